@@ -1,0 +1,3 @@
+#include "document/FileStructure.h"
+
+TabFile Document;

@@ -1,0 +1,77 @@
+#pragma once
+// The song as one tree of value records: copying any record copies everything below it.
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct Note {
+    QString Fret;        // "" none, "0".."29" fret, "X" dead note, "D1".."D46" percussion
+    int16_t Volume = 0;  // 0 FFF .. 6 PP
+    QString Technique;   // note technique code, "" none
+
+    bool operator==(const Note&) const = default;
+};
+
+struct Chord {
+    std::array<Note, 7> Notes{};  // Notes[s - 1] is string s; string 1 is the highest
+    int16_t Length = 0;           // length code 0..6 = 1/64 .. 1/1
+    QString Technique;            // chord technique code, "" none
+    int32_t Stroke = 0;           // 0 none, 1 upward, 2 downward
+    QString Text;                 // free text; also read as a tempo marker
+    int16_t LengthMod = 0;        // 0 normal, 1 triplet, 2 dotted
+
+    Note& note(int string) { return Notes.at(static_cast<size_t>(string - 1)); }
+    const Note& note(int string) const { return Notes.at(static_cast<size_t>(string - 1)); }
+    bool operator==(const Chord&) const = default;
+};
+
+struct Bar {
+    std::vector<Chord> Chords;
+    // Working fields written by drawing, never saved.
+    int16_t X = 0;
+    int16_t Y = 0;
+    int16_t Spare = 0;
+    bool LineStart = false;
+    int16_t ChordSpacing = 0;
+
+    int16_t Beats = 0;
+    int16_t BeatUnit = 0;
+    bool OpenRepeat = false;
+    int16_t RepeatCount = 0;
+
+    // Equality of what the file keeps; drawing fields are ignored.
+    bool sameContent(const Bar& o) const {
+        return Chords == o.Chords && Beats == o.Beats && BeatUnit == o.BeatUnit &&
+               OpenRepeat == o.OpenRepeat && RepeatCount == o.RepeatCount;
+    }
+};
+
+struct Track {
+    std::vector<Bar> Bars;
+    QString Name;
+    int16_t VolumeBoost = 0;
+    int16_t Instrument = 0;
+    std::array<int16_t, 7> Tuning{};  // Tuning[0] is string 7 (lowest), Tuning[6] string 1
+    int32_t StringsCode = 0;          // 0 six, 1 four, 2 five, 3 seven strings
+    int16_t MIDIChannel = 0;
+};
+
+struct TabFile {
+    std::vector<Track> Tracks;
+    QString Title;
+    QString Author;
+    QString Artist;
+    QString Album;
+    QString Copyright;
+    QString Lyrics;
+    bool Reverb = false;
+    QString ExtraInfo;
+    int16_t Speed = 0;
+    bool Shuffle = false;
+};
+
+// The one open song.
+extern TabFile Document;

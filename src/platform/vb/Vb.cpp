@@ -1,0 +1,215 @@
+#include "platform/vb/Vb.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vb {
+
+double roundHalfEven(double v) {
+    // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
+    return std::nearbyint(v);
+}
+
+int16_t CInt(double v) {
+    const double r = roundHalfEven(v);
+    if (!(r >= -32768.0 && r <= 32767.0))
+        throw OverflowError();
+    return static_cast<int16_t>(r);
+}
+
+int32_t CLng(double v) {
+    const double r = roundHalfEven(v);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0))
+        throw OverflowError();
+    return static_cast<int32_t>(r);
+}
+
+int16_t checked16(int64_t v) {
+    if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+        throw OverflowError();
+    return static_cast<int16_t>(v);
+}
+
+int32_t checked32(int64_t v) {
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        throw OverflowError();
+    return static_cast<int32_t>(v);
+}
+
+int16_t add16(int32_t a, int32_t b) { return checked16(int64_t(a) + b); }
+int16_t sub16(int32_t a, int32_t b) { return checked16(int64_t(a) - b); }
+int16_t mul16(int32_t a, int32_t b) { return checked16(int64_t(a) * b); }
+int32_t add32(int64_t a, int64_t b) { return checked32(a + b); }
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Parses the whole text as a number; false when any of it is not part of one.
+bool parseNumber(const QString& text, double* out) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && isBlank(text[i]))
+        ++i;
+    qsizetype end = n;
+    while (end > i && isBlank(text[end - 1]))
+        --end;
+    if (i >= end)
+        return false;
+    QByteArray num;
+    if (text[i] == u'+' || text[i] == u'-') {
+        num += char(text[i].unicode());
+        ++i;
+        while (i < end && isBlank(text[i]))
+            ++i;
+    }
+    bool digits = false;
+    while (i < end && text[i].isDigit() && text[i].unicode() < 128) {
+        num += char(text[i].unicode());
+        ++i;
+        digits = true;
+    }
+    if (i < end && text[i] == u'.') {
+        num += '.';
+        ++i;
+        while (i < end && text[i].unicode() < 128 && text[i].isDigit()) {
+            num += char(text[i].unicode());
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < end && (text[i] == u'e' || text[i] == u'E' || text[i] == u'd' || text[i] == u'D')) {
+        qsizetype j = i + 1;
+        QByteArray exp = "e";
+        if (j < end && (text[j] == u'+' || text[j] == u'-')) {
+            exp += char(text[j].unicode());
+            ++j;
+        }
+        bool expDigits = false;
+        while (j < end && text[j].unicode() < 128 && text[j].isDigit()) {
+            exp += char(text[j].unicode());
+            ++j;
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+        num += exp;
+        i = j;
+    }
+    if (i != end)
+        return false;
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    if (out)
+        *out = v;
+    return true;
+}
+
+}  // namespace
+
+bool IsNumeric(const QString& text) { return parseNumber(text, nullptr); }
+
+double toDouble(const QString& text) {
+    double v = 0;
+    if (!parseNumber(text, &v))
+        throw TypeMismatchError();
+    return v;
+}
+
+bool IsNumericAndAbove(const QString& text, double minimum) {
+    double v = 0;
+    return parseNumber(text, &v) && v > minimum;
+}
+
+QString Replace(const QString& text, const QString& find, const QString& with) {
+    if (find.isEmpty())
+        return text;
+    QString out = text;
+    out.replace(find, with, Qt::CaseInsensitive);
+    return out;
+}
+
+namespace {
+// 0x80..0x9F of Windows-1252; the five undefined bytes map to themselves.
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+}  // namespace
+
+QString fromCp1252(std::string_view bytes) {
+    QString s(qsizetype(bytes.size()), Qt::Uninitialized);
+    QChar* d = s.data();
+    for (unsigned char c : bytes)
+        *d++ = QChar(c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : char16_t(c));
+    return s;
+}
+
+QByteArray toCp1252(const QString& text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *d++ = char(u);
+            continue;
+        }
+        char b = '?';
+        for (int i = 0; i < 32; ++i)
+            if (kHigh[i] == u) {
+                b = char(0x80 + i);
+                break;
+            }
+        *d++ = b;
+    }
+    return out;
+}
+
+bool LineReader::next(std::string_view& line) {
+    if (m_pos >= m_data.size())
+        return false;
+    const size_t start = m_pos;
+    size_t i = start;
+    const size_t n = m_data.size();
+    while (i < n && m_data[i] != '\r')
+        ++i;
+    line = m_data.substr(start, i - start);
+    if (i < n) {
+        ++i;  // the CR
+        if (i < n && m_data[i] == '\n')
+            ++i;
+    }
+    m_pos = i;
+    ++m_line;
+    return true;
+}
+
+void LineWriter::line(const QString& text) {
+    m_out += toCp1252(text);
+    m_out += "\r\n";
+}
+
+void LineWriter::line(std::string_view ascii) {
+    m_out.append(ascii.data(), qsizetype(ascii.size()));
+    m_out += "\r\n";
+}
+
+void guardedSteps(std::initializer_list<std::function<void()>> steps) {
+    for (const auto& s : steps)
+        guarded(s);
+}
+
+bool guarded(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace vb
