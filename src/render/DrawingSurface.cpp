@@ -1,0 +1,173 @@
+#include "render/DrawingSurface.h"
+
+#include "render/SurfaceFonts.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+namespace {
+
+QColor toQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+}  // namespace
+
+void DrawingSurface::Print(const QString& text) {
+    const int lineHeight = drawText(CurrentX, CurrentY, text);
+    CurrentX = 0;
+    CurrentY += lineHeight;
+}
+
+QString DrawingSurface::numberText(int value) {
+    if (value < 0)
+        return QString::number(value) + QLatin1Char(' ');
+    return QLatin1Char(' ') + QString::number(value) + QLatin1Char(' ');
+}
+
+void DrawingSurface::PrintNumber(int value) { Print(numberText(value)); }
+
+QFont DrawingSurface::currentFont() const { return surfaceFont(FontName, FontSize, FontBold); }
+
+QFont surfaceFont(const QString& name, double pointSize, bool bold) {
+    QFont f(mappedFamily(name));
+    f.setPointSizeF(pointSize > 0 ? pointSize : 1.0);
+    f.setBold(bold);
+    // Glyphs stay crisp: the score paints no grey pixels of its own around text.
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+void PainterSurface::beginPainting(QPaintDevice* device) {
+    m_painter = std::make_unique<QPainter>(device);
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setRenderHint(QPainter::TextAntialiasing, false);
+}
+
+void PainterSurface::endPainting() {
+    if (m_painter)
+        m_painter->end();
+    m_painter.reset();
+}
+
+void PainterSurface::setUnitScale(double sx, double sy) {
+    m_sx = sx > 0 ? sx : 1.0;
+    m_sy = sy > 0 ? sy : 1.0;
+}
+
+void PainterSurface::fillBackground() {
+    QPaintDevice* d = m_painter->device();
+    m_painter->fillRect(QRect(0, 0, d->width(), d->height()), Qt::white);
+}
+
+void PainterSurface::Cls() {
+    ensurePainting();
+    fillBackground();
+    CurrentX = 0;
+    CurrentY = 0;
+}
+
+void PainterSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
+    ensurePainting();
+    const double left = std::min(x1, x2), right = std::max(x1, x2) + 1.0;
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2) + 1.0;
+    const int dl = int(std::lround(left * m_sx)), dt = int(std::lround(top * m_sy));
+    const int dr = std::max(dl + 1, int(std::lround(right * m_sx)));
+    const int db = std::max(dt + 1, int(std::lround(bottom * m_sy)));
+    m_painter->fillRect(QRect(dl, dt, dr - dl, db - dt), toQColor(colour));
+}
+
+void PainterSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
+    ensurePainting();
+    QPen pen(toQColor(colour));
+    pen.setWidth(std::max(1, int(std::lround(std::min(m_sx, m_sy)))));
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter->setPen(pen);
+    const auto map = [this](int x, int y) {
+        return QPoint(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)));
+    };
+    m_painter->drawLine(map(x1, y1), map(x2, y2));
+}
+
+void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
+
+int PainterSurface::drawText(int x, int y, const QString& text) {
+    ensurePainting();
+    const QFont f = currentFont();
+    m_painter->setFont(f);
+    const QFontMetrics fm(f, m_painter->device());
+    m_painter->setPen(toQColor(ForeColor));
+    const QPoint at(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)));
+    if (!text.isEmpty())
+        m_painter->drawText(at.x(), at.y() + fm.ascent(), text);
+    return std::max(1, int(std::lround(fm.height() / m_sy)));
+}
+
+ImageSurface::ImageSurface(int width, int height)
+    : m_image(std::max(1, width), std::max(1, height), QImage::Format_RGB32) {
+    // 96 dpi, so that point sizes come out as on the screen.
+    m_image.setDotsPerMeterX(3780);
+    m_image.setDotsPerMeterY(3780);
+    m_image.fill(Qt::white);
+}
+
+ImageSurface::~ImageSurface() { endPainting(); }
+
+void ImageSurface::ensurePainting() {
+    if (!m_painter)
+        beginPainting(&m_image);
+}
+
+const QImage& ImageSurface::image() {
+    endPainting();
+    return m_image;
+}
+
+void RecordingSurface::Cls() {
+    ops.push_back({Kind::Cls});
+    CurrentX = 0;
+    CurrentY = 0;
+}
+
+void RecordingSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
+    ops.push_back({Kind::Box, x1, y1, x2, y2, colour});
+}
+
+void RecordingSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
+    ops.push_back({Kind::Line, x1, y1, x2, y2, colour});
+}
+
+void RecordingSurface::PSet(int x, int y, uint32_t colour) { ops.push_back({Kind::Point, x, y, x, y, colour}); }
+
+void RecordingSurface::NewPage() { ops.push_back({Kind::NewPage}); }
+
+void RecordingSurface::SetUserScale(int scaleWidth, int scaleHeight) {
+    m_scaleWidth = scaleWidth;
+    m_scaleHeight = scaleHeight;
+    ops.push_back({Kind::Scale, 0, 0, scaleWidth, scaleHeight});
+}
+
+void RecordingSurface::EndDoc() { ops.push_back({Kind::EndDoc}); }
+
+int RecordingSurface::lineHeight(double pointSize) {
+    return std::max(1, int(std::lround(pointSize * 96.0 / 72.0 * 1.2)));
+}
+
+int RecordingSurface::drawText(int x, int y, const QString& text) {
+    Op op{Kind::Text, x, y, x, y, ForeColor, text, FontName, FontSize, FontBold};
+    ops.push_back(op);
+    return lineHeight(FontSize);
+}
+
+std::vector<RecordingSurface::Op> RecordingSurface::texts() const {
+    std::vector<Op> out;
+    for (const Op& op : ops)
+        if (op.kind == Kind::Text)
+            out.push_back(op);
+    return out;
+}
+
+}  // namespace render

@@ -1,0 +1,156 @@
+#pragma once
+// The one drawing surface the score is drawn on: the document view, the playback panel and the
+// printer page all offer the same picture-box operations. Coordinates are in the surface's own
+// unit (pixels, or the printer page's user scale); colours are &HBBGGRR.
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QPaintDevice;
+
+namespace render {
+
+class DrawingSurface {
+public:
+    virtual ~DrawingSurface() = default;
+
+    // Clears to the background colour and puts the print position at (0, 0).
+    virtual void Cls() = 0;
+    // Filled box: every point from (x1, y1) to (x2, y2), both corners included, corners in any order.
+    virtual void LineBox(int x1, int y1, int x2, int y2, uint32_t colour) = 0;
+    // Plain one-unit line, used for slanted strokes.
+    virtual void Line(int x1, int y1, int x2, int y2, uint32_t colour) = 0;
+    virtual void PSet(int x, int y, uint32_t colour) = 0;
+
+    // Prints with the top-left corner at (CurrentX, CurrentY) in the current font and ForeColor,
+    // then moves to the start of the next line (CurrentX 0, CurrentY one line lower).
+    void Print(const QString& text);
+    // A 16-bit number as the toolkit prints one alone: a blank for the sign, digits, a blank.
+    void PrintNumber(int value);
+    static QString numberText(int value);
+
+    int CurrentX = 0;
+    int CurrentY = 0;
+    uint32_t ForeColor = 0;
+    double FontSize = 8.25;
+    bool FontBold = false;
+    QString FontName = QStringLiteral("Tahoma");
+
+    // Outer size and the drawing area's width in the surface's own unit.
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual int ScaleWidth() const { return Width(); }
+    virtual int ScaleHeight() const { return Height(); }
+
+    // Printer only; the pictures ignore them.
+    virtual void NewPage() {}
+    // ScaleMode 3, then ScaleWidth and ScaleHeight: a user scale across and down the printable area.
+    virtual void SetUserScale(int /*scaleWidth*/, int /*scaleHeight*/) {}
+    virtual void EndDoc() {}
+
+    // The font the current FontName, FontSize and FontBold stand for on this platform.
+    QFont currentFont() const;
+
+protected:
+    // Draws text with its top-left at (x, y) and returns the height of one line, in surface units.
+    virtual int drawText(int x, int y, const QString& text) = 0;
+};
+
+// The platform font standing for a face the program names ("Tahoma", "Times New Roman", ...).
+QFont surfaceFont(const QString& name, double pointSize, bool bold);
+
+// QPainter on any paint device; a user scale maps surface units onto device pixels.
+class PainterSurface : public DrawingSurface {
+public:
+    void Cls() override;
+    void LineBox(int x1, int y1, int x2, int y2, uint32_t colour) override;
+    void Line(int x1, int y1, int x2, int y2, uint32_t colour) override;
+    void PSet(int x, int y, uint32_t colour) override;
+
+protected:
+    PainterSurface() = default;
+    // Starts painting on device; the caller keeps the device alive until endPainting().
+    void beginPainting(QPaintDevice* device);
+    void endPainting();
+    // Surface unit to device pixels; 1:1 until a user scale is set.
+    void setUnitScale(double sx, double sy);
+    int drawText(int x, int y, const QString& text) override;
+    QPainter* painter() const { return m_painter.get(); }
+    virtual void fillBackground();
+    // Called before every operation; a surface that pauses painting restarts it here.
+    virtual void ensurePainting() {}
+
+    std::unique_ptr<QPainter> m_painter;
+    double m_sx = 1.0;
+    double m_sy = 1.0;
+};
+
+// A picture box: a white persistent image at 96 dpi.
+class ImageSurface : public PainterSurface {
+public:
+    ImageSurface(int width, int height);
+    ~ImageSurface() override;
+
+    int Width() const override { return m_image.width(); }
+    int Height() const override { return m_image.height(); }
+
+    // Ends painting for a moment so the image can be read or copied.
+    const QImage& image();
+
+private:
+    void ensurePainting() override;
+    QImage m_image;
+};
+
+// Records every call, for tests; prints measure text with fixed metrics.
+class RecordingSurface : public DrawingSurface {
+public:
+    enum class Kind { Cls, Box, Line, Point, Text, NewPage, Scale, EndDoc };
+    struct Op {
+        Kind kind;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        uint32_t colour = 0;
+        QString text{};
+        QString font{};
+        double size = 0;
+        bool bold = false;
+    };
+
+    RecordingSurface(int width = 800, int height = 600) : m_width(width), m_height(height) {}
+
+    void Cls() override;
+    void LineBox(int x1, int y1, int x2, int y2, uint32_t colour) override;
+    void Line(int x1, int y1, int x2, int y2, uint32_t colour) override;
+    void PSet(int x, int y, uint32_t colour) override;
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    int ScaleWidth() const override { return m_scaleWidth > 0 ? m_scaleWidth : m_width; }
+    int ScaleHeight() const override { return m_scaleHeight > 0 ? m_scaleHeight : m_height; }
+    void NewPage() override;
+    void SetUserScale(int scaleWidth, int scaleHeight) override;
+    void EndDoc() override;
+
+    // One text line: the point size at 96 dpi, plus a fifth for leading, rounded.
+    static int lineHeight(double pointSize);
+
+    std::vector<Op> ops;
+    // The texts printed, in order.
+    std::vector<Op> texts() const;
+
+protected:
+    int drawText(int x, int y, const QString& text) override;
+
+private:
+    int m_width;
+    int m_height;
+    int m_scaleWidth = 0;
+    int m_scaleHeight = 0;
+};
+
+}  // namespace render
