@@ -1,0 +1,62 @@
+#include "platform/dialogs/Dialogs.h"
+
+#include "platform/dialogs/QtDialogs.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace platform {
+
+namespace {
+Dialogs*& current() {
+    static Dialogs* p = nullptr;
+    return p;
+}
+}  // namespace
+
+Dialogs& dialogs() {
+    if (current())
+        return *current();
+    static QtDialogs qt;
+    return qt;
+}
+
+void setDialogs(Dialogs* provider) { current() = provider; }
+
+int MsgBox(const QString& prompt, int style, const QString& title) {
+    return dialogs().msgBox(prompt, style, title);
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& def, bool* cancelled) {
+    const std::optional<QString> r = dialogs().inputBox(prompt, title, def);
+    if (cancelled)
+        *cancelled = !r.has_value();
+    return r.value_or(QString());
+}
+
+QStringList qtNameFilters(const QString& vbFilter) {
+    QStringList out;
+    const QStringList parts = vbFilter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            p = p.trimmed();
+        // Qt reads the patterns from the last parentheses of the description.
+        QString desc = parts[i];
+        desc.replace(u'(', u'[').replace(u')', u']');
+        out << desc + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    if (out.isEmpty())
+        out << QStringLiteral("All Files (*)");
+    return out;
+}
+
+QString withDefaultExtension(const QString& fileName, const QString& defaultExt) {
+    if (fileName.isEmpty() || defaultExt.isEmpty())
+        return fileName;
+    if (!QFileInfo(fileName).fileName().contains(u'.'))
+        return fileName + u'.' + defaultExt;
+    return fileName;
+}
+
+}  // namespace platform

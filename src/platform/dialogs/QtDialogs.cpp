@@ -1,0 +1,149 @@
+#include "platform/dialogs/QtDialogs.h"
+
+#include "platform/vb/Vb.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+QString titleOr(const QString& title) {
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+std::vector<ButtonSpec> buttonsFor(int style) {
+    switch (buttonsOf(style)) {
+    case vbOKCancel:
+        return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+    case vbAbortRetryIgnore:
+        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+    case vbYesNoCancel:
+        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+    case vbYesNo:
+        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+    case vbRetryCancel:
+        return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+    default:
+        return {{QMessageBox::Ok, vbOK}};
+    }
+}
+
+QMessageBox::Icon iconFor(int style) {
+    switch (iconOf(style)) {
+    case vbCritical:
+        return QMessageBox::Critical;
+    case vbQuestion:
+        return QMessageBox::Question;
+    case vbExclamation:
+        return QMessageBox::Warning;
+    case vbInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int QtDialogs::msgBox(const QString& prompt, int style, const QString& title) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(titleOr(title));
+    box.setTextFormat(Qt::PlainText);  // a message may carry a user's text
+    box.setText(prompt);
+    box.setIcon(iconFor(style));
+    const std::vector<ButtonSpec> specs = buttonsFor(style);
+    QMessageBox::StandardButtons all;
+    for (const ButtonSpec& s : specs)
+        all |= s.button;
+    box.setStandardButtons(all);
+    const size_t def = std::min<size_t>(size_t(defaultButtonOf(style)), specs.size() - 1);
+    box.setDefaultButton(specs[def].button);
+    // Escape answers Cancel where there is one, OK on a lone OK, and No on Yes/No.
+    for (const ButtonSpec& s : specs)
+        if (s.answer == vbCancel || specs.size() == 1 || (buttonsOf(style) == vbYesNo && s.answer == vbNo))
+            box.setEscapeButton(s.button);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    for (const ButtonSpec& s : specs)
+        if (clicked && box.button(s.button) == clicked)
+            return s.answer;
+    return specs.size() == 1 ? vbOK : vbCancel;
+}
+
+std::optional<QString> QtDialogs::inputBox(const QString& prompt, const QString& title, const QString& def) {
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setWindowTitle(titleOr(title));
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(def);
+    if (QLabel* label = dlg.findChild<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.textValue();
+}
+
+std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest& request) {
+    QFileDialog dlg(QApplication::activeWindow());
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setWindowTitle(request.title.isEmpty() ? (request.save ? QStringLiteral("Save As")
+                                                               : QStringLiteral("Open"))
+                                               : request.title);
+    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (request.save)
+        dlg.setFileMode(QFileDialog::AnyFile);
+    else
+        dlg.setFileMode((request.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile
+                                                               : QFileDialog::AnyFile);
+    if (request.save && !(request.flags & cdlOFNOverwritePrompt))
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = qtNameFilters(request.filter);
+    dlg.setNameFilters(filters);
+    const int index = std::clamp(request.filterIndex, 1, int(filters.size()));
+    dlg.selectNameFilter(filters[index - 1]);
+    if (!request.defaultExt.isEmpty())
+        dlg.setDefaultSuffix(request.defaultExt);
+    QString dir = request.initDir;
+    if (dir.isEmpty() && !request.fileName.isEmpty())
+        dir = QFileInfo(request.fileName).absolutePath();
+    if (!dir.isEmpty())
+        dlg.setDirectory(dir);
+    if (!request.fileName.isEmpty())
+        dlg.selectFile(QFileInfo(request.fileName).fileName());
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return std::nullopt;
+    FileDialogAnswer a;
+    a.fileName = withDefaultExtension(dlg.selectedFiles().first(), request.defaultExt);
+    a.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    if (a.filterIndex < 1)
+        a.filterIndex = index;
+    return a;
+}
+
+std::optional<uint32_t> QtDialogs::colorDialog(uint32_t initial, const QString& title) {
+    const QColor start(vb::red(initial), vb::green(initial), vb::blue(initial));
+    const QColor c = QColorDialog::getColor(start, QApplication::activeWindow(), titleOr(title),
+                                            QColorDialog::DontUseNativeDialog);
+    if (!c.isValid())
+        return std::nullopt;
+    return vb::rgb(c.red(), c.green(), c.blue());
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+// The real dialogs: Qt's own (non-native) message box, input box, file and colour dialogs,
+// modal over the active window.
+
+#include "platform/dialogs/Dialogs.h"
+
+namespace platform {
+
+class QtDialogs : public Dialogs {
+public:
+    int msgBox(const QString& prompt, int style, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override;
+    std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
+    std::optional<uint32_t> colorDialog(uint32_t initial, const QString& title) override;
+};
+
+}  // namespace platform

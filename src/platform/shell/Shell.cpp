@@ -1,0 +1,81 @@
+#include "platform/shell/Shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace platform {
+
+namespace {
+
+class DesktopShell : public Shell {
+public:
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool startProgram(const QString& program, const QStringList& args) override {
+        return QProcess::startDetached(program, args);
+    }
+};
+
+Shell*& current() {
+    static Shell* p = nullptr;
+    return p;
+}
+
+}  // namespace
+
+Shell& shell() {
+    if (current())
+        return *current();
+    static DesktopShell real;
+    return real;
+}
+
+void setShell(Shell* provider) { current() = provider; }
+
+QUrl checkedUrl(const QString& address) {
+    const QString text = address.trimmed();
+    if (text.isEmpty())
+        return {};
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return {};
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https") {
+        if (url.host().isEmpty())
+            return {};
+        return url;
+    }
+    if (scheme == u"mailto") {
+        if (url.path().isEmpty())
+            return {};
+        return url;
+    }
+    return {};
+}
+
+bool openUrl(const QString& address) {
+    const QUrl url = checkedUrl(address);
+    if (!url.isValid())
+        return false;
+    return shell().openUrl(url);
+}
+
+bool startProgram(const QString& program, const QStringList& args) {
+    if (program.isEmpty())
+        return false;
+    return shell().startProgram(program, args);
+}
+
+QString longPathName(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return info.canonicalFilePath();
+}
+
+}  // namespace platform
