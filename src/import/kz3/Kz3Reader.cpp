@@ -1,0 +1,352 @@
+#include "import/kz3/Kz3Reader.h"
+
+#include "platform/vb/Vb.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace kz3 {
+
+namespace {
+
+// The file ends before the read does.
+struct TruncatedFile : std::runtime_error {
+    explicit TruncatedFile(int line) : std::runtime_error("The file ends early"), line(line) {}
+    int line;  // the first line missing
+};
+// A value the file cannot mean.
+struct BadValue : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Open pitch of strings 1..6 for a stored value of 0.
+constexpr int kTuningBase[6] = {51, 46, 42, 37, 32, 27};
+
+int16_t floor16(double v) {
+    const double f = std::floor(v);
+    if (!(f >= -32768.0 && f <= 32767.0))
+        throw vb::OverflowError();
+    return static_cast<int16_t>(f);
+}
+
+bool toBoolean(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(u"True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(u"False", Qt::CaseInsensitive) == 0)
+        return false;
+    return vb::toDouble(text) != 0.0;
+}
+
+class Lines {
+public:
+    explicit Lines(std::string_view bytes) : m_reader(bytes) {}
+
+    std::string_view raw() {
+        std::string_view v;
+        if (!m_reader.next(v))
+            throw TruncatedFile(m_reader.lineNumber() + 1);
+        return v;
+    }
+    QString text() {
+        const std::string_view v = raw();
+        return v.empty() ? QString() : vb::fromCp1252(v);
+    }
+    double number() { return vb::toDouble(text()); }
+    void skip(int64_t n) {
+        for (int64_t i = 0; i < n; ++i)
+            raw();
+    }
+    // Fails as a read would when fewer than n lines follow, without reading them.
+    void require(int64_t n) const {
+        vb::LineReader probe = m_reader;
+        std::string_view v;
+        for (int64_t i = 0; i < n; ++i)
+            if (!probe.next(v))
+                throw TruncatedFile(probe.lineNumber() + 1);
+    }
+    int lineNumber() const { return m_reader.lineNumber(); }
+
+private:
+    vb::LineReader m_reader;
+};
+
+// A new song as the editor starts one: one six-string track "Track 0", one 4/4 bar, one chord.
+void startNewSong(TabFile& song) {
+    song = TabFile{};
+    song.Title = QStringLiteral("Untitled");
+    song.Speed = 10;
+    Track t;
+    t.Name = QStringLiteral("Track 0");
+    t.Instrument = 24;
+    t.Tuning = {35, 40, 45, 50, 55, 59, 64};
+    Bar b;
+    b.Beats = 4;
+    b.BeatUnit = 4;
+    b.Chords.resize(1);
+    t.Bars.push_back(std::move(b));
+    song.Tracks.push_back(std::move(t));
+}
+
+bool isRestChord(const Chord& c) {
+    return std::none_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) { return vb::IsNumeric(n.Fret); });
+}
+
+void clearChord(Chord& c) {
+    for (Note& n : c.Notes)
+        n = Note{};
+    c.Length = 0;
+    c.Stroke = 0;
+    c.Technique.clear();
+    c.Text.clear();
+}
+
+class Reader {
+public:
+    Reader(std::string_view bytes, const GhostChordOptions& options) : m_lines(bytes), m_options(options) {}
+
+    int lineNumber() const { return m_lines.lineNumber(); }
+
+    TabFile read() {
+        TabFile song;
+        startNewSong(song);
+        readSongHeader(song);
+        readTrackHeaders(song);
+        readTunings(song);
+        buildSkeleton(song);
+        walkGrid(song);
+        return song;
+    }
+
+private:
+    void readSongHeader(TabFile& song) {
+        song.Title = m_lines.text();
+        song.Author = m_lines.text();
+        song.Reverb = toBoolean(m_lines.text());
+        song.Speed = vb::CInt(m_lines.number() / 28.0);
+        song.ExtraInfo = m_lines.text();
+        m_lines.skip(1);
+        m_lastTrack = floor16(m_lines.number() - 1.0);
+        if (m_lastTrack < 0)
+            throw BadValue("Track count below 1");
+        m_lines.skip(2);
+        m_lastBar = vb::CInt(m_lines.number() - 1.0);
+        if (m_lastBar < 0)
+            throw BadValue("Bar count below 1");
+        m_kept = std::min<int>(m_lastTrack + 1, kMaxTracks);
+        song.Tracks.resize(size_t(m_kept));
+        m_fretted.assign(size_t(m_kept), false);
+    }
+
+    void readTrackHeaders(TabFile& song) {
+        for (int i = 0; i < m_kept; ++i) {
+            Track& t = song.Tracks[size_t(i)];
+            t.Name = m_lines.text();
+            m_lines.skip(1);
+            m_fretted[size_t(i)] = toBoolean(m_lines.text());
+            t.Instrument = vb::CInt(m_lines.number());
+            // Channel 9 stays free for percussion.
+            t.MIDIChannel = int16_t(i <= 8 ? i : i + 1);
+        }
+    }
+
+    void readTunings(TabFile& song) {
+        for (int i = 0; i <= m_lastTrack; ++i) {
+            if (i >= m_kept) {
+                m_lines.skip(6);
+                continue;
+            }
+            Track& t = song.Tracks[size_t(i)];
+            for (int k = 1; k <= 6; ++k)
+                t.Tuning[size_t(7 - k)] = vb::CInt(m_lines.number() + kTuningBase[k - 1]);
+        }
+    }
+
+    // Cells needed before the walk can reach its end, without repeat markers.
+    int64_t gridLines() const {
+        const int64_t columns = int64_t(kSlotsPerBar) * (m_lastBar - 1) + (kSlotsPerBar - 1);
+        return columns * 6 * (int64_t(m_lastTrack) + 1);
+    }
+
+    void buildSkeleton(TabFile& song) {
+        // With one bar the walk has no end position inside the song.
+        if (m_lastBar < 1)
+            throw BadValue("A single bar has no end position");
+        // Refuse before allocating: a header may promise far more than the file holds.
+        m_lines.require(gridLines());
+        for (Track& t : song.Tracks) {
+            t.Bars.resize(size_t(m_lastBar) + 1);
+            for (Bar& b : t.Bars) {
+                b.Chords.resize(kSlotsPerBar);
+                b.BeatUnit = 4;
+                b.Beats = 4;
+                for (Chord& c : b.Chords)
+                    c.Length = 1;
+            }
+        }
+    }
+
+    void walkGrid(TabFile& song) {
+        int b = 0;
+        int s = 0;
+        while (!(b == m_lastBar - 1 && s == kSlotsPerBar - 1)) {
+            if (b > m_lastBar)
+                throw vb::RangeError();
+            for (int m = 0; m <= m_lastTrack; ++m) {
+                if (m >= m_kept) {
+                    m_lines.skip(6);
+                    continue;
+                }
+                Bar& bar = song.Tracks[size_t(m)].Bars[size_t(b)];
+                if (m_fretted[size_t(m)]) {
+                    readFrettedCells(bar.Chords[size_t(s)]);
+                    fillGhostChord(bar, s);
+                } else {
+                    readDrumCells(bar.Chords[size_t(s)]);
+                }
+                if (ChordHasRepeatMarker(song, m, b, s)) {
+                    // The marker's slot leaves the song; later columns land one slot earlier.
+                    clearChord(bar.Chords[size_t(s)]);
+                    s = std::max(s - 1, 0);
+                    bar.Chords[size_t(s)].Text = QString::fromUtf16(kRepeatRemovedText);
+                }
+            }
+            if (++s == kSlotsPerBar) {
+                ++b;
+                s = 0;
+            }
+        }
+    }
+
+    void readFrettedCells(Chord& c) {
+        for (int k = 1; k <= 6; ++k)
+            c.note(k).Fret = m_lines.text();
+    }
+
+    void readDrumCells(Chord& c) {
+        for (int k = 1; k <= 6; ++k) {
+            // A cell that is no percussion key leaves the string as it was.
+            if (auto fret = DrumCellFret(m_lines.text()))
+                c.note(k).Fret = *fret;
+        }
+    }
+
+    // A rest slot of a fretted track repeats the chord before it at the chosen volume.
+    void fillGhostChord(Bar& bar, int s) {
+        if (!m_options.GhostChords)
+            return;
+        Chord& c = bar.Chords[size_t(s)];
+        if (!isRestChord(c))
+            return;
+        for (int k = 1; k <= 6; ++k) {
+            // Slot 0 has nothing before it in its bar; the bar before is never used.
+            if (s > 0)
+                c.note(k).Fret = bar.Chords[size_t(s - 1)].note(k).Fret;
+            c.note(k).Volume = m_options.GhostVolume;
+        }
+    }
+
+    Lines m_lines;
+    GhostChordOptions m_options;
+    int m_lastTrack = 0;
+    int m_lastBar = 0;
+    int m_kept = 0;
+    std::vector<bool> m_fretted;
+};
+
+}  // namespace
+
+ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions& options) {
+    Reader reader(bytes, options);
+    ReadResult result;
+    try {
+        result.song = reader.read();
+    } catch (const TruncatedFile& e) {
+        result.reason = QString::fromUtf8(e.what());
+        result.line = e.line;
+    } catch (const std::exception& e) {
+        result.reason = QString::fromUtf8(e.what());
+        result.line = reader.lineNumber();
+    }
+    return result;
+}
+
+ReadResult ReadKz3File(const QString& path, const GhostChordOptions& options) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult result;
+        result.reason = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ReadResult result;
+        result.reason = file.errorString();
+        return result;
+    }
+    return ReadKz3(std::string_view(bytes.constData(), size_t(bytes.size())), options);
+}
+
+bool ChordHasRepeatMarker(const TabFile& song, int track, int bar, int chord) {
+    const Chord& c = song.Tracks.at(size_t(track)).Bars.at(size_t(bar)).Chords.at(size_t(chord));
+    for (int k = 1; k <= 6; ++k)
+        if (c.note(k).Fret == u">")
+            return true;
+    return false;
+}
+
+std::optional<QString> DrumCellFret(const QString& cell) {
+    if (!vb::IsNumeric(cell))
+        return std::nullopt;
+    const double key = vb::toDouble(cell);
+    if (key != std::floor(key) || key < 35.0 || key > 80.0)
+        return std::nullopt;
+    return QStringLiteral("D") + QString::number(int(key) - 34);
+}
+
+namespace {
+
+bool isPercussionFret(const QString& fret) {
+    if (fret.size() < 2 || fret[0] != u'D')
+        return false;
+    for (qsizetype i = 1; i < fret.size(); ++i)
+        if (!fret[i].isDigit())
+            return false;
+    return true;
+}
+
+// A rest the import assumed: nothing on any string that sounds.
+bool isAssumedRest(const Chord& c) {
+    if (!isRestChord(c))
+        return false;
+    return std::none_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) {
+        return n.Fret.compare(u"X", Qt::CaseInsensitive) == 0 || isPercussionFret(n.Fret);
+    });
+}
+
+}  // namespace
+
+void RemoveAssumedRests(TabFile& song) {
+    for (Track& t : song.Tracks)
+        for (Bar& b : t.Bars) {
+            size_t i = 0;
+            while (i < b.Chords.size()) {
+                if (b.Chords.size() > 1 && isAssumedRest(b.Chords[i]))
+                    b.Chords.erase(b.Chords.begin() + std::ptrdiff_t(i));
+                else
+                    ++i;
+            }
+        }
+}
+
+void ApplyImportChoices(TabFile& song, bool keepReverb, bool removeRests) {
+    if (!keepReverb)
+        song.Reverb = false;
+    if (removeRests)
+        RemoveAssumedRests(song);
+}
+
+}  // namespace kz3
