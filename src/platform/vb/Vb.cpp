@@ -24,6 +24,9 @@ int32_t CLng(double v) {
     return static_cast<int32_t>(r);
 }
 
+int16_t CInt(const QString& text) { return CInt(toDouble(text)); }
+int32_t CLng(const QString& text) { return CLng(toDouble(text)); }
+
 int16_t checked16(int64_t v) {
     if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
         throw OverflowError();
@@ -125,11 +128,20 @@ bool IsNumericAndAbove(const QString& text, double minimum) {
     return parseNumber(text, &v) && v > minimum;
 }
 
-QString Replace(const QString& text, const QString& find, const QString& with) {
-    if (find.isEmpty())
-        return text;
-    QString out = text;
-    out.replace(find, with, Qt::CaseInsensitive);
+QString Replace(const QString& oldString, const QString& newLetter, const QString& oldLetter) {
+    if (oldLetter.isEmpty())
+        return oldString;
+    QString out;
+    qsizetype p = 0;
+    for (;;) {
+        const qsizetype found = oldString.indexOf(oldLetter, p, Qt::CaseInsensitive);
+        if (found < 0)
+            break;
+        out += QStringView(oldString).mid(p, found - p);
+        out += newLetter;
+        p = found + oldLetter.size();
+    }
+    out += QStringView(oldString).mid(p);
     return out;
 }
 
@@ -150,21 +162,24 @@ QString fromCp1252(std::string_view bytes) {
 }
 
 QByteArray toCp1252(const QString& text) {
-    QByteArray out(text.size(), Qt::Uninitialized);
-    char* d = out.data();
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            *d++ = char(u);
+            out += char(u);
             continue;
         }
+        // A character beyond the 16-bit range is one '?', not two.
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
         char b = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kHigh[i] == u) {
-                b = char(0x80 + i);
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] == u) {
+                b = char(0x80 + k);
                 break;
             }
-        *d++ = b;
+        out += b;
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -35,6 +36,9 @@ struct DivisionByZeroError : std::runtime_error {
 double roundHalfEven(double v);
 int16_t CInt(double v);  // rounds half to even; OverflowError outside -32768..32767
 int32_t CLng(double v);  // rounds half to even; OverflowError outside 32-bit range
+// A text converted as VB does: TypeMismatchError when not numeric, then as above.
+int16_t CInt(const QString& text);
+int32_t CLng(const QString& text);
 
 // Checked 16-bit arithmetic: OverflowError when the result leaves the range.
 int16_t add16(int32_t a, int32_t b);
@@ -52,8 +56,20 @@ double toDouble(const QString& text);
 // IsNumeric(text) and its value greater than minimum.
 bool IsNumericAndAbove(const QString& text, double minimum);
 
-// Every occurrence of find replaced by with, ignoring letter case.
-QString Replace(const QString& text, const QString& find, const QString& with);
+// oldString with every occurrence of oldLetter replaced by newLetter, found without regard to
+// case, left to right and never overlapping; replaced text is not searched again.
+// An empty oldLetter leaves oldString as it is.
+QString Replace(const QString& oldString, const QString& newLetter, const QString& oldLetter);
+
+// The empty value: counts as 0 in arithmetic and prints as "".
+template <class T>
+constexpr T emptyAsZero(const std::optional<T>& v) {
+    return v.value_or(T{});
+}
+template <class T>
+QString emptyAsText(const std::optional<T>& v) {
+    return v ? QString::number(*v) : QString();
+}
 
 // Colours as the program stores them: &HBBGGRR.
 constexpr uint32_t rgb(int r, int g, int b) {
