@@ -1,6 +1,8 @@
 #pragma once
 // The song as one tree of value records: copying any record copies everything below it.
 
+#include "platform/vb/Vb.h"
+
 #include <QString>
 
 #include <array>
@@ -23,8 +25,17 @@ struct Chord {
     QString Text;                 // free text; also read as a tempo marker
     int16_t LengthMod = 0;        // 0 normal, 1 triplet, 2 dotted
 
-    Note& note(int string) { return Notes.at(static_cast<size_t>(string - 1)); }
-    const Note& note(int string) const { return Notes.at(static_cast<size_t>(string - 1)); }
+    // String 1..7; any other number is the range failure.
+    Note& note(int string) {
+        if (string < 1 || string > 7)
+            throw vb::RangeError();
+        return Notes[static_cast<size_t>(string - 1)];
+    }
+    const Note& note(int string) const {
+        if (string < 1 || string > 7)
+            throw vb::RangeError();
+        return Notes[static_cast<size_t>(string - 1)];
+    }
     bool operator==(const Chord&) const = default;
 };
 
@@ -57,6 +68,16 @@ struct Track {
     std::array<int16_t, 7> Tuning{};  // Tuning[0] is string 7 (lowest), Tuning[6] string 1
     int32_t StringsCode = 0;          // 0 six, 1 four, 2 five, 3 seven strings
     int16_t MIDIChannel = 0;
+
+    bool sameContent(const Track& o) const {
+        if (Bars.size() != o.Bars.size())
+            return false;
+        for (size_t i = 0; i < Bars.size(); ++i)
+            if (!Bars[i].sameContent(o.Bars[i]))
+                return false;
+        return Name == o.Name && VolumeBoost == o.VolumeBoost && Instrument == o.Instrument &&
+               Tuning == o.Tuning && StringsCode == o.StringsCode && MIDIChannel == o.MIDIChannel;
+    }
 };
 
 struct TabFile {
@@ -71,6 +92,18 @@ struct TabFile {
     QString ExtraInfo;
     int16_t Speed = 0;
     bool Shuffle = false;
+
+    // Equality of what the file keeps; drawing fields are ignored.
+    bool sameContent(const TabFile& o) const {
+        if (Tracks.size() != o.Tracks.size())
+            return false;
+        for (size_t i = 0; i < Tracks.size(); ++i)
+            if (!Tracks[i].sameContent(o.Tracks[i]))
+                return false;
+        return Title == o.Title && Author == o.Author && Artist == o.Artist && Album == o.Album &&
+               Copyright == o.Copyright && Lyrics == o.Lyrics && Reverb == o.Reverb &&
+               ExtraInfo == o.ExtraInfo && Speed == o.Speed && Shuffle == o.Shuffle;
+    }
 };
 
 // The one open song.

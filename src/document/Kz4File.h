@@ -1,0 +1,52 @@
+#pragma once
+// The native kz4 file: one value per line, Windows-1252, CR LF.
+//
+// Reading builds a fresh TabFile and never touches Document; the caller decides what to do with
+// the result (a failed read leaves no half-read document anywhere).
+
+#include "document/FileStructure.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+namespace document {
+
+// The first line of every kz4 file, compared exactly.
+inline constexpr std::string_view kSignature = "Plectrona 3.5";
+
+enum class ReadStatus {
+    Ok,
+    CannotOpen,    // the path could not be opened or read (missing, no access, empty name)
+    BadSignature,  // the first line is not exactly the signature
+    ReadFailure,   // the data ends early, a number or flag line does not convert, a last index < 0
+};
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::ReadFailure;
+    TabFile file;                // the whole document when status is Ok, else empty
+    int line = 0;                // 1-based line of the failure (0 when none)
+    bool signatureRead = false;  // the signature line was there and matched
+    QString error;               // short description of the failure, for logs and tests
+
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// Reads a whole kz4 file from its bytes. An empty input fails at line 1 without a signature.
+ReadResult readTabFile(std::string_view bytes);
+ReadResult readTabFile(const QByteArray& bytes);
+// Reads the file at path; CannotOpen when it cannot be read.
+ReadResult readTabFileFromPath(const QString& path);
+
+// The kz4 text of a document. A carriage return or line feed inside a text is written as a blank
+// so it cannot shift later lines. Throws vb::RangeError for a track without bars or a bar without
+// chords, vb::OverflowError for a list longer than 32768.
+QByteArray writeTabFile(const TabFile& file);
+
+// Writes the document to path through a temporary file in the same folder that replaces the old
+// file only once complete. Returns an empty text on success, else what went wrong; on failure the
+// old file is left as it was.
+QString saveTabFileToPath(const QString& path, const TabFile& file);
+
+}  // namespace document

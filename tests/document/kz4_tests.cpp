@@ -1,0 +1,325 @@
+#include "document/FileManipulation.h"
+#include "document/Kz4File.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+using namespace FileManipulation;
+using document::ReadStatus;
+
+namespace {
+
+QByteArray fixture(const char* name) {
+    QFile f(QStringLiteral(TEST_DATA_DIR "/kz4_data/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
+TabFile newDocument() {
+    ResetDocument();
+    return Document;
+}
+
+// The new-document file as a list of lines, to be edited by the table below.
+std::vector<std::string> newFileLines() {
+    std::vector<std::string> lines;
+    const QByteArray bytes = fixture("new-ref.kz4");
+    std::string s(bytes.constData(), size_t(bytes.size()));
+    size_t pos = 0;
+    while (pos < s.size()) {
+        const size_t e = s.find("\r\n", pos);
+        lines.push_back(s.substr(pos, e - pos));
+        pos = e + 2;
+    }
+    return lines;
+}
+
+std::string join(const std::vector<std::string>& lines, const char* end = "\r\n") {
+    std::string out;
+    for (const auto& l : lines)
+        out += l + end;
+    return out;
+}
+
+}  // namespace
+
+TEST(Kz4File, NewDocumentWritesThe56LineFileAndReadsBack) {
+    const TabFile doc = newDocument();
+    const QByteArray bytes = document::writeTabFile(doc);
+    EXPECT_EQ(bytes, fixture("new-ref.kz4"));
+    EXPECT_EQ(bytes.count("\r\n"), 56);
+
+    const auto r = document::readTabFile(bytes);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString() << " line " << r.line;
+    EXPECT_TRUE(r.file.sameContent(doc));
+}
+
+// One line of the new-document file replaced (1-based line number), and what reading gives.
+struct LineCase {
+    const char* name;
+    int line;
+    const char* content;
+    ReadStatus status;
+    int failLine;
+    std::function<bool(const TabFile&)> check;
+};
+
+class Kz4LineEdits : public testing::TestWithParam<LineCase> {};
+
+TEST_P(Kz4LineEdits, Reads) {
+    const LineCase& c = GetParam();
+    auto lines = newFileLines();
+    lines[size_t(c.line - 1)] = c.content;
+    const auto r = document::readTabFile(QByteArray::fromStdString(join(lines)));
+    EXPECT_EQ(r.status, c.status) << r.error.toStdString();
+    EXPECT_EQ(r.line, c.failLine);
+    if (c.check && r.ok()) {
+        EXPECT_TRUE(c.check(r.file));
+    }
+    if (!r.ok()) {
+        EXPECT_TRUE(r.file.Tracks.empty());  // no half-read document
+    }
+}
+
+const auto ok = ReadStatus::Ok;
+const auto fail = ReadStatus::ReadFailure;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Kz4LineEdits,
+    testing::Values(
+        LineCase{"SpeedWithoutBlanks", 9, "12", ok, 0, [](const TabFile& f) { return f.Speed == 12; }},
+        LineCase{"SpeedWithBlanks", 9, " 12 ", ok, 0, [](const TabFile& f) { return f.Speed == 12; }},
+        LineCase{"SpeedHalfToEven", 9, "2.5", ok, 0, [](const TabFile& f) { return f.Speed == 2; }},
+        LineCase{"SpeedNegative", 9, "-7 ", ok, 0, [](const TabFile& f) { return f.Speed == -7; }},
+        LineCase{"SpeedDigitsThenLetter", 9, "12a", fail, 9, nullptr},
+        LineCase{"SpeedEmpty", 9, "", fail, 9, nullptr},
+        LineCase{"SpeedBeyond16Bits", 9, "32768", fail, 9, nullptr},
+        LineCase{"SpeedAtTop", 9, "32767", ok, 0, [](const TabFile& f) { return f.Speed == 32767; }},
+        LineCase{"StrokeIs32Bit", 53, "70000", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Bars[0].Chords[0].Stroke == 70000; }},
+        LineCase{"StrokeBeyond32Bits", 53, "2147483648", fail, 53, nullptr},
+        LineCase{"FlagLowerCase", 8, "true", ok, 0, [](const TabFile& f) { return f.Shuffle; }},
+        LineCase{"FlagMixedCase", 11, "tRuE", ok, 0, [](const TabFile& f) { return f.Reverb; }},
+        LineCase{"FlagMinusOne", 29, " -1 ", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Bars[0].OpenRepeat; }},
+        LineCase{"FlagZero", 8, "0", ok, 0, [](const TabFile& f) { return !f.Shuffle; }},
+        LineCase{"FlagYes", 8, "yes", fail, 8, nullptr},
+        LineCase{"FlagEmpty", 11, "", fail, 11, nullptr},
+        LineCase{"TitleKeepsBlanks", 10, " Hey ", ok, 0,
+                 [](const TabFile& f) { return f.Title == QStringLiteral(" Hey "); }},
+        LineCase{"TitleWithLoneLineFeed", 10, "a\nb", ok, 0,
+                 [](const TabFile& f) { return f.Title == QStringLiteral("a\nb"); }},
+        LineCase{"Cp1252Text", 16, "\x80 \xe9", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Name == QString::fromUtf8("\u20ac \u00e9"); }},
+        LineCase{"InstrumentOutOfFieldRange", 15, " 200 ", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Instrument == 200; }},
+        LineCase{"TuningOrder", 19, " 66 ", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Tuning[6] == 66 && f.Tracks[0].Tuning[0] == 35; }},
+        LineCase{"TimeSignatureUnitFirst", 27, " 8 ", ok, 0,
+                 [](const TabFile& f) {
+                     return f.Tracks[0].Bars[0].BeatUnit == 8 && f.Tracks[0].Bars[0].Beats == 4;
+                 }},
+        LineCase{"NegativeTrackIndex", 12, "-1 ", fail, 12, nullptr},
+        LineCase{"NegativeBarIndex", 13, "-1 ", fail, 13, nullptr},
+        LineCase{"NegativeChordIndex", 26, "-1 ", fail, 26, nullptr},
+        LineCase{"MoreChordsThanLines", 26, " 1 ", fail, 57, nullptr},
+        LineCase{"HugeTrackCountInTinyFile", 12, " 32767 ", fail, 57, nullptr},
+        LineCase{"SignatureTrailingBlank", 1, "Plectrona 3.5 ", ReadStatus::BadSignature, 1, nullptr},
+        LineCase{"SignatureOtherCase", 1, "plectrona 3.5", ReadStatus::BadSignature, 1, nullptr}),
+    [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
+
+TEST(Kz4File, WholeFileShapes) {
+    const std::string good = join(newFileLines());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ReadStatus status;
+        bool signatureRead;
+    } cases[] = {
+        {"empty", "", ReadStatus::ReadFailure, false},
+        {"lineFeedOnly", join(newFileLines(), "\n"), ReadStatus::BadSignature, false},
+        {"loneCarriageReturns", join(newFileLines(), "\r"), ReadStatus::Ok, true},
+        {"trailingLinesIgnored", good + "junk\r\nmore junk\r\n", ReadStatus::Ok, true},
+        {"lastLineWithoutEnding", good.substr(0, good.size() - 2), ReadStatus::Ok, true},
+        {"truncated", good.substr(0, good.size() - 7), ReadStatus::ReadFailure, true},
+        {"signatureOnly", "Plectrona 3.5\r\n", ReadStatus::ReadFailure, true},
+    };
+    for (const auto& c : cases) {
+        const auto r = document::readTabFile(std::string_view(c.bytes));
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.signatureRead, c.signatureRead) << c.name;
+    }
+}
+
+TEST(Kz4File, SixteenTracksAndFourStringChordsKeepSevenLines) {
+    TabFile doc = newDocument();
+    doc.Tracks[0].StringsCode = 1;
+    doc.Tracks[0].Bars[0].Chords[0].note(7).Fret = QStringLiteral("junk on a missing string");
+    doc.Tracks.resize(16, doc.Tracks[0]);
+    const QByteArray bytes = document::writeTabFile(doc);
+    EXPECT_EQ(bytes.count("\r\n"), 12 + 16 * (13 + 5 + 26));
+    const auto r = document::readTabFile(bytes);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.file.Tracks.size(), 16u);
+    EXPECT_TRUE(r.file.sameContent(doc));
+}
+
+TEST(Kz4File, LineBreaksInsideTextsAreWrittenAsBlanks) {
+    TabFile doc = newDocument();
+    doc.Title = QStringLiteral("two\r\nlines");
+    doc.Tracks[0].Bars[0].Chords[0].Text = QStringLiteral("t=\n120");
+    doc.Tracks[0].Name = QString::fromUtf8("caf\u00e9 \u20ac \u4e2d");  // last is outside the code page
+    const auto r = document::readTabFile(document::writeTabFile(doc));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.file.Title, QStringLiteral("two  lines"));
+    EXPECT_EQ(r.file.Tracks[0].Bars[0].Chords[0].Text, QStringLiteral("t= 120"));
+    EXPECT_EQ(r.file.Tracks[0].Name, QString::fromUtf8("caf\u00e9 \u20ac ?"));
+    EXPECT_EQ(r.file.Tracks[0].Bars.size(), 1u);
+}
+
+TEST(Kz4File, WriterRefusesListsThatCannotBeRead) {
+    TabFile noBars = newDocument();
+    noBars.Tracks[0].Bars.clear();
+    EXPECT_THROW(document::writeTabFile(noBars), vb::RangeError);
+    TabFile noChords = newDocument();
+    noChords.Tracks[0].Bars[0].Chords.clear();
+    EXPECT_THROW(document::writeTabFile(noChords), vb::RangeError);
+    TabFile noTracks;
+    EXPECT_THROW(document::writeTabFile(noTracks), vb::RangeError);
+}
+
+namespace {
+
+QString randomText(std::mt19937& rng) {
+    static const char16_t pool[] = u"abcXD0123456789 =.-\u00e9\u20ac";
+    const int len = int(rng() % 6);
+    QString s;
+    for (int i = 0; i < len; ++i)
+        s += QChar(pool[rng() % (sizeof(pool) / sizeof(pool[0]) - 1)]);
+    return s;
+}
+
+int16_t randomNumber(std::mt19937& rng) { return int16_t(int(rng() % 65536) - 32768); }
+
+TabFile randomDocument(std::mt19937& rng) {
+    TabFile f;
+    f.Title = randomText(rng);
+    f.Author = randomText(rng);
+    f.Artist = randomText(rng);
+    f.Album = randomText(rng);
+    f.Copyright = randomText(rng);
+    f.Lyrics = randomText(rng);
+    f.ExtraInfo = randomText(rng);
+    f.Reverb = rng() % 2;
+    f.Shuffle = rng() % 2;
+    f.Speed = randomNumber(rng);
+    f.Tracks.resize(1 + rng() % 3);
+    for (Track& t : f.Tracks) {
+        t.Name = randomText(rng);
+        t.VolumeBoost = randomNumber(rng);
+        t.Instrument = randomNumber(rng);
+        t.MIDIChannel = randomNumber(rng);
+        t.StringsCode = int32_t(rng());
+        for (auto& p : t.Tuning)
+            p = randomNumber(rng);
+        t.Bars.resize(1 + rng() % 4);
+        for (Bar& b : t.Bars) {
+            b.Beats = randomNumber(rng);
+            b.BeatUnit = randomNumber(rng);
+            b.OpenRepeat = rng() % 2;
+            b.RepeatCount = randomNumber(rng);
+            b.X = 5;  // drawing fields are not kept
+            b.Chords.resize(1 + rng() % 5);
+            for (Chord& c : b.Chords) {
+                for (Note& n : c.Notes) {
+                    n.Fret = randomText(rng);
+                    n.Volume = randomNumber(rng);
+                    n.Technique = randomText(rng);
+                }
+                c.Length = randomNumber(rng);
+                c.LengthMod = randomNumber(rng);
+                c.Stroke = int32_t(rng());
+                c.Technique = randomText(rng);
+                c.Text = randomText(rng);
+            }
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST(Kz4File, RandomDocumentsRoundTrip) {
+    std::mt19937 rng(20240611);
+    for (int i = 0; i < 200; ++i) {
+        const TabFile doc = randomDocument(rng);
+        const QByteArray bytes = document::writeTabFile(doc);
+        const auto r = document::readTabFile(bytes);
+        ASSERT_TRUE(r.ok()) << "document " << i << ": " << r.error.toStdString() << " at " << r.line;
+        ASSERT_TRUE(r.file.sameContent(doc)) << "document " << i;
+        ASSERT_EQ(document::writeTabFile(r.file), bytes);
+    }
+}
+
+TEST(Kz4File, SaveReplacesOnlyWhenComplete) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("song.kz4"));
+    TabFile doc = newDocument();
+
+    EXPECT_EQ(document::saveTabFileToPath(path, doc), QString());
+    auto r = document::readTabFileFromPath(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.file.sameContent(doc));
+
+    // A document that cannot be written leaves the old file whole.
+    TabFile broken = doc;
+    broken.Tracks[0].Bars.clear();
+    EXPECT_NE(document::saveTabFileToPath(path, broken), QString());
+    EXPECT_TRUE(document::readTabFileFromPath(path).ok());
+
+    // So does a folder that refuses the temporary file.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    doc.Title = QStringLiteral("changed");
+    const QString error = document::saveTabFileToPath(path, doc);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!error.isEmpty()) {  // root may write anyway
+        r = document::readTabFileFromPath(path);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.file.Title, QStringLiteral("Untitled"));
+    }
+
+    EXPECT_NE(document::saveTabFileToPath(dir.filePath(QStringLiteral("missing/x.kz4")), doc), QString());
+}
+
+TEST(Kz4File, OpenFromPathFailures) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.kz4"));
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        QString path;
+        ReadStatus status;
+    } cases[] = {
+        {QString(), ReadStatus::CannotOpen},
+        {dir.filePath(QStringLiteral("missing.kz4")), ReadStatus::CannotOpen},
+        {dir.path(), ReadStatus::CannotOpen},
+        {empty, ReadStatus::ReadFailure},
+        {QStringLiteral(TEST_DATA_DIR "/kz4_data/new-ref.kz4"), ReadStatus::Ok},
+    };
+    for (const auto& c : cases) {
+        const auto r = document::readTabFileFromPath(c.path);
+        EXPECT_EQ(r.status, c.status) << c.path.toStdString();
+        if (c.status == ReadStatus::ReadFailure) {
+            EXPECT_FALSE(r.signatureRead);
+        }
+    }
+}
