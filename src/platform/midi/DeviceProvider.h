@@ -1,0 +1,31 @@
+#pragma once
+// The backends behind MidiOut.h: one provider lists and opens devices, each open device is a port.
+
+#include "platform/midi/MidiOut.h"
+
+#include <memory>
+
+namespace platform::midi {
+
+class OutputPort {
+public:
+    virtual ~OutputPort() = default;
+    virtual int send(const ShortMessage& message) = 0;
+    virtual int close() { return MMSYSERR_NOERROR; }
+};
+
+class DeviceProvider {
+public:
+    virtual ~DeviceProvider() = default;
+    // Number of devices 0..n-1; -1 is asked for separately through caps/open.
+    virtual int count() = 0;
+    virtual int caps(int32_t deviceId, MIDIOUTCAPS& caps) = 0;
+    virtual int open(int32_t deviceId, std::unique_ptr<OutputPort>& port) = 0;
+};
+
+// The provider in use: chosen by the factory on first use unless one was set.
+DeviceProvider& provider();
+// Not owned; nullptr goes back to the factory's choice. Open handles are closed first.
+void setProvider(DeviceProvider* p);
+
+}  // namespace platform::midi

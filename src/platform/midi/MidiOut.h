@@ -1,0 +1,58 @@
+#pragma once
+// MIDI output in the shape the program was written against: numbered devices, 32-bit handles,
+// one short message per call, 0 for success and a non-zero code for a failure.
+//
+// Device -1 is the built-in synthesizer, devices 0..n-1 the ALSA sequencer ports; with
+// PLECTRONA_MIDI_DEVICE=recording every device is the recording double instead.
+// PLECTRONA_MIDI_LOG=FILE appends every message handed to an open device to FILE.
+
+#include <QString>
+
+#include <cstdint>
+
+namespace platform::midi {
+
+enum MidiResult : int {
+    MMSYSERR_NOERROR = 0,
+    MMSYSERR_ERROR = 1,
+    MMSYSERR_BADDEVICEID = 2,
+    MMSYSERR_INVALHANDLE = 5,
+    MMSYSERR_NODRIVER = 6,
+};
+
+// What a device reports of itself; only the product name is used.
+struct MIDIOUTCAPS {
+    QString szPname;  // at most 31 characters
+};
+
+// A channel message as the program built it, before anything is checked for the wire.
+struct ShortMessage {
+    int32_t status = 0;
+    int32_t data1 = 0;
+    int32_t data2 = 0;
+    bool channelInRange = true;  // false when the channel added into status was outside 0..15
+
+    // Program change and channel pressure carry one data byte.
+    bool oneDataByte() const { return status >= 0xC0 && status <= 0xDF; }
+    // "B0 00 80", "C2 19": bytes in hex as the program produced them.
+    QString text() const;
+    bool operator==(const ShortMessage&) const = default;
+};
+
+// The bytes a real device may put on the wire: a data byte of 0x80 or more, a channel above
+// 15 or a status outside the channel messages drops the message; a note-on velocity above 127
+// goes out as 127.
+struct WireMessage {
+    uint8_t bytes[3] = {0, 0, 0};
+    int size = 0;  // 0: nothing goes out
+};
+WireMessage toWire(const ShortMessage& m);
+
+int midiOutGetNumDevs();
+int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);
+// Stores a non-zero handle on success; leaves handle 0 on failure.
+int midiOutOpen(int32_t& handle, int32_t deviceId);
+int midiOutShortMsg(int32_t handle, const ShortMessage& message);
+int midiOutClose(int32_t handle);
+
+}  // namespace platform::midi

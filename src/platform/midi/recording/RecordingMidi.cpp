@@ -1,0 +1,83 @@
+#include "platform/midi/recording/RecordingMidi.h"
+
+#include <algorithm>
+
+namespace platform::midi {
+
+class RecordingPort : public OutputPort {
+public:
+    explicit RecordingPort(RecordingMidi& owner) : m_owner(owner) { ++m_owner.m_openPorts; }
+    ~RecordingPort() override {
+        if (m_open)
+            --m_owner.m_openPorts;
+    }
+    int send(const ShortMessage& message) override {
+        m_owner.messages.push_back(message);
+        m_owner.calls << message.text();
+        return m_owner.sendResult;
+    }
+    int close() override {
+        m_owner.calls << QStringLiteral("close");
+        if (m_open) {
+            m_open = false;
+            --m_owner.m_openPorts;
+        }
+        return m_owner.closeResult;
+    }
+
+private:
+    RecordingMidi& m_owner;
+    bool m_open = true;
+};
+
+RecordingMidi& RecordingMidi::instance() {
+    static RecordingMidi r;
+    return r;
+}
+
+void RecordingMidi::reset() {
+    mapperName = QStringLiteral("Recording MIDI Device");
+    deviceNames.clear();
+    capsFailures.clear();
+    openResult = sendResult = closeResult = MMSYSERR_NOERROR;
+    clearRecord();
+}
+
+QStringList RecordingMidi::messageTexts() const {
+    QStringList out;
+    for (const auto& m : messages)
+        out << m.text();
+    return out;
+}
+
+int RecordingMidi::count() { return static_cast<int>(deviceNames.size()); }
+
+int RecordingMidi::caps(int32_t deviceId, MIDIOUTCAPS& caps) {
+    calls << QStringLiteral("caps %1").arg(deviceId);
+    if (std::find(capsFailures.begin(), capsFailures.end(), deviceId) != capsFailures.end())
+        return MMSYSERR_ERROR;
+    if (deviceId == -1) {
+        if (!mapperName)
+            return MMSYSERR_NODRIVER;
+        caps.szPname = *mapperName;
+        return MMSYSERR_NOERROR;
+    }
+    if (deviceId < 0 || deviceId >= deviceNames.size())
+        return MMSYSERR_BADDEVICEID;
+    caps.szPname = deviceNames.at(deviceId);
+    return MMSYSERR_NOERROR;
+}
+
+int RecordingMidi::open(int32_t deviceId, std::unique_ptr<OutputPort>& port) {
+    calls << QStringLiteral("open %1").arg(deviceId);
+    if (openResult != MMSYSERR_NOERROR)
+        return openResult;
+    const bool known = deviceId == -1 ? mapperName.has_value()
+                                      : deviceId >= 0 && deviceId < deviceNames.size();
+    if (!known)
+        return MMSYSERR_BADDEVICEID;
+    port = std::make_unique<RecordingPort>(*this);
+    return MMSYSERR_NOERROR;
+}
+
+}  // namespace platform::midi

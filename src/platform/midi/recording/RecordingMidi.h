@@ -1,0 +1,53 @@
+#pragma once
+// Test double of the MIDI devices: lists what the test scripts, keeps every message as the
+// program built it, and fails where the test asks it to.
+
+#include "platform/midi/DeviceProvider.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace platform::midi {
+
+class RecordingMidi : public DeviceProvider {
+public:
+    // The one double that PLECTRONA_MIDI_DEVICE=recording selects.
+    static RecordingMidi& instance();
+
+    RecordingMidi() { reset(); }
+
+    // Back to one device, the synthesizer's place (-1), that reports, opens and sends.
+    void reset();
+
+    // Script.
+    std::optional<QString> mapperName;  // nullopt: device -1 cannot report its capabilities
+    QStringList deviceNames;            // devices 0..n-1
+    std::vector<int32_t> capsFailures;  // ids whose capabilities fail
+    int openResult = MMSYSERR_NOERROR;
+    int sendResult = MMSYSERR_NOERROR;
+    int closeResult = MMSYSERR_NOERROR;
+
+    // What happened, in order: "caps -1", "open 0", "close", each message as its text.
+    QStringList calls;
+    std::vector<ShortMessage> messages;  // every message sent to an open port, also failed ones
+    QStringList messageTexts() const;
+    void clearRecord() {
+        calls.clear();
+        messages.clear();
+    }
+    int openPorts() const { return m_openPorts; }
+
+    int count() override;
+    int caps(int32_t deviceId, MIDIOUTCAPS& caps) override;
+    int open(int32_t deviceId, std::unique_ptr<OutputPort>& port) override;
+
+private:
+    friend class RecordingPort;
+    int m_openPorts = 0;
+};
+
+}  // namespace platform::midi

@@ -1,0 +1,51 @@
+#pragma once
+// Millisecond timers in the shape the program was written against. Each timer runs on a thread
+// of its own that sleeps to absolute steady_clock deadlines (tick n of a periodic timer is due
+// at start + n x delay, so nothing drifts) and posts a TickEvent to its target object, which
+// the target's thread handles in order behind the events already waiting. Killing a timer joins
+// its thread: no tick is posted after timeKillEvent returns.
+
+#include <QEvent>
+#include <QObject>
+
+#include <cstdint>
+
+namespace platform::timer {
+
+struct TIMECAPS {
+    uint32_t wPeriodMin = 0;
+    uint32_t wPeriodMax = 0;
+};
+
+enum TimerKind : int { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
+
+// Carries the id of the timer that posted it, so a tick of a stopped timer can be told apart.
+class TickEvent : public QEvent {
+public:
+    explicit TickEvent(uint32_t timerId) : QEvent(eventType()), m_timerId(timerId) {}
+    uint32_t timerId() const { return m_timerId; }
+    static QEvent::Type eventType();
+
+private:
+    uint32_t m_timerId;
+};
+
+// The timer device behind the functions below; tests swap in ManualTimerService.
+class TimerService {
+public:
+    virtual ~TimerService() = default;
+    virtual TIMECAPS caps() const = 0;
+    // A non-zero id, or 0 when the delay is outside wPeriodMin..wPeriodMax or no timer can start.
+    virtual uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) = 0;
+    virtual void killEvent(uint32_t id) = 0;
+};
+
+TimerService& timerService();
+// Not owned; nullptr goes back to the thread timers. Gives the service set before.
+TimerService* setTimerService(TimerService* service);
+
+int timeGetDevCaps(TIMECAPS& caps);
+uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind);
+void timeKillEvent(uint32_t id);
+
+}  // namespace platform::timer

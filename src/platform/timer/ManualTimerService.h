@@ -1,0 +1,49 @@
+#pragma once
+// Test double of the timer device: records starts and kills, and posts ticks only when told.
+
+#include "platform/timer/HiResTimer.h"
+
+#include <QPointer>
+
+#include <map>
+#include <vector>
+
+namespace platform::timer {
+
+class ManualTimerService : public TimerService {
+public:
+    struct Started {
+        uint32_t id;
+        uint32_t delay;
+        uint32_t resolution;
+        int kind;
+    };
+
+    // Installs itself; the destructor puts the previous service back.
+    ManualTimerService();
+    ~ManualTimerService() override;
+
+    TIMECAPS limits{1, 1000000};
+    bool refuseAll = false;
+
+    TIMECAPS caps() const override { return limits; }
+    uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) override;
+    void killEvent(uint32_t id) override;
+
+    // Posts one tick of a live timer, as its thread would; false when the timer is not live.
+    bool fire(uint32_t id);
+    // The timer started last, if it is still live; 0 otherwise.
+    uint32_t liveId() const;
+    bool isLive(uint32_t id) const { return m_live.count(id) != 0; }
+    size_t liveCount() const { return m_live.size(); }
+
+    std::vector<Started> started;
+    std::vector<uint32_t> killed;
+
+private:
+    TimerService* m_previous = nullptr;
+    uint32_t m_next = 1;
+    std::map<uint32_t, QPointer<QObject>> m_live;
+};
+
+}  // namespace platform::timer

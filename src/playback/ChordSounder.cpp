@@ -1,0 +1,76 @@
+#include "playback/ChordSounder.h"
+
+#include "document/FileManipulation.h"
+#include "platform/vb/Vb.h"
+#include "playback/MIDI_CMD.h"
+
+#include <array>
+
+namespace {
+
+// What the sounder reads of the track, copied: a modal box on the send path may run other events.
+struct TrackSound {
+    int16_t channel;
+    int16_t instrument;
+    int16_t boost;
+    std::array<int16_t, 7> tuning;
+
+    int16_t velocityOf(const Note& note) const {
+        return vb::add16(vb::mul16(vb::sub16(7, note.Volume), 10), vb::mul16(3, boost));
+    }
+    // Tuning lists the lowest string first: string 1 is element 6, string 7 element 0.
+    int16_t openPitch(int string) const { return tuning.at(static_cast<size_t>(7 - string)); }
+};
+
+}  // namespace
+
+void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity) {
+    NoteOn(channel, pitch, velocity);
+    NoteOff(channel, pitch);
+}
+
+void PlayPercussionNote(const QString& fret, int16_t velocity) {
+    if (!fret.contains(QLatin1Char('D'), Qt::CaseSensitive))
+        return;
+    const QString number = vb::Replace(fret, QStringLiteral("D"), QString());
+    const int16_t key = vb::CInt(vb::toDouble(number) + 34);
+    NoteOn(9, key, velocity);
+}
+
+void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward) {
+    if (stopFirst != 0)
+        SilenceAllChannels();
+    const Track& tr = FileManipulation::trackAt(track);
+    const TrackSound t{tr.MIDIChannel, tr.Instrument, tr.VolumeBoost, tr.Tuning};
+    ProgramChange(t.channel, BankSelectValue, t.instrument);
+
+    std::array<int, 7> order{1, 2, 3, 4, 5, 6, 7};
+    if (upward != 0)
+        order = {7, 6, 5, 4, 3, 2, 1};
+
+    // Each string of each pass is a step of its own: a step that fails sends nothing.
+    const auto noteOf = [&](int string) -> Note {
+        return FileManipulation::chordAt(track, bar, chord).note(string);
+    };
+    for (int s : order) {
+        vb::guarded([&] {
+            const Note n = noteOf(s);
+            const int16_t velocity = t.velocityOf(n);
+            const int16_t pitch = vb::CInt(vb::toDouble(n.Fret) + t.openPitch(s));
+            NoteOn(t.channel, pitch, velocity);
+        });
+    }
+    for (int s : order) {
+        vb::guarded([&] {
+            const Note n = noteOf(s);
+            if (n.Fret == QLatin1String("X") || n.Fret == QLatin1String("x"))
+                PlayDeadNote(t.channel, t.openPitch(s), t.velocityOf(n));
+        });
+    }
+    for (int s : order) {
+        vb::guarded([&] {
+            const Note n = noteOf(s);
+            PlayPercussionNote(n.Fret, t.velocityOf(n));
+        });
+    }
+}

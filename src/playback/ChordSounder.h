@@ -1,0 +1,15 @@
+#pragma once
+// Sounds one chord of Document at once: a bank select and program change on the track's channel,
+// then the fretted strings, the dead notes and the percussion hits, in string order 1..7
+// (7..1 when upward). Only a dead note is ended; the callers silence the rest.
+
+#include <QString>
+
+#include <cstdint>
+
+// stopFirst: SilenceAllChannels before anything else. A missing track, or a program that cannot be
+// sent, fails to the caller; failures of single strings are skipped without a word.
+void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward);
+void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity);
+// Strikes "D<n>" as key n + 34 on channel 9; does nothing without an upper-case "D".
+void PlayPercussionNote(const QString& fret, int16_t velocity);

@@ -1,0 +1,53 @@
+#include "playback/MIDI_CMD.h"
+
+#include "platform/vb/Vb.h"
+#include "playback/MIDI_OUT.h"
+
+int16_t BankSelectValue = 0;
+bool FollowTabPlayback = false;
+bool MIDIDeviceCheck = false;
+bool CheckToolInitErrors = false;
+bool ShowSplashScreen = false;
+bool ShowSidebar = false;
+bool LaunchSiteAtStart = false;
+bool CheckForUpdates = false;
+bool PlayRandomChord = false;
+bool LaunchAddressAtStart = false;
+QString LaunchAddress;
+int16_t MIDIDeviceIndex = 0;
+bool SoundsMismatchFix = false;
+bool PlayChordsFromSidebar = false;
+bool ShowHeaderInfo = false;
+bool MaxSequencingPrecision = false;
+
+namespace {
+
+void send(int base, int16_t channel, int16_t data1, int16_t data2) {
+    const int16_t status = vb::add16(base, channel);
+    SendShortMessage(status, data1, data2, channel >= 0 && channel <= 15);
+}
+
+}  // namespace
+
+void NoteOn(int16_t channel, int16_t note, int16_t velocity) { send(0x90, channel, note, velocity); }
+
+void NoteOff(int16_t channel, int16_t note) { send(0x90, channel, note, 0); }
+
+void SendControlChange(int16_t channel, int16_t controller, int16_t value) {
+    send(0xB0, channel, controller, value);
+}
+
+void ProgramChange(int16_t channel, int16_t bank, int16_t program) {
+    SendControlChange(channel, 0, bank);
+    send(0xC0, channel, program, 0);
+}
+
+void SilenceChannel(int16_t channel) {
+    SendControlChange(channel, 120, 0);
+    SendControlChange(channel, 123, 0);
+}
+
+void SilenceAllChannels() {
+    for (int16_t channel = 0; channel <= 8; ++channel)
+        SilenceChannel(channel);
+}

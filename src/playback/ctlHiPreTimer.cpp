@@ -1,0 +1,137 @@
+#include "playback/ctlHiPreTimer.h"
+
+#include "platform/timer/HiResTimer.h"
+
+#include <atomic>
+
+namespace pt = platform::timer;
+
+QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultValue) const {
+    auto it = m_values.find(name);
+    return it == m_values.end() ? defaultValue : it->second;
+}
+
+void PropertyBag::WriteProperty(const QString& name, const QVariant& value, const QVariant& defaultValue) {
+    if (value == defaultValue)
+        m_values.erase(name);
+    else
+        m_values[name] = value;
+}
+
+namespace {
+
+int32_t nextHandle() {
+    static std::atomic<int32_t> next{1};
+    return next++;
+}
+
+}  // namespace
+
+ctlHiPreTimer::ctlHiPreTimer(QObject* parent) : QObject(parent), m_hwnd(nextHandle()) {
+    UserControl_Initialize();
+}
+
+ctlHiPreTimer::~ctlHiPreTimer() { UserControl_Terminate(); }
+
+ctlHiPreTimer* ctlHiPreTimer::create(QObject* parent, int32_t interval, bool periodic, int32_t resolution) {
+    auto* t = new ctlHiPreTimer(parent);
+    PropertyBag bag;
+    bag.WriteProperty(QStringLiteral("Interval"), interval, 1000);
+    bag.WriteProperty(QStringLiteral("Periodic"), periodic, false);
+    bag.WriteProperty(QStringLiteral("Resolution"), resolution, 10000);
+    t->UserControl_ReadProperties(bag);
+    return t;
+}
+
+void ctlHiPreTimer::setEnabled(bool EEnabled) {
+    if (!EEnabled)
+        m_Enabled = !StopTimer();
+    else if (m_userMode)
+        m_Enabled = StartTimer();
+    else
+        m_Enabled = true;
+}
+
+void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
+    m_Interval = Milliseconds < 1 ? 1 : Milliseconds;
+    setEnabled(m_Enabled);
+}
+
+void ctlHiPreTimer::setResolution(int32_t Milliseconds) {
+    if (Milliseconds < m_MinPeriod)
+        m_Resolution = m_MinPeriod;
+    else if (Milliseconds > m_MaxPeriod)
+        m_Resolution = m_MaxPeriod;
+    else
+        m_Resolution = Milliseconds;
+}
+
+void ctlHiPreTimer::resize(int, int) { UserControl_Resize(); }
+
+bool ctlHiPreTimer::StartTimer() {
+    try {
+        StopTimer();
+        // A negative interval or resolution reads as a huge unsigned one, which the device refuses.
+        m_TimerID = pt::timeSetEvent(static_cast<uint32_t>(m_Interval), static_cast<uint32_t>(m_Resolution), this,
+                                     m_Periodic ? pt::TIME_PERIODIC : pt::TIME_ONESHOT);
+        return m_TimerID != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ctlHiPreTimer::StopTimer() {
+    try {
+        if (m_TimerID != 0) {
+            // Joins the timer's thread: nothing more is posted once this returns.
+            pt::timeKillEvent(m_TimerID);
+            m_TimerID = 0;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ctlHiPreTimer::UserControl_Initialize() {
+    pt::TIMECAPS caps;
+    pt::timeGetDevCaps(caps);
+    m_MinPeriod = static_cast<int32_t>(caps.wPeriodMin);
+    m_MaxPeriod = static_cast<int32_t>(caps.wPeriodMax);
+}
+
+void ctlHiPreTimer::UserControl_Terminate() { StopTimer(); }
+
+void ctlHiPreTimer::UserControl_Resize() { m_size = QSize(155, 30); }
+
+void ctlHiPreTimer::UserControl_KeyPress(int KeyAscii) {
+    if (KeyAscii == 10)
+        emit Timer();
+}
+
+void ctlHiPreTimer::UserControl_ReadProperties(const PropertyBag& PropBag) {
+    m_Interval = PropBag.ReadProperty(QStringLiteral("Interval"), 1000).toInt();
+    m_Periodic = PropBag.ReadProperty(QStringLiteral("Periodic"), false).toBool();
+    m_Resolution = PropBag.ReadProperty(QStringLiteral("Resolution"), 10000).toInt();
+    Tag = PropBag.ReadProperty(QStringLiteral("Tag"), QString()).toString();
+    setEnabled(PropBag.ReadProperty(QStringLiteral("Enabled"), false).toBool());
+}
+
+void ctlHiPreTimer::UserControl_WriteProperties(PropertyBag& PropBag) const {
+    PropBag.WriteProperty(QStringLiteral("Interval"), m_Interval, 1000);
+    PropBag.WriteProperty(QStringLiteral("Periodic"), m_Periodic, false);
+    PropBag.WriteProperty(QStringLiteral("Resolution"), m_Resolution, 10000);
+    PropBag.WriteProperty(QStringLiteral("Tag"), Tag, QString());
+    PropBag.WriteProperty(QStringLiteral("Enabled"), m_Enabled, false);
+}
+
+bool ctlHiPreTimer::event(QEvent* e) {
+    if (e->type() == pt::TickEvent::eventType()) {
+        // A tick posted before a stop or a restart belongs to a timer that is gone: dropped.
+        const auto* tick = static_cast<pt::TickEvent*>(e);
+        if (m_TimerID != 0 && tick->timerId() == m_TimerID)
+            UserControl_KeyPress(10);
+        return true;
+    }
+    return QObject::event(e);
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The program's own timer control (a QObject: it draws nothing at run time): raises Timer on the user-interface thread once per Interval
+// milliseconds (once after it, when not Periodic), driven by the platform's thread timers.
+// A caller starts it by setting Interval, then Enabled; setting Interval restarts a running timer.
+
+#include <QString>
+#include <QVariant>
+#include <QObject>
+#include <QSize>
+
+#include <cstdint>
+#include <map>
+
+// A window's saved settings of one control, by name.
+class PropertyBag {
+public:
+    QVariant ReadProperty(const QString& name, const QVariant& defaultValue) const;
+    // A value equal to its default is not written.
+    void WriteProperty(const QString& name, const QVariant& value, const QVariant& defaultValue);
+    bool contains(const QString& name) const { return m_values.count(name) != 0; }
+    std::map<QString, QVariant>& values() { return m_values; }
+
+private:
+    std::map<QString, QVariant> m_values;
+};
+
+class ctlHiPreTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit ctlHiPreTimer(QObject* parent = nullptr);
+    ~ctlHiPreTimer() override;
+
+    // Runs Initialize and then loads the settings, as the window that holds the control does.
+    // The program's instances: PlayTimer and the toolbox timers (0, true, 0), Waiter (40, true, 0).
+    static ctlHiPreTimer* create(QObject* parent, int32_t interval, bool periodic, int32_t resolution);
+
+    int32_t hwnd() const { return m_hwnd; }
+    bool Enabled() const { return m_Enabled; }
+    void setEnabled(bool EEnabled);
+    bool Periodic() const { return m_Periodic; }
+    void setPeriodic(bool PPeriodic) { m_Periodic = PPeriodic; }
+    int32_t Interval() const { return m_Interval; }
+    void setInterval(int32_t Milliseconds);
+    int32_t Resolution() const { return m_Resolution; }
+    void setResolution(int32_t Milliseconds);
+    int32_t MinPeriod() const { return m_MinPeriod; }
+    int32_t MaxPeriod() const { return m_MaxPeriod; }
+    uint32_t TimerID() const { return m_TimerID; }
+    QString Tag;
+
+    // False when the host only lays the window out (a designer): then no timer ever starts.
+    void setUserMode(bool userMode) { m_userMode = userMode; }
+
+    // The control's size in its window, in pixels; any resize returns it to 155 x 30.
+    QSize size() const { return m_size; }
+    void resize(int width, int height);
+
+    void UserControl_Initialize();
+    void UserControl_Terminate();
+    void UserControl_Resize();
+    void UserControl_KeyPress(int KeyAscii);
+    void UserControl_ReadProperties(const PropertyBag& PropBag);
+    void UserControl_WriteProperties(PropertyBag& PropBag) const;
+
+signals:
+    void Timer();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    bool StartTimer();
+    bool StopTimer();
+
+    int32_t m_hwnd = 0;
+    uint32_t m_TimerID = 0;
+    int32_t m_Interval = 0;
+    int32_t m_Resolution = 0;
+    int32_t m_MinPeriod = 0;
+    int32_t m_MaxPeriod = 0;
+    bool m_Periodic = false;
+    bool m_Enabled = false;
+    bool m_userMode = true;
+    QSize m_size{155, 30};
+};
