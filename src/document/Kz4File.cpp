@@ -283,11 +283,26 @@ int digitCount(uint32_t v) {
 
 uint32_t magnitude(int32_t v) { return v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v); }
 
+bool surrogatePairAt(const QString& s, qsizetype i) {
+    return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
+}
+
+// One byte a character; a character beyond 16 bits is one '?'.
+qsizetype encodedSize(const QString& s) {
+    qsizetype n = s.size();
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (surrogatePairAt(s, i)) {
+            --n;
+            ++i;
+        }
+    return n;
+}
+
 // Counts the bytes and checks that every list can be written as a last index.
 struct SizeSink {
     qsizetype size = 0;
     void raw(std::string_view s) { size += qsizetype(s.size()) + 2; }
-    void text(const QString& s) { size += s.size() + 2; }
+    void text(const QString& s) { size += encodedSize(s) + 2; }
     void flag(bool v) { size += (v ? 4 : 5) + 2; }
     void number(int32_t v) { size += digitCount(magnitude(v)) + 4; }
     void lastIndex(size_t count) {
@@ -311,14 +326,17 @@ struct WriteSink {
         endLine();
     }
     void text(const QString& s) {
-        for (QChar ch : s) {
-            const char16_t u = ch.unicode();
-            if (u == u'\r' || u == u'\n')
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const char16_t u = s[i].unicode();
+            if (u == u'\r' || u == u'\n') {
                 *p++ = ' ';  // a line end inside a text would shift every later line
-            else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
                 *p++ = char(u);
-            else
-                *p++ = vb::toCp1252(QString(ch)).at(0);
+            } else {
+                if (surrogatePairAt(s, i))
+                    ++i;
+                *p++ = vb::toCp1252(QString(QChar(u))).at(0);
+            }
         }
         endLine();
     }

@@ -175,12 +175,13 @@ TEST(Kz4File, LineBreaksInsideTextsAreWrittenAsBlanks) {
     TabFile doc = newDocument();
     doc.Title = QStringLiteral("two\r\nlines");
     doc.Tracks[0].Bars[0].Chords[0].Text = QStringLiteral("t=\n120");
-    doc.Tracks[0].Name = QString::fromUtf8("caf\u00e9 \u20ac \u4e2d");  // last is outside the code page
+    // The last two are outside the code page; the second is beyond 16 bits.
+    doc.Tracks[0].Name = QString::fromUtf8("caf\u00e9 \u20ac \u4e2d\U0001F3B8");
     const auto r = document::readTabFile(document::writeTabFile(doc));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.file.Title, QStringLiteral("two  lines"));
     EXPECT_EQ(r.file.Tracks[0].Bars[0].Chords[0].Text, QStringLiteral("t= 120"));
-    EXPECT_EQ(r.file.Tracks[0].Name, QString::fromUtf8("caf\u00e9 \u20ac ?"));
+    EXPECT_EQ(r.file.Tracks[0].Name, QString::fromUtf8("caf\u00e9 \u20ac ??"));
     EXPECT_EQ(r.file.Tracks[0].Bars.size(), 1u);
 }
 

@@ -1,1 +1,157 @@
+#include "document/FileManipulation.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace FileManipulation;
+
+TEST(Queries, StrumTicksTable) {
+    const int plain[] = {1, 2, 4, 8, 16, 32, 64};
+    const int triplet[] = {1, 1, 3, 5, 11, 21, 43};
+    const int dotted[] = {2, 3, 6, 12, 24, 48, 96};
+    for (int code = 0; code <= 6; ++code) {
+        EXPECT_EQ(LengthCodeToTicks(code), plain[code]);
+        EXPECT_EQ(StrumTicks(code, 0), plain[code]) << code;
+        EXPECT_EQ(StrumTicks(code, 1), triplet[code]) << code;
+        EXPECT_EQ(StrumTicks(code, 2), dotted[code]) << code;
+        EXPECT_EQ(StrumTicks(code, 3), plain[code]) << code;
+        EXPECT_EQ(StrumTicks(code, -1), plain[code]) << code;
+    }
+    for (int code : {-1, 7, 9, 32767}) {
+        EXPECT_EQ(LengthCodeToTicks(code), 0);
+        EXPECT_EQ(StrumTicks(code, 2), 0);
+    }
+}
+
+namespace {
+
+struct ChordLen {
+    int16_t length;
+    int16_t mod;
+};
+
+void makeBar(int beats, int unit, const std::vector<ChordLen>& chords) {
+    ResetDocument();
+    ResizeChords(0, 0, int(chords.size()) - 1);
+    SetTimeSignature(0, 0, unit, beats);
+    for (size_t i = 0; i < chords.size(); ++i) {
+        Document.Tracks[0].Bars[0].Chords[i].Length = chords[i].length;
+        Document.Tracks[0].Bars[0].Chords[i].LengthMod = chords[i].mod;
+    }
+}
+
+}  // namespace
+
+TEST(Queries, BarFillStateTable) {
+    const ChordLen q{4, 0}, e3{3, 1}, q3{4, 1}, s64{0, 0}, d64{0, 2};
+    struct Case {
+        const char* name;
+        int beats, unit;
+        std::vector<ChordLen> chords;
+        int expected;
+    } cases[] = {
+        {"four quarters fill 4/4", 4, 4, {q, q, q, q}, 1},
+        {"plus a 1/64 triplet is over", 4, 4, {q, q, q, q, {0, 1}}, 2},
+        {"twelve 1/8 triplets are 60", 4, 4, std::vector<ChordLen>(12, e3), 0},
+        {"dotted whole is over", 4, 4, {{6, 2}}, 2},
+        {"three quarter triplets overfill 2/4", 2, 4, {q3, q3, q3}, 2},
+        {"3/8 is 24 ticks", 3, 8, {{3, 2}, {3, 0}, {2, 0}}, 1},
+        {"1/32 bar: plain then dotted 1/64 rounds to 2", 1, 32, {s64, d64}, 1},
+        {"1/32 bar: two dotted 1/64 round to 4", 1, 32, {d64, d64}, 2},
+        {"modifier 3 adds nothing", 1, 32, {{1, 0}, {6, 3}}, 1},
+        {"1/3 bar is 21 ticks", 1, 3, {{4, 0}, {2, 0}, {0, 0}}, 1},
+        {"rests count like notes", 1, 16, {{2, 0}}, 1},
+    };
+    for (const auto& c : cases) {
+        makeBar(c.beats, c.unit, c.chords);
+        EXPECT_EQ(BarFillState(0, 0), c.expected) << c.name;
+    }
+}
+
+TEST(Queries, BarFillStateFailures) {
+    makeBar(4, 0, {{4, 0}});
+    EXPECT_THROW(BarFillState(0, 0), vb::DivisionByZeroError);
+    makeBar(32767, 1, {{4, 0}});
+    EXPECT_THROW(BarFillState(0, 0), vb::OverflowError);
+    makeBar(4, 4, {{4, 0}});
+    EXPECT_THROW(BarFillState(0, 3), vb::RangeError);  // one pass for chord 0 of a missing bar
+    Document.Tracks[0].Bars[0].Chords.clear();
+    EXPECT_THROW(BarFillState(0, 0), vb::RangeError);
+}
+
+TEST(Queries, LastIndices) {
+    Document.Tracks.clear();
+    EXPECT_THROW(LastTrackIndex(), vb::RangeError);
+    ResetDocument();
+    EXPECT_EQ(LastTrackIndex(), 0);
+    EXPECT_EQ(LastBarIndex(0), 0);
+    EXPECT_EQ(LastChordIndex(0, 0), std::optional<int32_t>(0));
+    EXPECT_EQ(LastChordIndex(0, 5), std::nullopt);
+    EXPECT_EQ(LastChordIndex(3, 0), std::nullopt);
+    EXPECT_EQ(LastChordIndex(-1, 0), std::nullopt);
+    EXPECT_THROW(LastBarIndex(5), vb::RangeError);
+    EXPECT_THROW(LastBarIndex(-1), vb::RangeError);
+    ResizeTracks(2);
+    ResizeBars(2, 4);
+    EXPECT_EQ(LastTrackIndex(), 2);
+    EXPECT_THROW(LastBarIndex(1), vb::RangeError);  // a track without a bar list
+    EXPECT_EQ(LastBarIndex(2), 4);
+    EXPECT_EQ(LastChordIndex(2, 4), std::nullopt);  // a bar without a chord list
+}
+
+TEST(Queries, StringCountOfTrack) {
+    ResetDocument();
+    const struct {
+        int32_t code;
+        std::optional<int16_t> count;
+    } cases[] = {{0, 6}, {1, 4}, {2, 5}, {3, 7}, {4, std::nullopt}, {-1, std::nullopt}};
+    for (const auto& c : cases) {
+        Document.Tracks[0].StringsCode = c.code;
+        EXPECT_EQ(StringCountOfTrack(0), c.count) << c.code;
+    }
+    EXPECT_THROW(StringCountOfTrack(1), vb::RangeError);
+}
+
+TEST(Queries, IsRestChord) {
+    const struct {
+        std::array<const char*, 7> frets;
+        bool rest;
+    } cases[] = {
+        {{"", "", "", "", "", "", ""}, true},
+        {{"X", "X", "X", "X", "X", "X", "X"}, true},
+        {{"D1", "D46", "", "", "D5", "", ""}, true},
+        {{"", "", "", "", "", "", "0"}, false},  // even on a string the track lacks
+        {{"", " 5", "", "", "", "", ""}, false},
+        {{"X", "", "", "", "", "", "2.5"}, false},
+    };
+    for (const auto& c : cases) {
+        ResetDocument();
+        for (int s = 1; s <= 7; ++s)
+            Document.Tracks[0].Bars[0].Chords[0].note(s).Fret = QString::fromLatin1(c.frets[size_t(s - 1)]);
+        EXPECT_EQ(IsRestChord(0, 0, 0), c.rest) << c.frets[0] << c.frets[6];
+    }
+    EXPECT_THROW(IsRestChord(0, 0, 1), vb::RangeError);
+}
+
+TEST(Queries, NotePitchText) {
+    ResetDocument();
+    Chord& c = Document.Tracks[0].Bars[0].Chords[0];
+    c.note(1).Fret = QStringLiteral("3");
+    c.note(7).Fret = QStringLiteral("0");
+    c.note(6).Fret = QStringLiteral("12");
+    c.note(5).Fret = QStringLiteral("-50");
+    c.note(4).Fret = QStringLiteral("1.5");
+    c.note(3).Fret = QStringLiteral("X");
+    EXPECT_EQ(NotePitchText(0, 0, 0, 1), QStringLiteral("67"));
+    EXPECT_EQ(NotePitchText(0, 0, 0, 7), QStringLiteral("35"));
+    EXPECT_EQ(NotePitchText(0, 0, 0, 6), QStringLiteral("52"));
+    EXPECT_EQ(NotePitchText(0, 0, 0, 5), QStringLiteral("-5"));
+    EXPECT_EQ(NotePitchText(0, 0, 0, 4), QStringLiteral("51.5"));
+    EXPECT_EQ(NotePitchText(0, 0, 0, 0), QString());
+    EXPECT_EQ(NotePitchText(0, 0, 0, 8), QString());
+    EXPECT_THROW(NotePitchText(0, 0, 0, 3), vb::TypeMismatchError);
+    EXPECT_THROW(NotePitchText(0, 0, 0, 2), vb::TypeMismatchError);  // empty fret
+    EXPECT_THROW(NotePitchText(0, 1, 0, 1), vb::RangeError);
+}

@@ -1,1 +1,77 @@
+#include "document/FileManipulation.h"
+
 #include <gtest/gtest.h>
+
+using namespace FileManipulation;
+
+TEST(ResetDocument, LeavesOnlyTheNewDocument) {
+    ResetDocument();
+    Document.Title = QStringLiteral("old");
+    Document.Lyrics = QStringLiteral("words");
+    Document.Reverb = Document.Shuffle = true;
+    Document.Speed = 99;
+    ResizeTracks(14);
+    for (int t = 0; t <= 14; ++t) {
+        ResizeBars(t, 9);
+        ResizeChords(t, 0, 5);
+    }
+    Document.Tracks[0].Bars[0].Chords[0].LengthMod = 2;
+    Document.Tracks[0].Bars[0].Chords[0].Text = QStringLiteral("t=90");
+    Document.Tracks[0].Bars[0].X = 33;
+
+    ResetDocument();
+
+    ASSERT_EQ(Document.Tracks.size(), 1u);
+    const Track& t = Document.Tracks[0];
+    ASSERT_EQ(t.Bars.size(), 1u);
+    const Bar& b = t.Bars[0];
+    ASSERT_EQ(b.Chords.size(), 1u);
+    EXPECT_EQ(Document.Title, QStringLiteral("Untitled"));
+    for (const QString* s : {&Document.Author, &Document.Artist, &Document.Album, &Document.Copyright,
+                             &Document.Lyrics, &Document.ExtraInfo})
+        EXPECT_TRUE(s->isEmpty());
+    EXPECT_EQ(Document.Speed, 10);
+    EXPECT_FALSE(Document.Reverb);
+    EXPECT_FALSE(Document.Shuffle);
+    EXPECT_EQ(t.Name, QStringLiteral("Track 0"));
+    EXPECT_EQ(t.Instrument, 24);
+    EXPECT_EQ(t.StringsCode, 0);
+    EXPECT_EQ(t.MIDIChannel, 0);
+    EXPECT_EQ(t.VolumeBoost, 0);
+    EXPECT_EQ(t.Tuning, (std::array<int16_t, 7>{35, 40, 45, 50, 55, 59, 64}));
+    EXPECT_EQ(b.Beats, 4);
+    EXPECT_EQ(b.BeatUnit, 4);
+    EXPECT_FALSE(b.OpenRepeat);
+    EXPECT_EQ(b.RepeatCount, 0);
+    EXPECT_EQ(b.X, 0);
+    EXPECT_EQ(b.Chords[0], Chord{});  // a 1/64 note, not dotted, seven empty notes
+    EXPECT_EQ(BarFillState(0, 0), 0);
+    EXPECT_TRUE(IsRestChord(0, 0, 0));
+}
+
+TEST(Records, CopiesShareNothing) {
+    ResetDocument();
+    ResizeChords(0, 0, 2);
+    SetNoteFret(0, 0, 1, 1, QStringLiteral("5"));
+    Document.Tracks[0].Bars[0].Chords[1].Text = QStringLiteral("a");
+
+    Bar copy = Document.Tracks[0].Bars[0];
+    copy.Chords[1].Text = QStringLiteral("b");
+    copy.Chords[1].note(1).Fret.clear();
+    EXPECT_EQ(Document.Tracks[0].Bars[0].Chords[1].Text, QStringLiteral("a"));
+    EXPECT_EQ(Document.Tracks[0].Bars[0].Chords[1].note(1).Fret, QStringLiteral("5"));
+
+    ClearChord(0, 0, 1);
+    EXPECT_EQ(copy.Chords[1].Text, QStringLiteral("b"));
+
+    const Track trackCopy = Document.Tracks[0];
+    ResizeChords(0, 0, 0);
+    EXPECT_EQ(trackCopy.Bars[0].Chords.size(), 3u);
+}
+
+TEST(Records, NoteOutsideSevenStringsIsTheRangeFailure) {
+    Chord c;
+    EXPECT_THROW(c.note(0), vb::RangeError);
+    EXPECT_THROW(c.note(8), vb::RangeError);
+    EXPECT_NO_THROW(c.note(7));
+}
