@@ -1,5 +1,6 @@
 #include "import/kz3/Kz3Reader.h"
 
+#include "document/FileManipulation.h"
 #include "platform/vb/Vb.h"
 
 #include <QFile>
@@ -7,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace kz3 {
+
+namespace fm = FileManipulation;
 
 namespace {
 
@@ -74,35 +78,19 @@ private:
     vb::LineReader m_reader;
 };
 
-// A new song as the editor starts one: one six-string track "Track 0", one 4/4 bar, one chord.
-void startNewSong(TabFile& song) {
-    song = TabFile{};
-    song.Title = QStringLiteral("Untitled");
-    song.Speed = 10;
-    Track t;
-    t.Name = QStringLiteral("Track 0");
-    t.Instrument = 24;
-    t.Tuning = {35, 40, 45, 50, 55, 59, 64};
-    Bar b;
-    b.Beats = 4;
-    b.BeatUnit = 4;
-    b.Chords.resize(1);
-    t.Bars.push_back(std::move(b));
-    song.Tracks.push_back(std::move(t));
-}
+// The read builds the song in Document through the document's own operations while the song
+// the user has open waits aside; it comes back whatever happens.
+class DocumentAside {
+public:
+    DocumentAside() : m_saved(std::move(Document)) { Document = TabFile{}; }
+    ~DocumentAside() { Document = std::move(m_saved); }
+    DocumentAside(const DocumentAside&) = delete;
+    DocumentAside& operator=(const DocumentAside&) = delete;
+    TabFile take() { return std::exchange(Document, TabFile{}); }
 
-bool isRestChord(const Chord& c) {
-    return std::none_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) { return vb::IsNumeric(n.Fret); });
-}
-
-void clearChord(Chord& c) {
-    for (Note& n : c.Notes)
-        n = Note{};
-    c.Length = 0;
-    c.Stroke = 0;
-    c.Technique.clear();
-    c.Text.clear();
-}
+private:
+    TabFile m_saved;
+};
 
 class Reader {
 public:
@@ -110,15 +98,14 @@ public:
 
     int lineNumber() const { return m_lines.lineNumber(); }
 
-    TabFile read() {
-        TabFile song;
-        startNewSong(song);
-        readSongHeader(song);
-        readTrackHeaders(song);
-        readTunings(song);
-        buildSkeleton(song);
-        walkGrid(song);
-        return song;
+    // Fills Document, which must be set aside by the caller.
+    void read() {
+        fm::ResetDocument();
+        readSongHeader(Document);
+        readTrackHeaders(Document);
+        readTunings(Document);
+        buildSkeleton();
+        walkGrid();
     }
 
 private:
@@ -137,7 +124,7 @@ private:
         if (m_lastBar < 0)
             throw BadValue("Bar count below 1");
         m_kept = std::min<int>(m_lastTrack + 1, kMaxTracks);
-        song.Tracks.resize(size_t(m_kept));
+        fm::ResizeTracks(m_kept - 1);
         m_fretted.assign(size_t(m_kept), false);
     }
 
@@ -171,25 +158,24 @@ private:
         return columns * 6 * (int64_t(m_lastTrack) + 1);
     }
 
-    void buildSkeleton(TabFile& song) {
+    void buildSkeleton() {
         // With one bar the walk has no end position inside the song.
         if (m_lastBar < 1)
             throw BadValue("A single bar has no end position");
         // Refuse before allocating: a header may promise far more than the file holds.
         m_lines.require(gridLines());
-        for (Track& t : song.Tracks) {
-            t.Bars.resize(size_t(m_lastBar) + 1);
-            for (Bar& b : t.Bars) {
-                b.Chords.resize(kSlotsPerBar);
-                b.BeatUnit = 4;
-                b.Beats = 4;
-                for (Chord& c : b.Chords)
-                    c.Length = 1;
+        for (int i = 0; i < m_kept; ++i) {
+            fm::ResizeBars(i, m_lastBar);
+            for (int j = 0; j <= fm::LastBarIndex(i); ++j) {
+                fm::ResizeChords(i, j, kSlotsPerBar - 1);
+                fm::SetTimeSignature(i, j, 4, 4);
+                for (int k = 0; k < kSlotsPerBar; ++k)
+                    fm::SetChordLength(i, j, k, 1);
             }
         }
     }
 
-    void walkGrid(TabFile& song) {
+    void walkGrid() {
         int b = 0;
         int s = 0;
         while (!(b == m_lastBar - 1 && s == kSlotsPerBar - 1)) {
@@ -200,18 +186,17 @@ private:
                     m_lines.skip(6);
                     continue;
                 }
-                Bar& bar = song.Tracks[size_t(m)].Bars[size_t(b)];
                 if (m_fretted[size_t(m)]) {
-                    readFrettedCells(bar.Chords[size_t(s)]);
-                    fillGhostChord(bar, s);
+                    readFrettedCells(fm::chordAt(m, b, s));
+                    fillGhostChord(m, b, s);
                 } else {
-                    readDrumCells(bar.Chords[size_t(s)]);
+                    readDrumCells(fm::chordAt(m, b, s));
                 }
-                if (ChordHasRepeatMarker(song, m, b, s)) {
+                if (ChordHasRepeatMarker(m, b, s)) {
                     // The marker's slot leaves the song; later columns land one slot earlier.
-                    clearChord(bar.Chords[size_t(s)]);
+                    fm::ClearChord(m, b, s);
                     s = std::max(s - 1, 0);
-                    bar.Chords[size_t(s)].Text = QString::fromUtf16(kRepeatRemovedText);
+                    fm::chordAt(m, b, s).Text = QString::fromUtf16(kRepeatRemovedText);
                 }
             }
             if (++s == kSlotsPerBar) {
@@ -235,16 +220,14 @@ private:
     }
 
     // A rest slot of a fretted track repeats the chord before it at the chosen volume.
-    void fillGhostChord(Bar& bar, int s) {
-        if (!m_options.GhostChords)
+    void fillGhostChord(int m, int b, int s) {
+        if (!m_options.GhostChords || !fm::IsRestChord(m, b, s))
             return;
-        Chord& c = bar.Chords[size_t(s)];
-        if (!isRestChord(c))
-            return;
+        Chord& c = fm::chordAt(m, b, s);
         for (int k = 1; k <= 6; ++k) {
             // Slot 0 has nothing before it in its bar; the bar before is never used.
             if (s > 0)
-                c.note(k).Fret = bar.Chords[size_t(s - 1)].note(k).Fret;
+                c.note(k).Fret = fm::chordAt(m, b, s - 1).note(k).Fret;
             c.note(k).Volume = m_options.GhostVolume;
         }
     }
@@ -262,8 +245,10 @@ private:
 ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions& options) {
     Reader reader(bytes, options);
     ReadResult result;
+    DocumentAside aside;
     try {
-        result.song = reader.read();
+        reader.read();
+        result.song = aside.take();
     } catch (const TruncatedFile& e) {
         result.reason = QString::fromUtf8(e.what());
         result.line = e.line;
@@ -290,8 +275,8 @@ ReadResult ReadKz3File(const QString& path, const GhostChordOptions& options) {
     return ReadKz3(std::string_view(bytes.constData(), size_t(bytes.size())), options);
 }
 
-bool ChordHasRepeatMarker(const TabFile& song, int track, int bar, int chord) {
-    const Chord& c = song.Tracks.at(size_t(track)).Bars.at(size_t(bar)).Chords.at(size_t(chord));
+bool ChordHasRepeatMarker(int track, int bar, int chord) {
+    const Chord& c = fm::chordAt(track, bar, chord);
     for (int k = 1; k <= 6; ++k)
         if (c.note(k).Fret == u">")
             return true;
@@ -319,9 +304,10 @@ bool isPercussionFret(const QString& fret) {
 }
 
 // A rest the import assumed: nothing on any string that sounds.
-bool isAssumedRest(const Chord& c) {
-    if (!isRestChord(c))
+bool isAssumedRest(int track, int bar, int chord) {
+    if (!fm::IsRestChord(track, bar, chord))
         return false;
+    const Chord& c = fm::chordAt(track, bar, chord);
     return std::none_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) {
         return n.Fret.compare(u"X", Qt::CaseInsensitive) == 0 || isPercussionFret(n.Fret);
     });
@@ -329,24 +315,24 @@ bool isAssumedRest(const Chord& c) {
 
 }  // namespace
 
-void RemoveAssumedRests(TabFile& song) {
-    for (Track& t : song.Tracks)
-        for (Bar& b : t.Bars) {
-            size_t i = 0;
-            while (i < b.Chords.size()) {
-                if (b.Chords.size() > 1 && isAssumedRest(b.Chords[i]))
-                    b.Chords.erase(b.Chords.begin() + std::ptrdiff_t(i));
-                else
-                    ++i;
+void RemoveAssumedRests() {
+    for (int t = 0; t < int(Document.Tracks.size()); ++t)
+        for (int b = 0; b < int(Document.Tracks[size_t(t)].Bars.size()); ++b) {
+            int c = 0;
+            while (c <= fm::LastChordIndex(t, b).value_or(0)) {
+                // RemoveChord refuses a bar's only chord, so a bar keeps its last one.
+                if (isAssumedRest(t, b, c) && vb::guarded([&] { fm::RemoveChord(t, b, c); }))
+                    continue;
+                ++c;
             }
         }
 }
 
-void ApplyImportChoices(TabFile& song, bool keepReverb, bool removeRests) {
+void ApplyImportChoices(bool keepReverb, bool removeRests) {
     if (!keepReverb)
-        song.Reverb = false;
+        Document.Reverb = false;
     if (removeRests)
-        RemoveAssumedRests(song);
+        RemoveAssumedRests();
 }
 
 }  // namespace kz3

@@ -37,22 +37,24 @@ struct ReadResult {
     bool ok() const { return song.has_value(); }
 };
 
-// Reads kz3 bytes (Windows-1252, CR LF lines) into a new song. Never throws.
+// Reads kz3 bytes (Windows-1252, CR LF lines) into a new song. Document is used as the work area
+// and holds the song it held before when this returns. Never throws.
 ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions& options);
 // Reads the kz3 file at path. Never throws.
 ReadResult ReadKz3File(const QString& path, const GhostChordOptions& options);
 
-// True when a fret text of strings 1..6 of that chord is exactly ">".
-bool ChordHasRepeatMarker(const TabFile& song, int track, int bar, int chord);
+// True when a fret text of strings 1..6 of that chord of Document is exactly ">";
+// RangeError for a chord outside it.
+bool ChordHasRepeatMarker(int track, int bar, int chord);
 
 // Percussion fret text of a drum cell: "D1".."D46" for keys 35..80; nullopt for anything else.
 std::optional<QString> DrumCellFret(const QString& cell);
 
-// Removes every chord that holds no numeric fret, dead note or percussion code, later chords
-// moving down; a bar keeps its last remaining chord.
-void RemoveAssumedRests(TabFile& song);
+// Removes from Document every chord that holds no numeric fret, dead note or percussion code,
+// later chords moving down; a bar keeps its last remaining chord.
+void RemoveAssumedRests();
 
-// The two choices the options dialog applies after a successful read.
-void ApplyImportChoices(TabFile& song, bool keepReverb, bool removeRests);
+// The two choices the options dialog applies to Document after a successful import.
+void ApplyImportChoices(bool keepReverb, bool removeRests);
 
 }  // namespace kz3

@@ -365,6 +365,20 @@ TEST(Kz3Failures, HostileHeaderIsRefusedBeforeAllocating) {
     EXPECT_FALSE(r.ok());
 }
 
+TEST(Kz3Failures, TheOpenSongIsLeftAlone) {
+    Document = TabFile{};
+    Document.Title = "Mine";
+    Document.Tracks.resize(2);
+    Kz3 good;
+    Kz3 bad;
+    bad.columns = 10;
+    for (const Kz3* k : {&good, &bad}) {
+        const auto r = k->read(true, 3);
+        EXPECT_EQ(Document.Title, "Mine");
+        EXPECT_EQ(Document.Tracks.size(), 2u);
+    }
+}
+
 TEST(Kz3Failures, MissingFileFails) {
     const auto r = kz3::ReadKz3File(QStringLiteral(TEST_DATA_DIR "/kz3_data/no-such-file.kz3"), {});
     EXPECT_FALSE(r.ok());
@@ -389,19 +403,19 @@ TEST(Kz3Choices, ReverbAndAssumedRests) {
     t.Bars = {mixed, rests};
     song.Tracks = {t};
 
-    TabFile kept = song;
-    kz3::ApplyImportChoices(kept, true, false);
-    EXPECT_TRUE(kept.Reverb);
-    EXPECT_EQ(kept.Tracks[0].Bars[0].Chords.size(), 7u);
+    Document = song;
+    kz3::ApplyImportChoices(true, false);
+    EXPECT_TRUE(Document.Reverb);
+    EXPECT_EQ(Document.Tracks[0].Bars[0].Chords.size(), 7u);
 
-    kz3::ApplyImportChoices(song, false, true);
-    EXPECT_FALSE(song.Reverb);
+    kz3::ApplyImportChoices(false, true);
+    EXPECT_FALSE(Document.Reverb);
     std::vector<QString> left;
-    for (const Chord& c : song.Tracks[0].Bars[0].Chords)
+    for (const Chord& c : Document.Tracks[0].Bars[0].Chords)
         left.push_back(c.note(2).Fret);
     EXPECT_EQ(left, (std::vector<QString>{"3", "X", "D4"}));
-    ASSERT_EQ(song.Tracks[0].Bars[1].Chords.size(), 1u);
-    EXPECT_EQ(song.Tracks[0].Bars[1].Chords[0].Text, "last");
+    ASSERT_EQ(Document.Tracks[0].Bars[1].Chords.size(), 1u);
+    EXPECT_EQ(Document.Tracks[0].Bars[1].Chords[0].Text, "last");
 }
 
 }  // namespace
