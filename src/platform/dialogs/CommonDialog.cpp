@@ -25,8 +25,12 @@ bool CommonDialog::showFile(bool save) {
     return true;
 }
 
-bool CommonDialog::ShowOpen() { return showFile(false); }
-bool CommonDialog::ShowSave() { return showFile(true); }
+bool CommonDialog::ShowOpen() {
+    return showFile(false);
+}
+bool CommonDialog::ShowSave() {
+    return showFile(true);
+}
 
 bool CommonDialog::ShowColor() {
     const std::optional<uint32_t> c = dialogs().colorDialog(Color, DialogTitle);
@@ -40,4 +44,4 @@ bool CommonDialog::ShowColor() {
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -18,14 +18,14 @@ struct DialogCancelled : std::runtime_error {
 class CommonDialog {
 public:
     QString FileName;
-    QString Filter;  // "Description|*.ext|..."
+    QString Filter; // "Description|*.ext|..."
     int FilterIndex = 1;
     QString DefaultExt;
     QString DialogTitle;
     QString InitDir;
     bool CancelError = false;
-    uint32_t Color = 0;  // &HBBGGRR
-    int Flags = 0;  // CommonDialogFlags
+    uint32_t Color = 0; // &HBBGGRR
+    int Flags = 0;      // CommonDialogFlags
 
     // Each gives false on Cancel (and throws DialogCancelled when CancelError is set);
     // a cancelled dialog leaves FileName and Color as they were.
@@ -40,4 +40,4 @@ private:
     bool m_cancelled = false;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -19,7 +19,7 @@ namespace platform {
 
 namespace {
 
-QString titleOr(const QString& title) {
+QString titleOr(const QString &title) {
     return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
@@ -33,7 +33,8 @@ std::vector<ButtonSpec> buttonsFor(int style) {
     case vbOKCancel:
         return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
     case vbAbortRetryIgnore:
-        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+        return {
+            {QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
     case vbYesNoCancel:
         return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
     case vbYesNo:
@@ -60,58 +61,58 @@ QMessageBox::Icon iconFor(int style) {
     }
 }
 
-}  // namespace
+} // namespace
 
-int QtDialogs::msgBox(const QString& prompt, int style, const QString& title) {
+int QtDialogs::msgBox(const QString &prompt, int style, const QString &title) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(titleOr(title));
-    box.setTextFormat(Qt::PlainText);  // a message may carry a user's text
+    box.setTextFormat(Qt::PlainText); // a message may carry a user's text
     box.setText(prompt);
     box.setIcon(iconFor(style));
     const std::vector<ButtonSpec> specs = buttonsFor(style);
     QMessageBox::StandardButtons all;
-    for (const ButtonSpec& s : specs)
+    for (const ButtonSpec &s : specs)
         all |= s.button;
     box.setStandardButtons(all);
     const size_t def = std::min<size_t>(size_t(defaultButtonOf(style)), specs.size() - 1);
     box.setDefaultButton(specs[def].button);
     // Escape answers Cancel where there is one, OK on a lone OK, and No on Yes/No.
-    for (const ButtonSpec& s : specs)
+    for (const ButtonSpec &s : specs)
         if (s.answer == vbCancel || specs.size() == 1 || (buttonsOf(style) == vbYesNo && s.answer == vbNo))
             box.setEscapeButton(s.button);
     box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    for (const ButtonSpec& s : specs)
+    QAbstractButton *clicked = box.clickedButton();
+    for (const ButtonSpec &s : specs)
         if (clicked && box.button(s.button) == clicked)
             return s.answer;
     return specs.size() == 1 ? vbOK : vbCancel;
 }
 
-std::optional<QString> QtDialogs::inputBox(const QString& prompt, const QString& title, const QString& def) {
+std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString &title, const QString &def) {
     QInputDialog dlg(QApplication::activeWindow());
     dlg.setWindowTitle(titleOr(title));
     dlg.setInputMode(QInputDialog::TextInput);
     dlg.setLabelText(prompt);
     dlg.setTextValue(def);
-    if (QLabel* label = dlg.findChild<QLabel*>())
+    if (QLabel *label = dlg.findChild<QLabel *>())
         label->setTextFormat(Qt::PlainText);
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
 }
 
-std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest& request) {
+std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &request) {
     QFileDialog dlg(QApplication::activeWindow());
     dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setWindowTitle(request.title.isEmpty() ? (request.save ? QStringLiteral("Save As")
-                                                               : QStringLiteral("Open"))
-                                               : request.title);
+    dlg.setWindowTitle(request.title.isEmpty()
+                           ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))
+                           : request.title);
     dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (request.save)
         dlg.setFileMode(QFileDialog::AnyFile);
     else
         dlg.setFileMode((request.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile
-                                                               : QFileDialog::AnyFile);
+                                                              : QFileDialog::AnyFile);
     if (request.save && !(request.flags & cdlOFNOverwritePrompt))
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = qtNameFilters(request.filter);
@@ -137,7 +138,7 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest& r
     return a;
 }
 
-std::optional<uint32_t> QtDialogs::colorDialog(uint32_t initial, const QString& title) {
+std::optional<uint32_t> QtDialogs::colorDialog(uint32_t initial, const QString &title) {
     const QColor start(vb::red(initial), vb::green(initial), vb::blue(initial));
     const QColor c = QColorDialog::getColor(start, QApplication::activeWindow(), titleOr(title),
                                             QColorDialog::DontUseNativeDialog);
@@ -146,4 +147,4 @@ std::optional<uint32_t> QtDialogs::colorDialog(uint32_t initial, const QString& 
     return vb::rgb(c.red(), c.green(), c.blue());
 }
 
-}  // namespace platform
+} // namespace platform

@@ -8,10 +8,10 @@ namespace platform {
 
 class QtDialogs : public Dialogs {
 public:
-    int msgBox(const QString& prompt, int style, const QString& title) override;
-    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& def) override;
-    std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) override;
-    std::optional<uint32_t> colorDialog(uint32_t initial, const QString& title) override;
+    int msgBox(const QString &prompt, int style, const QString &title) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title, const QString &def) override;
+    std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest &request) override;
+    std::optional<uint32_t> colorDialog(uint32_t initial, const QString &title) override;
 };
 
-}  // namespace platform
+} // namespace platform

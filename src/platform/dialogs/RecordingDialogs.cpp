@@ -6,7 +6,7 @@
 namespace platform {
 
 namespace {
-const char* kindName(RecordingDialogs::Kind k) {
+const char *kindName(RecordingDialogs::Kind k) {
     switch (k) {
     case RecordingDialogs::Kind::MsgBox:
         return "message box";
@@ -21,18 +21,20 @@ const char* kindName(RecordingDialogs::Kind k) {
     }
     return "dialog";
 }
-}  // namespace
+} // namespace
 
 RecordingDialogs::RecordingDialogs() {
     m_previous = &dialogs();
     setDialogs(this);
 }
 
-RecordingDialogs::~RecordingDialogs() { setDialogs(m_previous); }
+RecordingDialogs::~RecordingDialogs() {
+    setDialogs(m_previous);
+}
 
 std::vector<RecordingDialogs::Shown> RecordingDialogs::shown(Kind kind) const {
     std::vector<Shown> out;
-    for (const Shown& s : m_shown)
+    for (const Shown &s : m_shown)
         if (s.kind == kind)
             out.push_back(s);
     return out;
@@ -46,7 +48,7 @@ void RecordingDialogs::clear() {
     m_color.clear();
 }
 
-void RecordingDialogs::unscripted(const Shown& s) {
+void RecordingDialogs::unscripted(const Shown &s) {
     if (m_onUnscripted) {
         m_onUnscripted(s);
         return;
@@ -57,7 +59,7 @@ void RecordingDialogs::unscripted(const Shown& s) {
     std::abort();
 }
 
-int RecordingDialogs::msgBox(const QString& prompt, int style, const QString& title) {
+int RecordingDialogs::msgBox(const QString &prompt, int style, const QString &title) {
     Shown s{Kind::MsgBox, prompt, title, style, {}, {}, 0};
     m_shown.push_back(s);
     if (m_msg.empty()) {
@@ -69,8 +71,8 @@ int RecordingDialogs::msgBox(const QString& prompt, int style, const QString& ti
     return a;
 }
 
-std::optional<QString> RecordingDialogs::inputBox(const QString& prompt, const QString& title,
-                                                  const QString& def) {
+std::optional<QString> RecordingDialogs::inputBox(const QString &prompt, const QString &title,
+                                                  const QString &def) {
     Shown s{Kind::InputBox, prompt, title, 0, def, {}, 0};
     m_shown.push_back(s);
     if (m_input.empty()) {
@@ -85,7 +87,7 @@ std::optional<QString> RecordingDialogs::inputBox(const QString& prompt, const Q
     return text;
 }
 
-std::optional<FileDialogAnswer> RecordingDialogs::fileDialog(const FileDialogRequest& request) {
+std::optional<FileDialogAnswer> RecordingDialogs::fileDialog(const FileDialogRequest &request) {
     Shown s{request.save ? Kind::Save : Kind::Open, {}, request.title, 0, {}, request, 0};
     m_shown.push_back(s);
     if (m_file.empty()) {
@@ -102,7 +104,7 @@ std::optional<FileDialogAnswer> RecordingDialogs::fileDialog(const FileDialogReq
     return a;
 }
 
-std::optional<uint32_t> RecordingDialogs::colorDialog(uint32_t initial, const QString& title) {
+std::optional<uint32_t> RecordingDialogs::colorDialog(uint32_t initial, const QString &title) {
     Shown s{Kind::Color, {}, title, 0, {}, {}, initial};
     m_shown.push_back(s);
     if (m_color.empty()) {
@@ -114,4 +116,4 @@ std::optional<uint32_t> RecordingDialogs::colorDialog(uint32_t initial, const QS
     return a;
 }
 
-}  // namespace platform
+} // namespace platform

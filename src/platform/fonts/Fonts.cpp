@@ -12,8 +12,8 @@ namespace platform {
 namespace {
 
 struct FaceMap {
-    const char* windows;
-    const char* installed;
+    const char *windows;
+    const char *installed;
 };
 
 // fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones.
@@ -31,11 +31,11 @@ constexpr std::array<FaceMap, 11> kFaces = {{
     {"verdana", "DejaVu Sans"},
 }};
 
-}  // namespace
+} // namespace
 
-QString mapFontFamily(const QString& windowsFace) {
+QString mapFontFamily(const QString &windowsFace) {
     const QString key = windowsFace.trimmed().toLower();
-    for (const FaceMap& f : kFaces)
+    for (const FaceMap &f : kFaces)
         if (key == QLatin1String(f.windows))
             return QString::fromLatin1(f.installed);
     return QString::fromLatin1(kFaces[0].installed);
@@ -45,18 +45,18 @@ int registerWindowsFonts() {
     // Only with a GUI application; a call before one exists tries again later.
     static bool done = false;
     static int added = 0;
-    if (done || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (done || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return added;
     done = true;
     const QDir dir(QStringLiteral("/usr/share/wine/fonts"));
-    for (const QString& f : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf"),
-                             QStringLiteral("ms_sans_serif.ttf")})
+    for (const QString &f :
+         {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf"), QStringLiteral("ms_sans_serif.ttf")})
         if (dir.exists(f) && QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0)
             ++added;
     return added;
 }
 
-QFont mapFont(const QString& windowsFace, double points, bool bold) {
+QFont mapFont(const QString &windowsFace, double points, bool bold) {
     registerWindowsFonts();
     QFont font(mapFontFamily(windowsFace));
     // Keep the chosen family before any look-alike fontconfig would offer.
@@ -67,4 +67,4 @@ QFont mapFont(const QString& windowsFace, double points, bool bold) {
     return font;
 }
 
-}  // namespace platform
+} // namespace platform

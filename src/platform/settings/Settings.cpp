@@ -9,13 +9,13 @@ namespace platform {
 
 namespace {
 
-QString& folderOverride() {
+QString &folderOverride() {
     static QString f;
     return f;
 }
 
 // QSettings treats '/' and '\' as group separators; escape them so a key stays one key.
-QString normalise(const QString& s) {
+QString normalise(const QString &s) {
     QString out = s.toLower();
     out.replace(u'%', QStringLiteral("%25"));
     out.replace(u'/', QStringLiteral("%2f"));
@@ -23,14 +23,16 @@ QString normalise(const QString& s) {
     return out;
 }
 
-QString groupKey(const QString& section, const QString& key) {
+QString groupKey(const QString &section, const QString &key) {
     const QString sec = section.isEmpty() ? QStringLiteral("%empty") : normalise(section);
     return sec + u'/' + normalise(key);
 }
 
-}  // namespace
+} // namespace
 
-void setSettingsFolder(const QString& folder) { folderOverride() = folder; }
+void setSettingsFolder(const QString &folder) {
+    folderOverride() = folder;
+}
 
 QString settingsFolder() {
     if (!folderOverride().isEmpty())
@@ -42,7 +44,7 @@ QString settingsFolder() {
     return base + QStringLiteral("/Plectrona");
 }
 
-QString settingsFile(const QString& app) {
+QString settingsFile(const QString &app) {
     // The application name becomes a file name: keep it inside the folder.
     QString name;
     for (QChar c : app.toLower())
@@ -52,7 +54,7 @@ QString settingsFile(const QString& app) {
     return settingsFolder() + u'/' + name + QStringLiteral(".ini");
 }
 
-QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& def) {
+QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def) {
     if (key.isEmpty())
         return def;
     QSettings s(settingsFile(app), QSettings::IniFormat);
@@ -65,7 +67,7 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
     return v.toString();
 }
 
-void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
+void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value) {
     if (key.isEmpty())
         return;
     QDir().mkpath(settingsFolder());
@@ -74,7 +76,7 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
     s.sync();
 }
 
-void DeleteSetting(const QString& app, const QString& section, const QString& key) {
+void DeleteSetting(const QString &app, const QString &section, const QString &key) {
     QSettings s(settingsFile(app), QSettings::IniFormat);
     if (key.isEmpty())
         s.remove(section.isEmpty() ? QStringLiteral("%empty") : normalise(section));
@@ -83,4 +85,4 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
     s.sync();
 }
 
-}  // namespace platform
+} // namespace platform

@@ -7,15 +7,15 @@
 namespace platform {
 
 // The stored value, or def when the key was never saved.
-QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& def = {});
-void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def = {});
+void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
 // Removes one key, or the whole section when key is empty.
-void DeleteSetting(const QString& app, const QString& section, const QString& key = {});
+void DeleteSetting(const QString &app, const QString &section, const QString &key = {});
 
 // The folder holding the INI files; an empty folder restores the XDG default.
-void setSettingsFolder(const QString& folder);
+void setSettingsFolder(const QString &folder);
 QString settingsFolder();
 // The INI file of one application (its name reduced to safe, lower-case characters).
-QString settingsFile(const QString& app);
+QString settingsFile(const QString &app);
 
-}  // namespace platform
+} // namespace platform

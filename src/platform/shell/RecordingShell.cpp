@@ -7,16 +7,18 @@ RecordingShell::RecordingShell() {
     setShell(this);
 }
 
-RecordingShell::~RecordingShell() { setShell(m_previous); }
+RecordingShell::~RecordingShell() {
+    setShell(m_previous);
+}
 
-bool RecordingShell::openUrl(const QUrl& url) {
+bool RecordingShell::openUrl(const QUrl &url) {
     opened.push_back(url);
     return result;
 }
 
-bool RecordingShell::startProgram(const QString& program, const QStringList& args) {
+bool RecordingShell::startProgram(const QString &program, const QStringList &args) {
     started.push_back({program, args});
     return result;
 }
 
-}  // namespace platform
+} // namespace platform

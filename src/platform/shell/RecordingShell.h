@@ -17,18 +17,18 @@ public:
     // Installs itself as the provider; the destructor restores the previous one.
     RecordingShell();
     ~RecordingShell() override;
-    RecordingShell(const RecordingShell&) = delete;
-    RecordingShell& operator=(const RecordingShell&) = delete;
+    RecordingShell(const RecordingShell &) = delete;
+    RecordingShell &operator=(const RecordingShell &) = delete;
 
-    bool openUrl(const QUrl& url) override;
-    bool startProgram(const QString& program, const QStringList& args) override;
+    bool openUrl(const QUrl &url) override;
+    bool startProgram(const QString &program, const QStringList &args) override;
 
     std::vector<QUrl> opened;
     std::vector<Started> started;
-    bool result = true;  // what each call reports
+    bool result = true; // what each call reports
 
 private:
-    Shell* m_previous = nullptr;
+    Shell *m_previous = nullptr;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -10,29 +10,31 @@ namespace {
 
 class DesktopShell : public Shell {
 public:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-    bool startProgram(const QString& program, const QStringList& args) override {
+    bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+    bool startProgram(const QString &program, const QStringList &args) override {
         return QProcess::startDetached(program, args);
     }
 };
 
-Shell*& current() {
-    static Shell* p = nullptr;
+Shell *&current() {
+    static Shell *p = nullptr;
     return p;
 }
 
-}  // namespace
+} // namespace
 
-Shell& shell() {
+Shell &shell() {
     if (current())
         return *current();
     static DesktopShell real;
     return real;
 }
 
-void setShell(Shell* provider) { current() = provider; }
+void setShell(Shell *provider) {
+    current() = provider;
+}
 
-QUrl checkedUrl(const QString& address) {
+QUrl checkedUrl(const QString &address) {
     const QString text = address.trimmed();
     if (text.isEmpty())
         return {};
@@ -56,20 +58,20 @@ QUrl checkedUrl(const QString& address) {
     return {};
 }
 
-bool openUrl(const QString& address) {
+bool openUrl(const QString &address) {
     const QUrl url = checkedUrl(address);
     if (!url.isValid())
         return false;
     return shell().openUrl(url);
 }
 
-bool startProgram(const QString& program, const QStringList& args) {
+bool startProgram(const QString &program, const QStringList &args) {
     if (program.isEmpty())
         return false;
     return shell().startProgram(program, args);
 }
 
-QString longPathName(const QString& path) {
+QString longPathName(const QString &path) {
     if (path.isEmpty())
         return {};
     const QFileInfo info(path);
@@ -78,4 +80,4 @@ QString longPathName(const QString& path) {
     return info.canonicalFilePath();
 }
 
-}  // namespace platform
+} // namespace platform

@@ -13,23 +13,23 @@ namespace platform {
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual bool openUrl(const QUrl& url) = 0;  // already checked
-    virtual bool startProgram(const QString& program, const QStringList& args) = 0;
+    virtual bool openUrl(const QUrl &url) = 0; // already checked
+    virtual bool startProgram(const QString &program, const QStringList &args) = 0;
 };
 
-Shell& shell();
+Shell &shell();
 // Not owned; nullptr restores the real one (QDesktopServices, QProcess::startDetached).
-void setShell(Shell* provider);
+void setShell(Shell *provider);
 
 // The address as a URL when it is an http, https or mailto address; an invalid URL otherwise.
-QUrl checkedUrl(const QString& address);
+QUrl checkedUrl(const QString &address);
 // Opens an http, https or mailto address in the user's program for it; anything else is
 // refused (false) and nothing is started.
-bool openUrl(const QString& address);
+bool openUrl(const QString &address);
 // Starts a program with an argument list, detached; false when it cannot be started.
-bool startProgram(const QString& program, const QStringList& args = {});
+bool startProgram(const QString &program, const QStringList &args = {});
 
 // The absolute, canonical path of an existing file; "" when there is no such file.
-QString longPathName(const QString& path);
+QString longPathName(const QString &path);
 
-}  // namespace platform
+} // namespace platform

@@ -8,20 +8,22 @@
 namespace platform {
 
 namespace {
-QString& rootOverride() {
+QString &rootOverride() {
     static QString r;
     return r;
 }
-}  // namespace
+} // namespace
 
-const QStringList& userDataFolderNames() {
+const QStringList &userDataFolderNames() {
     static const QStringList names = {QStringLiteral("My Chord Types"), QStringLiteral("My Scale Types"),
                                       QStringLiteral("My Tunings"),     QStringLiteral("My Guitar Lessons"),
                                       QStringLiteral("My Gigs"),        QStringLiteral("My Websites")};
     return names;
 }
 
-void setUserDataRoot(const QString& folder) { rootOverride() = folder; }
+void setUserDataRoot(const QString &folder) {
+    rootOverride() = folder;
+}
 
 QString userDataRoot() {
     if (!rootOverride().isEmpty())
@@ -38,7 +40,7 @@ QString userDataRoot() {
     return base + QStringLiteral("/Plectrona");
 }
 
-bool isSafeFileName(const QString& name) {
+bool isSafeFileName(const QString &name) {
     if (name.isEmpty() || name.contains(QStringLiteral("..")))
         return false;
     for (QChar c : name) {
@@ -49,24 +51,24 @@ bool isSafeFileName(const QString& name) {
     return name != QStringLiteral(".");
 }
 
-QString userDataFolder(const QString& name) {
+QString userDataFolder(const QString &name) {
     if (!isSafeFileName(name))
         return {};
     return userDataRoot() + u'/' + name;
 }
 
-QString ensureUserDataFolder(const QString& name) {
+QString ensureUserDataFolder(const QString &name) {
     const QString path = userDataFolder(name);
     if (path.isEmpty() || !QDir().mkpath(path))
         return {};
     return path;
 }
 
-QString userDataFile(const QString& folder, const QString& fileName) {
+QString userDataFile(const QString &folder, const QString &fileName) {
     const QString dir = userDataFolder(folder);
     if (dir.isEmpty() || !isSafeFileName(fileName))
         return {};
     return dir + u'/' + fileName;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -8,22 +8,22 @@
 namespace platform {
 
 // "My Chord Types", "My Scale Types", "My Tunings", "My Guitar Lessons", "My Gigs", "My Websites".
-const QStringList& userDataFolderNames();
+const QStringList &userDataFolderNames();
 
 // The folder that holds the user-data folders.
 QString userDataRoot();
 // Tests point it at a folder of their own; an empty text restores the default.
-void setUserDataRoot(const QString& folder);
+void setUserDataRoot(const QString &folder);
 
 // The path of one user-data folder (not created); "" when name is not a safe folder name.
-QString userDataFolder(const QString& name);
+QString userDataFolder(const QString &name);
 // As userDataFolder, creating the folder when missing; "" when it cannot be made.
-QString ensureUserDataFolder(const QString& name);
+QString ensureUserDataFolder(const QString &name);
 // A file inside a user-data folder; "" when either name is unsafe.
-QString userDataFile(const QString& folder, const QString& fileName);
+QString userDataFile(const QString &folder, const QString &fileName);
 
 // A name that stays inside its folder: not empty, no '/' or '\', not "." or "..", no "..",
 // no control characters.
-bool isSafeFileName(const QString& name);
+bool isSafeFileName(const QString &name);
 
-}  // namespace platform
+} // namespace platform

@@ -24,8 +24,12 @@ int32_t CLng(double v) {
     return static_cast<int32_t>(r);
 }
 
-int16_t CInt(const QString& text) { return CInt(toDouble(text)); }
-int32_t CLng(const QString& text) { return CLng(toDouble(text)); }
+int16_t CInt(const QString &text) {
+    return CInt(toDouble(text));
+}
+int32_t CLng(const QString &text) {
+    return CLng(toDouble(text));
+}
 
 int16_t checked16(int64_t v) {
     if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
@@ -39,17 +43,27 @@ int32_t checked32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-int16_t add16(int32_t a, int32_t b) { return checked16(int64_t(a) + b); }
-int16_t sub16(int32_t a, int32_t b) { return checked16(int64_t(a) - b); }
-int16_t mul16(int32_t a, int32_t b) { return checked16(int64_t(a) * b); }
-int32_t add32(int64_t a, int64_t b) { return checked32(a + b); }
+int16_t add16(int32_t a, int32_t b) {
+    return checked16(int64_t(a) + b);
+}
+int16_t sub16(int32_t a, int32_t b) {
+    return checked16(int64_t(a) - b);
+}
+int16_t mul16(int32_t a, int32_t b) {
+    return checked16(int64_t(a) * b);
+}
+int32_t add32(int64_t a, int64_t b) {
+    return checked32(a + b);
+}
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
 
 // Parses the whole text as a number; false when any of it is not part of one.
-bool parseNumber(const QString& text, double* out) {
+bool parseNumber(const QString &text, double *out) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && isBlank(text[i]))
@@ -112,23 +126,25 @@ bool parseNumber(const QString& text, double* out) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool IsNumeric(const QString& text) { return parseNumber(text, nullptr); }
+bool IsNumeric(const QString &text) {
+    return parseNumber(text, nullptr);
+}
 
-double toDouble(const QString& text) {
+double toDouble(const QString &text) {
     double v = 0;
     if (!parseNumber(text, &v))
         throw TypeMismatchError();
     return v;
 }
 
-bool IsNumericAndAbove(const QString& text, double minimum) {
+bool IsNumericAndAbove(const QString &text, double minimum) {
     double v = 0;
     return parseNumber(text, &v) && v > minimum;
 }
 
-QString Replace(const QString& oldString, const QString& newLetter, const QString& oldLetter) {
+QString Replace(const QString &oldString, const QString &newLetter, const QString &oldLetter) {
     if (oldLetter.isEmpty())
         return oldString;
     QString out;
@@ -151,17 +167,17 @@ constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-}  // namespace
+} // namespace
 
 QString fromCp1252(std::string_view bytes) {
     QString s(qsizetype(bytes.size()), Qt::Uninitialized);
-    QChar* d = s.data();
+    QChar *d = s.data();
     for (unsigned char c : bytes)
         *d++ = QChar(c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : char16_t(c));
     return s;
 }
 
-QByteArray toCp1252(const QString& text) {
+QByteArray toCp1252(const QString &text) {
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -184,7 +200,7 @@ QByteArray toCp1252(const QString& text) {
     return out;
 }
 
-bool LineReader::next(std::string_view& line) {
+bool LineReader::next(std::string_view &line) {
     if (m_pos >= m_data.size())
         return false;
     const size_t start = m_pos;
@@ -194,7 +210,7 @@ bool LineReader::next(std::string_view& line) {
         ++i;
     line = m_data.substr(start, i - start);
     if (i < n) {
-        ++i;  // the CR
+        ++i; // the CR
         if (i < n && m_data[i] == '\n')
             ++i;
     }
@@ -203,7 +219,7 @@ bool LineReader::next(std::string_view& line) {
     return true;
 }
 
-void LineWriter::line(const QString& text) {
+void LineWriter::line(const QString &text) {
     m_out += toCp1252(text);
     m_out += "\r\n";
 }
@@ -214,17 +230,17 @@ void LineWriter::line(std::string_view ascii) {
 }
 
 void guardedSteps(std::initializer_list<std::function<void()>> steps) {
-    for (const auto& s : steps)
+    for (const auto &s : steps)
         guarded(s);
 }
 
-bool guarded(const std::function<void()>& step) {
+bool guarded(const std::function<void()> &step) {
     try {
         step();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return false;
     }
 }
 
-}  // namespace vb
+} // namespace vb

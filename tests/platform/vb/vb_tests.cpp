@@ -15,9 +15,9 @@ TEST(VbRounding, HalvesGoToEven) {
         double in;
         double out;
     };
-    const Row rows[] = {{0.5, 0},    {1.5, 2},    {2.5, 2},   {3.5, 4},   {-0.5, 0}, {-1.5, -2},
-                        {-2.5, -2},  {2.4999, 2}, {2.5001, 3}, {7.0, 7},  {-7.6, -8}, {0.0, 0}};
-    for (const Row& r : rows) {
+    const Row rows[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},    {3.5, 4}, {-0.5, 0},  {-1.5, -2},
+                        {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {7.0, 7}, {-7.6, -8}, {0.0, 0}};
+    for (const Row &r : rows) {
         EXPECT_EQ(roundHalfEven(r.in), r.out) << r.in;
         EXPECT_EQ(CInt(r.in), int16_t(r.out)) << r.in;
         EXPECT_EQ(CLng(r.in), int32_t(r.out)) << r.in;
@@ -27,8 +27,8 @@ TEST(VbRounding, HalvesGoToEven) {
 TEST(VbRounding, ConversionsOverflowOutsideTheirRange) {
     EXPECT_EQ(CInt(32767.0), 32767);
     EXPECT_EQ(CInt(32767.4), 32767);
-    EXPECT_EQ(CInt(-32768.5), -32768);  // the half goes to the even -32768
-    EXPECT_THROW(CInt(32767.5), OverflowError);  // rounds to 32768
+    EXPECT_EQ(CInt(-32768.5), -32768);          // the half goes to the even -32768
+    EXPECT_THROW(CInt(32767.5), OverflowError); // rounds to 32768
     EXPECT_THROW(CInt(-32769.0), OverflowError);
     EXPECT_THROW(CInt(NAN), OverflowError);
     EXPECT_EQ(CLng(2147483647.0), 2147483647);
@@ -59,20 +59,20 @@ TEST(VbChecked, SixteenBitArithmeticOverflows) {
 
 TEST(VbNumeric, WhichTextsAreNumbers) {
     struct Row {
-        const char* text;
+        const char *text;
         bool numeric;
         double value;
     };
     const Row rows[] = {
-        {" 12 ", true, 12},   {"12", true, 12},      {"-1", true, -1},    {"+3", true, 3},
-        {"2.5", true, 2.5},   {".5", true, 0.5},     {"5.", true, 5},     {"1e3", true, 1000},
-        {"1E-2", true, 0.01}, {"1D3", true, 1000},   {"- 5", true, -5},   {"\t7\t", true, 7},
-        {"12a", false, 0},    {"", false, 0},        {"   ", false, 0},   {"X", false, 0},
-        {"D5", false, 0},     {"D1", false, 0},      {"1e", false, 0},    {"e3", false, 0},
-        {".", false, 0},      {"+", false, 0},       {"1 2", false, 0},   {"1..2", false, 0},
-        {"1e400", false, 0},  {"0x1F", false, 0},    {"1,000", false, 0}, {"--1", false, 0},
+        {" 12 ", true, 12},   {"12", true, 12},    {"-1", true, -1},    {"+3", true, 3},
+        {"2.5", true, 2.5},   {".5", true, 0.5},   {"5.", true, 5},     {"1e3", true, 1000},
+        {"1E-2", true, 0.01}, {"1D3", true, 1000}, {"- 5", true, -5},   {"\t7\t", true, 7},
+        {"12a", false, 0},    {"", false, 0},      {"   ", false, 0},   {"X", false, 0},
+        {"D5", false, 0},     {"D1", false, 0},    {"1e", false, 0},    {"e3", false, 0},
+        {".", false, 0},      {"+", false, 0},     {"1 2", false, 0},   {"1..2", false, 0},
+        {"1e400", false, 0},  {"0x1F", false, 0},  {"1,000", false, 0}, {"--1", false, 0},
     };
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         const QString t = QString::fromLatin1(r.text);
         EXPECT_EQ(IsNumeric(t), r.numeric) << '"' << r.text << '"';
         if (r.numeric)
@@ -86,43 +86,43 @@ TEST(VbNumeric, WhichTextsAreNumbers) {
 
 TEST(VbNumeric, IsNumericAndAbove) {
     struct Row {
-        const char* text;
+        const char *text;
         int minimum;
         bool result;
     };
     const Row rows[] = {
-        {"30", 29, true},   {"29", 29, false},     {"29.5", 29, true}, {"", 29, false},
-        {"abc", 10, false}, {"12abc", 10, false},  {" 45 ", 29, true}, {"1e3", 10, true},
-        {"-5", -6, true},   {"9", 10, false},      {"10", 10, false},  {"0", 0, false},
-        {"0.001", 0, true}, {"t=12", 0, false},    {"D5", 0, false},   {"-0", -1, true},
+        {"30", 29, true},        {"29", 29, false},    {"29.5", 29, true}, {"", 29, false},
+        {"abc", 10, false},      {"12abc", 10, false}, {" 45 ", 29, true}, {"1e3", 10, true},
+        {"-5", -6, true},        {"9", 10, false},     {"10", 10, false},  {"0", 0, false},
+        {"0.001", 0, true},      {"t=12", 0, false},   {"D5", 0, false},   {"-0", -1, true},
         {"100000", 32767, true},
     };
-    for (const Row& r : rows)
+    for (const Row &r : rows)
         EXPECT_EQ(IsNumericAndAbove(QString::fromLatin1(r.text), r.minimum), r.result)
             << '"' << r.text << "\" > " << r.minimum;
 }
 
 TEST(VbText, ReplaceIgnoresCaseAndNeverRescans) {
     struct Row {
-        const char* oldString;
-        const char* newLetter;
-        const char* oldLetter;
-        const char* result;
+        const char *oldString;
+        const char *newLetter;
+        const char *oldLetter;
+        const char *result;
     };
     const Row rows[] = {
         {"t=120", "", "t", "=120"},
         {"T=120 t", "", "t", "=120 "},
         {"D35", "", "D", "35"},
         {"d35", "", "D", "35"},
-        {"aaa", "b", "aa", "ba"},  // two equal letters in a run of three: only the first pair
-        {"abc", "xAx", "a", "xAxbc"},  // the replacement is not searched again
+        {"aaa", "b", "aa", "ba"},     // two equal letters in a run of three: only the first pair
+        {"abc", "xAx", "a", "xAxbc"}, // the replacement is not searched again
         {"Hello World", "_", "O", "Hell_ W_rld"},
         {"", "x", "a", ""},
         {"nothing", "x", "z", "nothing"},
-        {"keep", "x", "", "keep"},  // empty oldLetter ends at once
+        {"keep", "x", "", "keep"}, // empty oldLetter ends at once
         {"MiXeD", "-", "x", "Mi-eD"},
     };
-    for (const Row& r : rows)
+    for (const Row &r : rows)
         EXPECT_EQ(Replace(QString::fromLatin1(r.oldString), QString::fromLatin1(r.newLetter),
                           QString::fromLatin1(r.oldLetter)),
                   QString::fromLatin1(r.result))
@@ -164,7 +164,7 @@ TEST(VbCp1252, HighControlRangeMapsToWindowsCharacters) {
     const Row rows[] = {{0x80, 0x20AC}, {0x85, 0x2026}, {0x8A, 0x0160}, {0x92, 0x2019},
                         {0x96, 0x2013}, {0x9F, 0x0178}, {0x81, 0x0081}, {0x9D, 0x009D},
                         {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF}};
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         const char b = char(r.byte);
         EXPECT_EQ(fromCp1252(std::string_view(&b, 1)), QString(QChar(r.ch))) << int(r.byte);
         EXPECT_EQ(toCp1252(QString(QChar(r.ch))), QByteArray(1, b)) << int(r.byte);
@@ -195,14 +195,14 @@ TEST(VbLines, CrLfAndLoneCrEndALineButLoneLfDoesNot) {
         {"a\r\nb\r\n", V{"a", "b"}},
         {"a\rb\r", V{"a", "b"}},
         {"a\nb\r\n", V{"a\nb"}},
-        {"a\r\nb", V{"a", "b"}},  // a last line without an ending still counts
+        {"a\r\nb", V{"a", "b"}}, // a last line without an ending still counts
         {"\r\n\r\n", V{"", ""}},
         {"a\r\r\nb", V{"a", "", "b"}},
         {"a\n\r\n", V{"a\n"}},
         {"", V{}},
         {"\n", V{"\n"}},
     };
-    for (const Row& r : rows)
+    for (const Row &r : rows)
         EXPECT_EQ(readAll(r.data), r.lines) << testing::PrintToString(r.data);
 }
 
@@ -224,11 +224,14 @@ TEST(VbGuarded, AFailingStepIsSkippedAndTheNextRuns) {
                       throw OverflowError();
                       ran.push_back(99);
                   },
-                  [&] { ran.push_back(3); CInt(1e9); },
+                  [&] {
+                      ran.push_back(3);
+                      CInt(1e9);
+                  },
                   [&] { ran.push_back(4); }});
     EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
     EXPECT_FALSE(guarded([] { throw RangeError(); }));
     EXPECT_TRUE(guarded([] {}));
 }
 
-}  // namespace
+} // namespace

@@ -1,0 +1,228 @@
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/QtDialogs.h"
+#include "platform/dialogs/RecordingDialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+using Kind = RecordingDialogs::Kind;
+
+namespace {
+
+TEST(RecordingDialogs, RecordsEveryBoxAndAnswersFromTheScript) {
+    RecordingDialogs rec;
+    rec.answerMsgBox(vbYes);
+    rec.answerMsgBox(vbCancel);
+    rec.answerInput(QStringLiteral("120"));
+    rec.cancelInput();
+
+    EXPECT_EQ(MsgBox(QStringLiteral("Save changes to Untitled?"),
+                     vbYesNoCancel + vbQuestion + vbDefaultButton2, QStringLiteral("Confirmation Required")),
+              vbYes);
+    EXPECT_EQ(MsgBox(QStringLiteral("Second")), vbCancel);
+    bool cancelled = true;
+    EXPECT_EQ(InputBox(QStringLiteral("Tempo"), QStringLiteral("Tempo"), QStringLiteral("10"), &cancelled),
+              u"120");
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(InputBox(QStringLiteral("Tempo"), {}, QStringLiteral("10"), &cancelled), QString());
+    EXPECT_TRUE(cancelled);
+
+    ASSERT_EQ(rec.shown().size(), 4u);
+    const auto &first = rec.shown()[0];
+    EXPECT_EQ(first.kind, Kind::MsgBox);
+    EXPECT_EQ(first.prompt, u"Save changes to Untitled?");
+    EXPECT_EQ(first.title, u"Confirmation Required");
+    EXPECT_EQ(first.buttons(), vbYesNoCancel);
+    EXPECT_EQ(first.icon(), vbQuestion);
+    EXPECT_EQ(first.defaultButton(), 1);
+    EXPECT_EQ(rec.shown()[1].buttons(), vbOKOnly);
+    EXPECT_EQ(rec.shown()[1].icon(), 0);
+    EXPECT_EQ(rec.shown()[2].def, u"10");
+    EXPECT_EQ(rec.shown(Kind::InputBox).size(), 2u);
+    EXPECT_EQ(rec.pending(), 0u);
+}
+
+TEST(RecordingDialogs, RestoresThePreviousProviderWhenDone) {
+    Dialogs *outer = &dialogs();
+    {
+        RecordingDialogs a;
+        {
+            RecordingDialogs b;
+            EXPECT_EQ(&dialogs(), &b);
+        }
+        EXPECT_EQ(&dialogs(), &a);
+    }
+    EXPECT_EQ(&dialogs(), outer);
+}
+
+TEST(RecordingDialogs, AnUnscriptedBoxIsReported) {
+    RecordingDialogs rec;
+    std::vector<Kind> unscripted;
+    rec.onUnscripted([&](const RecordingDialogs::Shown &s) { unscripted.push_back(s.kind); });
+    EXPECT_EQ(MsgBox(QStringLiteral("?"), vbYesNo), vbCancel);
+    EXPECT_EQ(InputBox(QStringLiteral("?")), QString());
+    CommonDialog dlg;
+    EXPECT_FALSE(dlg.ShowOpen());
+    EXPECT_FALSE(dlg.ShowColor());
+    EXPECT_EQ(unscripted, (std::vector<Kind>{Kind::MsgBox, Kind::InputBox, Kind::Open, Kind::Color}));
+}
+
+TEST(RecordingDialogsDeathTest, AnUnscriptedBoxStopsTheTestByDefault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RecordingDialogs rec;
+            MsgBox(QStringLiteral("Where is my answer"), vbOKOnly, QStringLiteral("Error"));
+        },
+        "Unscripted message box.*Error.*Where is my answer");
+}
+
+TEST(CommonDialogFiles, OpenAndSaveSetFileNameAndKeepItOnCancel) {
+    RecordingDialogs rec;
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Plectrona 3.5 Music|*.kz4");
+    dlg.DefaultExt = QStringLiteral("kz4");
+    dlg.FileName = QStringLiteral("/home/u/old.kz4");
+
+    rec.answerFile(QStringLiteral("/home/u/new song"));
+    EXPECT_TRUE(dlg.ShowSave());
+    EXPECT_EQ(dlg.FileName, u"/home/u/new song.kz4"); // the default extension added
+    EXPECT_FALSE(dlg.cancelled());
+
+    rec.answerFile(QStringLiteral("/home/u/a.b/tune.txt"));
+    EXPECT_TRUE(dlg.ShowOpen());
+    EXPECT_EQ(dlg.FileName, u"/home/u/a.b/tune.txt"); // has an extension already
+
+    rec.cancelFile();
+    EXPECT_FALSE(dlg.ShowOpen());
+    EXPECT_TRUE(dlg.cancelled());
+    EXPECT_EQ(dlg.FileName, u"/home/u/a.b/tune.txt");
+
+    dlg.CancelError = true;
+    rec.cancelFile();
+    EXPECT_THROW(dlg.ShowSave(), DialogCancelled);
+    EXPECT_EQ(dlg.FileName, u"/home/u/a.b/tune.txt");
+
+    const auto files = rec.shown();
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].kind, Kind::Save);
+    EXPECT_EQ(files[0].file.fileName, u"/home/u/old.kz4"); // starts with the current name
+    EXPECT_EQ(files[0].file.filter, u"Plectrona 3.5 Music|*.kz4");
+    EXPECT_EQ(files[0].file.defaultExt, u"kz4");
+    EXPECT_EQ(files[1].kind, Kind::Open);
+    EXPECT_EQ(files[1].file.fileName, u"/home/u/new song.kz4");
+}
+
+TEST(CommonDialogFiles, FilterIndexFollowsTheChoice) {
+    RecordingDialogs rec;
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Text|*.txt|HTML|*.htm;*.html");
+    dlg.FilterIndex = 2;
+    rec.answerFile(QStringLiteral("/x/a.txt"), 1);
+    rec.answerFile(QStringLiteral("/x/b.htm")); // no choice given: stays
+    dlg.ShowSave();
+    EXPECT_EQ(dlg.FilterIndex, 1);
+    dlg.ShowSave();
+    EXPECT_EQ(dlg.FilterIndex, 1);
+}
+
+TEST(CommonDialogColor, ChosenColourOrUnchangedOnCancel) {
+    RecordingDialogs rec;
+    CommonDialog dlg;
+    dlg.Color = 0x00FF0000;
+    rec.answerColor(0x000584EB);
+    rec.cancelColor();
+    EXPECT_TRUE(dlg.ShowColor());
+    EXPECT_EQ(dlg.Color, 0x000584EBu);
+    EXPECT_FALSE(dlg.ShowColor());
+    EXPECT_EQ(dlg.Color, 0x000584EBu);
+    ASSERT_EQ(rec.shown(Kind::Color).size(), 2u);
+    EXPECT_EQ(rec.shown(Kind::Color)[0].color, 0x00FF0000u);
+}
+
+TEST(DialogHelpers, FiltersAndDefaultExtension) {
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Plectrona 3.5 Music|*.kz4")),
+              QStringList{QStringLiteral("Plectrona 3.5 Music (*.kz4)")});
+    EXPECT_EQ(qtNameFilters(QStringLiteral("Web (HTML)|*.htm;*.html|All|*.*")),
+              (QStringList{QStringLiteral("Web [HTML] (*.htm *.html)"), QStringLiteral("All (*.*)")}));
+    EXPECT_EQ(qtNameFilters(QString()), QStringList{QStringLiteral("All Files (*)")});
+    EXPECT_EQ(withDefaultExtension(QStringLiteral("/a.b/song"), QStringLiteral("kz4")), u"/a.b/song.kz4");
+    EXPECT_EQ(withDefaultExtension(QStringLiteral("song.mid"), QStringLiteral("kz4")), u"song.mid");
+    EXPECT_EQ(withDefaultExtension(QString(), QStringLiteral("kz4")), QString());
+    EXPECT_EQ(withDefaultExtension(QStringLiteral("song"), QString()), u"song");
+}
+
+// Presses a button of the next modal box once the event loop runs it.
+void pressWhenShown(std::function<void(QWidget *)> press) {
+    QTimer::singleShot(0, [press] {
+        QWidget *w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        press(w);
+    });
+}
+
+TEST(QtDialogsBoxes, ButtonsMapToAnswers) {
+    struct Row {
+        int style;
+        QMessageBox::StandardButton press;
+        int answer;
+    };
+    const Row rows[] = {
+        {vbOKOnly, QMessageBox::Ok, vbOK},
+        {vbOKCancel, QMessageBox::Cancel, vbCancel},
+        {vbYesNoCancel, QMessageBox::No, vbNo},
+        {vbYesNo + vbQuestion, QMessageBox::Yes, vbYes},
+        {vbAbortRetryIgnore, QMessageBox::Ignore, vbIgnore},
+        {vbRetryCancel, QMessageBox::Retry, vbRetry},
+    };
+    QtDialogs qt;
+    for (const Row &r : rows) {
+        pressWhenShown([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            box->button(r.press)->click();
+        });
+        EXPECT_EQ(qt.msgBox(QStringLiteral("<b>not bold</b>"), r.style, QStringLiteral("T")), r.answer)
+            << r.style;
+    }
+}
+
+TEST(QtDialogsBoxes, DefaultButtonAndPlainText) {
+    QtDialogs qt;
+    pressWhenShown([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->windowTitle(), u"Confirmation Required");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(qt.msgBox(QStringLiteral("Save?"), vbYesNoCancel + vbQuestion + vbDefaultButton3,
+                        QStringLiteral("Confirmation Required")),
+              vbCancel);
+}
+
+TEST(QtDialogsBoxes, InputBoxGivesTextOrCancel) {
+    QtDialogs qt;
+    pressWhenShown([](QWidget *w) {
+        auto *dlg = qobject_cast<QInputDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->textValue(), u"10");
+        dlg->setTextValue(QStringLiteral("t=99"));
+        dlg->accept();
+    });
+    EXPECT_EQ(qt.inputBox(QStringLiteral("Tempo"), QStringLiteral("T"), QStringLiteral("10")),
+              std::optional<QString>(QStringLiteral("t=99")));
+    pressWhenShown([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    EXPECT_EQ(qt.inputBox(QStringLiteral("Tempo"), QStringLiteral("T"), QStringLiteral("10")), std::nullopt);
+}
+
+} // namespace
