@@ -41,7 +41,10 @@ QUrl checkedUrl(const QString &address) {
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return {};
-    const QUrl url(text, QUrl::StrictMode);
+    // A bare "www." address opens as a web page, as the Windows shell did; nothing else
+    // without a scheme is opened.
+    const bool bareWeb = text.startsWith(QStringLiteral("www."), Qt::CaseInsensitive);
+    const QUrl url(bareWeb ? QStringLiteral("http://") + text : text, QUrl::StrictMode);
     if (!url.isValid())
         return {};
     const QString scheme = url.scheme().toLower();

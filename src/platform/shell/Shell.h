@@ -21,7 +21,8 @@ Shell &shell();
 // Not owned; nullptr restores the real one (QDesktopServices, QProcess::startDetached).
 void setShell(Shell *provider);
 
-// The address as a URL when it is an http, https or mailto address; an invalid URL otherwise.
+// The address as a URL when it is an http, https or mailto address, or a bare "www." address
+// (taken as http); an invalid URL otherwise.
 QUrl checkedUrl(const QString &address);
 // Opens an http, https or mailto address in the user's program for it; anything else is
 // refused (false) and nothing is started.

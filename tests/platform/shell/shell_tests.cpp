@@ -39,13 +39,15 @@ TEST(ShellOpenUrl, OpensWebAndMailAddresses) {
     RecordingShell rec;
     const char *accepted[] = {
         "http://example.com",         "https://example.com/a/b?c=1&d=2#x",    "HTTPS://Example.com",
-        "mailto:someone@example.com", "mailto:a@b.org?subject=Hello%20there", "  http://example.com/  "};
+        "mailto:someone@example.com", "mailto:a@b.org?subject=Hello%20there", "  http://example.com/  ",
+        "www.example.com/tabs"};
     for (const char *a : accepted)
         EXPECT_TRUE(openUrl(QString::fromUtf8(a))) << a;
     ASSERT_EQ(rec.opened.size(), std::size(accepted));
     EXPECT_EQ(rec.opened[0], QUrl(QStringLiteral("http://example.com")));
     EXPECT_EQ(rec.opened[3].scheme(), u"mailto");
     EXPECT_EQ(rec.opened[5].host(), u"example.com");
+    EXPECT_EQ(rec.opened[6], QUrl(QStringLiteral("http://www.example.com/tabs")));
 
     rec.result = false; // the desktop could not open it
     EXPECT_FALSE(openUrl(QStringLiteral("http://example.com")));
