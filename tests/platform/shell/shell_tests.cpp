@@ -22,7 +22,7 @@ TEST(ShellOpenUrl, RefusesAnythingButWebAndMailAddresses) {
                              "http://",
                              "http:///etc/passwd",
                              "mailto:",
-                             "www.example.com",
+                             "example.com",
                              "data:text/html,<b>x</b>",
                              "http://exa mple.com",
                              "http://example.com/\nrm -rf /",
