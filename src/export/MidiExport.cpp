@@ -1,0 +1,211 @@
+#include "export/MidiExport.h"
+
+#include "document/FileManipulation.h"
+#include "platform/vb/Vb.h"
+
+namespace exporter {
+
+namespace fm = FileManipulation;
+
+int16_t MidiExporter::HexToInt(const QString &text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 16);
+    if (!ok || text.trimmed().startsWith(u'-') || text.trimmed().startsWith(u'+'))
+        throw vb::TypeMismatchError();
+    if (v > 0xFFFF)
+        throw vb::OverflowError();
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+
+namespace {
+
+// A whole number through its hexadecimal text: fractions round half to even.
+int viaHex(double v) {
+    return vb::CLng(v);
+}
+
+QString channelDigit(int channel) {
+    if (channel < 0 || channel > 15)
+        throw vb::RangeError();
+    return QString::number(channel, 16).toUpper();
+}
+
+int64_t roundedDelta(double ms) {
+    return vb::CLng(ms);
+}
+
+} // namespace
+
+void MidiExporter::writeEvent(int status, int data1, int data2, int64_t delta) {
+    m_file.setEventStatus(status);
+    m_file.setEventData1(data1);
+    m_file.setEventData2(data2);
+    m_file.setEventDeltaTime(delta);
+    m_file.setAction(platform::Midifile::ActionAppendEvent);
+}
+
+void MidiExporter::PrepareMidiFile(const QString &fileName) {
+    m_file.setMidiFileName(fileName);
+    // The old file is not deleted here: saving replaces it only once the new one is complete.
+    vb::guarded([&] { m_file.setAction(platform::Midifile::ActionNew); });
+}
+
+void MidiExporter::FinishMidiFile() {
+    m_file.setAction(platform::Midifile::ActionSave);
+    m_file.setAction(platform::Midifile::ActionClose);
+}
+
+bool MidiExporter::noteNumber(const QString &fret, int openPitch, bool noteOff, int *note, bool *percussion) {
+    *percussion = fret.startsWith(u'D', Qt::CaseInsensitive);
+    // Above 127: a request for silence, which the control does not store.
+    const int silent = 130 + openPitch;
+    if (fret.isEmpty() || fret.compare(QStringLiteral("X"), Qt::CaseInsensitive) == 0 ||
+        (*percussion && noteOff)) {
+        *note = silent;
+        *percussion = false;
+        return true;
+    }
+    if (*percussion) {
+        const QString n = vb::Replace(fret, QString(), QStringLiteral("D"));
+        *note = viaHex(vb::toDouble(n) + 34);
+        return true;
+    }
+    if (!vb::IsNumeric(fret))
+        return false;
+    *note = viaHex(vb::toDouble(fret) + openPitch);
+    return true;
+}
+
+void MidiExporter::WriteNoteOn(const QString &status, const QString &fret, int openPitch,
+                               const QString &velocity, double deltaTime) {
+    const bool percussion = fret.startsWith(u'D', Qt::CaseInsensitive);
+    if (percussion)
+        writeEvent(HexToInt(QStringLiteral("C9")), 0, 0, 0);
+    int note = 0;
+    bool drum = false;
+    if (!noteNumber(fret, openPitch, false, &note, &drum))
+        return;
+    const int st = drum ? HexToInt(QStringLiteral("99")) : HexToInt(status);
+    writeEvent(st, note, viaHex(vb::toDouble(velocity)), roundedDelta(deltaTime));
+}
+
+void MidiExporter::WriteNoteOff(const QString &status, const QString &fret, int openPitch,
+                                const QString &velocity, double deltaTime) {
+    int note = 0;
+    bool drum = false;
+    if (!noteNumber(fret, openPitch, true, &note, &drum))
+        return;
+    writeEvent(HexToInt(status), note, viaHex(vb::toDouble(velocity)), roundedDelta(deltaTime));
+}
+
+void MidiExporter::WriteTimeFiller(double deltaTime, const QString &channel) {
+    writeEvent(HexToInt(u'9' + channel), 0, 0, roundedDelta(deltaTime));
+}
+
+void MidiExporter::writeChord(int track, int bar, int chord, const QString &channel) {
+    const Track &t = fm::trackAt(track);
+    const Bar &b = fm::barAt(track, bar);
+    const Chord &c = fm::chordAt(track, bar, chord);
+    const int speed = Document.Speed;
+    const int ticks = fm::StrumTicks(c.Length, c.LengthMod);
+    const double d = 1000.0 / speed * ticks;
+    const double g = 10.0 / speed * ticks;
+
+    // The chord before in index order decides: the notes after a tied chord keep sounding.
+    const Chord *before = nullptr;
+    if (chord > 0)
+        before = &b.Chords[size_t(chord - 1)];
+    else if (bar > 0 && !t.Bars[size_t(bar - 1)].Chords.empty())
+        before = &t.Bars[size_t(bar - 1)].Chords.back();
+    const bool noteOffs = !Document.Reverb && !(before && before->Technique == QLatin1String("22"));
+
+    auto step = [&](const std::function<void()> &fn) {
+        if (m_skipFailures)
+            vb::guarded(fn);
+        else
+            fn();
+    };
+    for (int s = 1; s <= 7; ++s) {
+        const Note &n = c.note(s);
+        const int pitch = t.Tuning[size_t(7 - s)];
+        const QString velocity = QString::number((7 - n.Volume) * 10 + 3 * t.VolumeBoost);
+        step([&] { WriteNoteOn(u'9' + channel, n.Fret, pitch, velocity, 0); });
+    }
+    step([&] { WriteTimeFiller(vb::roundHalfEven(d) + ticks, channel); });
+    if (noteOffs) {
+        for (int s = 1; s <= 7; ++s) {
+            const Note &n = c.note(s);
+            const int pitch = t.Tuning[size_t(7 - s)];
+            const QString velocity = QString::number((7 - n.Volume) * 10 + 10);
+            step([&] { WriteNoteOff(u'8' + channel, n.Fret, pitch, velocity, 0); });
+        }
+    }
+    step([&] { WriteTimeFiller(noteOffs ? vb::roundHalfEven(g) + ticks : ticks, channel); });
+}
+
+int MidiExporter::closeBar(int track, int bar) {
+    TrackRepeat &r = m_repeats[size_t(track)];
+    const int n = fm::barAt(track, bar).RepeatCount;
+    if (n <= 0)
+        return bar + 1;
+    if (!r.inRepeat && r.toDo == 0) {
+        r.toDo = int16_t(n);
+        r.inRepeat = true;
+    }
+    if (r.inRepeat && r.toDo > 0) {
+        --r.toDo;
+        return r.start;
+    }
+    if (r.inRepeat && r.toDo == 0) {
+        r.inRepeat = false;
+        // A finished section is never entered again from behind, so a later closing bar
+        // without an open-repeat bar of its own cannot send the track back into it forever.
+        r.start = bar + 1;
+    }
+    return bar + 1;
+}
+
+void MidiExporter::ExportMidiTracks() {
+    m_skipFailures = false;
+    m_repeats.assign(size_t(fm::LastTrackIndex() + 1), TrackRepeat{});
+    for (int i = 0; i != fm::LastTrackIndex() + 1; ++i) {
+        auto guardedOrNot = [&](const std::function<void()> &fn) {
+            if (m_skipFailures)
+                vb::guarded(fn);
+            else
+                fn();
+        };
+        QString channel;
+        guardedOrNot([&] {
+            m_file.setAction(platform::Midifile::ActionAddTrack);
+            m_file.setTrackNumber(i + 1);
+        });
+        guardedOrNot([&] { channel = channelDigit(fm::trackAt(i).MIDIChannel); });
+        guardedOrNot([&] { writeEvent(HexToInt(u'C' + channel), fm::trackAt(i).Instrument, 0, 0); });
+        int lastBar = -1;
+        guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
+        for (int j = 0; j <= lastBar;) {
+            guardedOrNot([&] {
+                if (m_progress)
+                    m_progress(QStringLiteral("Exporting bar ") + QString::number(j) +
+                               QStringLiteral(" from track ") + QString::number(i) + QStringLiteral("..."));
+            });
+            guardedOrNot([&] {
+                if (fm::barAt(i, j).OpenRepeat)
+                    m_repeats[size_t(i)].start = j;
+            });
+            const int lastChord = fm::LastChordIndex(i, j).value_or(0);
+            for (int k = 0; k <= lastChord; ++k) {
+                m_skipFailures = true;
+                vb::guarded([&] { writeChord(i, j, k, channel); });
+            }
+            int next = j + 1;
+            guardedOrNot([&] { next = closeBar(i, j); });
+            j = next;
+            guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
+        }
+    }
+    m_repeats.clear();
+}
+
+} // namespace exporter

@@ -1,0 +1,59 @@
+#pragma once
+// The whole song as a Standard MIDI File: every track from its first bar to its last with every
+// repeat played out, handed event by event to the MIDI-file control. Qt Core only.
+
+#include "platform/midifile/Midifile.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace exporter {
+
+class MidiExporter {
+public:
+    explicit MidiExporter(platform::Midifile &file) : m_file(file) {}
+
+    // Shown after each bar is begun: "Exporting bar <j> from track <i>...".
+    void setProgress(std::function<void(const QString &)> progress) { m_progress = std::move(progress); }
+
+    // Names the target and starts an empty file in the control. An earlier file of that name
+    // stays until FinishMidiFile has the new one complete.
+    void PrepareMidiFile(const QString &fileName);
+    // Writes every track of the global Document. Failures before the first chord throw; from
+    // the first chord on a failing step is skipped.
+    void ExportMidiTracks();
+    // Writes the file and closes the control; throws when the file cannot be written.
+    void FinishMidiFile();
+
+    void WriteNoteOn(const QString &status, const QString &fret, int openPitch, const QString &velocity,
+                     double deltaTime);
+    void WriteNoteOff(const QString &status, const QString &fret, int openPitch, const QString &velocity,
+                      double deltaTime);
+    void WriteTimeFiller(double deltaTime, const QString &channel);
+
+    // 16-bit value of a hexadecimal text ("C9" is 201); vb::TypeMismatchError for other text.
+    static int16_t HexToInt(const QString &text);
+
+private:
+    struct TrackRepeat {
+        int32_t start = 0; // bar to go back to
+        int16_t toDo = 0;  // repeats still to do
+        bool inRepeat = false;
+    };
+
+    void writeEvent(int status, int data1, int data2, int64_t delta);
+    // Note number of a string, or empty when the fret text makes no event.
+    bool noteNumber(const QString &fret, int openPitch, bool noteOff, int *note, bool *percussion);
+    void writeChord(int track, int bar, int chord, const QString &channel);
+    int closeBar(int track, int bar);
+
+    platform::Midifile &m_file;
+    std::function<void(const QString &)> m_progress;
+    std::vector<TrackRepeat> m_repeats;
+    bool m_skipFailures = false;
+};
+
+} // namespace exporter

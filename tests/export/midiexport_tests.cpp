@@ -1,0 +1,254 @@
+#include "export/MidiExport.h"
+
+#include "ExportTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using exporter::MidiExporter;
+
+namespace {
+
+// One line per stored event: "+delta SS D1 D2".
+QStringList eventsOf(const platform::MidiTrack &t) {
+    QStringList out;
+    for (const platform::MidiEvent &e : t.Events)
+        out << QStringLiteral("+%1 %2 %3 %4")
+                   .arg(e.Delta)
+                   .arg(e.Status, 2, 16, QChar(u'0'))
+                   .arg(e.Data1, 2, 16, QChar(u'0'))
+                   .arg(e.Data2, 2, 16, QChar(u'0'))
+                   .toUpper();
+    return out;
+}
+
+// Speed 10, one track on channel 0, program 24, one bar of one quarter-note chord.
+void oneChordSong() {
+    exporttest::freshDocument();
+    Document.Speed = 10;
+    Chord &c = Document.Tracks[0].Bars[0].Chords[0];
+    c.Length = 4;
+    c.note(1).Fret = QStringLiteral("0");
+    c.note(1).Volume = 0;
+}
+
+platform::SmfFile exportSong(QStringList *progress = nullptr) {
+    platform::Midifile file;
+    MidiExporter ex(file);
+    int calls = 0;
+    ex.setProgress([&](const QString &text) {
+        if (progress)
+            *progress << text;
+        // A run that never ends is a failure, not a hang.
+        if (++calls > 2000)
+            for (Track &t : Document.Tracks)
+                t.Bars.resize(1);
+    });
+    ex.PrepareMidiFile(QStringLiteral("unused.mid"));
+    ex.ExportMidiTracks();
+    return file.file();
+}
+
+TEST(MidiExport, OneChordSong) {
+    oneChordSong();
+    const platform::SmfFile f = exportSong();
+    ASSERT_EQ(f.Tracks.size(), 1u);
+    EXPECT_EQ(eventsOf(f.Tracks[0]),
+              (QStringList{"+0 C0 18 00", "+0 90 40 46", "+1616 90 00 00", "+0 80 40 50", "+32 90 00 00"}));
+}
+
+TEST(MidiExport, ChordTimingAndNoteRules) {
+    struct Row {
+        const char *name;
+        std::function<void()> change;
+        QStringList events;
+    } rows[] = {
+        {"reverb leaves notes sounding",
+         [] { Document.Reverb = true; },
+         {"+0 C0 18 00", "+0 90 40 46", "+1616 90 00 00", "+16 90 00 00"}},
+        {"speed 16, a 1/64 note",
+         [] {
+             Document.Speed = 16;
+             Document.Tracks[0].Bars[0].Chords[0].Length = 0;
+         },
+         {"+0 C0 18 00", "+0 90 40 46", "+63 90 00 00", "+0 80 40 50", "+2 90 00 00"}},
+        {"speed 1, a dotted whole note",
+         [] {
+             Document.Speed = 1;
+             Document.Tracks[0].Bars[0].Chords[0].Length = 6;
+             Document.Tracks[0].Bars[0].Chords[0].LengthMod = 2;
+         },
+         {"+0 C0 18 00", "+0 90 40 46", "+96096 90 00 00", "+0 80 40 50", "+1056 90 00 00"}},
+        {"dead notes and rests keep the timing",
+         [] {
+             Chord &c = Document.Tracks[0].Bars[0].Chords[0];
+             c.note(1).Fret = QStringLiteral("X");
+             c.note(2).Fret = QStringLiteral("x");
+         },
+         {"+0 C0 18 00", "+1616 90 00 00", "+32 90 00 00"}},
+        {"percussion on channel 9 whatever the track's channel",
+         [] {
+             Track &t = Document.Tracks[0];
+             t.MIDIChannel = 4;
+             t.Bars[0].Chords[0].note(1).Fret.clear();
+             t.Bars[0].Chords[0].note(3).Fret = QStringLiteral("D1");
+         },
+         {"+0 C4 18 00", "+0 C9 00 00", "+0 99 23 46", "+1616 94 00 00", "+32 94 00 00"}},
+        {"volume, boost and a fret on the string's tuning",
+         [] {
+             Track &t = Document.Tracks[0];
+             t.VolumeBoost = 18;
+             t.Bars[0].Chords[0].note(1).Volume = 6;
+             t.Bars[0].Chords[0].note(7).Fret = QStringLiteral("3");
+         },
+         {"+0 C0 18 00", "+0 90 40 40", "+0 90 26 7C", "+1616 90 00 00", "+0 80 40 14", "+0 80 26 50",
+          "+32 90 00 00"}},
+        {"a note above 127 and a fret that is no number make no event",
+         [] {
+             Chord &c = Document.Tracks[0].Bars[0].Chords[0];
+             c.note(1).Fret = QStringLiteral("99");
+             c.note(2).Fret = QStringLiteral("?");
+         },
+         {"+0 C0 18 00", "+1616 90 00 00", "+32 90 00 00"}},
+    };
+    for (const Row &r : rows) {
+        oneChordSong();
+        r.change();
+        const platform::SmfFile f = exportSong();
+        EXPECT_EQ(eventsOf(f.Tracks[0]), r.events) << r.name;
+    }
+}
+
+TEST(MidiExport, TheChordAfterATieKeepsSounding) {
+    oneChordSong();
+    Bar b = Document.Tracks[0].Bars[0];
+    b.Chords.push_back(b.Chords[0]);
+    b.Chords[0].Technique = QStringLiteral("22");
+    Document.Tracks[0].Bars = {b, b};
+    Document.Tracks[0].Bars[1].Chords[1].Technique = QStringLiteral("22");
+    const QStringList ev = eventsOf(exportSong().Tracks[0]);
+    const QStringList withOffs = {"+0 90 40 46", "+1616 90 00 00", "+0 80 40 50", "+32 90 00 00"};
+    const QStringList withoutOffs = {"+0 90 40 46", "+1616 90 00 00", "+16 90 00 00"};
+    // bar 0: tied chord gets note-offs, the next does not; bar 1 starts after an untied chord.
+    const QStringList expected = QStringList{"+0 C0 18 00"} + withOffs + withoutOffs + withOffs + withoutOffs;
+    EXPECT_EQ(ev, expected);
+}
+
+std::vector<int> barOrder(const QStringList &progress) {
+    std::vector<int> bars;
+    for (const QString &p : progress)
+        bars.push_back(p.section(u' ', 2, 2).toInt());
+    return bars;
+}
+
+TEST(MidiExport, RepeatOrders) {
+    struct Row {
+        const char *name;
+        int bars;
+        std::vector<int> open;
+        std::vector<std::pair<int, int>> counts;
+        std::vector<int> order;
+    } rows[] = {
+        {"open 1, close 2 twice", 4, {1}, {{2, 2}}, {0, 1, 2, 1, 2, 1, 2, 3}},
+        {"close without open goes back to bar 0", 3, {}, {{1, 1}}, {0, 1, 0, 1, 2}},
+        {"two sections", 5, {1, 3}, {{2, 1}, {4, 1}}, {0, 1, 2, 1, 2, 3, 4, 3, 4}},
+        // A second closing bar without its own open bar must not re-enter the finished section.
+        {"closing bars back to back", 3, {0}, {{1, 1}, {2, 1}}, {0, 1, 0, 1, 2, 2}},
+        {"repeat on the last bar", 2, {1}, {{1, 3}}, {0, 1, 1, 1, 1}},
+    };
+    for (const Row &r : rows) {
+        exporttest::freshDocument(r.bars);
+        for (int o : r.open)
+            Document.Tracks[0].Bars[size_t(o)].OpenRepeat = true;
+        for (auto [bar, count] : r.counts)
+            Document.Tracks[0].Bars[size_t(bar)].RepeatCount = int16_t(count);
+        QStringList progress;
+        exportSong(&progress);
+        EXPECT_EQ(barOrder(progress), r.order) << r.name;
+    }
+    exporttest::freshDocument(1);
+    QStringList progress;
+    exportSong(&progress);
+    EXPECT_EQ(progress, QStringList{"Exporting bar 0 from track 0..."});
+}
+
+TEST(MidiExport, EveryTrackStartsAtTimeZero) {
+    oneChordSong();
+    Document.Tracks.push_back(Track(Document.Tracks[0]));
+    Document.Tracks[1].MIDIChannel = 1;
+    Document.Tracks[1].Instrument = 33;
+    Document.Tracks[1].Bars.assign(3, Bar(Document.Tracks[1].Bars[0]));
+    const platform::SmfFile f = exportSong();
+    ASSERT_EQ(f.Tracks.size(), 2u);
+    EXPECT_EQ(f.Tracks[0].Events.size(), 5u);
+    EXPECT_EQ(eventsOf(f.Tracks[1]).first(), "+0 C1 21 00");
+    EXPECT_EQ(f.Tracks[1].Events.size(), 1u + 3 * 4);
+}
+
+TEST(MidiExport, HexToInt) {
+    EXPECT_EQ(MidiExporter::HexToInt("C9"), 201);
+    EXPECT_EQ(MidiExporter::HexToInt("9F"), 0x9F);
+    EXPECT_EQ(MidiExporter::HexToInt("FFFA"), -6);
+    EXPECT_THROW(MidiExporter::HexToInt("G1"), vb::TypeMismatchError);
+    EXPECT_THROW(MidiExporter::HexToInt("10000"), vb::OverflowError);
+}
+
+TEST(MidiExport, FileOnDiskReadsBackAndPlays) {
+    oneChordSong();
+    Track &t = Document.Tracks[0];
+    t.Bars.assign(4, Bar(t.Bars[0]));
+    t.Bars[1].OpenRepeat = true;
+    t.Bars[2].RepeatCount = 1;
+    t.Bars[3].Chords[0].note(3).Fret = QStringLiteral("D12");
+    Document.Tracks.push_back(Track(t));
+    Document.Tracks[1].MIDIChannel = 1;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song.mid");
+    ASSERT_TRUE(exporttest::writeAll(path, "old"));
+    {
+        platform::Midifile file;
+        MidiExporter ex(file);
+        ex.PrepareMidiFile(path);
+        ex.ExportMidiTracks();
+        // Until the new file is complete the old one stays.
+        EXPECT_EQ(exporttest::readAll(path), "old");
+        ex.FinishMidiFile();
+    }
+    const QByteArray bytes = exporttest::readAll(path);
+    ASSERT_TRUE(bytes.startsWith("MThd"));
+
+    // The system interpreter carries the distribution's mido; one found first on PATH may not.
+    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                             : QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 not installed";
+    const auto mido = exporttest::runTool(
+        python, {"-c",
+                 "import sys, mido\n"
+                 "m = mido.MidiFile(sys.argv[1])\n"
+                 "print(m.type, len(m.tracks), sum(1 for t in m.tracks for x in t if x.type == 'note_on'))\n",
+                 path});
+    if (mido.err.contains("No module named"))
+        GTEST_SKIP() << "python3-mido not installed";
+    EXPECT_EQ(mido.exitCode, 0) << mido.err.constData();
+    // Bars 0 1 2 1 2 3 per track: a note-on and two fillers each, and the drum hit of bar 3.
+    EXPECT_EQ(mido.out.trimmed(), "1 2 38") << mido.out.constData();
+
+    if (!exporttest::haveTool("timidity"))
+        GTEST_SKIP() << "timidity not installed";
+    const auto tim = exporttest::runTool("timidity", {"-Ow", "-o", "/dev/null", path});
+    EXPECT_EQ(tim.exitCode, 0) << tim.out.constData() << tim.err.constData();
+}
+
+TEST(MidiExport, UnwritableTargetFailsAtFinish) {
+    oneChordSong();
+    platform::Midifile file;
+    MidiExporter ex(file);
+    ex.PrepareMidiFile(QStringLiteral("/nonexistent-folder/x.mid"));
+    ex.ExportMidiTracks();
+    EXPECT_ANY_THROW(ex.FinishMidiFile());
+}
+
+} // namespace
