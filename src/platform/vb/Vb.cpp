@@ -177,26 +177,35 @@ QString fromCp1252(std::string_view bytes) {
     return s;
 }
 
-QByteArray toCp1252(const QString &text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+namespace {
+char cp1252Byte(char16_t u) {
+    for (int k = 0; k < 32; ++k)
+        if (kHigh[k] == u)
+            return char(0x80 + k);
+    return '?';
+}
+
+void appendCp1252(QByteArray &out, const QString &text) {
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             out += char(u);
             continue;
         }
         // A character beyond the 16-bit range is one '?', not two.
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        if (QChar::isHighSurrogate(u) && i + 1 < n && d[i + 1].isLowSurrogate())
             ++i;
-        char b = '?';
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] == u) {
-                b = char(0x80 + k);
-                break;
-            }
-        out += b;
+        out += cp1252Byte(u);
     }
+}
+} // namespace
+
+QByteArray toCp1252(const QString &text) {
+    QByteArray out;
+    out.reserve(text.size());
+    appendCp1252(out, text);
     return out;
 }
 
@@ -220,7 +229,7 @@ bool LineReader::next(std::string_view &line) {
 }
 
 void LineWriter::line(const QString &text) {
-    m_out += toCp1252(text);
+    appendCp1252(m_out, text);
     m_out += "\r\n";
 }
 
