@@ -32,7 +32,7 @@ void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity) {
 void PlayPercussionNote(const QString& fret, int16_t velocity) {
     if (!fret.contains(QLatin1Char('D'), Qt::CaseSensitive))
         return;
-    const QString number = vb::Replace(fret, QStringLiteral("D"), QString());
+    const QString number = vb::Replace(fret, QString(), QStringLiteral("D"));
     const int16_t key = vb::CInt(vb::toDouble(number) + 34);
     NoteOn(9, key, velocity);
 }

@@ -34,7 +34,7 @@ struct State {
     std::map<int32_t, OpenPort> ports;
     int32_t nextHandle = 1;
     std::FILE* log = nullptr;
-    bool logChecked = false;
+    QByteArray logPath;
 
     ~State() {
         for (auto& [h, p] : ports)
@@ -52,14 +52,20 @@ State& state() {
     return s;
 }
 
+// Looked up at every open, so a run can point the log elsewhere between devices.
+void refreshLog() {
+    State& s = state();
+    const QByteArray path = qgetenv("PLECTRONA_MIDI_LOG");
+    if (path == s.logPath)
+        return;
+    if (s.log)
+        std::fclose(s.log);
+    s.log = path.isEmpty() ? nullptr : std::fopen(path.constData(), "a");
+    s.logPath = path;
+}
+
 void logMessage(const OpenPort& open, const ShortMessage& m) {
     State& s = state();
-    if (!s.logChecked) {
-        s.logChecked = true;
-        const QByteArray path = qgetenv("PLECTRONA_MIDI_LOG");
-        if (!path.isEmpty())
-            s.log = std::fopen(path.constData(), "a");
-    }
     if (!s.log)
         return;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -131,6 +137,7 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps) {
 
 int midiOutOpen(int32_t& handle, int32_t deviceId) {
     handle = 0;
+    refreshLog();
     std::unique_ptr<OutputPort> port;
     const int r = provider().open(deviceId, port);
     if (r != MMSYSERR_NOERROR)

@@ -12,7 +12,7 @@ uint32_t ManualTimerService::setEvent(uint32_t delay, uint32_t resolution, QObje
     if (refuseAll || delay < limits.wPeriodMin || delay > limits.wPeriodMax || !target)
         return 0;
     const uint32_t id = m_next++;
-    m_live[id] = target;
+    m_live[id] = Live{target, kind};
     started.push_back({id, delay, resolution, kind});
     return id;
 }
@@ -24,9 +24,11 @@ void ManualTimerService::killEvent(uint32_t id) {
 
 bool ManualTimerService::fire(uint32_t id) {
     auto it = m_live.find(id);
-    if (it == m_live.end() || !it->second)
+    if (it == m_live.end() || !it->second.target)
         return false;
-    QCoreApplication::postEvent(it->second.data(), new TickEvent(id));
+    QCoreApplication::postEvent(it->second.target.data(), new TickEvent(id));
+    if (it->second.kind != TIME_PERIODIC)
+        m_live.erase(it);
     return true;
 }
 

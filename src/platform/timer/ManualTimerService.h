@@ -31,6 +31,7 @@ public:
     void killEvent(uint32_t id) override;
 
     // Posts one tick of a live timer, as its thread would; false when the timer is not live.
+    // A one-shot timer is spent after its tick.
     bool fire(uint32_t id);
     // The timer started last, if it is still live; 0 otherwise.
     uint32_t liveId() const;
@@ -43,7 +44,11 @@ public:
 private:
     TimerService* m_previous = nullptr;
     uint32_t m_next = 1;
-    std::map<uint32_t, QPointer<QObject>> m_live;
+    struct Live {
+        QPointer<QObject> target;
+        int kind;
+    };
+    std::map<uint32_t, Live> m_live;
 };
 
 }  // namespace platform::timer

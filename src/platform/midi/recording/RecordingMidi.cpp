@@ -14,7 +14,7 @@ public:
     int send(const ShortMessage& message) override {
         m_owner.messages.push_back(message);
         m_owner.calls << message.text();
-        return m_owner.sendResult;
+        return m_owner.messages.size() > m_owner.failFrom ? m_owner.sendResult : MMSYSERR_NOERROR;
     }
     int close() override {
         m_owner.calls << QStringLiteral("close");
@@ -40,6 +40,7 @@ void RecordingMidi::reset() {
     deviceNames.clear();
     capsFailures.clear();
     openResult = sendResult = closeResult = MMSYSERR_NOERROR;
+    failFrom = 0;
     clearRecord();
 }
 

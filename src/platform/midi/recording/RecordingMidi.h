@@ -28,7 +28,8 @@ public:
     QStringList deviceNames;            // devices 0..n-1
     std::vector<int32_t> capsFailures;  // ids whose capabilities fail
     int openResult = MMSYSERR_NOERROR;
-    int sendResult = MMSYSERR_NOERROR;
+    int sendResult = MMSYSERR_NOERROR;  // for every message from number failFrom (0-based) on
+    size_t failFrom = 0;
     int closeResult = MMSYSERR_NOERROR;
 
     // What happened, in order: "caps -1", "open 0", "close", each message as its text.

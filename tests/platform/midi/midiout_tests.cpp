@@ -1,0 +1,142 @@
+#include "platform/midi/MidiFactory.h"
+#include "platform/midi/MidiOut.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
+#include "platform/midi/recording/RecordingMidi.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pm = platform::midi;
+
+namespace {
+
+class MidiLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pm::setProvider(&rec);
+        rec.reset();
+    }
+    void TearDown() override {
+        pm::setProvider(nullptr);
+        qunsetenv("PLECTRONA_MIDI_LOG");
+    }
+    pm::RecordingMidi& rec = pm::RecordingMidi::instance();
+};
+
+struct TextCase {
+    pm::ShortMessage m;
+    const char* text;
+};
+
+TEST(ShortMessageText, BytesAsBuiltWithOneDataByteForProgramChange) {
+    const TextCase cases[] = {
+        {{0xB0, 0, 128}, "B0 00 80"},
+        {{0xC2, 0x19, 0}, "C2 19"},
+        {{0x92, 0x43, 0x46}, "92 43 46"},
+        {{0xD0, 5, 0}, "D0 05"},
+        {{0x92, -6, 40}, "92 -06 28"},
+        {{0x90, 60, 300}, "90 3C 12C"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.m.text(), QString::fromLatin1(c.text)) << c.text;
+}
+
+struct WireCase {
+    const char* name;
+    pm::ShortMessage m;
+    std::vector<int> bytes;  // empty: dropped
+};
+
+TEST(WireBytes, NoDataByteOfHighBitOrChannelAbove15EverReachesTheWire) {
+    const WireCase cases[] = {
+        {"note-on", {0x90, 60, 100}, {0x90, 60, 100}},
+        {"bank 128 means no bank select", {0xB0, 0, 128}, {}},
+        {"bank 127", {0xB0, 0, 127}, {0xB0, 0, 127}},
+        {"velocity above 127 is limited", {0x90, 60, 134}, {0x90, 60, 127}},
+        {"program change is two bytes", {0xC0, 24, 0}, {0xC0, 24}},
+        {"negative note", {0x92, -6, 40}, {}},
+        {"negative velocity", {0x90, 60, -10}, {}},
+        {"note 128", {0x90, 128, 10}, {}},
+        {"channel above 15", {0xA0, 60, 100, false}, {}},
+        {"system status", {0xF0, 1, 2}, {}},
+        {"status past a byte", {0x100, 1, 2}, {}},
+        {"data byte not a status", {0x40, 1, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        const pm::WireMessage w = pm::toWire(c.m);
+        std::vector<int> got(w.bytes, w.bytes + w.size);
+        EXPECT_EQ(got, c.bytes) << c.name;
+    }
+}
+
+TEST_F(MidiLayer, HandlesOpenSendAndCloseOnlyWhileValid) {
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    EXPECT_NE(h, 0);
+    EXPECT_EQ(pm::midiOutShortMsg(h, {0x90, 60, 100}), pm::MMSYSERR_NOERROR);
+    EXPECT_NE(pm::midiOutShortMsg(0, {0x90, 60, 100}), pm::MMSYSERR_NOERROR);
+    EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
+    EXPECT_NE(pm::midiOutShortMsg(h, {0x90, 61, 100}), pm::MMSYSERR_NOERROR);
+    EXPECT_NE(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
+    EXPECT_EQ(rec.messageTexts(), QStringList{"90 3C 64"});
+    EXPECT_EQ(rec.openPorts(), 0);
+
+    rec.openResult = pm::MMSYSERR_ERROR;
+    int32_t h2 = 77;
+    EXPECT_NE(pm::midiOutOpen(h2, -1), pm::MMSYSERR_NOERROR);
+    EXPECT_EQ(h2, 0);
+}
+
+TEST_F(MidiLayer, ProductNamesAreCutTo31Characters) {
+    rec.deviceNames = {QString(40, QLatin1Char('n'))};
+    pm::MIDIOUTCAPS caps;
+    ASSERT_EQ(pm::midiOutGetDevCaps(0, caps), pm::MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.szPname.size(), 31);
+    EXPECT_NE(pm::midiOutGetDevCaps(1, caps), pm::MMSYSERR_NOERROR);
+}
+
+TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("midi.log"));
+    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    pm::midiOutShortMsg(h, {0xB0, 0, 128});
+    pm::midiOutShortMsg(h, {0xC0, 24, 0});
+    pm::midiOutClose(h);
+    qunsetenv("PLECTRONA_MIDI_LOG");
+    int32_t h2 = 0;
+    pm::midiOutOpen(h2, -1);  // closes the log
+    pm::midiOutClose(h2);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QRegularExpression line(QStringLiteral("^(\\d+) (.*)$"));
+    EXPECT_EQ(line.match(lines[0]).captured(2), QStringLiteral("B0 00 80"));
+    EXPECT_EQ(line.match(lines[1]).captured(2), QStringLiteral("C0 18"));
+    EXPECT_LE(line.match(lines[0]).captured(1).toLongLong(), line.match(lines[1]).captured(1).toLongLong());
+}
+
+TEST(AlsaSequencer, WithoutASequencerListsNothingAndFailsQuietly) {
+    if (QFile::exists(QStringLiteral("/dev/snd/seq")))
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    EXPECT_EQ(pm::AlsaSeqDevices::count(), 0);
+    pm::MIDIOUTCAPS caps;
+    EXPECT_NE(pm::AlsaSeqDevices::caps(0, caps), pm::MMSYSERR_NOERROR);
+    std::unique_ptr<pm::OutputPort> port;
+    EXPECT_NE(pm::AlsaSeqDevices::open(0, port), pm::MMSYSERR_NOERROR);
+    EXPECT_EQ(port, nullptr);
+}
+
+TEST(MidiFactory, TestRunsGetTheRecordingDevice) {
+    if (qgetenv("PLECTRONA_MIDI_DEVICE") != "recording")
+        GTEST_SKIP() << "PLECTRONA_MIDI_DEVICE is not set to recording";
+    EXPECT_EQ(&pm::defaultProvider(), &pm::RecordingMidi::instance());
+}
+
+}  // namespace

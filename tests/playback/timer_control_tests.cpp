@@ -1,0 +1,221 @@
+#include "playback/ctlHiPreTimer.h"
+
+#include "platform/timer/ManualTimerService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pt = platform::timer;
+
+namespace {
+
+class TimerControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        timer.reset(ctlHiPreTimer::create(nullptr, 0, true, 0));
+        QObject::connect(timer.get(), &ctlHiPreTimer::Timer, [this] { ++ticks; });
+    }
+    void TearDown() override { timer.reset(); }
+    int drain() {
+        QCoreApplication::processEvents();
+        return ticks;
+    }
+
+    pt::ManualTimerService device;
+    std::unique_ptr<ctlHiPreTimer> timer;
+    int ticks = 0;
+};
+
+TEST_F(TimerControl, IntervalBelowOneReadsOne) {
+    for (int32_t v : {0, -5, 1, 16}) {
+        timer->setInterval(v);
+        EXPECT_EQ(timer->Interval(), v < 1 ? 1 : v) << v;
+    }
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_TRUE(device.started.empty());
+}
+
+TEST_F(TimerControl, ALoadedIntervalOfZeroIsRefusedQuietly) {
+    timer->setEnabled(true);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(timer->TimerID(), 0u);
+    timer->setInterval(1000001);  // above the device's maximum
+    timer->setEnabled(true);
+    EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(TimerControl, SettingIntervalRestartsARunningTimerWithTheNewInterval) {
+    timer->setInterval(62);
+    timer->setEnabled(true);
+    ASSERT_TRUE(timer->Enabled());
+    const uint32_t first = timer->TimerID();
+    timer->setInterval(5);
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(device.killed, std::vector<uint32_t>{first});
+    ASSERT_EQ(device.started.size(), 2u);
+    EXPECT_EQ(device.started[1].delay, 5u);
+    EXPECT_EQ(device.started[1].kind, pt::TIME_PERIODIC);
+    EXPECT_EQ(device.liveCount(), 1u);
+}
+
+TEST_F(TimerControl, EnablingTwiceLeavesOneTimerAndDisablingTwiceIsHarmless) {
+    timer->setInterval(10);
+    timer->setEnabled(true);
+    timer->setEnabled(true);
+    EXPECT_EQ(device.started.size(), 2u);
+    EXPECT_EQ(device.liveCount(), 1u);
+    timer->setEnabled(false);
+    timer->setEnabled(false);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(device.killed.size(), 2u);
+    EXPECT_EQ(device.liveCount(), 0u);
+}
+
+TEST_F(TimerControl, PeriodicAndResolutionWaitForTheNextStart) {
+    timer->setInterval(10);
+    timer->setEnabled(true);
+    timer->setPeriodic(false);
+    timer->setResolution(5);
+    EXPECT_EQ(device.started.size(), 1u);
+    timer->setEnabled(true);
+    ASSERT_EQ(device.started.size(), 2u);
+    EXPECT_EQ(device.started[1].kind, pt::TIME_ONESHOT);
+    EXPECT_EQ(device.started[1].resolution, 5u);
+}
+
+TEST_F(TimerControl, ResolutionIsClampedToTheDeviceRange) {
+    struct Case {
+        int32_t set, read;
+    };
+    for (const Case c : {Case{0, 1}, Case{-3, 1}, Case{7, 7}, Case{2000000, 1000000}}) {
+        timer->setResolution(c.set);
+        EXPECT_EQ(timer->Resolution(), c.read) << c.set;
+    }
+}
+
+TEST_F(TimerControl, OneShotTicksOnceAndStillReadsEnabled) {
+    timer->setPeriodic(false);
+    timer->setInterval(3);
+    timer->setEnabled(true);
+    const uint32_t id = timer->TimerID();
+    EXPECT_TRUE(device.fire(id));
+    EXPECT_FALSE(device.fire(id));
+    EXPECT_EQ(drain(), 1);
+    EXPECT_TRUE(timer->Enabled());
+}
+
+TEST_F(TimerControl, MissedTicksAllRunOnceTheThreadIsFree) {
+    timer->setInterval(2);
+    timer->setEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        device.fire(timer->TimerID());
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(drain(), 3);
+}
+
+TEST_F(TimerControl, TicksPostedBeforeAStopOrARestartNeverRunTheHandler) {
+    timer->setInterval(2);
+    timer->setEnabled(true);
+    device.fire(timer->TimerID());
+    timer->setEnabled(false);
+    EXPECT_EQ(drain(), 0);
+
+    timer->setEnabled(true);
+    device.fire(timer->TimerID());
+    timer->setInterval(4);  // restart: the tick of the old timer is dropped
+    device.fire(timer->TimerID());
+    EXPECT_EQ(drain(), 1);
+}
+
+TEST_F(TimerControl, OnlyCode10RaisesTimer) {
+    timer->UserControl_KeyPress(13);
+    timer->UserControl_KeyPress(0);
+    EXPECT_EQ(ticks, 0);
+    timer->UserControl_KeyPress(10);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TimerControl, InADesignerEnabledIsKeptWithoutATimer) {
+    timer->setUserMode(false);
+    timer->setEnabled(true);
+    EXPECT_TRUE(timer->Enabled());
+    timer->setInterval(20);
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_TRUE(device.started.empty());
+}
+
+TEST_F(TimerControl, SettingsLoadUncheckedAndSaveOnlyWhatDiffersFromTheDefaults) {
+    ctlHiPreTimer fresh;
+    PropertyBag empty;
+    fresh.UserControl_ReadProperties(empty);
+    EXPECT_EQ(fresh.Interval(), 1000);
+    EXPECT_FALSE(fresh.Periodic());
+    EXPECT_EQ(fresh.Resolution(), 10000);
+    EXPECT_EQ(fresh.Tag, QString());
+    EXPECT_FALSE(fresh.Enabled());
+    PropertyBag saved;
+    fresh.UserControl_WriteProperties(saved);
+    EXPECT_TRUE(saved.values().empty());
+
+    EXPECT_EQ(timer->Interval(), 0);
+    EXPECT_EQ(timer->Resolution(), 0);
+    EXPECT_TRUE(timer->Periodic());
+
+    PropertyBag running;
+    running.WriteProperty("Interval", 40, 1000);
+    running.WriteProperty("Periodic", true, false);
+    running.WriteProperty("Resolution", 0, 10000);
+    running.WriteProperty("Enabled", true, false);
+    ctlHiPreTimer waiter;
+    waiter.UserControl_ReadProperties(running);
+    EXPECT_TRUE(waiter.Enabled());  // a saved true starts the timer
+    PropertyBag back;
+    waiter.UserControl_WriteProperties(back);
+    EXPECT_EQ(back.ReadProperty("Interval", 1000).toInt(), 40);
+    EXPECT_EQ(back.ReadProperty("Resolution", 10000).toInt(), 0);
+    EXPECT_TRUE(back.ReadProperty("Enabled", false).toBool());
+}
+
+TEST_F(TimerControl, DestroyingTheControlStopsItsTimer) {
+    timer->setInterval(5);
+    timer->setEnabled(true);
+    const uint32_t id = timer->TimerID();
+    timer.reset();
+    EXPECT_EQ(device.killed, std::vector<uint32_t>{id});
+}
+
+TEST_F(TimerControl, ResizedToAnySizeItReturnsTo155By30) {
+    timer->resize(400, 7);
+    EXPECT_EQ(timer->size(), QSize(155, 30));
+}
+
+TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {
+    ctlHiPreTimer timer;
+    int ticks = 0;
+    Qt::HANDLE thread = nullptr;
+    QObject::connect(&timer, &ctlHiPreTimer::Timer, [&] {
+        ++ticks;
+        thread = QThread::currentThreadId();
+    });
+    timer.setPeriodic(true);
+    timer.setInterval(1);
+    timer.setEnabled(true);
+    ASSERT_TRUE(timer.Enabled());
+    QDeadlineTimer deadline(10000);
+    while (ticks < 3 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_GE(ticks, 3);
+    EXPECT_EQ(thread, QThread::currentThreadId());
+    timer.setEnabled(false);
+    const int atStop = ticks;
+    QThread::msleep(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ticks, atStop);
+}
+
+}  // namespace
