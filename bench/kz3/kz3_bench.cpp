@@ -26,7 +26,7 @@ std::string bigSong(int tracks, int bars) {
     return s;
 }
 
-void BM_ReadKz3(benchmark::State& state) {
+void BM_ReadKz3(benchmark::State &state) {
     const std::string bytes = bigSong(15, 200);
     const kz3::GhostChordOptions options{state.range(0) != 0, 3};
     for (auto _ : state) {
@@ -37,7 +37,7 @@ void BM_ReadKz3(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadKz3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_RefuseHostileHeader(benchmark::State& state) {
+void BM_RefuseHostileHeader(benchmark::State &state) {
     // Valid headers and tunings, then far too few cells for 15 tracks of 32767 bars.
     std::string bytes = "a\r\nb\r\n0\r\n280\r\n\r\n0\r\n15\r\n0\r\n0\r\n32767\r\n";
     for (int i = 0; i < 2000; ++i)
@@ -47,4 +47,4 @@ void BM_RefuseHostileHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseHostileHeader);
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ namespace {
 // The file ends before the read does.
 struct TruncatedFile : std::runtime_error {
     explicit TruncatedFile(int line) : std::runtime_error("The file ends early"), line(line) {}
-    int line;  // the first line missing
+    int line; // the first line missing
 };
 // A value the file cannot mean.
 struct BadValue : std::runtime_error {
@@ -36,7 +36,7 @@ int16_t floor16(double v) {
     return static_cast<int16_t>(f);
 }
 
-bool toBoolean(const QString& text) {
+bool toBoolean(const QString &text) {
     const QString t = text.trimmed();
     if (t.compare(u"True", Qt::CaseInsensitive) == 0)
         return true;
@@ -84,8 +84,8 @@ class DocumentAside {
 public:
     DocumentAside() : m_saved(std::move(Document)) { Document = TabFile{}; }
     ~DocumentAside() { Document = std::move(m_saved); }
-    DocumentAside(const DocumentAside&) = delete;
-    DocumentAside& operator=(const DocumentAside&) = delete;
+    DocumentAside(const DocumentAside &) = delete;
+    DocumentAside &operator=(const DocumentAside &) = delete;
     TabFile take() { return std::exchange(Document, TabFile{}); }
 
 private:
@@ -94,7 +94,7 @@ private:
 
 class Reader {
 public:
-    Reader(std::string_view bytes, const GhostChordOptions& options) : m_lines(bytes), m_options(options) {}
+    Reader(std::string_view bytes, const GhostChordOptions &options) : m_lines(bytes), m_options(options) {}
 
     int lineNumber() const { return m_lines.lineNumber(); }
 
@@ -109,7 +109,7 @@ public:
     }
 
 private:
-    void readSongHeader(TabFile& song) {
+    void readSongHeader(TabFile &song) {
         song.Title = m_lines.text();
         song.Author = m_lines.text();
         song.Reverb = toBoolean(m_lines.text());
@@ -128,9 +128,9 @@ private:
         m_fretted.assign(size_t(m_kept), false);
     }
 
-    void readTrackHeaders(TabFile& song) {
+    void readTrackHeaders(TabFile &song) {
         for (int i = 0; i < m_kept; ++i) {
-            Track& t = song.Tracks[size_t(i)];
+            Track &t = song.Tracks[size_t(i)];
             t.Name = m_lines.text();
             m_lines.skip(1);
             m_fretted[size_t(i)] = toBoolean(m_lines.text());
@@ -140,13 +140,13 @@ private:
         }
     }
 
-    void readTunings(TabFile& song) {
+    void readTunings(TabFile &song) {
         for (int i = 0; i <= m_lastTrack; ++i) {
             if (i >= m_kept) {
                 m_lines.skip(6);
                 continue;
             }
-            Track& t = song.Tracks[size_t(i)];
+            Track &t = song.Tracks[size_t(i)];
             for (int k = 1; k <= 6; ++k)
                 t.Tuning[size_t(7 - k)] = vb::CInt(m_lines.number() + kTuningBase[k - 1]);
         }
@@ -206,12 +206,12 @@ private:
         }
     }
 
-    void readFrettedCells(Chord& c) {
+    void readFrettedCells(Chord &c) {
         for (int k = 1; k <= 6; ++k)
             c.note(k).Fret = m_lines.text();
     }
 
-    void readDrumCells(Chord& c) {
+    void readDrumCells(Chord &c) {
         for (int k = 1; k <= 6; ++k) {
             // A cell that is no percussion key leaves the string as it was.
             if (auto fret = DrumCellFret(m_lines.text()))
@@ -223,7 +223,7 @@ private:
     void fillGhostChord(int m, int b, int s) {
         if (!m_options.GhostChords || !fm::IsRestChord(m, b, s))
             return;
-        Chord& c = fm::chordAt(m, b, s);
+        Chord &c = fm::chordAt(m, b, s);
         for (int k = 1; k <= 6; ++k) {
             // Slot 0 has nothing before it in its bar; the bar before is never used.
             if (s > 0)
@@ -240,26 +240,26 @@ private:
     std::vector<bool> m_fretted;
 };
 
-}  // namespace
+} // namespace
 
-ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions& options) {
+ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions &options) {
     Reader reader(bytes, options);
     ReadResult result;
     DocumentAside aside;
     try {
         reader.read();
         result.song = aside.take();
-    } catch (const TruncatedFile& e) {
+    } catch (const TruncatedFile &e) {
         result.reason = QString::fromUtf8(e.what());
         result.line = e.line;
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         result.reason = QString::fromUtf8(e.what());
         result.line = reader.lineNumber();
     }
     return result;
 }
 
-ReadResult ReadKz3File(const QString& path, const GhostChordOptions& options) {
+ReadResult ReadKz3File(const QString &path, const GhostChordOptions &options) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ReadResult result;
@@ -276,14 +276,14 @@ ReadResult ReadKz3File(const QString& path, const GhostChordOptions& options) {
 }
 
 bool ChordHasRepeatMarker(int track, int bar, int chord) {
-    const Chord& c = fm::chordAt(track, bar, chord);
+    const Chord &c = fm::chordAt(track, bar, chord);
     for (int k = 1; k <= 6; ++k)
         if (c.note(k).Fret == u">")
             return true;
     return false;
 }
 
-std::optional<QString> DrumCellFret(const QString& cell) {
+std::optional<QString> DrumCellFret(const QString &cell) {
     if (!vb::IsNumeric(cell))
         return std::nullopt;
     const double key = vb::toDouble(cell);
@@ -294,7 +294,7 @@ std::optional<QString> DrumCellFret(const QString& cell) {
 
 namespace {
 
-bool isPercussionFret(const QString& fret) {
+bool isPercussionFret(const QString &fret) {
     if (fret.size() < 2 || fret[0] != u'D')
         return false;
     for (qsizetype i = 1; i < fret.size(); ++i)
@@ -307,13 +307,13 @@ bool isPercussionFret(const QString& fret) {
 bool isAssumedRest(int track, int bar, int chord) {
     if (!fm::IsRestChord(track, bar, chord))
         return false;
-    const Chord& c = fm::chordAt(track, bar, chord);
-    return std::none_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) {
+    const Chord &c = fm::chordAt(track, bar, chord);
+    return std::none_of(c.Notes.begin(), c.Notes.end(), [](const Note &n) {
         return n.Fret.compare(u"X", Qt::CaseInsensitive) == 0 || isPercussionFret(n.Fret);
     });
 }
 
-}  // namespace
+} // namespace
 
 void RemoveAssumedRests() {
     for (int t = 0; t < int(Document.Tracks.size()); ++t)
@@ -335,4 +335,4 @@ void ApplyImportChoices(bool keepReverb, bool removeRests) {
         RemoveAssumedRests();
 }
 
-}  // namespace kz3
+} // namespace kz3

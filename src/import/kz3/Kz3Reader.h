@@ -25,30 +25,30 @@ inline constexpr int kSlotsPerBar = 32;
 
 struct GhostChordOptions {
     bool GhostChords = true;
-    int16_t GhostVolume = 0;  // volume code written into filled notes, 0 FFF .. 6 PP
+    int16_t GhostVolume = 0; // volume code written into filled notes, 0 FFF .. 6 PP
 };
 
 // The song read, or why and where the read stopped.
 struct ReadResult {
     std::optional<TabFile> song;
-    QString reason;  // for logs and tests; the user sees kImportFailedText
-    int line = 0;    // 1-based line where the read stopped, 0 when not at a line
+    QString reason; // for logs and tests; the user sees kImportFailedText
+    int line = 0;   // 1-based line where the read stopped, 0 when not at a line
 
     bool ok() const { return song.has_value(); }
 };
 
 // Reads kz3 bytes (Windows-1252, CR LF lines) into a new song. Document is used as the work area
 // and holds the song it held before when this returns. Never throws.
-ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions& options);
+ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions &options);
 // Reads the kz3 file at path. Never throws.
-ReadResult ReadKz3File(const QString& path, const GhostChordOptions& options);
+ReadResult ReadKz3File(const QString &path, const GhostChordOptions &options);
 
 // True when a fret text of strings 1..6 of that chord of Document is exactly ">";
 // RangeError for a chord outside it.
 bool ChordHasRepeatMarker(int track, int bar, int chord);
 
 // Percussion fret text of a drum cell: "D1".."D46" for keys 35..80; nullopt for anything else.
-std::optional<QString> DrumCellFret(const QString& cell);
+std::optional<QString> DrumCellFret(const QString &cell);
 
 // Removes from Document every chord that holds no numeric fret, dead note or percussion code,
 // later chords moving down; a bar keeps its last remaining chord.
@@ -57,4 +57,4 @@ void RemoveAssumedRests();
 // The two choices the options dialog applies to Document after a successful import.
 void ApplyImportChoices(bool keepReverb, bool removeRests);
 
-}  // namespace kz3
+} // namespace kz3

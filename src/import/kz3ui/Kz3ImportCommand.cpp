@@ -9,14 +9,14 @@ namespace kz3 {
 
 namespace {
 
-void call(const std::function<void()>& f) {
+void call(const std::function<void()> &f) {
     if (f)
         f();
 }
 
-}  // namespace
+} // namespace
 
-platform::CommonDialog& ImportKZ3Dialog() {
+platform::CommonDialog &ImportKZ3Dialog() {
     static platform::CommonDialog dialog = [] {
         platform::CommonDialog d;
         d.Filter = QString::fromUtf16(kOpenFilter);
@@ -25,8 +25,8 @@ platform::CommonDialog& ImportKZ3Dialog() {
     return dialog;
 }
 
-bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost& host) {
-    platform::CommonDialog& dialog = ImportKZ3Dialog();
+bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost &host) {
+    platform::CommonDialog &dialog = ImportKZ3Dialog();
     dialog.CancelError = false;
     if (!dialog.ShowOpen())
         return false;
@@ -42,7 +42,7 @@ bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost& host) {
     return true;
 }
 
-void mnuFileImportKZ3_Click(QWidget* owner, const ImportHost& host) {
+void mnuFileImportKZ3_Click(QWidget *owner, const ImportHost &host) {
     try {
         if (host.offerToSave && !host.offerToSave())
             return;
@@ -53,4 +53,4 @@ void mnuFileImportKZ3_Click(QWidget* owner, const ImportHost& host) {
     }
 }
 
-}  // namespace kz3
+} // namespace kz3

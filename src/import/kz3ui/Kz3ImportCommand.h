@@ -25,13 +25,13 @@ struct ImportHost {
 };
 
 // Offers to save, shows the options dialog modally over owner and imports on its OK.
-void mnuFileImportKZ3_Click(QWidget* owner, const ImportHost& host);
+void mnuFileImportKZ3_Click(QWidget *owner, const ImportHost &host);
 
 // Asks for the file and reads it; Document is replaced only when that succeeded. A failure shows
 // the import's error box; a cancelled file dialog shows nothing. True when Document was replaced.
-bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost& host);
+bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost &host);
 
 // The open dialog the import uses; it keeps the last file name between imports.
-platform::CommonDialog& ImportKZ3Dialog();
+platform::CommonDialog &ImportKZ3Dialog();
 
-}  // namespace kz3
+} // namespace kz3

@@ -16,8 +16,7 @@ QRect twips(int left, int top, int width, int height) {
                  vb::twipsToPixels(height));
 }
 
-template <typename F>
-void guardedHandler(F&& f) {
+template <typename F> void guardedHandler(F &&f) {
     try {
         f();
     } catch (...) {
@@ -25,9 +24,9 @@ void guardedHandler(F&& f) {
     }
 }
 
-}  // namespace
+} // namespace
 
-frmImport::frmImport(const kz3::ImportHost& host, QWidget* owner)
+frmImport::frmImport(const kz3::ImportHost &host, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       m_host(host) {
@@ -39,19 +38,21 @@ frmImport::frmImport(const kz3::ImportHost& host, QWidget* owner)
 
     struct Box {
         int index;
-        const char* text;
+        const char *text;
         int top;
         bool ticked;
     };
-    for (const Box& b : {Box{1, "Import reverb setting", 120, false}, Box{2, "Remove all assumed rests", 420, false},
-                         Box{0, "Add ghost chords where space is found", 720, true}}) {
-        auto* c = new QCheckBox(QString::fromLatin1(b.text), this);
+    for (const Box &b :
+         {Box{1, "Import reverb setting", 120, false}, Box{2, "Remove all assumed rests", 420, false},
+          Box{0, "Add ghost chords where space is found", 720, true}}) {
+        auto *c = new QCheckBox(QString::fromLatin1(b.text), this);
         c->setObjectName(QString("chkImportKZ3(%1)").arg(b.index));
         c->setGeometry(twips(120, b.top, 4095, 255));
         c->setChecked(b.ticked);
         chkImportKZ3[size_t(b.index)] = c;
         const int index = b.index;
-        connect(c, &QCheckBox::clicked, this, [this, index] { guardedHandler([&] { chkImportKZ3_Click(index); }); });
+        connect(c, &QCheckBox::clicked, this,
+                [this, index] { guardedHandler([&] { chkImportKZ3_Click(index); }); });
     }
 
     Label3 = new QLabel("Ghost chord volume:", this);
@@ -68,10 +69,11 @@ frmImport::frmImport(const kz3::ImportHost& host, QWidget* owner)
     lstNoteVolume->setCurrentIndex(-1);
     lstNoteVolume->setEditText("FFF");
 
-    Label5 = new QLabel("NOTE: Due to the free-form nature of Plectrona 3.0 files, Plectrona 3.5 is unable to "
-                        "import information about repeat loops. These will need to manually reset after the "
-                        "file has been imported.",
-                        this);
+    Label5 =
+        new QLabel("NOTE: Due to the free-form nature of Plectrona 3.0 files, Plectrona 3.5 is unable to "
+                   "import information about repeat loops. These will need to manually reset after the "
+                   "file has been imported.",
+                   this);
     Label5->setObjectName("Label5");
     Label5->setGeometry(twips(120, 1440, 4455, 855));
     Label5->setWordWrap(true);
@@ -122,7 +124,9 @@ void frmImport::Command1_Click() {
     accept();
 }
 
-void frmImport::Command2_Click() { reject(); }
+void frmImport::Command2_Click() {
+    reject();
+}
 
 void frmImport::Form_Unload() {
     if (m_host.RefreshTrackList)

@@ -15,7 +15,7 @@ class QPushButton;
 class frmImport : public QDialog {
     Q_OBJECT
 public:
-    frmImport(const kz3::ImportHost& host, QWidget* owner = nullptr);
+    frmImport(const kz3::ImportHost &host, QWidget *owner = nullptr);
 
     void chkImportKZ3_Click(int Index);
     void Command1_Click();
@@ -25,17 +25,17 @@ public:
     // The volume code the OK button passes on: the selected item, item 0 when none is.
     int16_t ghostVolume();
 
-    std::array<QCheckBox*, 3> chkImportKZ3{};
-    QLabel* Label3 = nullptr;
-    QComboBox* lstNoteVolume = nullptr;
-    QLabel* Label5 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
+    std::array<QCheckBox *, 3> chkImportKZ3{};
+    QLabel *Label3 = nullptr;
+    QComboBox *lstNoteVolume = nullptr;
+    QLabel *Label5 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
 
 protected:
     void done(int r) override;
 
 private:
-    const kz3::ImportHost& m_host;
+    const kz3::ImportHost &m_host;
     bool m_unloaded = false;
 };

@@ -20,7 +20,9 @@ namespace {
 
 using platform::RecordingDialogs;
 
-QString fixture(const char* name) { return QStringLiteral(TEST_DATA_DIR "/kz3_data/") + QString::fromLatin1(name); }
+QString fixture(const char *name) {
+    return QStringLiteral(TEST_DATA_DIR "/kz3_data/") + QString::fromLatin1(name);
+}
 
 // The window's side of the import, recorded in call order.
 struct Host {
@@ -28,7 +30,10 @@ struct Host {
     bool saveAnswer = true;
     kz3::ImportHost host() {
         kz3::ImportHost h;
-        h.offerToSave = [this] { calls.push_back("offerToSave"); return saveAnswer; };
+        h.offerToSave = [this] {
+            calls.push_back("offerToSave");
+            return saveAnswer;
+        };
         h.documentReplaced = [this] { calls.push_back("documentReplaced"); };
         h.mnuViewRefresh_Click = [this] { calls.push_back("mnuViewRefresh_Click"); };
         h.RefreshDrawing = [this] { calls.push_back("RefreshDrawing"); };
@@ -56,7 +61,7 @@ TEST(frmImportForm, StartsFromItsDesignValues) {
         {"Remove all assumed rests", false},
     };
     for (int i = 0; i < 3; ++i) {
-        auto* box = f.findChild<QCheckBox*>(QString("chkImportKZ3(%1)").arg(i));
+        auto *box = f.findChild<QCheckBox *>(QString("chkImportKZ3(%1)").arg(i));
         ASSERT_NE(box, nullptr) << i;
         EXPECT_EQ(box->text(), boxes[size_t(i)].first);
         EXPECT_EQ(box->isChecked(), boxes[size_t(i)].second) << i;
@@ -96,22 +101,22 @@ TEST(frmImportForm, GhostBoxEnablesTheVolume) {
 
 TEST(frmImportOk, ImportsAndAppliesTheChoices) {
     struct Row {
-        const char* what;
+        const char *what;
         bool ghosts;
-        int volume;  // list item, -1 none chosen
+        int volume; // list item, -1 none chosen
         bool keepReverb;
         bool removeRests;
         // expectations on the imported song
-        int16_t ghostVolume;     // volume of guitar bar 0 slot 1, string 1
+        int16_t ghostVolume; // volume of guitar bar 0 slot 1, string 1
         size_t guitarBar0Chords;
         size_t drumBar0Chords;
     };
     const std::vector<Row> rows{
         {"defaults", true, -1, false, false, 0, 32, 32},
-        {"pp ghosts, rests removed", true, 6, true, true, 6, 31, 2},  // slot 31 is never read
+        {"pp ghosts, rests removed", true, 6, true, true, 6, 31, 2}, // slot 31 is never read
         {"no ghosts, rests removed", false, 6, false, true, 0, 3, 2},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         openSongOfMyOwn();
         RecordingDialogs dialogs;
         dialogs.answerFile(fixture("ghosts-and-drums.kz3"));
@@ -128,14 +133,14 @@ TEST(frmImportOk, ImportsAndAppliesTheChoices) {
         ASSERT_EQ(opened.size(), 1u) << row.what;
         EXPECT_EQ(opened[0].file.filter, "Plectrona 3.0 Music|*.kz3");
         EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty()) << row.what;
-        EXPECT_EQ(rec.calls, (std::vector<std::string>{"documentReplaced", "mnuViewRefresh_Click", "RefreshDrawing",
-                                                       "RefreshTrackList"}))
+        EXPECT_EQ(rec.calls, (std::vector<std::string>{"documentReplaced", "mnuViewRefresh_Click",
+                                                       "RefreshDrawing", "RefreshTrackList"}))
             << row.what;
         ASSERT_EQ(Document.Tracks.size(), 2u) << row.what;
         EXPECT_EQ(Document.Title, "Ghosts");
         EXPECT_EQ(Document.Reverb, row.keepReverb) << row.what;
-        const Track& guitar = Document.Tracks[0];
-        const Track& kit = Document.Tracks[1];
+        const Track &guitar = Document.Tracks[0];
+        const Track &kit = Document.Tracks[1];
         EXPECT_EQ(guitar.Bars[0].Chords.size(), row.guitarBar0Chords) << row.what;
         EXPECT_EQ(guitar.Bars[0].Chords[1].note(1).Volume, row.ghostVolume) << row.what;
         // Drum hits are never taken for rests.
@@ -148,8 +153,8 @@ TEST(frmImportOk, ImportsAndAppliesTheChoices) {
 
 TEST(frmImportOk, CancelledOrFailedImportKeepsTheOpenSong) {
     struct Row {
-        const char* what;
-        QString file;  // empty: the user cancels the file dialog
+        const char *what;
+        QString file; // empty: the user cancels the file dialog
         bool errorBox;
     };
     const std::vector<Row> rows{
@@ -157,7 +162,7 @@ TEST(frmImportOk, CancelledOrFailedImportKeepsTheOpenSong) {
         {"missing file", fixture("no-such-file.kz3"), true},
         {"not a kz3 file", fixture("../kz3_reader_tests.cpp"), true},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         openSongOfMyOwn();
         RecordingDialogs dialogs;
         if (row.file.isEmpty())
@@ -175,8 +180,9 @@ TEST(frmImportOk, CancelledOrFailedImportKeepsTheOpenSong) {
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
         ASSERT_EQ(boxes.size(), row.errorBox ? 1u : 0u) << row.what;
         if (row.errorBox) {
-            EXPECT_EQ(boxes[0].prompt,
-                      "The file was not imported successfully. It is recommended that you restart Plectrona.");
+            EXPECT_EQ(
+                boxes[0].prompt,
+                "The file was not imported successfully. It is recommended that you restart Plectrona.");
             EXPECT_EQ(boxes[0].title, "Error");
             EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
         }
@@ -201,7 +207,7 @@ TEST(frmImportCommand, OffersToSaveFirstAndCancelTouchesNothing) {
     rec.saveAnswer = true;
     bool sawDialog = false;
     QTimer::singleShot(0, [&] {
-        auto* f = qobject_cast<frmImport*>(QApplication::activeModalWidget());
+        auto *f = qobject_cast<frmImport *>(QApplication::activeModalWidget());
         sawDialog = f != nullptr;
         if (f)
             f->Command2->click();
@@ -213,4 +219,4 @@ TEST(frmImportCommand, OffersToSaveFirstAndCancelTouchesNothing) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ struct Kz3 {
     Cell cell = [](int, int, int) { return std::string(); };
     std::vector<std::string> trailer;
 
-    static Kz3 withTracks(int n, const std::string& fretted = "True") {
+    static Kz3 withTracks(int n, const std::string &fretted = "True") {
         Kz3 k;
         k.tracks = n;
         k.header[6] = std::to_string(n);
@@ -34,7 +34,7 @@ struct Kz3 {
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out = header;
-        for (const auto& t : trackHeaders)
+        for (const auto &t : trackHeaders)
             out.insert(out.end(), t.begin(), t.end());
         for (int i = 0; i < tracks * 6; ++i)
             out.push_back(tuning);
@@ -47,7 +47,7 @@ struct Kz3 {
     }
     std::string bytes() const {
         std::string s;
-        for (const auto& l : lines())
+        for (const auto &l : lines())
             s += l + "\r\n";
         return s;
     }
@@ -56,11 +56,11 @@ struct Kz3 {
     }
 };
 
-const Chord& chordAt(const TabFile& song, int track, int bar, int slot) {
+const Chord &chordAt(const TabFile &song, int track, int bar, int slot) {
     return song.Tracks.at(size_t(track)).Bars.at(size_t(bar)).Chords.at(size_t(slot));
 }
 
-std::string slurp(const char* name) {
+std::string slurp(const char *name) {
     QFile f(QStringLiteral(TEST_DATA_DIR "/kz3_data/") + QString::fromLatin1(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
     return f.readAll().toStdString();
@@ -68,24 +68,24 @@ std::string slurp(const char* name) {
 
 TEST(Kz3Header, ConvertsEachLineAsItsPositionSays) {
     struct Row {
-        int line;  // 1-based header line
+        int line; // 1-based header line
         std::string text;
-        std::function<bool(const TabFile&)> check;
+        std::function<bool(const TabFile &)> check;
     };
     const std::vector<Row> rows{
-        {4, "280", [](const TabFile& s) { return s.Speed == 10; }},
-        {4, "294", [](const TabFile& s) { return s.Speed == 10; }},
-        {4, "322", [](const TabFile& s) { return s.Speed == 12; }},
-        {3, "False", [](const TabFile& s) { return !s.Reverb; }},
-        {3, "0", [](const TabFile& s) { return !s.Reverb; }},
-        {3, "True", [](const TabFile& s) { return s.Reverb; }},
-        {3, "1", [](const TabFile& s) { return s.Reverb; }},
-        {3, "-1", [](const TabFile& s) { return s.Reverb; }},
-        {10, "3", [](const TabFile& s) { return s.Tracks[0].Bars.size() == 3; }},
-        {10, "2.5", [](const TabFile& s) { return s.Tracks[0].Bars.size() == 3; }},
-        {10, "2", [](const TabFile& s) { return s.Tracks[0].Bars.size() == 2; }},
+        {4, "280", [](const TabFile &s) { return s.Speed == 10; }},
+        {4, "294", [](const TabFile &s) { return s.Speed == 10; }},
+        {4, "322", [](const TabFile &s) { return s.Speed == 12; }},
+        {3, "False", [](const TabFile &s) { return !s.Reverb; }},
+        {3, "0", [](const TabFile &s) { return !s.Reverb; }},
+        {3, "True", [](const TabFile &s) { return s.Reverb; }},
+        {3, "1", [](const TabFile &s) { return s.Reverb; }},
+        {3, "-1", [](const TabFile &s) { return s.Reverb; }},
+        {10, "3", [](const TabFile &s) { return s.Tracks[0].Bars.size() == 3; }},
+        {10, "2.5", [](const TabFile &s) { return s.Tracks[0].Bars.size() == 3; }},
+        {10, "2", [](const TabFile &s) { return s.Tracks[0].Bars.size() == 2; }},
     };
-    for (const auto& row : rows) {
+    for (const auto &row : rows) {
         Kz3 k;
         k.header[size_t(row.line - 1)] = row.text;
         const auto r = k.read();
@@ -107,14 +107,14 @@ TEST(Kz3Header, TrackCountRoundsDown) {
 TEST(Kz3Header, SongTextsAndNewSongDefaults) {
     const auto r = kz3::ReadKz3(slurp("one-track-three-bars.kz3"), {});
     ASSERT_TRUE(r.ok()) << r.reason.toStdString();
-    const TabFile& s = *r.song;
+    const TabFile &s = *r.song;
     EXPECT_EQ(s.Title, QString::fromUtf8("Três Barras – live"));
     EXPECT_EQ(s.Author, "Someone");
     EXPECT_EQ(s.ExtraInfo, "extra text");
     EXPECT_TRUE(s.Reverb);
     EXPECT_FALSE(s.Shuffle);
     EXPECT_TRUE(s.Artist.isEmpty());
-    const Track& t = s.Tracks.at(0);
+    const Track &t = s.Tracks.at(0);
     EXPECT_EQ(t.Name, "Lead");
     EXPECT_EQ(t.Instrument, 27);
     EXPECT_EQ(t.MIDIChannel, 0);
@@ -140,7 +140,7 @@ TEST(Kz3Grid, ThreeBarsReadExactlyTheirSixtyThreeColumns) {
     const std::string bytes = slurp("one-track-three-bars.kz3");
     const auto r = kz3::ReadKz3(bytes, {true, 6});
     ASSERT_TRUE(r.ok()) << r.reason.toStdString();
-    const TabFile& s = *r.song;
+    const TabFile &s = *r.song;
     ASSERT_EQ(s.Tracks.size(), 1u);
     ASSERT_EQ(s.Tracks[0].Bars.size(), 3u);
     // Each grid line holds its own line number: column c, string k is line 21 + 6c + k - 1.
@@ -148,16 +148,16 @@ TEST(Kz3Grid, ThreeBarsReadExactlyTheirSixtyThreeColumns) {
         for (int k = 1; k <= 6; ++k)
             ASSERT_EQ(chordAt(s, 0, col / 32, col % 32).note(k).Fret, QString::number(21 + 6 * col + k - 1))
                 << "column " << col << " string " << k;
-    for (const Bar& b : s.Tracks[0].Bars) {
+    for (const Bar &b : s.Tracks[0].Bars) {
         EXPECT_EQ(b.Beats, 4);
         EXPECT_EQ(b.BeatUnit, 4);
         ASSERT_EQ(b.Chords.size(), 32u);
-        for (const Chord& c : b.Chords)
+        for (const Chord &c : b.Chords)
             EXPECT_EQ(c.Length, 1);
     }
     // Never read: the lines after 398 hold markers that would have changed the song.
-    for (const Chord* c : {&chordAt(s, 0, 1, 31), &chordAt(s, 0, 2, 0), &chordAt(s, 0, 2, 31)})
-        for (const Note& n : c->Notes)
+    for (const Chord *c : {&chordAt(s, 0, 1, 31), &chordAt(s, 0, 2, 0), &chordAt(s, 0, 2, 31)})
+        for (const Note &n : c->Notes)
             EXPECT_TRUE(n.Fret.isEmpty());
 
     // Cut after line 397: the last column is incomplete.
@@ -208,7 +208,7 @@ TEST(Kz3RepeatMarkers, MarkerSlotLeavesTheSong) {
     };
     for (const Row row : std::vector<Row>{{5, 4, 5}, {0, 0, 0}}) {
         Kz3 k;
-        k.columns = 64;  // one column more than three bars need
+        k.columns = 64; // one column more than three bars need
         k.cell = [&](int c, int, int s) {
             if (c == row.slot)
                 return s == 3 ? std::string(">") : std::string();
@@ -216,7 +216,7 @@ TEST(Kz3RepeatMarkers, MarkerSlotLeavesTheSong) {
         };
         const auto r = k.read();
         ASSERT_TRUE(r.ok()) << row.slot << " " << r.reason.toStdString();
-        const TabFile& s = *r.song;
+        const TabFile &s = *r.song;
         EXPECT_EQ(chordAt(s, 0, 0, row.textSlot).Text, "Rpt Info Removed!");
         if (row.slot > 0) {
             EXPECT_EQ(chordAt(s, 0, 0, row.textSlot).note(1).Fret, QString::number(row.slot - 1));
@@ -253,11 +253,11 @@ TEST(Kz3RepeatMarkers, LaterTracksOfTheColumnStoreAtTheSteppedBackSlot) {
 
 TEST(Kz3Drums, CellsBecomePercussionCodes) {
     const std::vector<std::pair<QString, QString>> rows{
-        {"35", "D1"}, {"36", "D2"}, {"38", "D4"}, {"42", "D8"}, {"80", "D46"}, {" 38 ", "D4"},
-        {"38.0", "D4"}, {"34", ""},  {"81", ""},   {"0", ""},    {"35.5", ""},  {"", ""},
-        {"X", ""},    {">", ""},    {"-40", ""},  {"1e9", ""},
+        {"35", "D1"},   {"36", "D2"}, {"38", "D4"}, {"42", "D8"}, {"80", "D46"}, {" 38 ", "D4"},
+        {"38.0", "D4"}, {"34", ""},   {"81", ""},   {"0", ""},    {"35.5", ""},  {"", ""},
+        {"X", ""},      {">", ""},    {"-40", ""},  {"1e9", ""},
     };
-    for (const auto& [cell, fret] : rows)
+    for (const auto &[cell, fret] : rows)
         EXPECT_EQ(kz3::DrumCellFret(cell).value_or(QString()), fret) << cell.toStdString();
 }
 
@@ -271,12 +271,12 @@ TEST(Kz3Drums, DrumTrackCellsAndNoGhostChords) {
     };
     const auto r = k.read(true, 6);
     ASSERT_TRUE(r.ok());
-    const Chord& first = chordAt(*r.song, 1, 0, 0);
+    const Chord &first = chordAt(*r.song, 1, 0, 0);
     for (int s = 1; s <= 6; ++s)
         EXPECT_EQ(first.note(s).Fret, "D" + QString::number(s * 2)) << s;
     EXPECT_TRUE(first.note(7).Fret.isEmpty());
-    const Chord& second = chordAt(*r.song, 1, 0, 1);
-    for (const Note& n : second.Notes) {
+    const Chord &second = chordAt(*r.song, 1, 0, 1);
+    for (const Note &n : second.Notes) {
         EXPECT_TRUE(n.Fret.isEmpty());
         EXPECT_EQ(n.Volume, 0);
     }
@@ -294,16 +294,16 @@ TEST(Kz3GhostChords, RestSlotsRepeatTheChordBefore) {
         if (c == 4 && s == 3)
             return std::string("7");
         if (c == 33 && s == 6)
-            return std::string("X");  // a slot of dead notes only is a rest too
+            return std::string("X"); // a slot of dead notes only is a rest too
         if (c == 35)
             return s == 1 ? std::string("2") : std::string();
         return std::string();
     };
     auto r = k.read(true, 6);
     ASSERT_TRUE(r.ok());
-    const TabFile& s = *r.song;
+    const TabFile &s = *r.song;
     for (int slot = 0; slot < 32; ++slot) {
-        const Chord& c = chordAt(s, 0, 0, slot);
+        const Chord &c = chordAt(s, 0, 0, slot);
         const bool filled = slot != 0 && slot != 4;
         const QString want2 = slot < 4 ? "5" : "";
         const QString want3 = slot >= 4 ? "7" : "";
@@ -316,7 +316,7 @@ TEST(Kz3GhostChords, RestSlotsRepeatTheChordBefore) {
     // Bar 1: slot 0 is a rest and takes nothing from the bar before, but gets the volume.
     EXPECT_TRUE(chordAt(s, 0, 1, 0).note(3).Fret.isEmpty());
     EXPECT_EQ(chordAt(s, 0, 1, 0).note(1).Volume, 6);
-    EXPECT_TRUE(chordAt(s, 0, 1, 1).note(6).Fret.isEmpty());  // the "X" was replaced by the copy
+    EXPECT_TRUE(chordAt(s, 0, 1, 1).note(6).Fret.isEmpty()); // the "X" was replaced by the copy
     EXPECT_EQ(chordAt(s, 0, 1, 4).note(1).Fret, "2");
 
     r = k.read(false, 6);
@@ -328,27 +328,32 @@ TEST(Kz3GhostChords, RestSlotsRepeatTheChordBefore) {
 
 TEST(Kz3Failures, BadOrShortFilesFailWithoutASong) {
     struct Row {
-        const char* what;
-        std::function<void(Kz3&)> change;
+        const char *what;
+        std::function<void(Kz3 &)> change;
     };
     const std::vector<Row> rows{
-        {"ends in the song header", [](Kz3& k) { k.header.resize(5), k.trackHeaders.clear(), k.tracks = 0, k.columns = 0; }},
-        {"ends in the track headers", [](Kz3& k) { k.trackHeaders[0].resize(2), k.tracks = 0, k.columns = 0; }},
-        {"ends in the tunings", [](Kz3& k) { k.tracks = 0, k.columns = 0, k.trailer = {"13", "13"}; }},
-        {"ends in the grid", [](Kz3& k) { k.columns = 40; }},
-        {"reverb no Boolean", [](Kz3& k) { k.header[2] = "maybe"; }},
-        {"speed no number", [](Kz3& k) { k.header[3] = "fast"; }},
-        {"speed too large", [](Kz3& k) { k.header[3] = "1e9"; }},
-        {"no tracks", [](Kz3& k) { k.header[6] = "0"; }},
-        {"no bars", [](Kz3& k) { k.header[9] = "0"; }},
-        {"one bar", [](Kz3& k) { k.header[9] = "1", k.columns = 40; }},
-        {"bar count too large", [](Kz3& k) { k.header[9] = "99999"; }},
-        {"empty fretted flag", [](Kz3& k) { k.trackHeaders[0][2] = ""; }},
-        {"instrument no number", [](Kz3& k) { k.trackHeaders[0][3] = "Guitar"; }},
-        {"tuning too large", [](Kz3& k) { k.tuning = "40000"; }},
-        {"empty file", [](Kz3& k) { k.header.clear(), k.trackHeaders.clear(), k.tracks = 0, k.columns = 0; }},
+        {"ends in the song header",
+         [](Kz3 &k) { k.header.resize(5), k.trackHeaders.clear(), k.tracks = 0, k.columns = 0; }},
+        {"ends in the track headers",
+         [](Kz3 &k) { k.trackHeaders[0].resize(2), k.tracks = 0, k.columns = 0; }},
+        {"ends in the tunings",
+         [](Kz3 &k) {
+             k.tracks = 0, k.columns = 0, k.trailer = {"13", "13"};
+         }},
+        {"ends in the grid", [](Kz3 &k) { k.columns = 40; }},
+        {"reverb no Boolean", [](Kz3 &k) { k.header[2] = "maybe"; }},
+        {"speed no number", [](Kz3 &k) { k.header[3] = "fast"; }},
+        {"speed too large", [](Kz3 &k) { k.header[3] = "1e9"; }},
+        {"no tracks", [](Kz3 &k) { k.header[6] = "0"; }},
+        {"no bars", [](Kz3 &k) { k.header[9] = "0"; }},
+        {"one bar", [](Kz3 &k) { k.header[9] = "1", k.columns = 40; }},
+        {"bar count too large", [](Kz3 &k) { k.header[9] = "99999"; }},
+        {"empty fretted flag", [](Kz3 &k) { k.trackHeaders[0][2] = ""; }},
+        {"instrument no number", [](Kz3 &k) { k.trackHeaders[0][3] = "Guitar"; }},
+        {"tuning too large", [](Kz3 &k) { k.tuning = "40000"; }},
+        {"empty file", [](Kz3 &k) { k.header.clear(), k.trackHeaders.clear(), k.tracks = 0, k.columns = 0; }},
     };
-    for (const auto& row : rows) {
+    for (const auto &row : rows) {
         Kz3 k;
         row.change(k);
         const auto r = k.read(true, 0);
@@ -372,7 +377,7 @@ TEST(Kz3Failures, TheOpenSongIsLeftAlone) {
     Kz3 good;
     Kz3 bad;
     bad.columns = 10;
-    for (const Kz3* k : {&good, &bad}) {
+    for (const Kz3 *k : {&good, &bad}) {
         const auto r = k->read(true, 3);
         EXPECT_EQ(Document.Title, "Mine");
         EXPECT_EQ(Document.Tracks.size(), 2u);
@@ -391,7 +396,7 @@ TEST(Kz3Choices, ReverbAndAssumedRests) {
     Track t;
     Bar mixed;
     const std::vector<QString> frets{"", "3", "X", "", "D4", "", "abc"};
-    for (const QString& f : frets) {
+    for (const QString &f : frets) {
         Chord c;
         c.note(2).Fret = f;
         mixed.Chords.push_back(c);
@@ -411,11 +416,11 @@ TEST(Kz3Choices, ReverbAndAssumedRests) {
     kz3::ApplyImportChoices(false, true);
     EXPECT_FALSE(Document.Reverb);
     std::vector<QString> left;
-    for (const Chord& c : Document.Tracks[0].Bars[0].Chords)
+    for (const Chord &c : Document.Tracks[0].Bars[0].Chords)
         left.push_back(c.note(2).Fret);
     EXPECT_EQ(left, (std::vector<QString>{"3", "X", "D4"}));
     ASSERT_EQ(Document.Tracks[0].Bars[1].Chords.size(), 1u);
     EXPECT_EQ(Document.Tracks[0].Bars[1].Chords[0].Text, "last");
 }
 
-}  // namespace
+} // namespace
