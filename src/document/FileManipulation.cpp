@@ -308,12 +308,11 @@ void SetTimeSignature(int track, int bar, int beatUnit, int beats) {
     b.Beats = upper;
 }
 
-void SetTrackTuning(int track, int string7, int string6, int string5, int string4, int string3,
-                    int string2, int string1) {
-    const std::array<int16_t, 7> tuning{vb::checked16(string7), vb::checked16(string6),
-                                        vb::checked16(string5), vb::checked16(string4),
-                                        vb::checked16(string3), vb::checked16(string2),
-                                        vb::checked16(string1)};
+void SetTrackTuning(int track, int string7, int string6, int string5, int string4, int string3, int string2,
+                    int string1) {
+    const std::array<int16_t, 7> tuning{
+        vb::checked16(string7), vb::checked16(string6), vb::checked16(string5), vb::checked16(string4),
+        vb::checked16(string3), vb::checked16(string2), vb::checked16(string1)};
     trackAt(track).Tuning = tuning;
 }
 

@@ -82,8 +82,8 @@ void SetChordLength(int track, int bar, int chord, int lengthCode);
 // The beat unit (lower number) comes first.
 void SetTimeSignature(int track, int bar, int beatUnit, int beats);
 // Open pitches from the lowest string (7) to the highest (1): Tuning[0] .. Tuning[6].
-void SetTrackTuning(int track, int string7, int string6, int string5, int string4, int string3,
-                    int string2, int string1);
+void SetTrackTuning(int track, int string7, int string6, int string5, int string4, int string3, int string2,
+                    int string1);
 // Removes every rest chord of the document; a bar keeps its last remaining chord.
 // Failing steps are skipped.
 void RemoveEmptyChords();

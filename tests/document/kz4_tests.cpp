@@ -110,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FlagMinusOne", 29, " -1 ", ok, 0,
                  [](const TabFile& f) { return f.Tracks[0].Bars[0].OpenRepeat; }},
         LineCase{"FlagZero", 8, "0", ok, 0, [](const TabFile& f) { return !f.Shuffle; }},
-        LineCase{"FlagYes", 8, "yes", fail, 8, nullptr},
-        LineCase{"FlagEmpty", 11, "", fail, 11, nullptr},
+        LineCase{"FlagYes", 8, "yes", fail, 8, nullptr}, LineCase{"FlagEmpty", 11, "", fail, 11, nullptr},
         LineCase{"TitleKeepsBlanks", 10, " Hey ", ok, 0,
                  [](const TabFile& f) { return f.Title == QStringLiteral(" Hey "); }},
         LineCase{"TitleWithLoneLineFeed", 10, "a\nb", ok, 0,
@@ -290,7 +289,8 @@ TEST(Kz4File, SaveReplacesOnlyWhenComplete) {
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     doc.Title = QStringLiteral("changed");
     const QString error = document::saveTabFileToPath(path, doc);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (!error.isEmpty()) {  // root may write anyway
         r = document::readTabFileFromPath(path);
         ASSERT_TRUE(r.ok());

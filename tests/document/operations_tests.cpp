@@ -172,10 +172,8 @@ TEST(Operations, SetNoteFretRespectsStringCount) {
         int32_t code;
         std::array<bool, 7> stored;
     } cases[] = {
-        {0, {true, true, true, true, true, true, false}},
-        {1, {true, true, true, true, false, false, false}},
-        {2, {true, true, true, true, true, false, false}},
-        {3, {true, true, true, true, true, true, true}},
+        {0, {true, true, true, true, true, true, false}},  {1, {true, true, true, true, false, false, false}},
+        {2, {true, true, true, true, true, false, false}}, {3, {true, true, true, true, true, true, true}},
         {4, {true, true, true, true, true, true, false}},
     };
     for (const auto& c : cases) {
