@@ -1,0 +1,398 @@
+#include "import/midiui/frmMidiImport.h"
+
+#include "document/FileManipulation.h"
+#include "import/midi/MidiConversion.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
+#include "platform/vb/Vb.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+
+namespace {
+
+QRect twips(int left, int top, int width, int height) {
+    return QRect(vb::twipsToPixels(left), vb::twipsToPixels(top), vb::twipsToPixels(width),
+                 vb::twipsToPixels(height));
+}
+
+template <typename F>
+void guardedHandler(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        // Handlers never let a failure reach the event loop.
+    }
+}
+
+void call(const std::function<void()>& f) {
+    if (f)
+        vb::guarded(f);
+}
+
+// The option texts are paragraphs; Qt's radio button draws one line only.
+class WrappingRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
+        opt.rect = QRect(0, 0, indicator.width(), indicator.height());
+        style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, &p, this);
+        p.drawText(rect().adjusted(indicator.width() + 4, 0, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                   text());
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, bool wrap = true) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setWordWrap(wrap);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name, const char* text, QRect geometry) {
+    auto* t = new QLineEdit(QString::fromLatin1(text), parent);
+    t->setObjectName(name);
+    t->setGeometry(geometry);
+    return t;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const char* text, int left) {
+    auto* b = new QPushButton(QString::fromLatin1(text), parent);
+    b->setObjectName(name);
+    b->setGeometry(twips(left, 3720, 1215, 375));
+    return b;
+}
+
+}  // namespace
+
+frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      m_host(host) {
+    setObjectName("frmMidiImport");
+    setWindowTitle("MIDI Import");
+    setModal(true);
+    setFont(platform::mapFont("Tahoma", 8.25));
+    setFixedSize(vb::twipsToPixels(5505), vb::twipsToPixels(4395));
+
+    static const char* const captions[][2] = {
+        {"3", "Import Type"}, {"5", "Select Track"}, {"6", "Constraints"}, {"7", "Default Properties"},
+        {"8", "Importing Now..."}};
+    for (const auto& c : captions) {
+        const int index = QByteArray(c[0]).toInt();
+        auto* g = new QGroupBox(QString::fromLatin1(c[1]), this);
+        g->setObjectName(QString("grpImport(%1)").arg(index));
+        g->setGeometry(twips(120, 120, 5295, 4215));
+        QFont bold = font();
+        bold.setBold(true);
+        g->setFont(bold);
+        g->setStyleSheet("QGroupBox > QWidget { font-weight: normal; }");
+        g->setVisible(index == 3);
+        grpImport[index] = g;
+    }
+    const auto plain = [this](QWidget* w) { w->setFont(font()); };
+
+    QGroupBox* p3 = grpImport[3];
+    Label10 = label(p3, "Label10",
+                    "Welcome to the Plectrona MIDI Importation Wizard. This will make importing your MIDI file "
+                    "quick and easy.",
+                    twips(120, 300, 5055, 450));
+    Label11 = label(p3, "Label11", "First of all, please choose the type of importation you wish to perform.",
+                    twips(120, 780, 5055, 450));
+    Option3 = new WrappingRadioButton(
+        "Full MIDI Import. This will attempt to transform your MIDI directly into Plectrona tablature. This "
+        "method will work better with simpler MIDI files that contain music designed for Guitars.",
+        p3);
+    Option3->setObjectName("Option3");
+    Option3->setGeometry(twips(240, 1260, 4935, 1020));
+    Option3->setChecked(true);
+    Option4 = new WrappingRadioButton(
+        "MIDI Chord Import. This will simply extract all the chords from your MIDI file and place them one "
+        "after another in a Plectrona document. This is useful when your MIDI file is too complex to be "
+        "imported using the Full MIDI Import option.",
+        p3);
+    Option4->setObjectName("Option4");
+    Option4->setGeometry(twips(240, 2340, 4935, 1260));
+    cmdCancel[0] = button(p3, "cmdCancel(0)", "Cancel", 2640);
+    Command3 = button(p3, "Command3", "OK", 3960);
+
+    QGroupBox* p5 = grpImport[5];
+    Label12 = label(p5, "Label12", "Which track would you like to import?", twips(120, 300, 5055, 255));
+    TrackList = new QListWidget(p5);
+    TrackList->setObjectName("TrackList");
+    TrackList->setGeometry(twips(120, 600, 5055, 2415));
+    TrackList->viewport()->installEventFilter(this);
+    Label1 = label(p5, "Label1", "This track will be imported over the current track. ", twips(120, 3120, 5055, 255));
+    cmdCancel[2] = button(p5, "cmdCancel(2)", "Cancel", 3960);
+
+    QGroupBox* p6 = grpImport[6];
+    Label3 = label(p6, "Label3", "Please set your desired constraints.", twips(120, 300, 5055, 255));
+    Text1 = textBox(p6, "Text1", "35", twips(120, 720, 735, 315));
+    Label4 = label(p6, "Label4", "Minimum Note. No notes lower than this value will be imported.",
+                   twips(960, 720, 4215, 615));
+    Text2 = textBox(p6, "Text2", "80", twips(120, 1440, 735, 315));
+    Label5 = label(p6, "Label5(0)", "Maximum Note. No notes higher than this value will be imported.",
+                   twips(960, 1440, 4215, 615));
+    Text3 = textBox(p6, "Text3", "5", twips(120, 2160, 735, 315));
+    Label6 = label(p6, "Label6", "Minimum Time. No notes lasting less than this amount (in ticks) will be imported.",
+                   twips(960, 2160, 4215, 615));
+    cmdCancel[3] = button(p6, "cmdCancel(3)", "Cancel", 2640);
+    Command5 = button(p6, "Command5", "OK", 3960);
+
+    QGroupBox* p7 = grpImport[7];
+    Label16 = label(p7, "Label16", "Please specify your desired Time Signature.", twips(120, 300, 5055, 255));
+    const auto combo = [&](const char* name, const QStringList& entries, int top) {
+        auto* c = new QComboBox(p7);
+        c->setObjectName(name);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->addItems(entries);
+        c->setCurrentIndex(-1);
+        c->setEditText("4");
+        c->setFont(platform::mapFont("Tahoma", 15.75));
+        c->setStyleSheet("QComboBox { background: white; }");
+        c->setGeometry(twips(2040, top, 1215, 450));
+        return c;
+    };
+    QStringList beats;
+    for (int i = 1; i <= 32; ++i)
+        beats << QString::number(i);
+    lstBarTime1 = combo("lstBarTime1", beats, 660);
+    lstBarTime2 = combo("lstBarTime2", {"1", "2", "4", "8", "16", "32"}, 1200);
+    Label2 = label(p7, "Label2", "Please specify your desired Tempo.", twips(120, 2040, 5055, 255));
+    Text4 = textBox(p7, "Text4", "30", twips(2040, 2400, 1215, 315));
+    Text4->setMaxLength(3);
+    cmdCancel[4] = button(p7, "cmdCancel(4)", "Cancel", 2640);
+    Command8 = button(p7, "Command8", "OK", 3960);
+
+    Label14 = label(grpImport[8], "Label14", "Please wait a moment...", twips(120, 360, 5055, 255));
+    for (auto& [index, g] : grpImport)
+        for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w != lstBarTime1 && w != lstBarTime2)
+                plain(w);
+
+    // Read-outs beyond the right edge of the fixed-size window, as designed.
+    const auto readout = [this](const char* name, const char* text, int left, int top, bool border) {
+        QLabel* l = label(this, name, text, twips(left, top, 1635, 285), false);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(platform::mapFont("MS Sans Serif", 9.75));
+        l->setStyleSheet(border ? "QLabel { color: #00FF00; background: black; border: 1px solid black; }"
+                                : "QLabel { color: #00FF00; background: black; }");
+        return l;
+    };
+    LabelTimeSignature = readout("LabelTimeSignature", "Time Signature", 5880, 1320, true);
+    LabelTempo = readout("LabelTempo", "Tempo", 5880, 1920, true);
+    LabelTicks = readout("LabelTicks", "Tick", 5880, 2580, false);
+    const auto caption = [this](const char* name, const char* text, int left, int top, double size) {
+        QLabel* l = label(this, name, text, twips(left, top, 1815, 255), false);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(platform::mapFont("MS Sans Serif", size));
+        return l;
+    };
+    Label7 = caption("Label7", "Time Signature", 5760, 1080, 9.75);
+    Label8 = caption("Label8", "Tempo", 5760, 1680, 9.75);
+    Label9 = caption("Label9", "Ticks Per Quarter Note", 5760, 2340, 8.25);
+
+    dlgMIDI.DefaultExt = "mid";
+    dlgMIDI.Filter = "MIDI Files|*.mid";
+    dlgMIDI.CancelError = false;
+
+    connect(Command3, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command3_Click(); }); });
+    connect(Command5, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command5_Click(); }); });
+    connect(Command8, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command8_Click(); }); });
+    for (auto& [index, b] : cmdCancel) {
+        const int i = index;
+        connect(b, &QPushButton::clicked, this, [this, i] { guardedHandler([&] { cmdCancel_Click(i); }); });
+    }
+    connect(Text1, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text1_Change(); }); });
+    connect(Text2, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text2_Change(); }); });
+    connect(Text3, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text3_Change(); }); });
+    connect(Text4, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text4_Change(); }); });
+    // Only typing changes a combo box's text; choosing an entry does not.
+    connect(lstBarTime1->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { guardedHandler([&] { lstBarTime1_Change(); }); });
+    connect(lstBarTime2->lineEdit(), &QLineEdit::textEdited, this,
+            [this] { guardedHandler([&] { lstBarTime2_Change(); }); });
+}
+
+int frmMidiImport::currentPage() const {
+    for (const auto& [index, g] : grpImport)
+        if (!g->isHidden())
+            return index;
+    return 0;
+}
+
+void frmMidiImport::showPage(int page) {
+    for (auto& [index, g] : grpImport)
+        g->setVisible(index == page);
+}
+
+void frmMidiImport::fail(const QString& reason) {
+    QApplication::restoreOverrideCursor();
+    platform::MsgBox("This MIDI file cannot be imported.\n\n" + reason, platform::vbOKOnly | platform::vbExclamation,
+                     "Error");
+}
+
+bool frmMidiImport::Form_Load() {
+    if (!dlgMIDI.ShowOpen())
+        return false;
+    try {
+        Midifile1.setMidiFileName(dlgMIDI.FileName);
+        Midifile1.setAction(platform::Midifile::ActionOpen);
+        if (Midifile1.TrackCount() < 1) {
+            fail("It holds no tracks.");
+            return false;
+        }
+        if (Midifile1.Division() <= 0) {
+            fail("Its timing is not counted in ticks per quarter note.");
+            return false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        midiimport::SongReadouts readouts{LabelTimeSignature->text(), LabelTempo->text(), LabelTicks->text()};
+        const QStringList names = midiimport::FillTrackList(Midifile1, readouts);
+        QApplication::restoreOverrideCursor();
+        TrackList->clear();
+        TrackList->addItems(names);
+        LabelTimeSignature->setText(readouts.TimeSignature);
+        LabelTempo->setText(readouts.Tempo);
+        LabelTicks->setText(readouts.Ticks);
+        return true;
+    } catch (const std::exception& e) {
+        fail(QString::fromStdString(e.what()));
+    } catch (...) {
+        fail(QString());
+    }
+    return false;
+}
+
+void frmMidiImport::Form_Unload() {
+    call(m_host.RefreshTrackList);
+    call(m_host.RefreshDrawing);
+    call(m_host.RefreshScrollBar);
+}
+
+void frmMidiImport::Command3_Click() {
+    FullImport = Option3->isChecked();
+    showPage(5);
+}
+
+void frmMidiImport::TrackList_MouseUp() {
+    // The conversion needs a track: the page stays until one is chosen.
+    if (TrackList->currentRow() < 0)
+        return;
+    showPage(6);
+}
+
+void frmMidiImport::Command5_Click() { showPage(7); }
+
+void frmMidiImport::cmdCancel_Click(int) { reject(); }
+
+void frmMidiImport::ResetDocumentView() {
+    call(m_host.resetCursor);
+    call(m_host.refreshKey);
+    call(m_host.RefreshDrawing);
+    call(m_host.refreshKey);
+    call(m_host.RefreshDrawing);
+    call(m_host.resetCursor);
+    call(m_host.RefreshDrawing);
+    call(m_host.refreshKey);
+}
+
+void frmMidiImport::Command8_Click() {
+    const int trackNumber = TrackList->currentRow() + 1;
+    const midiimport::ImportOptions options{Text1->text(), Text2->text(), Text3->text(), lstBarTime1->currentText(),
+                                            lstBarTime2->currentText()};
+    if (!FullImport && m_host.offerToSave && !m_host.offerToSave()) {
+        reject();
+        return;
+    }
+    showPage(8);
+    repaint();
+    ResetDocumentView();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    midiimport::MidiConverter converter(Midifile1, options);
+    if (FullImport) {
+        const int target = m_host.currentTrack ? m_host.currentTrack() : 0;
+        converter.ImportTrackOverCurrent(trackNumber, target);
+    } else {
+        // The old song goes only when the new one is there.
+        const TabFile before = Document;
+        try {
+            converter.ImportChordsToNewDocument(trackNumber, [this] {
+                if (m_host.NewTab)
+                    m_host.NewTab();
+                else
+                    FileManipulation::ResetDocument();
+            });
+        } catch (...) {
+            Document = before;
+            call(m_host.resetCursor);
+            fail(QString());
+            reject();
+            return;
+        }
+    }
+    const int t = m_host.currentTrack ? m_host.currentTrack() : 0;
+    vb::guarded([&] { midiimport::ClearMissingStrings(t); });
+    vb::guarded([&] { Document.Speed = midiimport::SpeedFromText(Text4->text()); });
+    vb::guarded([&] { Midifile1.setAction(platform::Midifile::ActionClose); });
+    QApplication::restoreOverrideCursor();
+    ResetDocumentView();
+    accept();
+}
+
+void frmMidiImport::Text1_Change() {
+    if (!vb::IsNumericAndAbove(Text1->text(), 0))
+        Text1->setText("35");
+}
+
+void frmMidiImport::Text2_Change() {
+    if (!vb::IsNumericAndAbove(Text2->text(), 0))
+        Text2->setText("80");
+}
+
+void frmMidiImport::Text3_Change() {
+    const QString t = Text3->text();
+    if (!vb::IsNumeric(t) || vb::toDouble(t) < 0 || vb::toDouble(t) > 50)
+        Text3->setText("0");
+}
+
+void frmMidiImport::Text4_Change() {
+    if (!vb::IsNumericAndAbove(Text4->text(), 0))
+        Text4->setText("30");
+}
+
+// Typing into a time-signature box selects its first entry; choosing from the list does not come here.
+void frmMidiImport::lstBarTime1_Change() {
+    lstBarTime1->setCurrentIndex(0);
+    lstBarTime1->setEditText(lstBarTime1->itemText(0));
+}
+
+void frmMidiImport::lstBarTime2_Change() {
+    lstBarTime2->setCurrentIndex(0);
+    lstBarTime2->setEditText(lstBarTime2->itemText(0));
+}
+
+bool frmMidiImport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TrackList->viewport() && event->type() == QEvent::MouseButtonRelease)
+        guardedHandler([&] { TrackList_MouseUp(); });
+    return QDialog::eventFilter(watched, event);
+}
