@@ -324,3 +324,45 @@ TEST(Kz4File, OpenFromPathFailures) {
         }
     }
 }
+
+TEST(Kz4File, TracksBarsAndChordsFollowInFileOrder) {
+    const auto r = document::readTabFile(fixture("corpus/two-tracks.kz4"));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString() << " line " << r.line;
+    const TabFile& f = r.file;
+    EXPECT_EQ(f.ExtraInfo, QStringLiteral("extra"));
+    EXPECT_EQ(f.Lyrics, QStringLiteral("la la"));
+    EXPECT_TRUE(f.Shuffle);
+    EXPECT_TRUE(f.Reverb);
+    EXPECT_EQ(f.Speed, 12);
+    EXPECT_EQ(f.Title, QStringLiteral(" Title "));
+    ASSERT_EQ(f.Tracks.size(), 2u);
+    const Track& lead = f.Tracks[0];
+    EXPECT_EQ(lead.Name, QString::fromUtf8("Lead \u20ac"));
+    EXPECT_EQ(lead.MIDIChannel, 1);
+    EXPECT_EQ(lead.Instrument, 25);
+    EXPECT_EQ(lead.VolumeBoost, 3);
+    ASSERT_EQ(lead.Bars.size(), 2u);
+    ASSERT_EQ(lead.Bars[0].Chords.size(), 2u);
+    const Chord& c = lead.Bars[0].Chords[0];
+    EXPECT_EQ(c.note(4).Fret, QStringLiteral("1"));
+    EXPECT_EQ(c.note(2).Volume, 3);
+    EXPECT_EQ(c.note(2).Technique, QStringLiteral("8"));
+    EXPECT_EQ(c.Length, 4);
+    EXPECT_EQ(c.Stroke, 1);
+    EXPECT_EQ(c.Technique, QStringLiteral("22"));
+    EXPECT_EQ(c.Text, QStringLiteral("t=120"));
+    EXPECT_EQ(c.LengthMod, 2);
+    EXPECT_TRUE(lead.Bars[0].OpenRepeat);
+    EXPECT_EQ(lead.Bars[0].RepeatCount, 2);
+    EXPECT_EQ(lead.Bars[1].BeatUnit, 8);
+    EXPECT_EQ(lead.Bars[1].Beats, 6);
+    EXPECT_FALSE(lead.Bars[1].OpenRepeat);
+    EXPECT_EQ(lead.Bars[1].Chords[0].note(1).Fret, QStringLiteral("D5"));
+    EXPECT_EQ(f.Tracks[1].Name, QStringLiteral("Bass"));
+    EXPECT_EQ(f.Tracks[1].StringsCode, 1);
+    EXPECT_EQ(f.Tracks[1].Bars[0].Chords[0].note(1).Fret, QStringLiteral("3"));
+
+    const auto cr = document::readTabFile(fixture("corpus/lone-cr.kz4"));
+    ASSERT_TRUE(cr.ok());
+    EXPECT_TRUE(cr.file.sameContent(f));
+}
