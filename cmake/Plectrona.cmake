@@ -27,7 +27,8 @@ function(plectrona_test name)
   # Through env: a discovered test's ENVIRONMENT property keeps only the first of several variables.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env
     QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}
-    XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name} PLECTRONA_MIDI_DEVICE=recording)
+    XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name} PLECTRONA_MIDI_DEVICE=recording
+    PLECTRONA_USER_DATA=${CMAKE_BINARY_DIR}/test-data/${name}/program)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name};XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data/${name};PLECTRONA_MIDI_DEVICE=recording")

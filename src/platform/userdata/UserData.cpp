@@ -28,6 +28,10 @@ void setUserDataRoot(const QString &folder) {
 QString userDataRoot() {
     if (!rootOverride().isEmpty())
         return rootOverride();
+    // Lets a test run keep its user data out of the shared build folder.
+    const QString fromEnv = qEnvironmentVariable("PLECTRONA_USER_DATA");
+    if (!fromEnv.isEmpty() && QDir::isAbsolutePath(fromEnv))
+        return fromEnv;
     if (QCoreApplication::instance()) {
         const QString programDir = QCoreApplication::applicationDirPath();
         const QFileInfo info(programDir);
