@@ -12,4 +12,4 @@
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward);
 void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity);
 // Strikes "D<n>" as key n + 34 on channel 9; does nothing without an upper-case "D".
-void PlayPercussionNote(const QString& fret, int16_t velocity);
+void PlayPercussionNote(const QString &fret, int16_t velocity);

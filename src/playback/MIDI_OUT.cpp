@@ -14,18 +14,18 @@ int32_t MIDIOutHandle = 0;
 
 namespace {
 
-std::function<void(const QString&, const QString&)> g_errorBox;
+std::function<void(const QString &, const QString &)> g_errorBox;
 std::function<void()> g_beforeEnd;
 bool g_ending = false;
 
-}  // namespace
+} // namespace
 
 void MIDIDeviceEntries::Clear() {
     entries.clear();
     m_newIndex = -1;
 }
 
-void MIDIDeviceEntries::AddItem(const QString& text) {
+void MIDIDeviceEntries::AddItem(const QString &text) {
     entries.push_back({text, 0});
     m_newIndex = static_cast<int>(entries.size()) - 1;
 }
@@ -42,7 +42,7 @@ int32_t MIDIDeviceEntries::ItemData(int index) const {
     return entries[static_cast<size_t>(index)].data;
 }
 
-void FillMIDIDeviceList(MIDIDeviceList& list) {
+void FillMIDIDeviceList(MIDIDeviceList &list) {
     list.Clear();
     pm::MIDIOUTCAPS caps;
     if (pm::midiOutGetDevCaps(-1, caps) == pm::MMSYSERR_NOERROR) {
@@ -111,8 +111,10 @@ void MIDIOutError(int16_t) {
     std::exit(EXIT_FAILURE);
 }
 
-void SetMIDIOutErrorBox(std::function<void(const QString&, const QString&)> box) {
+void SetMIDIOutErrorBox(std::function<void(const QString &, const QString &)> box) {
     g_errorBox = std::move(box);
 }
 
-void SetMIDIOutBeforeEnd(std::function<void()> hook) { g_beforeEnd = std::move(hook); }
+void SetMIDIOutBeforeEnd(std::function<void()> hook) {
+    g_beforeEnd = std::move(hook);
+}

@@ -1,12 +1,13 @@
 #pragma once
-// The program's own timer control (a QObject: it draws nothing at run time): raises Timer on the user-interface thread once per Interval
-// milliseconds (once after it, when not Periodic), driven by the platform's thread timers.
-// A caller starts it by setting Interval, then Enabled; setting Interval restarts a running timer.
+// The program's own timer control (a QObject: it draws nothing at run time): raises Timer on the
+// user-interface thread once per Interval milliseconds (once after it, when not Periodic), driven by the
+// platform's thread timers. A caller starts it by setting Interval, then Enabled; setting Interval restarts a
+// running timer.
 
-#include <QString>
-#include <QVariant>
 #include <QObject>
 #include <QSize>
+#include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <map>
@@ -14,11 +15,11 @@
 // A window's saved settings of one control, by name.
 class PropertyBag {
 public:
-    QVariant ReadProperty(const QString& name, const QVariant& defaultValue) const;
+    QVariant ReadProperty(const QString &name, const QVariant &defaultValue) const;
     // A value equal to its default is not written.
-    void WriteProperty(const QString& name, const QVariant& value, const QVariant& defaultValue);
-    bool contains(const QString& name) const { return m_values.count(name) != 0; }
-    std::map<QString, QVariant>& values() { return m_values; }
+    void WriteProperty(const QString &name, const QVariant &value, const QVariant &defaultValue);
+    bool contains(const QString &name) const { return m_values.count(name) != 0; }
+    std::map<QString, QVariant> &values() { return m_values; }
 
 private:
     std::map<QString, QVariant> m_values;
@@ -27,12 +28,12 @@ private:
 class ctlHiPreTimer : public QObject {
     Q_OBJECT
 public:
-    explicit ctlHiPreTimer(QObject* parent = nullptr);
+    explicit ctlHiPreTimer(QObject *parent = nullptr);
     ~ctlHiPreTimer() override;
 
     // Runs Initialize and then loads the settings, as the window that holds the control does.
     // The program's instances: PlayTimer and the toolbox timers (0, true, 0), Waiter (40, true, 0).
-    static ctlHiPreTimer* create(QObject* parent, int32_t interval, bool periodic, int32_t resolution);
+    static ctlHiPreTimer *create(QObject *parent, int32_t interval, bool periodic, int32_t resolution);
 
     int32_t hwnd() const { return m_hwnd; }
     bool Enabled() const { return m_Enabled; }
@@ -59,14 +60,14 @@ public:
     void UserControl_Terminate();
     void UserControl_Resize();
     void UserControl_KeyPress(int KeyAscii);
-    void UserControl_ReadProperties(const PropertyBag& PropBag);
-    void UserControl_WriteProperties(PropertyBag& PropBag) const;
+    void UserControl_ReadProperties(const PropertyBag &PropBag);
+    void UserControl_WriteProperties(PropertyBag &PropBag) const;
 
 signals:
     void Timer();
 
 protected:
-    bool event(QEvent* e) override;
+    bool event(QEvent *e) override;
 
 private:
     bool StartTimer();

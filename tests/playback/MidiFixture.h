@@ -22,7 +22,8 @@ protected:
         MIDIDeviceCheck = false;
         BankSelectValue = 128;
         boxes.clear();
-        SetMIDIOutErrorBox([this](const QString& prompt, const QString& title) { boxes << title + ": " + prompt; });
+        SetMIDIOutErrorBox(
+            [this](const QString &prompt, const QString &title) { boxes << title + ": " + prompt; });
         SetMIDIOutBeforeEnd([] { throw ProgramEnded{}; });
     }
     void TearDown() override {
@@ -39,6 +40,6 @@ protected:
     }
     QStringList sent() const { return rec.messageTexts(); }
 
-    platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
+    platform::midi::RecordingMidi &rec = platform::midi::RecordingMidi::instance();
     QStringList boxes;
 };

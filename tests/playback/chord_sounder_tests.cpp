@@ -7,22 +7,22 @@
 
 namespace {
 
-constexpr std::array<int16_t, 7> kStandard{35, 40, 45, 50, 55, 59, 64};  // string 7 first
+constexpr std::array<int16_t, 7> kStandard{35, 40, 45, 50, 55, 59, 64}; // string 7 first
 
 class ChordSounder : public MidiFixture {
 protected:
     void SetUp() override {
         MidiFixture::SetUp();
         FileManipulation::ResetDocument();
-        Track& t = Document.Tracks[0];
+        Track &t = Document.Tracks[0];
         t.MIDIChannel = 0;
         t.Instrument = 24;
         t.VolumeBoost = 0;
         t.Tuning = kStandard;
         openRecording();
     }
-    Chord& chord() { return Document.Tracks[0].Bars[0].Chords[0]; }
-    void setNote(int string, const QString& fret, int16_t volume = 0) {
+    Chord &chord() { return Document.Tracks[0].Bars[0].Chords[0]; }
+    void setNote(int string, const QString &fret, int16_t volume = 0) {
         chord().note(string).Fret = fret;
         chord().note(string).Volume = volume;
     }
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ChordSounder, WorkedExampleInBothStrokeOrders) {
-    Track& t = Document.Tracks[0];
+    Track &t = Document.Tracks[0];
     t.MIDIChannel = 2;
     t.Instrument = 25;
     setNote(1, "3", 0);
@@ -43,10 +43,12 @@ TEST_F(ChordSounder, WorkedExampleInBothStrokeOrders) {
     setNote(5, "X", 1);
     setNote(6, "D1", 2);
     PlayStrum(0, 0, 0, 0, 0);
-    EXPECT_EQ(sent(), (QStringList{"B2 00 80", "C2 19", "92 43 46", "92 39 28", "92 2D 3C", "92 2D 00", "99 23 32"}));
+    EXPECT_EQ(sent(),
+              (QStringList{"B2 00 80", "C2 19", "92 43 46", "92 39 28", "92 2D 3C", "92 2D 00", "99 23 32"}));
     rec.clearRecord();
     PlayStrum(0, 0, 0, 0, 1);
-    EXPECT_EQ(sent(), (QStringList{"B2 00 80", "C2 19", "92 39 28", "92 43 46", "92 2D 3C", "92 2D 00", "99 23 32"}));
+    EXPECT_EQ(sent(),
+              (QStringList{"B2 00 80", "C2 19", "92 39 28", "92 43 46", "92 2D 3C", "92 2D 00", "99 23 32"}));
     rec.clearRecord();
     PlayStrum(0, 0, 0, -1, 0);
     const QStringList s = sent();
@@ -59,14 +61,14 @@ TEST_F(ChordSounder, WorkedExampleInBothStrokeOrders) {
 TEST_F(ChordSounder, OneStringFretTexts) {
     struct Case {
         int string;
-        const char* fret;
+        const char *fret;
         QStringList bytes;
     };
     const Case cases[] = {
         {1, "12", {"90 4C 46"}},
         {7, "0", {"90 23 46"}},
-        {1, "1.5", {"90 42 46"}},  // 65.5 rounds to even
-        {2, "1.5", {"90 3C 46"}},  // 60.5 too
+        {1, "1.5", {"90 42 46"}}, // 65.5 rounds to even
+        {2, "1.5", {"90 3C 46"}}, // 60.5 too
         {1, " 3 ", {"90 43 46"}},
         {1, "X", {"90 40 46", "90 40 00"}},
         {7, "x", {"90 23 46", "90 23 00"}},
@@ -81,10 +83,10 @@ TEST_F(ChordSounder, OneStringFretTexts) {
         {1, "D", {}},
         {1, "Dx", {}},
         {1, "Dd5", {"99 27 46"}},
-        {1, "70", {}},  // note 134 cannot be sent
-        {1, "-70", {"90 -06 46"}},  // packs; only the wire drops it
+        {1, "70", {}},             // note 134 cannot be sent
+        {1, "-70", {"90 -06 46"}}, // packs; only the wire drops it
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         FileManipulation::ResetDocument();
         Document.Tracks[0].Tuning = kStandard;
         Document.Tracks[0].Instrument = 24;
@@ -98,10 +100,10 @@ TEST_F(ChordSounder, OneStringFretTexts) {
 TEST_F(ChordSounder, VelocityFromVolumeAndBoost) {
     struct Case {
         int16_t volume, boost;
-        const char* velocity;
+        const char *velocity;
     };
     const Case cases[] = {{0, 18, "7C"}, {6, 0, "0A"}, {3, 5, "37"}, {0, 0, "46"}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Document.Tracks[0].VolumeBoost = c.boost;
         setNote(1, "0", c.volume);
         rec.clearRecord();
@@ -114,7 +116,7 @@ TEST_F(ChordSounder, PassesRunTonesThenDeadNotesThenPercussionWhateverTheStroke)
     setNote(1, "X");
     setNote(4, "D2");
     setNote(7, "3");
-    setNote(5, "99");  // fails alone; the strings after it still sound
+    setNote(5, "99"); // fails alone; the strings after it still sound
     for (int16_t upward : {0, 1}) {
         rec.clearRecord();
         PlayStrum(0, 0, 0, 0, upward);
@@ -123,7 +125,7 @@ TEST_F(ChordSounder, PassesRunTonesThenDeadNotesThenPercussionWhateverTheStroke)
 }
 
 TEST_F(ChordSounder, StringsBeyondTheTrackStringCountStillSound) {
-    Document.Tracks[0].StringsCode = 1;  // four strings
+    Document.Tracks[0].StringsCode = 1; // four strings
     setNote(6, "5");
     PlayStrum(0, 0, 0, 0, 0);
     EXPECT_EQ(notes(), QStringList{"90 2D 46"});
@@ -136,7 +138,7 @@ TEST_F(ChordSounder, MissingBarOrChordSendsOnlyTheProgramAndAMissingTrackFails) 
     EXPECT_EQ(sent(), (QStringList{"B0 00 80", "C0 18", "B0 00 80", "C0 18"}));
     rec.clearRecord();
     EXPECT_THROW(PlayStrum(3, 0, 0, -1, 0), vb::RangeError);
-    EXPECT_EQ(sent().size(), 18);  // the silencing before the failure stays sent
+    EXPECT_EQ(sent().size(), 18); // the silencing before the failure stays sent
     rec.clearRecord();
     Document.Tracks[0].Instrument = 200;
     EXPECT_THROW(PlayStrum(0, 0, 0, 0, 0), vb::OverflowError);
@@ -156,10 +158,10 @@ TEST_F(ChordSounder, ADeviceFailureWithTheCheckOnIsNotSwallowedByTheSkippedSteps
     setNote(1, "3");
     MIDIDeviceCheck = true;
     rec.sendResult = platform::midi::MMSYSERR_ERROR;
-    rec.failFrom = 2;  // the first note-on, inside a skipped-on-failure step
+    rec.failFrom = 2; // the first note-on, inside a skipped-on-failure step
     EXPECT_THROW(PlayStrum(0, 0, 0, 0, 0), ProgramEnded);
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(sent().size(), 3);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ TEST_F(MidiCmd, BuildersSendTheirBytesInOrder) {
     for (int ch = 0; ch <= 8; ++ch)
         silenceAll << QStringLiteral("B%1 78 00").arg(ch) << QStringLiteral("B%1 7B 00").arg(ch);
     struct Case {
-        const char* name;
+        const char *name;
         std::function<void()> call;
         QStringList bytes;
     };
@@ -27,7 +27,7 @@ TEST_F(MidiCmd, BuildersSendTheirBytesInOrder) {
         {"silence one channel", [] { SilenceChannel(12); }, {"BC 78 00", "BC 7B 00"}},
         {"silence channels 0 to 8 only", [] { SilenceAllChannels(); }, silenceAll},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         openRecording();
         c.call();
         EXPECT_EQ(sent(), c.bytes) << c.name;
@@ -55,4 +55,4 @@ TEST_F(MidiCmd, AChannelAbove15IsRecordedAsBuiltButMarkedForTheWire) {
     EXPECT_EQ(platform::midi::toWire(rec.messages[1]).size, 3);
 }
 
-}  // namespace
+} // namespace

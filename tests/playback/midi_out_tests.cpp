@@ -8,16 +8,16 @@ namespace {
 
 using MidiOut = MidiFixture;
 
-QList<int32_t> idsOf(const MIDIDeviceEntries& list) {
+QList<int32_t> idsOf(const MIDIDeviceEntries &list) {
     QList<int32_t> ids;
-    for (const auto& e : list.entries)
+    for (const auto &e : list.entries)
         ids << e.data;
     return ids;
 }
 
 TEST_F(MidiOut, DeviceListKeepsOrderAndIdsAndSkipsDevicesThatCannotReport) {
     struct Case {
-        const char* name;
+        const char *name;
         bool mapper;
         QStringList devices;
         std::vector<int32_t> failing;
@@ -29,7 +29,7 @@ TEST_F(MidiOut, DeviceListKeepsOrderAndIdsAndSkipsDevicesThatCannotReport) {
         {"mapper failing", true, {"A", "B"}, {-1}, {0, 1}},
         {"mapper only", true, {}, {}, {-1}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         rec.reset();
         if (!c.mapper)
             rec.mapperName.reset();
@@ -38,7 +38,7 @@ TEST_F(MidiOut, DeviceListKeepsOrderAndIdsAndSkipsDevicesThatCannotReport) {
         MIDIDeviceEntries list;
         list.AddItem(QStringLiteral("left over"));
         FillMIDIDeviceList(list);
-        FillMIDIDeviceList(list);  // a second fill lists each device once
+        FillMIDIDeviceList(list); // a second fill lists each device once
         EXPECT_EQ(idsOf(list), c.ids) << c.name;
     }
     rec.reset();
@@ -70,7 +70,7 @@ TEST_F(MidiOut, WithTheCheckOffFailuresAreSilentAndMessagesAreStillTried) {
     rec.openResult = pm::MMSYSERR_ERROR;
     OpenMIDIOut(-1);
     EXPECT_EQ(MIDIOutHandle, 0);
-    NoteOn(0, 60, 100);  // nothing open: fails without a word
+    NoteOn(0, 60, 100); // nothing open: fails without a word
     rec.openResult = pm::MMSYSERR_NOERROR;
     openRecording();
     rec.sendResult = pm::MMSYSERR_ERROR;
@@ -86,27 +86,30 @@ TEST_F(MidiOut, WithTheCheckOnEveryKindOfFailureShowsTheBoxThenEnds) {
     const QString box = QStringLiteral("Sound Card Unavailable: ") + QString::fromLatin1(kSoundCardText);
     MIDIDeviceCheck = true;
     struct Case {
-        const char* name;
-        std::function<void(pm::RecordingMidi&)> failure;
+        const char *name;
+        std::function<void(pm::RecordingMidi &)> failure;
     };
     const Case cases[] = {
-        {"open", [](pm::RecordingMidi& r) {
+        {"open",
+         [](pm::RecordingMidi &r) {
              r.openResult = pm::MMSYSERR_NODRIVER;
              OpenMIDIOut(-1);
          }},
-        {"send with nothing open", [](pm::RecordingMidi&) { NoteOn(0, 60, 100); }},
-        {"send", [](pm::RecordingMidi& r) {
+        {"send with nothing open", [](pm::RecordingMidi &) { NoteOn(0, 60, 100); }},
+        {"send",
+         [](pm::RecordingMidi &r) {
              OpenMIDIOut(-1);
              r.sendResult = pm::MMSYSERR_ERROR;
              NoteOn(0, 60, 100);
          }},
-        {"close", [](pm::RecordingMidi& r) {
+        {"close",
+         [](pm::RecordingMidi &r) {
              OpenMIDIOut(-1);
              r.closeResult = pm::MMSYSERR_ERROR;
              CloseMIDIOut();
          }},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         rec.reset();
         boxes.clear();
         MIDIOutHandle = 0;
@@ -133,13 +136,10 @@ TEST_F(MidiOut, PackShortMessageAddsTheFieldsUnmasked) {
         int32_t packed;
     };
     const Case cases[] = {
-        {0x90, 60, 100, 0x00643C90},
-        {0xB0, 0, 128, 0x008000B0},
-        {0xC0, 24, 0, 0x000018C0},
-        {0x90, 127, 124, 0x007C7F90},
-        {0x90, -1, 0, 0x90 - 256},
+        {0x90, 60, 100, 0x00643C90},  {0xB0, 0, 128, 0x008000B0}, {0xC0, 24, 0, 0x000018C0},
+        {0x90, 127, 124, 0x007C7F90}, {0x90, -1, 0, 0x90 - 256},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(PackShortMessage(c.status, c.data1, c.data2), c.packed) << c.status << " " << c.data1;
     EXPECT_THROW(PackShortMessage(0x90, 128, 0), vb::OverflowError);
     EXPECT_THROW(PackShortMessage(0x90, -129, 0), vb::OverflowError);
@@ -154,4 +154,4 @@ TEST_F(MidiOut, AMessageThatDoesNotPackIsNoDeviceFailure) {
     EXPECT_TRUE(boxes.isEmpty());
 }
 
-}  // namespace
+} // namespace

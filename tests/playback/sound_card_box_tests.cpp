@@ -11,7 +11,7 @@ namespace {
 struct ProgramEnded {};
 
 TEST(SoundCardBox, ADeviceFailureShowsTheBoxAndThenOffersTheSavePrompt) {
-    auto& rec = platform::midi::RecordingMidi::instance();
+    auto &rec = platform::midi::RecordingMidi::instance();
     platform::midi::setProvider(&rec);
     rec.reset();
     platform::RecordingDialogs dialogs;
@@ -19,7 +19,7 @@ TEST(SoundCardBox, ADeviceFailureShowsTheBoxAndThenOffersTheSavePrompt) {
     int saveOffered = 0;
     playback::InstallMIDIDeviceFailureHandling([&] {
         ++saveOffered;
-        EXPECT_EQ(dialogs.shown().size(), 1u);  // the box came first
+        EXPECT_EQ(dialogs.shown().size(), 1u); // the box came first
         throw ProgramEnded{};
     });
     MIDIDeviceCheck = true;
@@ -27,7 +27,7 @@ TEST(SoundCardBox, ADeviceFailureShowsTheBoxAndThenOffersTheSavePrompt) {
     EXPECT_THROW(NoteOn(0, 60, 100), ProgramEnded);
     EXPECT_EQ(saveOffered, 1);
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    const auto& box = dialogs.shown()[0];
+    const auto &box = dialogs.shown()[0];
     EXPECT_EQ(box.title, QStringLiteral("Sound Card Unavailable"));
     EXPECT_EQ(box.prompt, QString::fromLatin1(kSoundCardText));
     EXPECT_EQ(box.buttons(), platform::vbOKOnly);
@@ -39,4 +39,4 @@ TEST(SoundCardBox, ADeviceFailureShowsTheBoxAndThenOffersTheSavePrompt) {
     platform::midi::setProvider(nullptr);
 }
 
-}  // namespace
+} // namespace

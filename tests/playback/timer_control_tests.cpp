@@ -44,7 +44,7 @@ TEST_F(TimerControl, ALoadedIntervalOfZeroIsRefusedQuietly) {
     timer->setEnabled(true);
     EXPECT_FALSE(timer->Enabled());
     EXPECT_EQ(timer->TimerID(), 0u);
-    timer->setInterval(1000001);  // above the device's maximum
+    timer->setInterval(1000001); // above the device's maximum
     timer->setEnabled(true);
     EXPECT_FALSE(timer->Enabled());
 }
@@ -127,7 +127,7 @@ TEST_F(TimerControl, TicksPostedBeforeAStopOrARestartNeverRunTheHandler) {
 
     timer->setEnabled(true);
     device.fire(timer->TimerID());
-    timer->setInterval(4);  // restart: the tick of the old timer is dropped
+    timer->setInterval(4); // restart: the tick of the old timer is dropped
     device.fire(timer->TimerID());
     EXPECT_EQ(drain(), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(TimerControl, SettingsLoadUncheckedAndSaveOnlyWhatDiffersFromTheDefaults)
     running.WriteProperty("Enabled", true, false);
     ctlHiPreTimer waiter;
     waiter.UserControl_ReadProperties(running);
-    EXPECT_TRUE(waiter.Enabled());  // a saved true starts the timer
+    EXPECT_TRUE(waiter.Enabled()); // a saved true starts the timer
     PropertyBag back;
     waiter.UserControl_WriteProperties(back);
     EXPECT_EQ(back.ReadProperty("Interval", 1000).toInt(), 40);
@@ -218,4 +218,4 @@ TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {
     EXPECT_EQ(ticks, atStop);
 }
 
-}  // namespace
+} // namespace

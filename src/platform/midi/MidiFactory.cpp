@@ -15,22 +15,22 @@ namespace {
 class SystemDevices : public DeviceProvider {
 public:
     int count() override { return AlsaSeqDevices::count(); }
-    int caps(int32_t deviceId, MIDIOUTCAPS& caps) override {
+    int caps(int32_t deviceId, MIDIOUTCAPS &caps) override {
         if (deviceId == -1)
             return FluidSynthDevice::caps(caps);
         return AlsaSeqDevices::caps(deviceId, caps);
     }
-    int open(int32_t deviceId, std::unique_ptr<OutputPort>& port) override {
+    int open(int32_t deviceId, std::unique_ptr<OutputPort> &port) override {
         if (deviceId == -1)
             return FluidSynthDevice::open(port);
         return AlsaSeqDevices::open(deviceId, port);
     }
 };
 
-}  // namespace
+} // namespace
 
-DeviceProvider& defaultProvider() {
-    static DeviceProvider* chosen = [] () -> DeviceProvider* {
+DeviceProvider &defaultProvider() {
+    static DeviceProvider *chosen = []() -> DeviceProvider * {
         if (qgetenv("PLECTRONA_MIDI_DEVICE") == "recording")
             return &RecordingMidi::instance();
         static SystemDevices system;
@@ -41,7 +41,7 @@ DeviceProvider& defaultProvider() {
 
 QString generalMidiSoundFont() {
     const QString dir = QStringLiteral("/usr/share/sounds/sf2/");
-    for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
+    for (const char *name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
         const QFileInfo f(dir + QLatin1String(name));
         if (f.exists() && f.isFile())
             return f.canonicalFilePath();
@@ -49,4 +49,4 @@ QString generalMidiSoundFont() {
     return {};
 }
 
-}  // namespace platform::midi
+} // namespace platform::midi

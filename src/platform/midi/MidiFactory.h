@@ -8,10 +8,10 @@
 
 namespace platform::midi {
 
-DeviceProvider& defaultProvider();
+DeviceProvider &defaultProvider();
 
 // The SoundFont the synthesizer loads: the system's General MIDI default, else the first
 // General MIDI SoundFont found beside it; empty when there is none.
 QString generalMidiSoundFont();
 
-}  // namespace platform::midi
+} // namespace platform::midi

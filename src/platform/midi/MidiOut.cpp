@@ -30,14 +30,14 @@ struct OpenPort {
 };
 
 struct State {
-    DeviceProvider* override = nullptr;
+    DeviceProvider *override = nullptr;
     std::map<int32_t, OpenPort> ports;
     int32_t nextHandle = 1;
-    std::FILE* log = nullptr;
+    std::FILE *log = nullptr;
     QByteArray logPath;
 
     ~State() {
-        for (auto& [h, p] : ports)
+        for (auto &[h, p] : ports)
             p.port->close();
         ports.clear();
         if (log)
@@ -45,7 +45,7 @@ struct State {
     }
 };
 
-State& state() {
+State &state() {
     // The providers must outlive the ports that State closes at exit, so they come first.
     [[maybe_unused]] static const bool providersFirst = (defaultProvider(), RecordingMidi::instance(), true);
     static State s;
@@ -54,7 +54,7 @@ State& state() {
 
 // Looked up at every open, so a run can point the log elsewhere between devices.
 void refreshLog() {
-    State& s = state();
+    State &s = state();
     const QByteArray path = qgetenv("PLECTRONA_MIDI_LOG");
     if (path == s.logPath)
         return;
@@ -64,25 +64,25 @@ void refreshLog() {
     s.logPath = path;
 }
 
-void logMessage(const OpenPort& open, const ShortMessage& m) {
-    State& s = state();
+void logMessage(const OpenPort &open, const ShortMessage &m) {
+    State &s = state();
     if (!s.log)
         return;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - open.opened)
-                        .count();
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - open.opened)
+            .count();
     std::fprintf(s.log, "%lld %s\n", static_cast<long long>(us), m.text().toLatin1().constData());
     std::fflush(s.log);
 }
 
 void closeAll() {
-    State& s = state();
-    for (auto& [h, p] : s.ports)
+    State &s = state();
+    for (auto &[h, p] : s.ports)
         p.port->close();
     s.ports.clear();
 }
 
-}  // namespace
+} // namespace
 
 QString ShortMessage::text() const {
     QString t = hexField(status) + QLatin1Char(' ') + hexField(data1);
@@ -91,7 +91,7 @@ QString ShortMessage::text() const {
     return t;
 }
 
-WireMessage toWire(const ShortMessage& m) {
+WireMessage toWire(const ShortMessage &m) {
     WireMessage w;
     if (!m.channelInRange || m.status < 0x80 || m.status > 0xEF)
         return w;
@@ -110,12 +110,12 @@ WireMessage toWire(const ShortMessage& m) {
     return w;
 }
 
-DeviceProvider& provider() {
-    State& s = state();
+DeviceProvider &provider() {
+    State &s = state();
     return s.override ? *s.override : defaultProvider();
 }
 
-void setProvider(DeviceProvider* p) {
+void setProvider(DeviceProvider *p) {
     closeAll();
     state().override = p;
 }
@@ -125,7 +125,7 @@ int midiOutGetNumDevs() {
     return n < 0 ? 0 : n;
 }
 
-int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps) {
+int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS &caps) {
     MIDIOUTCAPS c;
     const int r = provider().caps(deviceId, c);
     if (r == MMSYSERR_NOERROR) {
@@ -135,7 +135,7 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps) {
     return r;
 }
 
-int midiOutOpen(int32_t& handle, int32_t deviceId) {
+int midiOutOpen(int32_t &handle, int32_t deviceId) {
     handle = 0;
     refreshLog();
     std::unique_ptr<OutputPort> port;
@@ -144,7 +144,7 @@ int midiOutOpen(int32_t& handle, int32_t deviceId) {
         return r;
     if (!port)
         return MMSYSERR_ERROR;
-    State& s = state();
+    State &s = state();
     int32_t h = s.nextHandle++;
     if (s.nextHandle <= 0)
         s.nextHandle = 1;
@@ -153,8 +153,8 @@ int midiOutOpen(int32_t& handle, int32_t deviceId) {
     return MMSYSERR_NOERROR;
 }
 
-int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
-    State& s = state();
+int midiOutShortMsg(int32_t handle, const ShortMessage &message) {
+    State &s = state();
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
@@ -163,7 +163,7 @@ int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
 }
 
 int midiOutClose(int32_t handle) {
-    State& s = state();
+    State &s = state();
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
@@ -172,4 +172,4 @@ int midiOutClose(int32_t handle) {
     return port->close();
 }
 
-}  // namespace platform::midi
+} // namespace platform::midi

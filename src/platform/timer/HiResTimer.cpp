@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 
 #include <chrono>
@@ -19,9 +21,10 @@ constexpr TIMECAPS kCaps{1, 1000000};
 
 class ThreadTimer {
 public:
-    ThreadTimer(uint32_t id, uint32_t delay, QObject* target, bool periodic) {
+    ThreadTimer(uint32_t id, uint32_t delay, QObject *target, bool periodic) {
         const auto start = std::chrono::steady_clock::now();
-        m_thread = std::thread([this, id, delay, target, periodic, start] { run(id, delay, target, periodic, start); });
+        m_thread = std::thread(
+            [this, id, delay, target, periodic, start] { run(id, delay, target, periodic, start); });
     }
     ~ThreadTimer() { stop(); }
 
@@ -36,10 +39,15 @@ public:
     }
 
 private:
-    void run(uint32_t id, uint32_t delay, QObject* target, bool periodic,
+    void run(uint32_t id, uint32_t delay, QObject *target, bool periodic,
              std::chrono::steady_clock::time_point start) {
         // The default slack of 50 us would be most of the error we allow.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        // A low real-time priority where the system grants it, so a busy machine does not delay the
+        // wake-ups; the thread only sleeps and posts, so it cannot starve anything.
+        sched_param param{};
+        param.sched_priority = 1;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         const std::chrono::microseconds period{std::chrono::milliseconds{delay}};
         for (uint64_t n = 1;; ++n) {
             // Deadlines count from the start, so a late wake-up never delays the ticks after it.
@@ -73,7 +81,7 @@ public:
 
     TIMECAPS caps() const override { return kCaps; }
 
-    uint32_t setEvent(uint32_t delay, uint32_t, QObject* target, int kind) override {
+    uint32_t setEvent(uint32_t delay, uint32_t, QObject *target, int kind) override {
         if (delay < kCaps.wPeriodMin || delay > kCaps.wPeriodMax || !target)
             return 0;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,7 +90,7 @@ public:
             id = m_next++;
         try {
             m_timers[id] = std::make_unique<ThreadTimer>(id, delay, target, kind == TIME_PERIODIC);
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             m_timers.erase(id);
             return 0;
         }
@@ -108,32 +116,32 @@ private:
     uint32_t m_next = 1;
 };
 
-TimerService* g_override = nullptr;
+TimerService *g_override = nullptr;
 
-}  // namespace
+} // namespace
 
 QEvent::Type TickEvent::eventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-TimerService& timerService() {
+TimerService &timerService() {
     static ThreadTimerService threads;
     return g_override ? *g_override : threads;
 }
 
-TimerService* setTimerService(TimerService* service) {
-    TimerService* previous = g_override;
+TimerService *setTimerService(TimerService *service) {
+    TimerService *previous = g_override;
     g_override = service;
     return previous;
 }
 
-int timeGetDevCaps(TIMECAPS& caps) {
+int timeGetDevCaps(TIMECAPS &caps) {
     caps = timerService().caps();
     return 0;
 }
 
-uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) {
+uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) {
     return timerService().setEvent(delay, resolution, target, kind);
 }
 
@@ -142,4 +150,4 @@ void timeKillEvent(uint32_t id) {
         timerService().killEvent(id);
 }
 
-}  // namespace platform::timer
+} // namespace platform::timer

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform::timer {
@@ -22,12 +23,16 @@ enum TimerKind : int { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
 // Carries the id of the timer that posted it, so a tick of a stopped timer can be told apart.
 class TickEvent : public QEvent {
 public:
-    explicit TickEvent(uint32_t timerId) : QEvent(eventType()), m_timerId(timerId) {}
+    explicit TickEvent(uint32_t timerId)
+        : QEvent(eventType()), m_timerId(timerId), m_postedAt(std::chrono::steady_clock::now()) {}
     uint32_t timerId() const { return m_timerId; }
+    // When the timer thread posted it: tells the timer's lateness from the receiver's.
+    std::chrono::steady_clock::time_point postedAt() const { return m_postedAt; }
     static QEvent::Type eventType();
 
 private:
     uint32_t m_timerId;
+    std::chrono::steady_clock::time_point m_postedAt;
 };
 
 // The timer device behind the functions below; tests swap in ManualTimerService.
@@ -36,16 +41,16 @@ public:
     virtual ~TimerService() = default;
     virtual TIMECAPS caps() const = 0;
     // A non-zero id, or 0 when the delay is outside wPeriodMin..wPeriodMax or no timer can start.
-    virtual uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) = 0;
+    virtual uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) = 0;
     virtual void killEvent(uint32_t id) = 0;
 };
 
-TimerService& timerService();
+TimerService &timerService();
 // Not owned; nullptr goes back to the thread timers. Gives the service set before.
-TimerService* setTimerService(TimerService* service);
+TimerService *setTimerService(TimerService *service);
 
-int timeGetDevCaps(TIMECAPS& caps);
-uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind);
+int timeGetDevCaps(TIMECAPS &caps);
+uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind);
 void timeKillEvent(uint32_t id);
 
-}  // namespace platform::timer
+} // namespace platform::timer

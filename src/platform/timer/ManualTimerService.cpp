@@ -4,11 +4,15 @@
 
 namespace platform::timer {
 
-ManualTimerService::ManualTimerService() { m_previous = setTimerService(this); }
+ManualTimerService::ManualTimerService() {
+    m_previous = setTimerService(this);
+}
 
-ManualTimerService::~ManualTimerService() { setTimerService(m_previous); }
+ManualTimerService::~ManualTimerService() {
+    setTimerService(m_previous);
+}
 
-uint32_t ManualTimerService::setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) {
+uint32_t ManualTimerService::setEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) {
     if (refuseAll || delay < limits.wPeriodMin || delay > limits.wPeriodMax || !target)
         return 0;
     const uint32_t id = m_next++;
@@ -39,4 +43,4 @@ uint32_t ManualTimerService::liveId() const {
     return isLive(id) ? id : 0;
 }
 
-}  // namespace platform::timer
+} // namespace platform::timer

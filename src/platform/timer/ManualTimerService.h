@@ -27,7 +27,7 @@ public:
     bool refuseAll = false;
 
     TIMECAPS caps() const override { return limits; }
-    uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) override;
+    uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) override;
     void killEvent(uint32_t id) override;
 
     // Posts one tick of a live timer, as its thread would; false when the timer is not live.
@@ -42,7 +42,7 @@ public:
     std::vector<uint32_t> killed;
 
 private:
-    TimerService* m_previous = nullptr;
+    TimerService *m_previous = nullptr;
     uint32_t m_next = 1;
     struct Live {
         QPointer<QObject> target;
@@ -51,4 +51,4 @@ private:
     std::map<uint32_t, Live> m_live;
 };
 
-}  // namespace platform::timer
+} // namespace platform::timer

@@ -6,10 +6,10 @@
 namespace playback {
 
 void InstallMIDIDeviceFailureHandling(std::function<void()> offerSave) {
-    SetMIDIOutErrorBox([](const QString& prompt, const QString& title) {
+    SetMIDIOutErrorBox([](const QString &prompt, const QString &title) {
         platform::MsgBox(prompt, platform::vbOKOnly | platform::vbCritical, title);
     });
     SetMIDIOutBeforeEnd(std::move(offerSave));
 }
 
-}  // namespace playback
+} // namespace playback

@@ -9,4 +9,4 @@ namespace playback {
 // then runs offerSave (the main window's save prompt) before the program ends.
 void InstallMIDIDeviceFailureHandling(std::function<void()> offerSave);
 
-}  // namespace playback
+} // namespace playback

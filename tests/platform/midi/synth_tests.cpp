@@ -17,13 +17,13 @@ namespace pm = platform::midi;
 namespace {
 
 // The peak of the 16-bit samples in the WAV's data chunk; -1 when it is no such file.
-int peakOfWav(const QByteArray& wav) {
+int peakOfWav(const QByteArray &wav) {
     if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
         return -1;
     qsizetype pos = 12;
     while (pos + 8 <= wav.size()) {
         const QByteArray id = wav.mid(pos, 4);
-        const auto* p = reinterpret_cast<const uint8_t*>(wav.constData() + pos + 4);
+        const auto *p = reinterpret_cast<const uint8_t *>(wav.constData() + pos + 4);
         const qsizetype size = p[0] | (p[1] << 8) | (p[2] << 16) | (qsizetype(p[3]) << 24);
         if (id == "data") {
             int peak = 0;
@@ -69,9 +69,10 @@ TEST(BuiltInSynth, RendersAChordIntoAWavThatIsNotSilence) {
 
 TEST(BuiltInSynth, WithoutItsSoundFontTheOpenFails) {
     std::unique_ptr<pm::OutputPort> port;
-    EXPECT_NE(pm::FluidSynthDevice::open(port, {QStringLiteral("/nonexistent/none.sf2"), QStringLiteral("file"), {}}),
+    EXPECT_NE(pm::FluidSynthDevice::open(
+                  port, {QStringLiteral("/nonexistent/none.sf2"), QStringLiteral("file"), {}}),
               pm::MMSYSERR_NOERROR);
     EXPECT_EQ(port, nullptr);
 }
 
-}  // namespace
+} // namespace

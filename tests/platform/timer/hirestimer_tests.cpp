@@ -15,9 +15,9 @@ namespace {
 class TickSink : public QObject {
 public:
     std::vector<uint32_t> ids;
-    bool event(QEvent* e) override {
+    bool event(QEvent *e) override {
         if (e->type() == pt::TickEvent::eventType()) {
-            ids.push_back(static_cast<pt::TickEvent*>(e)->timerId());
+            ids.push_back(static_cast<pt::TickEvent *>(e)->timerId());
             return true;
         }
         return QObject::event(e);
@@ -25,7 +25,7 @@ public:
 };
 
 // Processes events until the sink holds n ticks; no assertion on how long it took.
-bool waitForTicks(const TickSink& sink, size_t n) {
+bool waitForTicks(const TickSink &sink, size_t n) {
     QDeadlineTimer deadline(10000);
     while (sink.ids.size() < n && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -82,4 +82,4 @@ TEST(ThreadTimers, KillingAnUnknownOrZeroIdDoesNothing) {
     SUCCEED();
 }
 
-}  // namespace
+} // namespace

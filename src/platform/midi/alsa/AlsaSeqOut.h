@@ -9,8 +9,8 @@ namespace platform::midi {
 class AlsaSeqDevices {
 public:
     static int count();
-    static int caps(int32_t port, MIDIOUTCAPS& caps);
-    static int open(int32_t port, std::unique_ptr<OutputPort>& out);
+    static int caps(int32_t port, MIDIOUTCAPS &caps);
+    static int open(int32_t port, std::unique_ptr<OutputPort> &out);
 };
 
-}  // namespace platform::midi
+} // namespace platform::midi

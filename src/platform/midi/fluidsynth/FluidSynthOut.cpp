@@ -28,7 +28,7 @@ class FluidSynthPort : public OutputPort {
 public:
     ~FluidSynthPort() override { release(); }
 
-    int start(const FluidSynthOptions& options) {
+    int start(const FluidSynthOptions &options) {
         quietLog();
         const QString font = options.soundFont.isEmpty() ? generalMidiSoundFont() : options.soundFont;
         if (font.isEmpty() || !QFileInfo(font).isFile())
@@ -57,10 +57,9 @@ public:
             return fail();
 
         // Never "jack": probing it may start a server of its own.
-        const QStringList drivers = driver.isEmpty()
-                                        ? QStringList{"pipewire", "pulseaudio", "alsa"}
-                                        : QStringList{driver};
-        for (const QString& d : drivers) {
+        const QStringList drivers =
+            driver.isEmpty() ? QStringList{"pipewire", "pulseaudio", "alsa"} : QStringList{driver};
+        for (const QString &d : drivers) {
             if (fluid_settings_setstr(m_settings, "audio.driver", d.toLatin1().constData()) != FLUID_OK)
                 continue;
             m_driver = new_fluid_audio_driver(m_settings, m_synth);
@@ -70,7 +69,7 @@ public:
         return fail();
     }
 
-    int send(const ShortMessage& message) override {
+    int send(const ShortMessage &message) override {
         if (!m_synth)
             return MMSYSERR_INVALHANDLE;
         const WireMessage w = toWire(message);
@@ -81,14 +80,29 @@ public:
         const int b = w.bytes[2];
         // The synth's own answers (no voice to stop, no preset in a bank) are no device failure.
         switch (w.bytes[0] & 0xF0) {
-        case 0x80: fluid_synth_noteoff(m_synth, ch, a); break;
-        case 0x90: fluid_synth_noteon(m_synth, ch, a, b); break;
-        case 0xA0: fluid_synth_key_pressure(m_synth, ch, a, b); break;
-        case 0xB0: fluid_synth_cc(m_synth, ch, a, b); break;
-        case 0xC0: fluid_synth_program_change(m_synth, ch, a); break;
-        case 0xD0: fluid_synth_channel_pressure(m_synth, ch, a); break;
-        case 0xE0: fluid_synth_pitch_bend(m_synth, ch, a | (b << 7)); break;
-        default: break;
+        case 0x80:
+            fluid_synth_noteoff(m_synth, ch, a);
+            break;
+        case 0x90:
+            fluid_synth_noteon(m_synth, ch, a, b);
+            break;
+        case 0xA0:
+            fluid_synth_key_pressure(m_synth, ch, a, b);
+            break;
+        case 0xB0:
+            fluid_synth_cc(m_synth, ch, a, b);
+            break;
+        case 0xC0:
+            fluid_synth_program_change(m_synth, ch, a);
+            break;
+        case 0xD0:
+            fluid_synth_channel_pressure(m_synth, ch, a);
+            break;
+        case 0xE0:
+            fluid_synth_pitch_bend(m_synth, ch, a | (b << 7));
+            break;
+        default:
+            break;
         }
         return MMSYSERR_NOERROR;
     }
@@ -116,21 +130,21 @@ private:
         m_settings = nullptr;
     }
 
-    fluid_settings_t* m_settings = nullptr;
-    fluid_synth_t* m_synth = nullptr;
-    fluid_audio_driver_t* m_driver = nullptr;
+    fluid_settings_t *m_settings = nullptr;
+    fluid_synth_t *m_synth = nullptr;
+    fluid_audio_driver_t *m_driver = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-int FluidSynthDevice::caps(MIDIOUTCAPS& caps) {
+int FluidSynthDevice::caps(MIDIOUTCAPS &caps) {
     if (generalMidiSoundFont().isEmpty())
         return MMSYSERR_NODRIVER;
     caps.szPname = QString::fromLatin1(kName);
     return MMSYSERR_NOERROR;
 }
 
-int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOptions& options) {
+int FluidSynthDevice::open(std::unique_ptr<OutputPort> &port, const FluidSynthOptions &options) {
     auto p = std::make_unique<FluidSynthPort>();
     const int r = p->start(options);
     if (r == MMSYSERR_NOERROR)
@@ -138,4 +152,4 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
     return r;
 }
 
-}  // namespace platform::midi
+} // namespace platform::midi

@@ -6,12 +6,12 @@ namespace platform::midi {
 
 class RecordingPort : public OutputPort {
 public:
-    explicit RecordingPort(RecordingMidi& owner) : m_owner(owner) { ++m_owner.m_openPorts; }
+    explicit RecordingPort(RecordingMidi &owner) : m_owner(owner) { ++m_owner.m_openPorts; }
     ~RecordingPort() override {
         if (m_open)
             --m_owner.m_openPorts;
     }
-    int send(const ShortMessage& message) override {
+    int send(const ShortMessage &message) override {
         m_owner.messages.push_back(message);
         m_owner.calls << message.text();
         return m_owner.messages.size() > m_owner.failFrom ? m_owner.sendResult : MMSYSERR_NOERROR;
@@ -26,11 +26,11 @@ public:
     }
 
 private:
-    RecordingMidi& m_owner;
+    RecordingMidi &m_owner;
     bool m_open = true;
 };
 
-RecordingMidi& RecordingMidi::instance() {
+RecordingMidi &RecordingMidi::instance() {
     static RecordingMidi r;
     return r;
 }
@@ -46,14 +46,16 @@ void RecordingMidi::reset() {
 
 QStringList RecordingMidi::messageTexts() const {
     QStringList out;
-    for (const auto& m : messages)
+    for (const auto &m : messages)
         out << m.text();
     return out;
 }
 
-int RecordingMidi::count() { return static_cast<int>(deviceNames.size()); }
+int RecordingMidi::count() {
+    return static_cast<int>(deviceNames.size());
+}
 
-int RecordingMidi::caps(int32_t deviceId, MIDIOUTCAPS& caps) {
+int RecordingMidi::caps(int32_t deviceId, MIDIOUTCAPS &caps) {
     calls << QStringLiteral("caps %1").arg(deviceId);
     if (std::find(capsFailures.begin(), capsFailures.end(), deviceId) != capsFailures.end())
         return MMSYSERR_ERROR;
@@ -69,16 +71,16 @@ int RecordingMidi::caps(int32_t deviceId, MIDIOUTCAPS& caps) {
     return MMSYSERR_NOERROR;
 }
 
-int RecordingMidi::open(int32_t deviceId, std::unique_ptr<OutputPort>& port) {
+int RecordingMidi::open(int32_t deviceId, std::unique_ptr<OutputPort> &port) {
     calls << QStringLiteral("open %1").arg(deviceId);
     if (openResult != MMSYSERR_NOERROR)
         return openResult;
-    const bool known = deviceId == -1 ? mapperName.has_value()
-                                      : deviceId >= 0 && deviceId < deviceNames.size();
+    const bool known =
+        deviceId == -1 ? mapperName.has_value() : deviceId >= 0 && deviceId < deviceNames.size();
     if (!known)
         return MMSYSERR_BADDEVICEID;
     port = std::make_unique<RecordingPort>(*this);
     return MMSYSERR_NOERROR;
 }
 
-}  // namespace platform::midi
+} // namespace platform::midi

@@ -16,7 +16,7 @@ namespace platform::midi {
 class RecordingMidi : public DeviceProvider {
 public:
     // The one double that PLECTRONA_MIDI_DEVICE=recording selects.
-    static RecordingMidi& instance();
+    static RecordingMidi &instance();
 
     RecordingMidi() { reset(); }
 
@@ -24,17 +24,17 @@ public:
     void reset();
 
     // Script.
-    std::optional<QString> mapperName;  // nullopt: device -1 cannot report its capabilities
-    QStringList deviceNames;            // devices 0..n-1
-    std::vector<int32_t> capsFailures;  // ids whose capabilities fail
+    std::optional<QString> mapperName; // nullopt: device -1 cannot report its capabilities
+    QStringList deviceNames;           // devices 0..n-1
+    std::vector<int32_t> capsFailures; // ids whose capabilities fail
     int openResult = MMSYSERR_NOERROR;
-    int sendResult = MMSYSERR_NOERROR;  // for every message from number failFrom (0-based) on
+    int sendResult = MMSYSERR_NOERROR; // for every message from number failFrom (0-based) on
     size_t failFrom = 0;
     int closeResult = MMSYSERR_NOERROR;
 
     // What happened, in order: "caps -1", "open 0", "close", each message as its text.
     QStringList calls;
-    std::vector<ShortMessage> messages;  // every message sent to an open port, also failed ones
+    std::vector<ShortMessage> messages; // every message sent to an open port, also failed ones
     QStringList messageTexts() const;
     void clearRecord() {
         calls.clear();
@@ -43,12 +43,12 @@ public:
     int openPorts() const { return m_openPorts; }
 
     int count() override;
-    int caps(int32_t deviceId, MIDIOUTCAPS& caps) override;
-    int open(int32_t deviceId, std::unique_ptr<OutputPort>& port) override;
+    int caps(int32_t deviceId, MIDIOUTCAPS &caps) override;
+    int open(int32_t deviceId, std::unique_ptr<OutputPort> &port) override;
 
 private:
     friend class RecordingPort;
     int m_openPorts = 0;
 };
 
-}  // namespace platform::midi
+} // namespace platform::midi
