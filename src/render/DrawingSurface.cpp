@@ -1,6 +1,6 @@
 #include "render/DrawingSurface.h"
 
-#include "render/SurfaceFonts.h"
+#include "platform/fonts/Fonts.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -33,9 +33,7 @@ void DrawingSurface::PrintNumber(int value) { Print(numberText(value)); }
 QFont DrawingSurface::currentFont() const { return surfaceFont(FontName, FontSize, FontBold); }
 
 QFont surfaceFont(const QString& name, double pointSize, bool bold) {
-    QFont f(mappedFamily(name));
-    f.setPointSizeF(pointSize > 0 ? pointSize : 1.0);
-    f.setBold(bold);
+    QFont f = platform::mapFont(name, pointSize > 0 ? pointSize : 1.0, bold);
     // Glyphs stay crisp: the score paints no grey pixels of its own around text.
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
@@ -81,15 +79,18 @@ void PainterSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
 }
 
 void PainterSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
-    ensurePainting();
-    QPen pen(toQColor(colour));
-    pen.setWidth(std::max(1, int(std::lround(std::min(m_sx, m_sy)))));
-    pen.setCapStyle(Qt::FlatCap);
-    m_painter->setPen(pen);
-    const auto map = [this](int x, int y) {
-        return QPoint(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)));
-    };
-    m_painter->drawLine(map(x1, y1), map(x2, y2));
+    // Our own raster, so that slanted strokes come out the same on every surface and scale.
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    for (int t = 0; t <= steps; ++t) {
+        const auto along = [&](int d) {
+            if (steps == 0)
+                return 0;
+            const int v = int(std::floor(std::abs(d) * double(t) / steps + 0.5));
+            return d < 0 ? -v : v;
+        };
+        LineBox(x1 + along(dx), y1 + along(dy), x1 + along(dx), y1 + along(dy), colour);
+    }
 }
 
 void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }

@@ -1,0 +1,94 @@
+#include "platform/printer/PrinterSurface.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace platform::printer {
+
+QString defaultPdfPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        dir = QDir::homePath();
+    QString path = QDir(dir).filePath(QStringLiteral("Plectrona.pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(dir).filePath(QStringLiteral("Plectrona %1.pdf").arg(n));
+    return path;
+}
+
+bool hasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
+
+PrinterSurface::PrinterSurface(const QString& pdfFile) : m_printer(std::make_unique<QPrinter>()) {
+    m_pdfFile = pdfFile;
+    if (m_pdfFile.isEmpty() && !hasDefaultPrinter())
+        m_pdfFile = defaultPdfPath();
+    if (!m_pdfFile.isEmpty()) {
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setOutputFileName(m_pdfFile);
+    } else {
+        m_printer->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+    }
+    m_printer->setDocName(QStringLiteral("Plectrona"));
+    // Until a user scale is set, a unit is a screen pixel (1/96 inch).
+    const double perPixel = m_printer->resolution() / 96.0;
+    setUnitScale(perPixel, perPixel);
+}
+
+PrinterSurface::~PrinterSurface() {
+    if (!m_ended)
+        endPainting();
+}
+
+double PrinterSurface::deviceWidth() const { return m_printer->width(); }
+double PrinterSurface::deviceHeight() const { return m_printer->height(); }
+
+int PrinterSurface::Width() const { return int(std::lround(deviceWidth() / m_sx)); }
+int PrinterSurface::Height() const { return int(std::lround(deviceHeight() / m_sy)); }
+int PrinterSurface::ScaleWidth() const { return m_scaleWidth > 0 ? m_scaleWidth : Width(); }
+int PrinterSurface::ScaleHeight() const { return m_scaleHeight > 0 ? m_scaleHeight : Height(); }
+
+void PrinterSurface::ensurePainting() {
+    if (!m_painter) {
+        beginPainting(m_printer.get());
+        if (!m_painter->isActive()) {
+            m_painter.reset();
+            throw PrinterError("The printer could not start a page.");
+        }
+        m_ended = false;
+    }
+    m_drawn = true;
+}
+
+void PrinterSurface::fillBackground() {
+    // Paper is white already; clearing a page draws nothing.
+}
+
+void PrinterSurface::NewPage() {
+    if (!m_drawn)
+        return;
+    if (!m_printer->newPage())
+        throw PrinterError("The printer could not start a page.");
+    m_drawn = false;
+}
+
+void PrinterSurface::SetUserScale(int scaleWidth, int scaleHeight) {
+    m_scaleWidth = scaleWidth;
+    m_scaleHeight = scaleHeight;
+    setUnitScale(deviceWidth() / std::max(1, scaleWidth), deviceHeight() / std::max(1, scaleHeight));
+}
+
+void PrinterSurface::EndDoc() {
+    // A job with nothing drawn still makes one (empty) page, as the printer would.
+    if (!m_painter)
+        ensurePainting();
+    endPainting();
+    m_ended = true;
+    m_drawn = false;
+}
+
+}  // namespace platform::printer

@@ -1,0 +1,61 @@
+#pragma once
+// The printer as a drawing surface: the system's default printer, or a PDF file when the machine
+// has no printer (or when a PDF is asked for by name).
+
+#include "render/DrawingSurface.h"
+
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class QPrinter;
+
+namespace platform::printer {
+
+// The printer could not start a page or write its file.
+struct PrinterError : std::runtime_error {
+    explicit PrinterError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// Where a job goes when there is no printer: a fresh "Plectrona.pdf" (or "Plectrona N.pdf") in the
+// user's documents folder.
+QString defaultPdfPath();
+bool hasDefaultPrinter();
+
+class PrinterSurface : public render::PainterSurface {
+public:
+    // Empty pdfFile: the default printer, or a PDF at defaultPdfPath() when there is none.
+    explicit PrinterSurface(const QString& pdfFile = QString());
+    ~PrinterSurface() override;
+
+    // True when the job goes to a PDF file; pdfFile() tells where.
+    bool toPdf() const { return !m_pdfFile.isEmpty(); }
+    const QString& pdfFile() const { return m_pdfFile; }
+
+    int Width() const override;
+    int Height() const override;
+    int ScaleWidth() const override;
+    int ScaleHeight() const override;
+
+    // Ends the page and starts the next; before anything is drawn it starts the first page only.
+    void NewPage() override;
+    void SetUserScale(int scaleWidth, int scaleHeight) override;
+    // Ends the job and sends it to the printer (or closes the PDF).
+    void EndDoc() override;
+
+private:
+    void ensurePainting() override;
+    void fillBackground() override;
+    double deviceWidth() const;
+    double deviceHeight() const;
+
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_pdfFile;
+    int m_scaleWidth = 0;
+    int m_scaleHeight = 0;
+    bool m_drawn = false;
+    bool m_ended = false;
+};
+
+}  // namespace platform::printer

@@ -1,0 +1,81 @@
+#include "RenderFixture.h"
+#include "RichSong.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace render;
+using namespace rendertest;
+
+namespace {
+
+// Set PLECTRONA_UPDATE_GOLDENS=1 to write the reference images anew (look at them before committing).
+bool updateGoldens() { return qEnvironmentVariableIntValue("PLECTRONA_UPDATE_GOLDENS") == 1; }
+
+void expectMatchesGolden(const QImage& actual, const QString& name) {
+    const QString ref = QStringLiteral(TEST_DATA_DIR "/golden_data/") + name + QStringLiteral("-ref.png");
+    if (updateGoldens()) {
+        QDir().mkpath(QFileInfo(ref).path());
+        ASSERT_TRUE(actual.save(ref));
+        return;
+    }
+    QImage expected(ref);
+    ASSERT_FALSE(expected.isNull()) << "missing " << ref.toStdString();
+    expected = expected.convertToFormat(QImage::Format_RGB32);
+    const QImage got = actual.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(got.size(), expected.size());
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if ((got.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                firstX = x, firstY = y;
+    if (differing) {
+        const QString out = QDir::current().filePath(name + QStringLiteral("-actual.png"));
+        got.save(out);
+        ADD_FAILURE() << differing << " pixels differ, first at (" << firstX << ", " << firstY << "); actual in "
+                      << out.toStdString();
+    }
+}
+
+}  // namespace
+
+TEST(RenderGoldenTest, RichPageMatchesPixelForPixel) {
+    buildRichSong(5);
+    ImageSurface surface(1600, 1200);
+    PageView view;
+    view.Today = QDate(2024, 3, 9);
+    int first = 0;
+    DrawDocumentPage(surface, 0, 20, -30, first, 5, view);
+    EXPECT_EQ(first, 5);
+    expectMatchesGolden(surface.image(), QStringLiteral("rich-page"));
+}
+
+TEST(RenderGoldenTest, ChordZeroFretBoxAndNoteHead) {
+    resetSong(1, 2);
+    setChord(0, 0, 4, {"5"});  // quarter note, pitch 69
+    ImageSurface surface(800, 400);
+    int first = 0;
+    DrawDocumentPage(surface, 0, 20, -30, first, 1, [] { PageView v; v.ShowHeaderInfo = false; return v; }());
+    const QImage& img = surface.image();
+    // The fret text's white box breaks string 1's line from x 98 to x 108; the line runs on either side.
+    EXPECT_EQ(colourAt(img, 97, 170), 0u);
+    for (int x = 98; x <= 108; ++x)
+        EXPECT_NE(colourAt(img, x, 172), 0u);
+    EXPECT_EQ(colourAt(img, 109, 170), 0u);
+    EXPECT_EQ(colourAt(img, 200, 171), 0xFFFFFFu);
+    // Filled head of pitch 69 (offset -8): top-left at (97, 163 - 96 - 8), under a ledger line at 62.
+    const std::vector<std::string> head = {"..XXXXX.", ".XXXXXXX", "XXXXXXXX", "XXXXXXXX",
+                                           "XXXXXXXX", "XXXXXXX.", ".XXXXX.."};
+    auto got = pixels(img, 97, 59, 8, 7);
+    got[3] = head[3];  // the ledger line row passes through the head
+    EXPECT_EQ(got[0], "..XXXXXX");  // the stem runs up from column x + 7
+    got[0] = head[0];
+    EXPECT_EQ(got, head);
+    EXPECT_EQ(pixels(img, 97, 62, 13, 1), std::vector<std::string>{"XXXXXXXXXXXXX"});
+    // Border grey along the top and left edges, prefix and bar lines in black.
+    EXPECT_EQ(colourAt(img, 400, 0), 0x7A868Au);
+    EXPECT_EQ(colourAt(img, 0, 300), 0x7A868Au);
+    EXPECT_EQ(colourAt(img, 30, 120), 0u);
+    EXPECT_EQ(colourAt(img, 80, 120), 0u);
+    EXPECT_EQ(colourAt(img, 670 + 80, 120), 0u);
+}
