@@ -103,7 +103,11 @@ void Midifile::open() {
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw MidiFileError("The file cannot be read: " + f.errorString().toStdString());
-    SmfFile parsed = parseSmf(std::string_view(data.constData(), size_t(data.size())));
+    openData(std::string_view(data.constData(), size_t(data.size())));
+}
+
+void Midifile::openData(std::string_view bytes) {
+    SmfFile parsed = parseSmf(bytes);
     m_file = std::move(parsed);
     m_carriedDelta.assign(m_file.Tracks.size(), 0);
     m_open = true;

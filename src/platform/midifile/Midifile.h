@@ -91,6 +91,9 @@ public:
     void setEventData2(int value) { m_pending.data2 = value; }
     void setEventDeltaTime(int64_t ticks) { m_pending.delta = ticks; }
 
+    // ActionOpen on bytes already in memory (the name is not used).
+    void openData(std::string_view bytes);
+
     const SmfFile& file() const { return m_file; }
     bool isOpen() const { return m_open; }
 
