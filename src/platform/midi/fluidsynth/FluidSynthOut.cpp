@@ -53,20 +53,25 @@ public:
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth)
             return fail();
+        // Before the driver starts, so that a rendered file begins with the first message sent.
         if (fluid_synth_sfload(m_synth, QFile::encodeName(font).constData(), 1) == FLUID_FAILED)
             return fail();
 
-        // Never "jack": probing it may start a server of its own.
-        const QStringList drivers =
-            driver.isEmpty() ? QStringList{"pipewire", "pulseaudio", "alsa"} : QStringList{driver};
+        // Never "jack": probing it may start a server of its own. "alsa" only where there is a card.
+        QStringList drivers{driver};
+        if (driver.isEmpty()) {
+            drivers = QStringList{"pipewire", "pulseaudio"};
+            if (QFileInfo::exists(QStringLiteral("/dev/snd")))
+                drivers << QStringLiteral("alsa");
+        }
         for (const QString &d : drivers) {
             if (fluid_settings_setstr(m_settings, "audio.driver", d.toLatin1().constData()) != FLUID_OK)
                 continue;
             m_driver = new_fluid_audio_driver(m_settings, m_synth);
             if (m_driver)
-                return MMSYSERR_NOERROR;
+                break;
         }
-        return fail();
+        return m_driver ? MMSYSERR_NOERROR : fail();
     }
 
     int send(const ShortMessage &message) override {
