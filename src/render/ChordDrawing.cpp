@@ -40,6 +40,7 @@ void DrawFretNumbers(DrawingSurface& target, int track, int bar, int chord, int 
 
 void DrawNotationNotes(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int32_t code = fm::trackAt(track).StringsCode;
+    const ChordExtremesScope extremes(track, bar, chord);
     for (int k = 7; k >= 1; --k) {
         if (!stringPresent(code, k))
             continue;

@@ -41,6 +41,7 @@ QFont surfaceFont(const QString& name, double pointSize, bool bold) {
 
 void PainterSurface::beginPainting(QPaintDevice* device) {
     m_painter = std::make_unique<QPainter>(device);
+    m_font.size = -1;  // a fresh painter has no font of ours yet
     m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setRenderHint(QPainter::TextAntialiasing, false);
 }
@@ -97,14 +98,20 @@ void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, c
 
 int PainterSurface::drawText(int x, int y, const QString& text) {
     ensurePainting();
-    const QFont f = currentFont();
-    m_painter->setFont(f);
-    const QFontMetrics fm(f, m_painter->device());
+    if (m_font.size != FontSize || m_font.bold != FontBold || m_font.name != FontName) {
+        m_font.name = FontName;
+        m_font.size = FontSize;
+        m_font.bold = FontBold;
+        m_font.font = currentFont();
+        const QFontMetrics fm(m_font.font, m_painter->device());
+        m_font.ascent = fm.ascent();
+        m_font.height = fm.height();
+        m_painter->setFont(m_font.font);
+    }
     m_painter->setPen(toQColor(ForeColor));
-    const QPoint at(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)));
     if (!text.isEmpty())
-        m_painter->drawText(at.x(), at.y() + fm.ascent(), text);
-    return std::max(1, int(std::lround(fm.height() / m_sy)));
+        m_painter->drawText(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)) + m_font.ascent, text);
+    return std::max(1, int(std::lround(m_font.height / m_sy)));
 }
 
 ImageSurface::ImageSurface(int width, int height)
@@ -126,6 +133,29 @@ const QImage& ImageSurface::image() {
     endPainting();
     return m_image;
 }
+
+void ImageSurface::Cls() {
+    m_image.fill(Qt::white);
+    CurrentX = 0;
+    CurrentY = 0;
+}
+
+void ImageSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
+    const int left = std::max(0, std::min(x1, x2)), right = std::min(m_image.width() - 1, std::max(x1, x2));
+    const int top = std::max(0, std::min(y1, y2)), bottom = std::min(m_image.height() - 1, std::max(y1, y2));
+    if (left > right || top > bottom)
+        return;
+    const QRgb argb = qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    // The raster painter draws straight into the same pixels, so both may write in turn.
+    uchar* bits = m_image.bits();
+    const qsizetype stride = m_image.bytesPerLine();
+    for (int y = top; y <= bottom; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(row + left, row + right + 1, argb);
+    }
+}
+
+void ImageSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
 
 void RecordingSurface::Cls() {
     ops.push_back({Kind::Cls});

@@ -89,6 +89,18 @@ protected:
     std::unique_ptr<QPainter> m_painter;
     double m_sx = 1.0;
     double m_sy = 1.0;
+
+private:
+    // The last font used for text, with its metrics on the device.
+    struct FontCache {
+        QString name;
+        double size = -1;
+        bool bold = false;
+        QFont font;
+        int ascent = 0;
+        int height = 0;
+    };
+    FontCache m_font;
 };
 
 // A picture box: a white persistent image at 96 dpi.
@@ -102,6 +114,11 @@ public:
 
     // Ends painting for a moment so the image can be read or copied.
     const QImage& image();
+
+    // Boxes and points go straight into the pixels: the score is mostly small boxes.
+    void Cls() override;
+    void LineBox(int x1, int y1, int x2, int y2, uint32_t colour) override;
+    void PSet(int x, int y, uint32_t colour) override;
 
 private:
     void ensurePainting() override;

@@ -35,6 +35,18 @@ bool isBlackKeyValue(int pitch) {
 
 }  // namespace
 
+namespace {
+
+struct HeldExtremes {
+    bool active = false;
+    int track = 0, bar = 0, chord = 0;
+    int16_t lowest = 200, highest = -200;
+    bool holds(int t, int b, int c) const { return active && t == track && b == bar && c == chord; }
+};
+HeldExtremes held;
+
+}  // namespace
+
 namespace internal {
 
 std::optional<int16_t> soundingPitch(int track, int bar, int chord, int string) {
@@ -104,12 +116,29 @@ int16_t chordExtreme(int track, int bar, int chord, int16_t start, Better better
 }  // namespace
 
 int16_t LowestPitchInChord(int track, int bar, int chord) {
+    if (held.holds(track, bar, chord))
+        return held.lowest;
     return chordExtreme(track, bar, chord, 200, [](int16_t a, int16_t b) { return a < b; });
 }
 
 int16_t HighestPitchInChord(int track, int bar, int chord) {
+    if (held.holds(track, bar, chord))
+        return held.highest;
     return chordExtreme(track, bar, chord, -200, [](int16_t a, int16_t b) { return a > b; });
 }
+
+namespace internal {
+
+ChordExtremesScope::ChordExtremesScope(int track, int bar, int chord) {
+    held.active = false;
+    const int16_t lowest = LowestPitchInChord(track, bar, chord);
+    const int16_t highest = HighestPitchInChord(track, bar, chord);
+    held = HeldExtremes{true, track, bar, chord, lowest, highest};
+}
+
+ChordExtremesScope::~ChordExtremesScope() { held.active = false; }
+
+}  // namespace internal
 
 int16_t LowestNoteStaffOffset(int track, int bar, int chord) {
     return PitchToStaffOffset(LowestPitchInChord(track, bar, chord));
