@@ -1,8 +1,181 @@
 #pragma once
-#include <QMainWindow>
+// The main window: toolbar strip, sidebar area, document view, menus and the start-up and
+// shut-down sequence. Work that belongs to other subsystems reaches it through MainView and the
+// hooks; the form itself only owns widgets, geometry and the named handlers.
 
-class frmMain : public QMainWindow {
+#include "mainwindow/MainView.h"
+#include "platform/dialogs/CommonDialog.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <map>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QScrollBar;
+class QTimer;
+class frmFileProperties;
+
+namespace mainwindow {
+class PictureBox;
+class ImageButton;
+} // namespace mainwindow
+
+class frmMain : public QMainWindow, public mainwindow::MainView {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- Start-up and shut-down ----
+    // The start-up sequence; run it from the event loop (it opens modal windows).
+    void Form_Load(const QString& commandLine);
+    void loadMIDI();
+    // True when the caller may go on (Yes with a finished save, or No).
+    bool GiveOptionToSave();
+    void mnuFileExit_Click();
+
+    // ---- Layout and refresh ----
+    void Form_Resize();
+    int16_t VisibleBarRows() const override;
+    void RefreshScrollBar() override;
+    void PlaceCursorAtChord() override;
+    void FormatDisplay(uint32_t BacktColor, uint32_t CColor, int16_t cShape);
+    void mnuViewRefresh_Click() override;
+    void RefreshDrawing() override;
+    void picDocument_KeyDown(int16_t KeyCode, int16_t Shift) override;
+    void RefreshTrackList() override;
+    void ShowTrackProperties() override;
+    void SetMusicFormatter() override;
+
+    // ---- Menus and toolbar ----
+    void mnuFileNew_Click();
+    void mnuFileOPen_Click();
+    void mnuFileSave_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExport_Click();
+    void mnuFileImportKZ3_Click();
+    void mnuFileImportMIDI_Click();
+    void mnuFileProperties_Click() override;
+    void mnuViewSidebarOption_Click(int Index);
+    void mnuViewSidebarToggle_Click();
+    void PicSideBarToggle_Click();
+    void mnuViewDisplayOptions_Click();
+    void mnuToolsGuitarToolbox_Click();
+    void mnuToolsOptions_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpOnTheWeb_Click();
+    void mnuHelpContactTechSupport_Click();
+    void mnuVersion_Click();
+    void mnuHelpAbout_Click();
+    void imgToolbar_Click(int Index);
+    void imgToolbar_MouseMove(int Index);
+    void PrintTab();
+    // Stops playback and brings the window back.
+    void StopTab();
+    void tmrStopSnd_Timer();
+
+    // ---- File commands ----
+    void OpenTabFile(bool ShowDialog);
+    void SaveTabFile();
+    void NewTab(bool DoProps) override;
+    void OpenCommandLineFile(QString& CommandLine);
+
+    // ---- MainView ----
+    mainwindow::ViewState& view() override { return m_view; }
+    int scrollValue() const override;
+    void setScrollValue(int value) override;
+    int scrollMax() const override;
+    void setScrollMax(int value) override;
+    int cursorLeft() const override;
+    int cursorTop() const override;
+    void setCursorLeft(int x) override;
+    void setCursorTop(int y) override;
+    void setCursorWidth(int w) override;
+    void focusDocument() override;
+    frmMisc& statusWindow() override;
+    platform::CommonDialog& fileDialog() override { return m_fileDialog; }
+    frmFileProperties& loadFileProperties() override;
+    QWidget* ownerWindow() override { return this; }
+
+    // Slots other subsystems fill; see MainView.h.
+    mainwindow::MainViewHooks hooks;
+    // Start-up and command hooks of subsystems that are not wired yet.
+    struct Commands {
+        std::function<void()> loadToolbox;    // load and unload frmToolbox once
+        std::function<void()> showToolbox;    // frmToolbox modeless
+        std::function<void()> showSplash;     // frmSplash modal
+        std::function<void()> showOptions;    // frmOptions modal
+        std::function<void()> showExport, showImportKZ3, showImportMIDI;
+        std::function<void()> showHelpContents, showAbout;
+        std::function<void()> playTab, playFromCursor;
+        std::function<void()> stopPlaybackTimer;
+    } commands;
+    // Re-reads which commands have a handler and enables their menu items and buttons.
+    void updateCommandStates();
+
+    // Folders the Chords Manager and Internet Tools lists read.
+    QString chordTypesFolder;
+    QString websitesFolder;
+
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+
+    mainwindow::PictureBox* picDocument = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QWidget* picToolbar = nullptr;
+    QWidget* picSidebar = nullptr;
+    QWidget* PicSideBarToggle = nullptr;
+    QLabel* Label12 = nullptr;
+    QWidget* picPercussion = nullptr;
+    QListWidget* lstPercussion = nullptr;
+    std::array<mainwindow::ImageButton*, 16> imgToolbar{};
+    std::array<QFrame*, 3> imgSplitter{};
+    QFrame* shpToolbar = nullptr;
+    QLabel* lblGoTo = nullptr;
+    QFrame* shpTextBox0 = nullptr;
+    QLineEdit* txtWebAddress = nullptr;
+    mainwindow::ImageButton* imgGotoSite = nullptr;
+    QLineEdit* Dummytext = nullptr;
+    QTimer* tmrStopSnd = nullptr;
+
+    static constexpr int kToolbarHeight = 25;
+    static constexpr int kSidebarOpen = 145;
+    static constexpr int kSidebarClosed = 20;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildSidebar();
+    void buildDocumentView();
+    QAction* addCommand(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
+                        void (frmMain::*handler)());
+    void drawDocument(int track, int first, int end);
+    void VScroll1_Change();
+    void openPage(const QString& address);
+    int innerWidth() const;
+    int innerHeight() const;
+
+    mainwindow::ViewState m_view;
+    platform::CommonDialog m_fileDialog;
+    QPointer<frmFileProperties> m_fileProperties;
+    QWidget* m_form = nullptr;
+    std::map<QString, QAction*> m_actions;
+    std::map<QString, QMenu*> m_menus;
+    uint32_t m_cursorColour = 0x9B4E24;
+    int16_t m_cursorShape = 0;
+    bool m_closing = false;
+    std::vector<QPointer<QWidget>> m_sidebarShown;
 };

@@ -1,0 +1,189 @@
+#include "mainwindow/FileCommands.h"
+
+#include "document/FileManipulation.h"
+#include "document/Kz4File.h"
+#include "mainwindow/frmFileProperties.h"
+#include "mainwindow/frmMisc.h"
+#include "mainwindow/options/Options.h"
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
+#include "platform/shell/Shell.h"
+#include "platform/vb/Vb.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace mainwindow {
+
+namespace {
+
+void showBadFormat() { platform::MsgBox(kBadFormatText, platform::vbCritical, "Bad Format"); }
+
+void refreshAfterOpen(MainView& view) {
+    vb::guardedSteps({
+        [&] { view.picDocument_KeyDown(84, 0); },
+        [&] { view.SetMusicFormatter(); },
+        [&] { view.ShowTrackProperties(); },
+        [&] { view.RefreshTrackList(); },
+        [&] { view.focusDocument(); },
+        [&] { view.RefreshScrollBar(); },
+    });
+}
+
+} // namespace
+
+OpenResult OpenTabFile(MainView& view, bool showDialog) {
+    platform::CommonDialog& dlg = view.fileDialog();
+    if (showDialog && !dlg.ShowOpen())
+        return OpenResult::Cancelled;
+
+    const QString path = dlg.FileName;
+    const QFileInfo info(path);
+    // An empty or unreadable file changes nothing and says nothing.
+    if (path.isEmpty() || !info.isFile() || info.size() == 0)
+        return OpenResult::CannotOpen;
+    document::ReadResult read = document::readTabFileFromPath(path);
+    if (read.status == document::ReadStatus::CannotOpen)
+        return OpenResult::CannotOpen;
+    if (!read.signatureRead) {
+        platform::MsgBox(kWrongSignatureText, platform::vbCritical, "Error");
+        return OpenResult::WrongSignature;
+    }
+
+    vb::guarded([&] {
+        frmMisc& wait = view.statusWindow();
+        wait.ShowMisc(7);
+        wait.show();
+        wait.repaint();
+    });
+    view.NewTab(false);
+    OpenResult result = OpenResult::BadFormat;
+    if (read.ok()) {
+        Document = std::move(read.file);
+        refreshAfterOpen(view);
+        result = OpenResult::Opened;
+    }
+    frmMisc::Unload();
+    // The new document stays: the file's half-read content would break the one-bar minimum.
+    if (result == OpenResult::BadFormat)
+        showBadFormat();
+    return result;
+}
+
+bool SaveTabFile(MainView& view) {
+    platform::CommonDialog& dlg = view.fileDialog();
+    if (!dlg.ShowSave())
+        return false;
+    QString error;
+    try {
+        error = document::saveTabFileToPath(dlg.FileName, Document);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = "unknown error";
+    }
+    if (error.isEmpty())
+        return true;
+    platform::MsgBox("Plectrona could not save this file. " + error, platform::vbCritical, "Error");
+    return false;
+}
+
+void NewTab(MainView& view, bool DoProps) {
+    ViewState& v = view.view();
+    vb::guardedSteps({
+        [&] { view.fileDialog().FileName.clear(); },
+        [&] { FileManipulation::ResetDocument(); },
+    });
+    vb::guardedSteps({
+        [&] {
+            v.YSpace = 230;
+            v.CurrentBar = 0;
+            v.CurrentStrum = 0;
+            v.CurrentTrack = 0;
+        },
+        [&] {
+            const bool ignore = v.IgnoreScroll;
+            v.IgnoreScroll = true;
+            view.setScrollValue(0);
+            view.setScrollMax(0);
+            v.IgnoreScroll = ignore;
+        },
+        [&] {
+            view.setCursorLeft(97);
+            view.setCursorTop(165);
+        },
+        [&] { view.picDocument_KeyDown(84, 0); },
+        [&] { v.CurrentString = 1; },
+        [&] { view.focusDocument(); },
+        [&] { view.RefreshDrawing(); },
+        [&] { view.mnuViewRefresh_Click(); },
+        [&] { view.ShowTrackProperties(); },
+    });
+    if (!DoProps)
+        return;
+
+    frmFileProperties* props = nullptr;
+    if (!vb::guarded([&] { props = &view.loadFileProperties(); }) || !props)
+        return;
+    auto stored = [](const char* key, const QString& def) {
+        return platform::GetSetting(options::kApp, options::kSection, key, def);
+    };
+    auto setCheck = [&](QCheckBox* box, const char* key) {
+        const QString text = stored(key, "0");
+        int16_t value = 0;
+        if (options::parseInteger16(text, value))
+            frmFileProperties::setCheckValue(box, value);
+    };
+    vb::guardedSteps({
+        [&] { props->txtTitle->setText(stored("DEFAULTFILE_TITLE", "Untitled")); },
+        [&] { props->txtArtist->setText(stored("DEFAULTFILE_ARTIST", "")); },
+        [&] { props->txtAlbum->setText(stored("DEFAULTFILE_ALBUM", "")); },
+        [&] { props->txtAuthor->setText(stored("DEFAULTFILE_AUTHOR", "")); },
+        [&] { props->Text2->setText(stored("DEFAULTFILE_COPYRIGHT", "")); },
+        [&] { props->txtLyrics->setText(stored("DEFAULTFILE_LYRICS", "")); },
+        [&] { setCheck(props->Check1, "DEFAULTFILE_SHUFFLE"); },
+        [&] { setCheck(props->chkReverb, "DEFAULTFILE_REVERB"); },
+        [&] { props->txtSpeed->setText(stored("DEFAULTFILE_SPEED", QString::number(Document.Speed))); },
+        [&] { view.mnuFileProperties_Click(); },
+    });
+}
+
+QString GetLongFilename(const QString& sShortFilename) { return platform::longPathName(sShortFilename); }
+
+void OpenCommandLineFile(MainView& view, QString& CommandLine) {
+    auto fail = [&] {
+        showBadFormat();
+        view.NewTab(false);
+    };
+    try {
+        QString path;
+        if (CommandLine.startsWith('"')) {
+            const qsizetype length = CommandLine.size() - 2;
+            if (length < 0)
+                throw vb::RangeError();
+            path = GetLongFilename(CommandLine.mid(1, length));
+        } else {
+            path = GetLongFilename(CommandLine);
+        }
+        CommandLine = path;
+        view.fileDialog().FileName = path;
+        if (path.isEmpty()) {
+            fail();
+            return;
+        }
+        switch (OpenTabFile(view, false)) {
+        case OpenResult::CannotOpen:
+            fail();
+            break;
+        default:
+            break;  // the open reported anything else itself
+        }
+    } catch (...) {
+        fail();
+    }
+}
+
+} // namespace mainwindow

@@ -1,0 +1,32 @@
+#pragma once
+// The native-file commands of the main window: open, save, new document, command-line open.
+
+#include "mainwindow/MainView.h"
+
+#include <QString>
+
+class frmFileProperties;
+
+namespace mainwindow {
+
+enum class OpenResult { Opened, Cancelled, CannotOpen, WrongSignature, BadFormat };
+
+inline const char* const kWrongSignatureText =
+    "This file is in the incorrect format. It cannot be opened with Plectrona 3.5. If you are trying to open a "
+    "Plectrona 3.0 file, click File then Import.";
+inline const char* const kBadFormatText = "Plectrona cannot open this file. The format is not recognised.";
+inline const char* const kFileFilter = "Plectrona 3.5 Music|*.kz4";
+
+// Reads the file named by the file dialog (after the open dialog when showDialog). A file that
+// fails after a good signature leaves the new document and shows the "Bad Format" message.
+OpenResult OpenTabFile(MainView& view, bool showDialog);
+// Save dialog, then write. True only when the file was written; a failed write is reported.
+bool SaveTabFile(MainView& view);
+// New document; with DoProps the stored defaults go into the properties dialog, which is shown.
+void NewTab(MainView& view, bool DoProps);
+// Opens the file named on the command line; any failure to open it gives "Bad Format".
+void OpenCommandLineFile(MainView& view, QString& CommandLine);
+// The long form of an existing file's path, or "".
+QString GetLongFilename(const QString& sShortFilename);
+
+} // namespace mainwindow

@@ -1,0 +1,23 @@
+#include "mainwindow/ImageButton.h"
+
+#include <QMouseEvent>
+
+namespace mainwindow {
+
+void ImageButton::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->position().toPoint()) && onClick)
+        onClick();
+}
+
+void ImageButton::mouseMoveEvent(QMouseEvent*) {
+    if (onMouseMove)
+        onMouseMove();
+}
+
+void ImageButton::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+} // namespace mainwindow

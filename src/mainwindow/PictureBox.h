@@ -1,0 +1,38 @@
+#pragma once
+// A picture box that keeps what is drawn on it: the renderer draws into its image surface and
+// the widget shows that image until the next drawing.
+
+#include "render/DrawingSurface.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace mainwindow {
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // The surface, sized to the widget; call update() (or refresh()) after drawing on it.
+    render::DrawingSurface& surface();
+    // The image as last drawn; null before the first drawing.
+    QImage image() const;
+    void setBackColor(uint32_t bgr);
+    uint32_t backColor() const { return m_backColor; }
+
+    std::function<void(QKeyEvent*)> onKeyDown;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    std::unique_ptr<render::ImageSurface> m_surface;
+    uint32_t m_backColor = 0xFFFFFF;
+};
+
+} // namespace mainwindow

@@ -1,0 +1,51 @@
+#pragma once
+// The song header dialog. Every box writes its document field the moment it changes; there is
+// no Cancel. Closing it redraws the document view.
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmFileProperties : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmFileProperties(QWidget* owner = nullptr);
+
+    // Loading: the boxes take the document's header (each write runs the box's own rule).
+    void Form_Load();
+
+    void txtSpeed_Change();
+    void Label9_Click();
+    void Command2_Click();
+    void Command1_Click();
+
+    QLineEdit* txtTitle = nullptr;
+    QLineEdit* txtArtist = nullptr;
+    QLineEdit* txtAlbum = nullptr;
+    QLineEdit* txtAuthor = nullptr;
+    QLineEdit* Text2 = nullptr;  // copyright
+    QLineEdit* txtLyrics = nullptr;
+    QCheckBox* chkReverb = nullptr;
+    QCheckBox* Check1 = nullptr;  // shuffle, never visible
+    QLineEdit* txtSpeed = nullptr;
+    QLabel* Label9 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command1 = nullptr;
+
+    // Sets a check box from a stored number as the toolkit does: 0, 1 or 2 (greyed).
+    static bool setCheckValue(QCheckBox* box, int value);
+    static int checkValue(const QCheckBox* box);
+
+    // Run when the dialog unloads (the main window redraws).
+    static std::function<void()>& onUnload();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int r) override;
+};

@@ -1,0 +1,294 @@
+#include "mainwindow/frmMisc.h"
+
+#include "mainwindow/Icons.h"
+#include "mainwindow/PictureBox.h"
+#include "mainwindow/options/Options.h"
+#include "platform/vb/Vb.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QPointer<frmMisc> g_instance;
+
+// Outer size in twips to the client size: the tool window's frame takes 6 px across and 24 down.
+constexpr int kFrameWidth = 6;
+constexpr int kFrameHeight = 24;
+
+class LinkLabel : public QLabel {
+public:
+    LinkLabel(const QString& text, QWidget* parent, std::function<void()> click)
+        : QLabel(text, parent), m_click(std::move(click)) {
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_TranslucentBackground);
+        adjustSize();
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_click)
+            m_click();
+    }
+
+private:
+    std::function<void()> m_click;
+};
+
+QLabel* icon(QWidget* parent, int x, int y) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(mainwindow::linkIcon());
+    l->setGeometry(x, y, 16, 16);
+    return l;
+}
+
+QColor colour(uint32_t bgr) { return QColor(vb::red(bgr), vb::green(bgr), vb::blue(bgr)); }
+
+void run(const std::function<void()>& f) {
+    try {
+        if (f)
+            f();
+    } catch (...) {
+        // Handlers never let a failure reach the event loop.
+    }
+}
+
+struct Use {
+    int width;  // twips, outer
+    int height;
+    const char* caption;
+};
+
+} // namespace
+
+frmMisc::Handlers& frmMisc::handlers() {
+    static Handlers h;
+    return h;
+}
+
+frmMisc& frmMisc::instance(QWidget* owner) {
+    if (!g_instance)
+        g_instance = new frmMisc(owner);
+    return *g_instance;
+}
+
+bool frmMisc::isLoaded() { return !g_instance.isNull(); }
+
+void frmMisc::Unload() {
+    if (g_instance) {
+        frmMisc* w = g_instance;
+        g_instance = nullptr;
+        w->hide();
+        // A modal loop showing it ends here too.
+        if (w->isModal())
+            w->done(0);
+        w->deleteLater();
+    }
+}
+
+frmMisc::frmMisc(QWidget* owner) : QDialog(owner) {
+    setObjectName("frmMisc");
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle("frmMisc");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colour(0xDEEDEF));
+    setPalette(pal);
+    setFixedSize(7605 / 15 - kFrameWidth, 4545 / 15 - kFrameHeight);
+    buildPanels();
+}
+
+QLabel* frmMisc::stopLink(QWidget* panel, const char* name, void (frmMisc::*handler)()) {
+    icon(panel, 8, 8);
+    auto* link = new LinkLabel("Click Here to Terminate Playback", panel, [this, handler] { (this->*handler)(); });
+    link->setObjectName(name);
+    link->move(30, 8);
+    return link;
+}
+
+void frmMisc::buildPanels() {
+    static const QSize sizes[kPanels] = {{201, 33}, {417, 121}, {0, 0},    {201, 33},  {321, 249},
+                                         {313, 209}, {201, 33}, {177, 49}, {577, 305}, {217, 73}};
+    for (int i = 0; i < kPanels; ++i) {
+        if (i == 2)
+            continue;  // no panel 2
+        QWidget* p = (i == 8) ? m_playback = new mainwindow::PictureBox(this) : new QWidget(this);
+        p->setObjectName(QString("picMisc(%1)").arg(i));
+        p->setGeometry(0, 0, sizes[i].width(), sizes[i].height());
+        p->hide();
+        m_picMisc[static_cast<size_t>(i)] = p;
+    }
+
+    stopLink(m_picMisc[0], "lblStopDrumMachine", &frmMisc::lblStopDrumMachine_Click);
+
+    QWidget* p1 = m_picMisc[1];
+    stopLink(p1, "Label1", &frmMisc::Label1_Click);
+    for (int i = 0; i < 5; ++i) {
+        auto* c = new QFrame(p1);
+        c->setObjectName(QString("shpMetronome(%1)").arg(i));
+        c->setGeometry(8 + 72 * i, 32, 73, 65);
+        c->setStyleSheet(QString("background:%1; border:1px solid %2; border-radius:32px;")
+                             .arg(palette().color(QPalette::Inactive, QPalette::Highlight).name(),
+                                  palette().color(QPalette::Dark).name()));
+        m_shpMetronome[static_cast<size_t>(i)] = c;
+    }
+    m_lblMetronome = new QLabel("1", p1);
+    m_lblMetronome->setObjectName("lblMetronome");
+    QFont big("Tahoma", 30, QFont::Bold);
+    m_lblMetronome->setFont(big);
+    m_lblMetronome->move(32, 40);
+    m_lblMetronome->adjustSize();
+    m_lblMetronome->hide();
+
+    stopLink(m_picMisc[3], "lblStopScale", &frmMisc::lblStopScale_Click);
+
+    QWidget* p4 = m_picMisc[4];
+    icon(p4, 8, 16);
+    auto* q4 = new QLabel("What would you like to name this new scale?", p4);
+    q4->move(32, 16);
+    q4->adjustSize();
+    m_scaleName = new QLineEdit("New Scale", p4);
+    m_scaleName->setObjectName("txtScaleName");
+    m_scaleName->setGeometry(32, 40, 265, 19);
+    auto* cancelScale = new QPushButton("Cancel", p4);
+    cancelScale->setObjectName("cmdCancelScaleSave");
+    cancelScale->setGeometry(144, 80, 73, 25);
+    auto* saveScale = new QPushButton("Save", p4);
+    saveScale->setObjectName("cmdSaveScale");
+    saveScale->setGeometry(224, 80, 73, 25);
+    connect(cancelScale, &QPushButton::clicked, this, [] { run(handlers().cancelScaleSave); });
+    connect(saveScale, &QPushButton::clicked, this, [] { run(handlers().saveScale); });
+
+    QWidget* p5 = m_picMisc[5];
+    icon(p5, 16, 16);
+    auto* q5 = new QLabel("Would you like to print the scale in Tablature form, or on the fretboard?", p5);
+    q5->setWordWrap(true);
+    q5->setGeometry(40, 16, 260, 40);
+    const char* buttons[] = {"Options", "Fretboard", "Tablature", "Both", "Neither"};
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QPushButton(buttons[i], p5);
+        b->setGeometry(8 + 60 * i, 64, 57, 25);
+        connect(b, &QPushButton::clicked, this, [i] {
+            try {
+                if (handlers().scalePrintButton)
+                    handlers().scalePrintButton(i);
+            } catch (...) {
+            }
+        });
+    }
+    auto* opts = new QLabel("Scale Printing Options:", p5);
+    QFont u = opts->font();
+    u.setUnderline(true);
+    opts->setFont(u);
+    opts->move(16, 100);
+    opts->adjustSize();
+    const char* rows[] = {"Line Color:", "Number Color:", "Circle Color:", "Text Color:"};
+    for (int i = 0; i < 4; ++i) {
+        auto* l = new QLabel(rows[i], p5);
+        l->move(24, 120 + 20 * i);
+        l->adjustSize();
+        auto* swatch = new QFrame(p5);
+        swatch->setObjectName(QString("picScaleColor(%1)").arg(i));
+        swatch->setGeometry(120, 120 + 20 * i, 40, 15);
+        swatch->setFrameShape(QFrame::Box);
+        auto* more = new QPushButton("...", p5);
+        more->setObjectName(QString("cmdScaleColor(%1)").arg(i));
+        more->setGeometry(168, 118 + 20 * i, 25, 19);
+    }
+
+    stopLink(m_picMisc[6], "Label6", &frmMisc::Label6_Click);
+
+    QWidget* p7 = m_picMisc[7];
+    auto* pic7 = new QLabel(p7);
+    pic7->setPixmap(mainwindow::waitPicture());
+    pic7->setGeometry(8, 8, 32, 32);
+    auto* wait = new QLabel("Please wait...", p7);
+    wait->setObjectName("lblPleaseWait");
+    wait->move(48, 16);
+    wait->adjustSize();
+
+    QWidget* p8 = m_picMisc[8];
+    auto* strip = new QFrame(p8);
+    strip->setGeometry(-8, 0, 577, 33);
+    strip->setFrameShape(QFrame::Box);
+    stopLink(p8, "Label11", &frmMisc::Label11_Click);
+    m_marker = new QWidget(p8);
+    m_marker->setObjectName("PicMarker");
+    m_marker->setGeometry(32, 152, 17, 17);
+    m_marker->setAutoFillBackground(true);
+    QPalette mp = m_marker->palette();
+    mp.setColor(QPalette::Window, Qt::white);
+    m_marker->setPalette(mp);
+
+    QWidget* p9 = m_picMisc[9];
+    icon(p9, 8, 16);
+    auto* q9 = new QLabel("Change tempo to:", p9);
+    q9->move(32, 16);
+    q9->adjustSize();
+    m_text1 = new QLineEdit(p9);
+    m_text1->setObjectName("Text1");
+    m_text1->setMaxLength(3);
+    m_text1->setGeometry(128, 16, 65, 19);
+    auto* cancel = new QPushButton("Cancel", p9);
+    cancel->setObjectName("Command8");
+    cancel->setGeometry(64, 40, 65, 25);
+    auto* ok = new QPushButton("OK", p9);
+    ok->setObjectName("Command7");
+    ok->setGeometry(136, 40, 65, 25);
+    connect(ok, &QPushButton::clicked, this, [] { run(handlers().tempoOk); });
+    connect(cancel, &QPushButton::clicked, this, [] { run(handlers().tempoCancel); });
+}
+
+void frmMisc::ShowMisc(int Index) {
+    static const Use uses[kPanels] = {{3105, 855, "Playing..."}, {5835, 2070, "Playing..."}, {0, 0, ""},
+                                      {3105, 855, "Playing..."}, {4740, 2100, "Save Scale"},
+                                      {4920, 1875, "Print Scale"}, {3105, 855, "Playing..."},
+                                      {2655, 1095, "Opening"},     {3105, 855, "Playing..."},
+                                      {3180, 1410, "Change Tempo"}};
+    if (Index < 0 || Index >= kPanels || Index == 2)
+        throw vb::RangeError();
+    m_picMisc[static_cast<size_t>(Index)]->show();
+    Use u = uses[Index];
+    if (Index == 8) {
+        if (FollowTabPlayback) {
+            u.width = 8000;
+            u.height = 2850;
+        }
+    }
+    setFixedSize(u.width / 15 - kFrameWidth, u.height / 15 - kFrameHeight);
+    setWindowTitle(QString::fromLatin1(u.caption));
+}
+
+void frmMisc::lblStopDrumMachine_Click() { run(handlers().stopDrumBeat); }
+
+void frmMisc::Label1_Click() { run(handlers().stopMetronome); }
+
+void frmMisc::lblStopScale_Click() {
+    run(handlers().stopScaleLoop);
+    run(handlers().clearScaleHighlights);
+    Unload();
+}
+
+void frmMisc::Label6_Click() {
+    run(handlers().stopTuningLoop);
+    run(handlers().programChangeForTrack);
+    Unload();
+}
+
+void frmMisc::Label11_Click() { run(handlers().stopTab); }
+
+// No close button and no Escape: each use closes through its own links and buttons.
+void frmMisc::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmMisc::closeEvent(QCloseEvent* event) { event->ignore(); }

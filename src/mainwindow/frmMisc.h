@@ -1,0 +1,78 @@
+#pragma once
+// The shared status window: one small tool window of panels, one panel per use.
+// A caller picks the panel with ShowMisc and shows the window; every use ends with Unload.
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+
+namespace mainwindow {
+class PictureBox;
+}
+
+class frmMisc : public QDialog {
+    Q_OBJECT
+public:
+    // The one instance, created (loaded) on first use over owner.
+    static frmMisc& instance(QWidget* owner = nullptr);
+    static bool isLoaded();
+    // Destroys the window; nothing happens when it is not loaded.
+    static void Unload();
+
+    // Makes panel Index visible and sizes and titles the window for it. Shows nothing.
+    void ShowMisc(int Index);
+
+    // What the links and buttons run; filled by the subsystems that own the uses.
+    struct Handlers {
+        std::function<void()> stopDrumBeat;        // frmToolbox.StopDrumBeat
+        std::function<void()> stopMetronome;       // frmToolbox.StopMetronome
+        std::function<void()> stopScaleLoop;       // disables the toolbox's scale loop timer
+        std::function<void()> clearScaleHighlights;
+        std::function<void()> stopTuningLoop;      // disables the toolbox's tuning loop timer
+        std::function<void()> programChangeForTrack;  // bank and instrument of the current track, channel 0
+        std::function<void()> stopTab;             // frmMain.StopTab
+        std::function<void()> saveScale, cancelScaleSave;
+        std::function<void(int button)> scalePrintButton;  // 0 Options .. 4 Neither
+        std::function<void()> tempoOk, tempoCancel;  // Command7, Command8
+    };
+    static Handlers& handlers();
+
+    void lblStopDrumMachine_Click();
+    void Label1_Click();
+    void lblStopScale_Click();
+    void Label6_Click();
+    void Label11_Click();
+
+    QWidget* picMisc(int index) const { return m_picMisc.at(static_cast<size_t>(index)); }
+    mainwindow::PictureBox* playbackView() const { return m_playback; }
+    QWidget* PicMarker() const { return m_marker; }
+    QLineEdit* Text1() const { return m_text1; }
+    QLineEdit* txtScaleName() const { return m_scaleName; }
+    QLabel* lblMetronome() const { return m_lblMetronome; }
+    QFrame* shpMetronome(int i) const { return m_shpMetronome.at(static_cast<size_t>(i)); }
+
+    static constexpr int kPanels = 10;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit frmMisc(QWidget* owner);
+    QLabel* stopLink(QWidget* panel, const char* name, void (frmMisc::*handler)());
+    void buildPanels();
+
+    std::array<QWidget*, kPanels> m_picMisc{};
+    mainwindow::PictureBox* m_playback = nullptr;
+    QWidget* m_marker = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_scaleName = nullptr;
+    QLabel* m_lblMetronome = nullptr;
+    std::array<QFrame*, 5> m_shpMetronome{};
+};

@@ -1,0 +1,479 @@
+#include "document/FileManipulation.h"
+#include "document/Kz4File.h"
+#include "mainwindow/FileCommands.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/ImageButton.h"
+#include "mainwindow/PictureBox.h"
+#include "mainwindow/frmFileProperties.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMisc.h"
+#include "mainwindow/options/Options.h"
+#include "platform/dialogs/RecordingDialogs.h"
+#include "platform/settings/Settings.h"
+#include "platform/shell/RecordingShell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::RecordingDialogs;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        platform::setSettingsFolder(dir.filePath("config"));
+        options::ClearOptions();
+        mainwindow::setModalRunner([this](QDialog& d) {
+            modalShown.push_back(d.objectName());
+            if (auto* props = qobject_cast<frmFileProperties*>(&d)) {
+                shownTitle = props->txtTitle->text();
+                shownSpeed = props->txtSpeed->text();
+            }
+            return 1;
+        });
+        mainwindow::setProgramEnder([this] { ++ended; });
+        win = std::make_unique<frmMain>();
+        win->resize(1000, 800);
+    }
+    void TearDown() override {
+        win.reset();
+        frmMisc::Unload();
+        QCoreApplication::processEvents();
+        mainwindow::setModalRunner(nullptr);
+        mainwindow::setProgramEnder(nullptr);
+        platform::setSettingsFolder({});
+    }
+
+    QString writeFile(const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray twoTrackSong() {
+        FileManipulation::ResetDocument();
+        TabFile song = Document;
+        song.Title = "Song";
+        song.Speed = 20;
+        song.Tracks.push_back(song.Tracks[0]);
+        song.Tracks[1].Name = "Bass";
+        return document::writeTabFile(song);
+    }
+    static int lineCount(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        return static_cast<int>(f.readAll().count("\r\n"));
+    }
+
+    QTemporaryDir dir;
+    RecordingDialogs dialogs;
+    platform::RecordingShell shell;
+    std::unique_ptr<frmMain> win;
+    std::vector<QString> modalShown;
+    QString shownTitle, shownSpeed;
+    int ended = 0;
+    int splashShown = 0;
+};
+
+TEST_F(MainWindowTest, StartUpWithoutCommandLineShowsSplashAndPropertiesWithStoredDefaults) {
+    platform::SaveSetting("KZ35", "OPTIONS", "DEFAULTFILE_TITLE", "Stored title");
+    platform::SaveSetting("KZ35", "OPTIONS", "DEFAULTFILE_SPEED", "30");
+    platform::SaveSetting("KZ35", "OPTIONS", "DEFAULTFILE_REVERB", "1");
+    win->commands.showSplash = [this] { ++splashShown; };
+    win->Form_Load("");
+    EXPECT_EQ(splashShown, 1);
+    ASSERT_EQ(modalShown.size(), 1u);
+    EXPECT_EQ(modalShown[0], "frmFileProperties");
+    EXPECT_EQ(shownTitle, "Stored title");
+    EXPECT_EQ(shownSpeed, "30");
+    EXPECT_EQ(Document.Title, "Stored title");
+    EXPECT_EQ(Document.Speed, 30);
+    EXPECT_TRUE(Document.Reverb);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(BankSelectValue, 128);  // options were read
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST_F(MainWindowTest, StartUpWithCommandLineOpensFileWithoutSplashOrProperties) {
+    const QString path = writeFile("song with blanks.kz4", twoTrackSong());
+    win->commands.showSplash = [this] { ++splashShown; };
+    platform::SaveSetting("KZ35", "OPTIONS", "OPT7", "True");
+    platform::SaveSetting("KZ35", "OPTIONS", "OPT8", "True");
+    win->Form_Load("\"" + path + "\"");
+    EXPECT_EQ(splashShown, 0);
+    EXPECT_TRUE(modalShown.empty());
+    ASSERT_EQ(Document.Tracks.size(), 2u);
+    EXPECT_EQ(Document.Tracks[1].Name, "Bass");
+    EXPECT_EQ(Document.Title, "Song");
+    EXPECT_TRUE(win->fileDialog().FileName.isEmpty());  // opened documents are unnamed
+    EXPECT_FALSE(frmMisc::isLoaded());
+    ASSERT_EQ(shell.opened.size(), 2u);  // home page, then the update page, before the file
+    EXPECT_EQ(shell.opened[0].toString(), options::kHomePage);
+    EXPECT_EQ(shell.opened[1].toString(), options::kUpdatePage);
+}
+
+TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedShowBadFormatAndStartANewDocument) {
+    const QString truncated = writeFile("cut.kz4", twoTrackSong().left(300));
+    const QString cases[] = {"\"", dir.filePath("missing.kz4"), "\"" + dir.filePath("cut.kz4") + "\" more",
+                             truncated};
+    for (const QString& commandLine : cases) {
+        dialogs.clear();
+        dialogs.answerMsgBox(platform::vbOK);
+        Document.Title = "old";
+        Document.Tracks.clear();
+        QString cl = commandLine;
+        win->OpenCommandLineFile(cl);
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), 1u) << commandLine.toStdString();
+        EXPECT_EQ(boxes[0].title, "Bad Format");
+        EXPECT_EQ(boxes[0].prompt, mainwindow::kBadFormatText);
+        EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
+        EXPECT_EQ(Document.Title, "Untitled") << commandLine.toStdString();
+        ASSERT_EQ(Document.Tracks.size(), 1u);
+        EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+        EXPECT_FALSE(frmMisc::isLoaded());
+    }
+}
+
+TEST_F(MainWindowTest, OpenOfBadSignatureKeepsTheDocument) {
+    const QString path = writeFile("old.kz4", "Plectrona 3.0\r\n 1 \r\n");
+    FileManipulation::ResetDocument();
+    Document.Title = "Mine";
+    dialogs.answerMsgBox(platform::vbNo);  // the save prompt
+    dialogs.answerFile(path);
+    dialogs.answerMsgBox(platform::vbOK);
+    win->mnuFileOPen_Click();
+    const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].title, "Error");
+    EXPECT_EQ(boxes[1].prompt, mainwindow::kWrongSignatureText);
+    EXPECT_EQ(Document.Title, "Mine");
+    EXPECT_EQ(win->fileDialog().FileName, path);
+}
+
+TEST_F(MainWindowTest, OpenCancelledAtThePromptChangesNothing) {
+    FileManipulation::ResetDocument();
+    Document.Title = "Mine";
+    win->fileDialog().FileName = "/some/song.kz4";
+    dialogs.answerMsgBox(platform::vbCancel);
+    win->mnuFileOPen_Click();
+    dialogs.answerMsgBox(platform::vbCancel);
+    win->mnuFileNew_Click();
+    EXPECT_EQ(Document.Title, "Mine");
+    EXPECT_EQ(win->fileDialog().FileName, "/some/song.kz4");
+    EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::Open).empty());
+    EXPECT_TRUE(modalShown.empty());
+}
+
+TEST_F(MainWindowTest, NewThenSaveWritesTheFiftySixLineFile) {
+    dialogs.answerMsgBox(platform::vbNo);
+    win->mnuFileNew_Click();
+    ASSERT_EQ(modalShown.size(), 1u);
+    EXPECT_EQ(shownTitle, "Untitled");
+    EXPECT_EQ(shownSpeed, "10");
+    const QString path = dir.filePath("new");
+    dialogs.answerFile(path);
+    win->mnuFileSave_Click();
+    EXPECT_EQ(win->fileDialog().FileName, path + ".kz4");
+    EXPECT_EQ(lineCount(path + ".kz4"), 56);
+    const auto saves = dialogs.shown(RecordingDialogs::Kind::Save);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].file.filter, "Plectrona 3.5 Music|*.kz4");
+    EXPECT_EQ(saves[0].file.defaultExt, "kz4");
+}
+
+TEST_F(MainWindowTest, ClosePromptAnswers) {
+    struct Row {
+        const char* name;
+        int answer;
+        bool scriptSave;   // the save dialog is answered with a path
+        bool cancelSave;   // the save dialog is cancelled
+        bool ends;
+    };
+    const Row rows[] = {
+        {"yes, saved", platform::vbYes, true, false, true},
+        {"yes, save cancelled", platform::vbYes, false, true, false},
+        {"no", platform::vbNo, false, false, true},
+        {"cancel", platform::vbCancel, false, false, false},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ++n;
+        auto w = std::make_unique<frmMain>();
+        w->show();
+        ended = 0;
+        dialogs.clear();
+        dialogs.answerMsgBox(r.answer);
+        const QString path = dir.filePath(QString("close-%1.kz4").arg(n));
+        if (r.scriptSave)
+            dialogs.answerFile(path);
+        if (r.cancelSave)
+            dialogs.cancelFile();
+        FileManipulation::ResetDocument();
+        w->mnuFileExit_Click();  // Exit takes the close path
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].prompt, "Save changes to Untitled?");
+        EXPECT_EQ(boxes[0].title, "Confirmation Required");
+        EXPECT_EQ(boxes[0].buttons(), platform::vbYesNoCancel);
+        EXPECT_EQ(boxes[0].icon(), platform::vbQuestion);
+        EXPECT_EQ(ended, r.ends ? 1 : 0);
+        EXPECT_EQ(w->isVisible(), !r.ends);
+        EXPECT_EQ(QFile::exists(path), r.scriptSave);
+        EXPECT_EQ(dialogs.pending(), 0u);
+    }
+}
+
+TEST_F(MainWindowTest, FailedWriteIsReportedAndKeepsTheProgramRunning) {
+    win->show();
+    dialogs.answerMsgBox(platform::vbYes);
+    dialogs.answerFile(dir.filePath("no-such-folder/song.kz4"));
+    dialogs.answerMsgBox(platform::vbOK);
+    FileManipulation::ResetDocument();
+    EXPECT_FALSE(win->GiveOptionToSave());
+    const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].title, "Error");
+    EXPECT_EQ(boxes[1].icon(), platform::vbCritical);
+}
+
+TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* shortcut;
+    };
+    const Row rows[] = {{"mnuFileNew", "&New", "Ctrl+N"},         {"mnuFileOPen", "&Open...", "Ctrl+O"},
+                        {"mnuFileSave", "&Save", "Ctrl+S"},       {"mnuFilePrint", "&Print", "Ctrl+P"},
+                        {"mnuFileExport", "&Export", "Ctrl+E"},   {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
+                        {"mnuFileImportMIDI", "&MIDI File", ""},  {"mnuFileProperties", "&Properties", "F2"},
+                        {"mnuFileExit", "&Exit", ""},             {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
+                        {"mnuViewRefresh", "&Refresh", ""},       {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
+                        {"mnuVersion", "&Check for updates", ""}, {"mnuHelpAbout", "&About", ""}};
+    for (const Row& r : rows) {
+        QAction* a = win->action(r.name);
+        ASSERT_NE(a, nullptr) << r.name;
+        EXPECT_EQ(a->text(), r.caption) << r.name;
+        EXPECT_EQ(a->shortcut().toString(), r.shortcut) << r.name;
+    }
+    QMenu* file = win->menu("mnuFile");
+    ASSERT_NE(file, nullptr);
+    QStringList order;
+    for (QAction* a : file->actions())
+        order << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(order.join('|'), "&New|&Open...|-|&Save|-|&Print|&Export|&Import|-|&Properties|-|&Exit");
+    EXPECT_TRUE(win->action("mnuViewSidebarOption(0)")->isChecked());
+    // Commands of parts not wired yet are present but disabled.
+    EXPECT_FALSE(win->action("mnuFileExport")->isEnabled());
+    win->commands.showExport = [] {};
+    win->updateCommandStates();
+    EXPECT_TRUE(win->action("mnuFileExport")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ToolbarTooltipsPlacesAndHoverMarker) {
+    const char* tips[16] = {"New", "Open",  "Save", "Print", "Options", "Play", "Play from here", "Stop Sound",
+                            "1",   "1/2",   "1/4",  "1/8",   "1/16",    "1/32", "1/64",           "Music Formatter"};
+    const int xs[16] = {5, 28, 52, 86, 112, 144, 168, 192, 224, 248, 272, 296, 320, 344, 368, 392};
+    for (int i = 0; i < 16; ++i) {
+        auto* b = win->imgToolbar[static_cast<size_t>(i)];
+        EXPECT_EQ(b->toolTip(), tips[i]);
+        EXPECT_EQ(b->geometry(), QRect(xs[i], 4, 16, 16)) << i;
+    }
+    EXPECT_EQ(win->shpToolbar->x(), -200);
+    win->imgToolbar_MouseMove(3);
+    EXPECT_EQ(win->shpToolbar->geometry(), QRect(83, 2, 21, 20));
+}
+
+TEST_F(MainWindowTest, LayoutRowsAndScrollRange) {
+    struct Row {
+        int viewHeight;
+        int bars;
+        int rows;
+        int max;
+    };
+    const Row rows[] = {{700, 10, 3, 7}, {700, 3, 3, 0}, {200, 4, 1, 3}, {920, 1, 4, 0}};
+    win->show();
+    for (const Row& r : rows) {
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].Bars.resize(static_cast<size_t>(r.bars), Document.Tracks[0].Bars[0]);
+        win->resize(1000, r.viewHeight + frmMain::kToolbarHeight + win->menuBar()->height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(win->picDocument->height(), r.viewHeight);
+        EXPECT_EQ(win->VisibleBarRows(), r.rows) << r.viewHeight;
+        win->RefreshScrollBar();
+        EXPECT_EQ(win->VScroll1->maximum(), r.max) << r.viewHeight << " " << r.bars;
+        EXPECT_EQ(win->picDocument->x(), frmMain::kSidebarOpen);
+        EXPECT_EQ(win->VScroll1->x(), win->picDocument->width() - 17);
+    }
+    win->resize(300, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win->shpTextBox0->width(), 100);
+    EXPECT_EQ(win->txtWebAddress->width(), 80);
+    EXPECT_EQ(win->imgGotoSite->x(), win->shpTextBox0->x() + 100 + 7);
+}
+
+TEST_F(MainWindowTest, SidebarToggleNarrowsAndWidensTheView) {
+    win->show();
+    QCoreApplication::processEvents();
+    const int inner = win->centralWidget()->width();
+    win->mnuViewSidebarToggle_Click();
+    EXPECT_EQ(win->picSidebar->width(), frmMain::kSidebarClosed);
+    EXPECT_EQ(win->picDocument->width(), inner - frmMain::kSidebarClosed);
+    win->mnuViewSidebarOption_Click(2);
+    EXPECT_EQ(win->picSidebar->width(), frmMain::kSidebarOpen);
+    EXPECT_EQ(win->picDocument->width(), inner - frmMain::kSidebarOpen);
+    EXPECT_TRUE(win->action("mnuViewSidebarOption(2)")->isChecked());
+    EXPECT_FALSE(win->action("mnuViewSidebarOption(0)")->isChecked());
+}
+
+TEST_F(MainWindowTest, RefreshStepsRunOnTheirOwn) {
+    // A track-properties step that refuses an instrument must not stop the track list refill.
+    int listRefills = 0;
+    win->hooks.showTrackProperties = [](mainwindow::MainView&) { throw std::runtime_error("instrument 200"); };
+    win->hooks.refreshTrackList = [&](mainwindow::MainView&) { ++listRefills; };
+    const QString path = writeFile("i200.kz4", [] {
+        FileManipulation::ResetDocument();
+        TabFile song = Document;
+        song.Tracks[0].Instrument = 200;
+        return document::writeTabFile(song);
+    }());
+    win->fileDialog().FileName = path;
+    win->OpenTabFile(false);
+    EXPECT_EQ(Document.Tracks[0].Instrument, 200);
+    EXPECT_GE(listRefills, 2);  // once from the new document, once after the read
+    EXPECT_FALSE(frmMisc::isLoaded());
+}
+
+TEST(StatusWindow, ShowMiscSizesAndCaptions) {
+    struct Row {
+        int index;
+        bool follow;
+        int width, height;  // twips
+        const char* caption;
+    };
+    const Row rows[] = {{0, false, 3105, 855, "Playing..."}, {1, false, 5835, 2070, "Playing..."},
+                        {4, false, 4740, 2100, "Save Scale"}, {5, false, 4920, 1875, "Print Scale"},
+                        {7, false, 2655, 1095, "Opening"},    {8, false, 3105, 855, "Playing..."},
+                        {8, true, 8000, 2850, "Playing..."},  {9, false, 3180, 1410, "Change Tempo"}};
+    for (const Row& r : rows) {
+        FollowTabPlayback = r.follow;
+        frmMisc& w = frmMisc::instance();
+        EXPECT_EQ(w.windowTitle(), "frmMisc");
+        w.ShowMisc(r.index);
+        EXPECT_TRUE(w.picMisc(r.index)->isVisibleTo(&w));
+        for (int i = 0; i < frmMisc::kPanels; ++i)
+            if (i != 2 && i != r.index)
+                EXPECT_FALSE(w.picMisc(i)->isVisibleTo(&w));
+        EXPECT_EQ(w.windowTitle(), r.caption);
+        EXPECT_EQ(w.width(), r.width / 15 - 6) << r.index;
+        EXPECT_EQ(w.height(), r.height / 15 - 24) << r.index;
+        frmMisc::Unload();
+        EXPECT_FALSE(frmMisc::isLoaded());
+    }
+    FollowTabPlayback = false;
+}
+
+TEST(StatusWindow, StopLinksRunTheirStepsAndUnload) {
+    std::vector<std::string> steps;
+    frmMisc::handlers().stopScaleLoop = [&] { steps.push_back("scale timer"); };
+    frmMisc::handlers().clearScaleHighlights = [&] { steps.push_back("highlights"); };
+    frmMisc::handlers().stopTuningLoop = [&] { steps.push_back("tuning timer"); };
+    frmMisc::handlers().programChangeForTrack = [&] { steps.push_back("program"); };
+    frmMisc::instance().ShowMisc(3);
+    frmMisc::instance().lblStopScale_Click();
+    EXPECT_FALSE(frmMisc::isLoaded());
+    frmMisc::instance().ShowMisc(6);
+    frmMisc::instance().Label6_Click();
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_EQ(steps, (std::vector<std::string>{"scale timer", "highlights", "tuning timer", "program"}));
+    frmMisc::handlers() = {};
+}
+
+class FilePropertiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FileManipulation::ResetDocument();
+        Document.Speed = 10;
+    }
+    RecordingDialogs dialogs;
+};
+
+TEST_F(FilePropertiesTest, SpeedRule) {
+    struct Row {
+        const char* typed;
+        int speed;
+        const char* boxAfter;
+        bool message;
+    };
+    const Row rows[] = {{"1.5", 2, "1.5", false}, {"2.5", 2, "2.5", false}, {"30", 30, "30", false},
+                        {"0.4", 64, "64", true},  {".5", 64, "64", true},   {"-5", 64, "64", true},
+                        {"0", 64, "64", true},    {"", 64, "64", true},     {"abc", 64, "64", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        Document.Speed = 10;
+        frmFileProperties dlg;
+        dialogs.clear();
+        if (r.message)
+            dialogs.answerMsgBox(platform::vbOK);
+        dlg.txtSpeed->setText(r.typed);
+        EXPECT_EQ(Document.Speed, r.speed);
+        EXPECT_EQ(dlg.txtSpeed->text(), r.boxAfter);
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), r.message ? 1u : 0u);
+        if (r.message) {
+            EXPECT_EQ(boxes[0].prompt, "Playback speed must be a numeric value between 1 and 999 SFNPS.");
+            EXPECT_EQ(boxes[0].title, "Error");
+            EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
+        }
+    }
+}
+
+TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {
+    Document.Speed = 0;
+    dialogs.answerMsgBox(platform::vbOK);
+    frmFileProperties dlg;
+    EXPECT_EQ(Document.Speed, 64);
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
+    QTemporaryDir dir;
+    platform::setSettingsFolder(dir.path());
+    Document.Title = std::string(70, 'x').c_str();  // longer than the typing limit: kept whole
+    frmFileProperties dlg;
+    EXPECT_EQ(Document.Title.size(), 70);
+    dlg.txtArtist->setText("Artist");
+    dlg.Text2->setText("2024 Me");
+    dlg.Text2->setSelection(0, 4);
+    dlg.Label9_Click();
+    EXPECT_EQ(Document.Copyright, QString(QChar(0x00A9)) + " Me");
+    dlg.chkReverb->setChecked(true);
+    EXPECT_TRUE(Document.Reverb);
+    EXPECT_EQ(Document.Artist, "Artist");
+    dlg.Command2_Click();
+    EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "DEFAULTFILE_ARTIST"), "Artist");
+    EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "DEFAULTFILE_REVERB"), "1");
+    EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "DEFAULTFILE_SHUFFLE"), "0");
+    EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "DEFAULTFILE_SPEED"), "10");
+    EXPECT_EQ(dlg.Check1->isVisibleTo(&dlg), false);
+    platform::setSettingsFolder({});
+}
+
+} // namespace
