@@ -24,10 +24,18 @@ int viaHex(double v) {
     return vb::CLng(v);
 }
 
-QString channelDigit(int channel) {
+// The channel as one hexadecimal digit of the statuses: 0..15 only.
+int checkedChannel(int channel) {
     if (channel < 0 || channel > 15)
         throw vb::RangeError();
-    return QString::number(channel, 16).toUpper();
+    return channel;
+}
+
+// A channel that could not be read makes every status of its track fail.
+int statusOf(int base, int channel) {
+    if (channel < 0)
+        throw vb::RangeError();
+    return base + channel;
 }
 
 int64_t roundedDelta(double ms) {
@@ -55,7 +63,32 @@ void MidiExporter::FinishMidiFile() {
     m_file.setAction(platform::Midifile::ActionClose);
 }
 
+namespace {
+
+// 0..99 written as plain digits, the usual fret text, read without the general number parser.
+bool smallNumber(const QString &text, int *value) {
+    const qsizetype n = text.size();
+    if (n < 1 || n > 2)
+        return false;
+    int v = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    *value = v;
+    return true;
+}
+
+} // namespace
+
 bool MidiExporter::noteNumber(const QString &fret, int openPitch, bool noteOff, int *note, bool *percussion) {
+    int fretNumber = 0;
+    if (smallNumber(fret, &fretNumber)) {
+        *percussion = false;
+        *note = fretNumber + openPitch;
+        return true;
+    }
     *percussion = fret.startsWith(u'D', Qt::CaseInsensitive);
     // Above 127: a request for silence, which the control does not store.
     const int silent = 130 + openPitch;
@@ -76,33 +109,52 @@ bool MidiExporter::noteNumber(const QString &fret, int openPitch, bool noteOff, 
     return true;
 }
 
-void MidiExporter::WriteNoteOn(const QString &status, const QString &fret, int openPitch,
-                               const QString &velocity, double deltaTime) {
-    const bool percussion = fret.startsWith(u'D', Qt::CaseInsensitive);
-    if (percussion)
-        writeEvent(HexToInt(QStringLiteral("C9")), 0, 0, 0);
+void MidiExporter::noteOn(int channel, const QString &fret, int openPitch, int velocity, int64_t delta) {
+    if (fret.startsWith(u'D', Qt::CaseInsensitive))
+        writeEvent(0xC9, 0, 0, 0);
     int note = 0;
     bool drum = false;
     if (!noteNumber(fret, openPitch, false, &note, &drum))
         return;
-    const int st = drum ? HexToInt(QStringLiteral("99")) : HexToInt(status);
-    writeEvent(st, note, viaHex(vb::toDouble(velocity)), roundedDelta(deltaTime));
+    writeEvent(drum ? 0x99 : statusOf(0x90, channel), note, velocity, delta);
 }
 
-void MidiExporter::WriteNoteOff(const QString &status, const QString &fret, int openPitch,
-                                const QString &velocity, double deltaTime) {
+void MidiExporter::noteOff(int channel, const QString &fret, int openPitch, int velocity, int64_t delta) {
     int note = 0;
     bool drum = false;
     if (!noteNumber(fret, openPitch, true, &note, &drum))
         return;
-    writeEvent(HexToInt(status), note, viaHex(vb::toDouble(velocity)), roundedDelta(deltaTime));
+    writeEvent(statusOf(0x80, channel), note, velocity, delta);
+}
+
+void MidiExporter::WriteNoteOn(const QString &status, const QString &fret, int openPitch,
+                               const QString &velocity, double deltaTime) {
+    noteOn(HexToInt(status) - 0x90, fret, openPitch, viaHex(vb::toDouble(velocity)), roundedDelta(deltaTime));
+}
+
+void MidiExporter::WriteNoteOff(const QString &status, const QString &fret, int openPitch,
+                                const QString &velocity, double deltaTime) {
+    noteOff(HexToInt(status) - 0x80, fret, openPitch, viaHex(vb::toDouble(velocity)),
+            roundedDelta(deltaTime));
 }
 
 void MidiExporter::WriteTimeFiller(double deltaTime, const QString &channel) {
     writeEvent(HexToInt(u'9' + channel), 0, 0, roundedDelta(deltaTime));
 }
 
-void MidiExporter::writeChord(int track, int bar, int chord, const QString &channel) {
+template <typename F> void MidiExporter::step(F &&f) {
+    if (!m_skipFailures) {
+        f();
+        return;
+    }
+    try {
+        f();
+    } catch (const std::exception &) {
+        // From the first chord on, a failing step only loses its own events.
+    }
+}
+
+void MidiExporter::writeChord(int track, int bar, int chord, int channel) {
     const Track &t = fm::trackAt(track);
     const Bar &b = fm::barAt(track, bar);
     const Chord &c = fm::chordAt(track, bar, chord);
@@ -119,28 +171,23 @@ void MidiExporter::writeChord(int track, int bar, int chord, const QString &chan
         before = &t.Bars[size_t(bar - 1)].Chords.back();
     const bool noteOffs = !Document.Reverb && !(before && before->Technique == QLatin1String("22"));
 
-    auto step = [&](const std::function<void()> &fn) {
-        if (m_skipFailures)
-            vb::guarded(fn);
-        else
-            fn();
-    };
     for (int s = 1; s <= 7; ++s) {
         const Note &n = c.note(s);
-        const int pitch = t.Tuning[size_t(7 - s)];
-        const QString velocity = QString::number((7 - n.Volume) * 10 + 3 * t.VolumeBoost);
-        step([&] { WriteNoteOn(u'9' + channel, n.Fret, pitch, velocity, 0); });
+        const int velocity = (7 - n.Volume) * 10 + 3 * t.VolumeBoost;
+        step([&] { noteOn(channel, n.Fret, t.Tuning[size_t(7 - s)], velocity, 0); });
     }
-    step([&] { WriteTimeFiller(vb::roundHalfEven(d) + ticks, channel); });
+    step([&] { writeEvent(statusOf(0x90, channel), 0, 0, roundedDelta(vb::roundHalfEven(d) + ticks)); });
     if (noteOffs) {
         for (int s = 1; s <= 7; ++s) {
             const Note &n = c.note(s);
-            const int pitch = t.Tuning[size_t(7 - s)];
-            const QString velocity = QString::number((7 - n.Volume) * 10 + 10);
-            step([&] { WriteNoteOff(u'8' + channel, n.Fret, pitch, velocity, 0); });
+            const int velocity = (7 - n.Volume) * 10 + 10;
+            step([&] { noteOff(channel, n.Fret, t.Tuning[size_t(7 - s)], velocity, 0); });
         }
     }
-    step([&] { WriteTimeFiller(noteOffs ? vb::roundHalfEven(g) + ticks : ticks, channel); });
+    step([&] {
+        writeEvent(statusOf(0x90, channel), 0, 0,
+                   roundedDelta(noteOffs ? vb::roundHalfEven(g) + ticks : ticks));
+    });
 }
 
 int MidiExporter::closeBar(int track, int bar) {
@@ -169,19 +216,14 @@ void MidiExporter::ExportMidiTracks() {
     m_skipFailures = false;
     m_repeats.assign(size_t(fm::LastTrackIndex() + 1), TrackRepeat{});
     for (int i = 0; i != fm::LastTrackIndex() + 1; ++i) {
-        auto guardedOrNot = [&](const std::function<void()> &fn) {
-            if (m_skipFailures)
-                vb::guarded(fn);
-            else
-                fn();
-        };
-        QString channel;
+        auto guardedOrNot = [&](auto &&fn) { step(fn); };
+        int channel = -1;
         guardedOrNot([&] {
             m_file.setAction(platform::Midifile::ActionAddTrack);
             m_file.setTrackNumber(i + 1);
         });
-        guardedOrNot([&] { channel = channelDigit(fm::trackAt(i).MIDIChannel); });
-        guardedOrNot([&] { writeEvent(HexToInt(u'C' + channel), fm::trackAt(i).Instrument, 0, 0); });
+        guardedOrNot([&] { channel = checkedChannel(fm::trackAt(i).MIDIChannel); });
+        guardedOrNot([&] { writeEvent(statusOf(0xC0, channel), fm::trackAt(i).Instrument, 0, 0); });
         int lastBar = -1;
         guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
         for (int j = 0; j <= lastBar;) {

@@ -47,7 +47,11 @@ private:
     void writeEvent(int status, int data1, int data2, int64_t delta);
     // Note number of a string, or empty when the fret text makes no event.
     bool noteNumber(const QString &fret, int openPitch, bool noteOff, int *note, bool *percussion);
-    void writeChord(int track, int bar, int chord, const QString &channel);
+    void writeChord(int track, int bar, int chord, int channel);
+    void noteOn(int channel, const QString &fret, int openPitch, int velocity, int64_t delta);
+    void noteOff(int channel, const QString &fret, int openPitch, int velocity, int64_t delta);
+    // Runs one step; from the first chord on a failing step is skipped.
+    template <typename F> void step(F &&f);
     int closeBar(int track, int bar);
 
     platform::Midifile &m_file;

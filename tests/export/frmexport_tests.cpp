@@ -1,0 +1,241 @@
+#include "export/ui/frmExport.h"
+
+#include "ExportTestSupport.h"
+#include "platform/dialogs/RecordingDialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::RecordingDialogs;
+
+namespace {
+
+class ExportDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        exporttest::freshDocument(2);
+        Document.Title = QStringLiteral("Song");
+        Document.Artist = QStringLiteral("Band");
+        Document.Album.clear();
+        Document.Author = QStringLiteral("Me");
+        Document.Tracks[0].Bars[0].Chords[0].note(3).Fret = QStringLiteral("5");
+        Document.Tracks[0].Bars[0].Chords[0].Length = 4;
+        Document.Tracks[0].Bars[1].Chords[0].Length = 4;
+        dlg = std::make_unique<frmExport>(nullptr, 0, QStringLiteral("(B) E A D G B E"));
+        QObject::connect(dlg.get(), &QDialog::finished, [this](int r) { closedWith = r; });
+    }
+    QStringList messages() const {
+        QStringList out;
+        for (const auto &s : boxes.shown(RecordingDialogs::Kind::MsgBox))
+            out << s.title + ": " + s.prompt;
+        return out;
+    }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    RecordingDialogs boxes;
+    QTemporaryDir dir;
+    std::unique_ptr<frmExport> dlg;
+    int closedWith = -1;
+};
+
+TEST_F(ExportDialogTest, FreshDialogShowsDesignValues) {
+    EXPECT_EQ(dlg->windowTitle(), "Music Exporter");
+    EXPECT_TRUE(dlg->ExportType[0]->isChecked());
+    EXPECT_FALSE(dlg->grpExport[0]->isHidden());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(dlg->grpExport[size_t(i)]->isHidden());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(dlg->chkASCII[size_t(i)]->isChecked());
+        EXPECT_TRUE(dlg->chkHTML[size_t(i)]->isChecked());
+    }
+    EXPECT_EQ(dlg->Shape1->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_EQ(dlg->Shape3->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(dlg->txtFontSize->text(), "-2");
+    EXPECT_EQ(dlg->txtSubject->text(), "");
+    EXPECT_EQ(dlg->Text1->text(), "7");
+    EXPECT_EQ(dlg->Text2->text(), "9");
+    EXPECT_EQ(dlg->Text3->text(), "9");
+    EXPECT_EQ(dlg->Text4->text(), "0");
+    EXPECT_EQ(dlg->txtKeywords->text(), "Band  Me Song"); // no album leaves its blank
+    EXPECT_EQ(dlg->lblMidiFileName->text(), frmExport::kNoMidiFile);
+    EXPECT_NE(dlg->findChild<QPushButton *>("Command1"), nullptr);
+}
+
+TEST_F(ExportDialogTest, FieldGuards) {
+    struct Row {
+        QLineEdit *frmExport::*box;
+        const char *typed;
+        const char *shown;
+    } rows[] = {
+        {&frmExport::Text2, "", "7"},          {&frmExport::Text3, "0", "11"},
+        {&frmExport::Text1, "-3", "7"},        {&frmExport::Text1, "12", "12"},
+        {&frmExport::txtFontSize, "-5", "-5"}, {&frmExport::txtFontSize, "a", "-2"},
+        {&frmExport::txtFontSize, "0", "0"},   {&frmExport::Text4, "x", "0"},
+    };
+    for (const Row &r : rows) {
+        QLineEdit *box = (*dlg).*(r.box);
+        box->setText(QString::fromLatin1(r.typed));
+        EXPECT_EQ(box->text(), QString::fromLatin1(r.shown)) << r.typed;
+    }
+}
+
+TEST_F(ExportDialogTest, SwitchingFormatsKeepsSettingsAndColours) {
+    dlg->ExportType_Click(1);
+    EXPECT_FALSE(dlg->grpExport[1]->isHidden());
+    EXPECT_TRUE(dlg->grpExport[0]->isHidden());
+    dlg->txtFontSize->setText("3");
+    dlg->B->setValue(255);
+    dlg->r2->setValue(16);
+    dlg->ExportType_Click(0);
+    dlg->ExportType_Click(1);
+    EXPECT_EQ(dlg->txtFontSize->text(), "3");
+    EXPECT_EQ(dlg->Shape1->palette().color(QPalette::Window), QColor(0, 0, 255));
+    EXPECT_EQ(dlg->Shape3->palette().color(QPalette::Window), QColor(16, 255, 255));
+}
+
+TEST_F(ExportDialogTest, TextExportWritesFileAndReportsDone) {
+    dlg->chkASCII[1]->setChecked(false);
+    boxes.answerFile(path("song.txt"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    const auto saves = boxes.shown(RecordingDialogs::Kind::Save);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].file.filter, "ASCII Text File|*.txt");
+    const QByteArray text = exporttest::readAll(path("song.txt"));
+    EXPECT_TRUE(text.startsWith("Created With Plectrona 3.5 @ "));
+    EXPECT_TRUE(text.contains("\r\nSong by Band()\r\n"));
+    EXPECT_TRUE(text.contains("\r\nTuning: (B) E A D G B E\r\n \r\n\r\n"));
+    EXPECT_TRUE(text.contains("\r\n||--4|---5---|\r\n"));
+    EXPECT_FALSE(text.contains("Printed: "));
+    EXPECT_EQ(messages(), QStringList{"Done: The exportation was completed successfully!"});
+    EXPECT_EQ(closedWith, QDialog::Accepted);
+}
+
+TEST_F(ExportDialogTest, CancelledSaveDialogWritesNothingAndStaysOpen) {
+    for (int format : {0, 1, 3}) {
+        dlg->ExportType_Click(format);
+        boxes.cancelFile();
+        dlg->Command1_Click();
+    }
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(closedWith, -1);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    dlg->Command2_Click();
+    EXPECT_EQ(closedWith, QDialog::Rejected);
+}
+
+TEST_F(ExportDialogTest, FailedWriteReportsAndKeepsOldFile) {
+    dlg->ExportType_Click(1);
+    boxes.answerFile(path("missing/page.htm"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    EXPECT_EQ(
+        messages(),
+        QStringList{"Error: The exportation failed! If the problem persists, please contact Tech Support."});
+    EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::MsgBox)[0].icon(), platform::vbCritical);
+    EXPECT_EQ(closedWith, -1);
+}
+
+TEST_F(ExportDialogTest, HtmlExportWritesPage) {
+    dlg->ExportType_Click(1);
+    dlg->txtFontSize->setText("3");
+    boxes.answerFile(path("page.htm"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    const QByteArray page = exporttest::readAll(path("page.htm"));
+    EXPECT_TRUE(page.startsWith("<html>\r\n<head>\r\n"));
+    EXPECT_TRUE(page.contains("<font size= \"4\"</font>\r\n"));
+    EXPECT_TRUE(page.endsWith("</p>\r\n</body>\r\n</html>\r\n"));
+    EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::Save)[0].file.filter, "HTML File|*.htm");
+    EXPECT_EQ(closedWith, QDialog::Accepted);
+}
+
+TEST_F(ExportDialogTest, PdfExportPassesChecksAndLeavesNoScratchFile) {
+    const QStringList before = QDir::temp().entryList({"plectrona-pdf-*"});
+    dlg->ExportType_Click(3);
+    dlg->txtSubject->setText("Sub (1)");
+    boxes.answerFile(path("song"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    EXPECT_TRUE(QFileInfo::exists(path("song.pdf")));
+    EXPECT_EQ(QDir::temp().entryList({"plectrona-pdf-*"}), before);
+    EXPECT_EQ(messages(), QStringList{"Done: The exportation was completed successfully!"});
+    if (!exporttest::haveTool("qpdf") || !exporttest::haveTool("pdftotext"))
+        GTEST_SKIP() << "qpdf or pdftotext not installed";
+    EXPECT_EQ(exporttest::runTool("qpdf", {"--check", path("song.pdf")}).exitCode, 0);
+    const auto text = exporttest::runTool("pdftotext", {"-layout", path("song.pdf"), "-"});
+    EXPECT_TRUE(text.out.contains("||--4|---5---|")) << text.out.constData();
+    EXPECT_TRUE(text.out.contains("Tuning: (B) E A D G B E"));
+    const auto info = exporttest::runTool("pdfinfo", {path("song.pdf")});
+    if (info.exitCode == 0)
+        EXPECT_TRUE(info.out.contains("Sub (1)")) << info.out.constData();
+}
+
+TEST_F(ExportDialogTest, PdfConversionFailureIsShownNotSuccess) {
+    dlg->ExportType_Click(3);
+    boxes.answerFile(path("no/such/song.pdf"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].title, "Done");
+    EXPECT_EQ(closedWith, -1);
+}
+
+TEST_F(ExportDialogTest, MidiNeedsAFileFirst) {
+    dlg->ExportType_Click(2);
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    EXPECT_EQ(messages(), QStringList{"Error: Please select a file to export to."});
+    EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::MsgBox)[0].icon(), platform::vbExclamation);
+
+    // A cancelled choice forgets an earlier one.
+    boxes.answerFile(path("a.mid"));
+    dlg->Command3_Click();
+    EXPECT_EQ(dlg->lblMidiFileName->text(), path("a.mid"));
+    boxes.cancelFile();
+    dlg->Command3_Click();
+    EXPECT_EQ(dlg->lblMidiFileName->text(), frmExport::kNoMidiFile);
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    EXPECT_EQ(messages().size(), 2);
+    EXPECT_EQ(closedWith, -1);
+}
+
+TEST_F(ExportDialogTest, MidiExportWritesSongAndReports) {
+    dlg->ExportType_Click(2);
+    boxes.answerFile(path("song"));
+    dlg->Command3_Click();
+    const auto save = boxes.shown(RecordingDialogs::Kind::Save);
+    EXPECT_EQ(save[0].file.filter, "MIDI Files|*.mid");
+    EXPECT_EQ(dlg->lblMidiFileName->text(), path("song.mid"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    EXPECT_EQ(messages(), QStringList{"Done: File exported successfully!"});
+    EXPECT_EQ(dlg->Label3->text(), "Exporting bar 1 from track 0...");
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_EQ(closedWith, QDialog::Accepted);
+    EXPECT_TRUE(exporttest::readAll(path("song.mid")).startsWith("MThd"));
+}
+
+TEST_F(ExportDialogTest, MidiWriteFailureKeepsDialogUsable) {
+    dlg->ExportType_Click(2);
+    boxes.answerFile(path("no/such/song.mid"));
+    dlg->Command3_Click();
+    dlg->Command1_Click();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_EQ(closedWith, -1);
+}
+
+} // namespace
