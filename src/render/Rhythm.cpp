@@ -10,37 +10,52 @@ int16_t BeamGroupTicks = 0;
 int16_t BeatTicks = 16;
 int16_t BarTopOffset = 0;
 
-void ResetBeatGroup() { BeamGroupTicks = 0; }
+void ResetBeatGroup() {
+    BeamGroupTicks = 0;
+}
 
 namespace {
 
 // Flags or beams by plain length: an eighth 1 .. a sixty-fourth 4.
 int tailCount(int ticks) {
     switch (ticks) {
-    case 8: return 1;
-    case 4: return 2;
-    case 2: return 3;
-    case 1: return 4;
-    default: return 0;
+    case 8:
+        return 1;
+    case 4:
+        return 2;
+    case 2:
+        return 3;
+    case 1:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 int restKind(int ticks) {
     switch (ticks) {
-    case 64: return 1;
-    case 32: return 2;
-    case 16: return 3;
-    case 8: return 4;
-    case 4: return 5;
-    case 2: return 6;
-    case 1: return 7;
-    default: return 0;
+    case 64:
+        return 1;
+    case 32:
+        return 2;
+    case 16:
+        return 3;
+    case 8:
+        return 4;
+    case 4:
+        return 5;
+    case 2:
+        return 6;
+    case 1:
+        return 7;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
-void DrawRhythm(DrawingSurface& target, int track, int bar, int chord, int x, int y, int spacing) {
+void DrawRhythm(DrawingSurface &target, int track, int bar, int chord, int x, int y, int spacing) {
     const int c = fm::LengthCodeToTicks(fm::chordAt(track, bar, chord).Length);
     const bool isLast = chord == lastChordOf(track, bar);
     const int n = isLast ? 0 : fm::LengthCodeToTicks(fm::chordAt(track, bar, chord + 1).Length);
@@ -74,15 +89,22 @@ void DrawRhythm(DrawingSurface& target, int track, int bar, int chord, int x, in
             DrawBeams(target, k, x + 7, y - 115 + BarTopOffset, spacing);
         target.LineBox(x + 7, y - 94 + low, x + 7, y - 115 + BarTopOffset, kBlack);
     } else if (c < 64) {
-        target.LineBox(x + 7, y - 94 + low, x + 7, y - 115 + HighestNoteStaffOffset(track, bar, chord), kBlack);
+        target.LineBox(x + 7, y - 94 + low, x + 7, y - 115 + HighestNoteStaffOffset(track, bar, chord),
+                       kBlack);
     }
 }
 
-void DrawRestGlyph(DrawingSurface& target, int x, int y, int kind) {
-    auto box = [&](int c1, int c2, int r1, int r2) { target.LineBox(x + c1, y + r1, x + c2, y + r2, kBlack); };
+void DrawRestGlyph(DrawingSurface &target, int x, int y, int kind) {
+    auto box = [&](int c1, int c2, int r1, int r2) {
+        target.LineBox(x + c1, y + r1, x + c2, y + r2, kBlack);
+    };
     switch (kind) {
-    case 1: box(0, 8, 5, 9); return;
-    case 2: box(0, 8, 9, 13); return;
+    case 1:
+        box(0, 8, 5, 9);
+        return;
+    case 2:
+        box(0, 8, 9, 13);
+        return;
     case 3:
         box(2, 2, 0, 0);
         box(3, 3, 1, 2);
@@ -98,7 +120,8 @@ void DrawRestGlyph(DrawingSurface& target, int x, int y, int kind) {
         box(2, 3, 16, 16);
         box(3, 3, 17, 17);
         return;
-    default: break;
+    default:
+        break;
     }
     if (kind < 4 || kind > 7)
         return;
@@ -125,4 +148,4 @@ void DrawRestGlyph(DrawingSurface& target, int x, int y, int kind) {
     }
 }
 
-}  // namespace render
+} // namespace render

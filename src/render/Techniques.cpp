@@ -15,22 +15,28 @@ namespace {
 
 // A point figure: one text row per row; each character a colour of the palette, '.' untouched.
 struct Figure {
-    int dx, dy;  // offset of the first column and row from the reference point
+    int dx, dy; // offset of the first column and row from the reference point
     std::initializer_list<std::string_view> rows;
 };
 
 uint32_t paletteColour(char c) {
     switch (c) {
-    case '2': return 0x212121;
-    case '4': return 0x424242;
-    case '6': return 0x636363;
-    case '9': return 0x9C9C9C;
-    case 'D': return 0xDEDEDE;
-    default: return 0x000000;
+    case '2':
+        return 0x212121;
+    case '4':
+        return 0x424242;
+    case '6':
+        return 0x636363;
+    case '9':
+        return 0x9C9C9C;
+    case 'D':
+        return 0xDEDEDE;
+    default:
+        return 0x000000;
     }
 }
 
-void paint(DrawingSurface& target, int x, int y, const Figure& f) {
+void paint(DrawingSurface &target, int x, int y, const Figure &f) {
     int r = 0;
     for (std::string_view row : f.rows) {
         for (size_t c = 0; c < row.size(); ++c)
@@ -40,82 +46,134 @@ void paint(DrawingSurface& target, int x, int y, const Figure& f) {
     }
 }
 
-const Figure kRing{2, 2, {
-    ".....9D.........",
-    ".....D049.......",
-    "......900069D...",
-    "944444400000006D",
-    "......D000269D..",
-    "......206D......",
-    ".....99D........",
-}};
+const Figure kRing{2,
+                   2,
+                   {
+                       ".....9D.........",
+                       ".....D049.......",
+                       "......900069D...",
+                       "944444400000006D",
+                       "......D000269D..",
+                       "......206D......",
+                       ".....99D........",
+                   }};
 
-const Figure kFadeIn{2, 1, {
-    "...................000",
-    "...............0000...",
-    "...........0000.......",
-    ".......0000...........",
-    "...0000...............",
-    "000...................",
-    "...0000...............",
-    ".......0000...........",
-    "...........0000.......",
-    "...............0000...",
-    "...................000",
-}};
+const Figure kFadeIn{2,
+                     1,
+                     {
+                         "...................000",
+                         "...............0000...",
+                         "...........0000.......",
+                         ".......0000...........",
+                         "...0000...............",
+                         "000...................",
+                         "...0000...............",
+                         ".......0000...........",
+                         "...........0000.......",
+                         "...............0000...",
+                         "...................000",
+                     }};
 
 const Figure kVibratoTile{0, 5, {".000..", "0.000.", "...000"}};
 const Figure kWhammyTile{0, 4, {"..00.....", ".0.00....", "0...00...", ".....00.0", "......00."}};
 const Figure kStaccato{1, 7, {".000.", "00000", "00000", "00000", ".000."}};
 
-const Figure kUpArrow{1, 0, {
-    ".9..", ".6D.", ".49.", "D04.", "900D", "6469", ".9..", ".9..",
-    ".9..", ".9..", ".9..", ".9..", ".9..", ".9..", ".9..",
-}};
-const Figure kDownArrow{1, 2, {
-    ".9..", ".9..", ".9..", ".9..", ".9..", ".9..", ".9..", ".9..",
-    ".9..", "646.", "900D", "D04.", ".49.", ".6D.", ".9..",
-}};
+const Figure kUpArrow{1,
+                      0,
+                      {
+                          ".9..",
+                          ".6D.",
+                          ".49.",
+                          "D04.",
+                          "900D",
+                          "6469",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                          ".9..",
+                      }};
+const Figure kDownArrow{1,
+                        2,
+                        {
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            ".9..",
+                            "646.",
+                            "900D",
+                            "D04.",
+                            ".49.",
+                            ".6D.",
+                            ".9..",
+                        }};
 // The "k" arrow keeps the point that the other pre-bends drop.
-const Figure kDownArrowFull{1, 2, {
-    ".9..", ".9..", ".9..", ".9..", ".9..", ".9..", ".9..", ".9..",
-    ".9..", "6469", "900D", "D04.", ".49.", ".6D.", ".9..",
-}};
+const Figure kDownArrowFull{1,
+                            2,
+                            {
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                ".9..",
+                                "6469",
+                                "900D",
+                                "D04.",
+                                ".49.",
+                                ".6D.",
+                                ".9..",
+                            }};
 
 const Figure kOne{0, 5, {".0.", "00.", ".0.", ".0.", ".0.", ".0.", "000"}};
 const Figure kTwo{0, 5, {"000.", "...0", "...0", "..0.", ".0..", "0...", "0000"}};
 const Figure kThree{0, 5, {"000.", "...0", "...0", ".00.", "...0", "...0", "000."}};
-const Figure kHalf{0, 5, {".0...0..", "00..0...", ".0..0...", ".0.0.00.", "..0....0", "..0...0.", ".0...000"}};
+const Figure kHalf{
+    0, 5, {".0...0..", "00..0...", ".0..0...", ".0.0.00.", "..0....0", "..0...0.", ".0...000"}};
 
 struct BendGlyph {
     char code;
-    const Figure* arrow;
-    const Figure* first;
+    const Figure *arrow;
+    const Figure *first;
     int firstColumn;
-    const Figure* second;
+    const Figure *second;
     int secondColumn;
 };
 
 const BendGlyph kBends[] = {
-    {'9', &kUpArrow, &kHalf, 6, nullptr, 0},      {'a', &kUpArrow, &kOne, 6, nullptr, 0},
-    {'b', &kUpArrow, &kOne, 6, &kHalf, 11},       {'c', &kUpArrow, &kTwo, 6, nullptr, 0},
-    {'d', &kUpArrow, &kTwo, 6, &kHalf, 12},       {'e', &kUpArrow, &kThree, 6, nullptr, 0},
-    {'f', &kDownArrow, &kHalf, 5, nullptr, 0},    {'g', &kDownArrow, &kOne, 6, nullptr, 0},
-    {'h', &kDownArrow, &kOne, 6, &kHalf, 9},      {'i', &kDownArrow, &kTwo, 6, nullptr, 0},
-    {'j', &kDownArrow, &kTwo, 6, &kHalf, 11},     {'k', &kDownArrowFull, &kThree, 6, nullptr, 0},
+    {'9', &kUpArrow, &kHalf, 6, nullptr, 0},   {'a', &kUpArrow, &kOne, 6, nullptr, 0},
+    {'b', &kUpArrow, &kOne, 6, &kHalf, 11},    {'c', &kUpArrow, &kTwo, 6, nullptr, 0},
+    {'d', &kUpArrow, &kTwo, 6, &kHalf, 12},    {'e', &kUpArrow, &kThree, 6, nullptr, 0},
+    {'f', &kDownArrow, &kHalf, 5, nullptr, 0}, {'g', &kDownArrow, &kOne, 6, nullptr, 0},
+    {'h', &kDownArrow, &kOne, 6, &kHalf, 9},   {'i', &kDownArrow, &kTwo, 6, nullptr, 0},
+    {'j', &kDownArrow, &kTwo, 6, &kHalf, 11},  {'k', &kDownArrowFull, &kThree, 6, nullptr, 0},
 };
 
-void run(DrawingSurface& target, int a, int b, int row) { target.LineBox(a, row, b, row, kBlack); }
+void run(DrawingSurface &target, int a, int b, int row) {
+    target.LineBox(a, row, b, row, kBlack);
+}
 
-void printAt(DrawingSurface& target, int x, int y, const char* text) {
+void printAt(DrawingSurface &target, int x, int y, const char *text) {
     target.CurrentX = x;
     target.CurrentY = y;
     target.Print(QString::fromLatin1(text));
 }
 
-}  // namespace
+} // namespace
 
-void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, int width) {
+void DrawPixelGlyph(DrawingSurface &target, int x, int y, const QString &code, int width) {
     const int w = width;
     if (code == QLatin1String("22")) {
         run(target, x, x + 1, y);
@@ -133,12 +191,24 @@ void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, i
         return;
     const char c = code.at(0).toLatin1();
     switch (c) {
-    case '0': paint(target, x, y, kRing); return;
-    case '1': paint(target, x, y, kFadeIn); return;
-    case '2': printAt(target, x, y, "T."); return;
-    case '3': printAt(target, x, y, "S."); return;
-    case '4': printAt(target, x, y, "P."); return;
-    case '5': printAt(target, x, y, "V"); return;
+    case '0':
+        paint(target, x, y, kRing);
+        return;
+    case '1':
+        paint(target, x, y, kFadeIn);
+        return;
+    case '2':
+        printAt(target, x, y, "T.");
+        return;
+    case '3':
+        printAt(target, x, y, "S.");
+        return;
+    case '4':
+        printAt(target, x, y, "P.");
+        return;
+    case '5':
+        printAt(target, x, y, "V");
+        return;
     case '6':
         for (int i = 0; i < 4; ++i)
             paint(target, x + 6 * i, y, kVibratoTile);
@@ -156,13 +226,22 @@ void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, i
         run(target, x + w - 3, x + w - 2, y + 8);
         target.PSet(x + w - 1, y + 9, kBlack);
         return;
-    case 'l': target.Line(x + 2, y + 11, x + w, y + 4, kBlack); return;
-    case 'm': paint(target, x, y, kStaccato); return;
-    case 'n': printAt(target, x + 2, y + 1, "AH"); return;
-    case 'o': printAt(target, x + 2, y + 1, "NH"); return;
-    default: break;
+    case 'l':
+        target.Line(x + 2, y + 11, x + w, y + 4, kBlack);
+        return;
+    case 'm':
+        paint(target, x, y, kStaccato);
+        return;
+    case 'n':
+        printAt(target, x + 2, y + 1, "AH");
+        return;
+    case 'o':
+        printAt(target, x + 2, y + 1, "NH");
+        return;
+    default:
+        break;
     }
-    for (const BendGlyph& b : kBends) {
+    for (const BendGlyph &b : kBends) {
         if (b.code != c)
             continue;
         paint(target, x, y, *b.arrow);
@@ -173,23 +252,23 @@ void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, i
     }
 }
 
-void DrawChordTechniqueMark(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
+void DrawChordTechniqueMark(DrawingSurface &target, int track, int bar, int chord, int x, int y) {
     const int tieWidth = std::max(15, fm::barAt(track, bar).ChordSpacing - 12);
     const QString code = fm::chordAt(track, bar, chord).Technique;
     struct Place {
-        const char* code;
+        const char *code;
         int dx;
     };
     static constexpr Place places[] = {{"0", -2}, {"1", -6}, {"2", 0},  {"3", 0},  {"4", 0},
                                        {"5", 0},  {"6", -4}, {"7", -4}, {"22", -4}};
-    for (const Place& p : places)
+    for (const Place &p : places)
         if (code == QLatin1String(p.code)) {
             DrawPixelGlyph(target, x + p.dx, y - 15, code, code == QLatin1String("22") ? tieWidth : 0);
             return;
         }
 }
 
-void DrawNoteTechniqueMark(DrawingSurface& target, const QString& code, const QString& fretText, int x, int y,
+void DrawNoteTechniqueMark(DrawingSurface &target, const QString &code, const QString &fretText, int x, int y,
                            int spacing) {
     if (fretText.isEmpty() || !vb::IsNumeric(fretText))
         return;
@@ -208,4 +287,4 @@ void DrawNoteTechniqueMark(DrawingSurface& target, const QString& code, const QS
         DrawPixelGlyph(target, anchor - 3, y - 2, code, width);
 }
 
-}  // namespace render
+} // namespace render
