@@ -59,8 +59,21 @@ TEST(UserDataFolders, LiveUnderTheRootAndRefuseUnsafeNames) {
 
 TEST(UserDataFolders, DefaultIsTheProgramFolderWhenWritable) {
     setUserDataRoot({});
+    const QByteArray seam = qgetenv("PLECTRONA_USER_DATA");
+    qunsetenv("PLECTRONA_USER_DATA");
     // The test program's own folder is writable.
     EXPECT_EQ(userDataRoot(), QCoreApplication::applicationDirPath());
+    qputenv("PLECTRONA_USER_DATA", seam);
+}
+
+TEST(UserDataFolders, EnvironmentSeamComesBeforeTheProgramFolder) {
+    setUserDataRoot({});
+    const QByteArray seam = qgetenv("PLECTRONA_USER_DATA");
+    qputenv("PLECTRONA_USER_DATA", "/tmp/plectrona-seam");
+    EXPECT_EQ(userDataRoot(), QStringLiteral("/tmp/plectrona-seam"));
+    qputenv("PLECTRONA_USER_DATA", "relative/path");
+    EXPECT_EQ(userDataRoot(), QCoreApplication::applicationDirPath());
+    qputenv("PLECTRONA_USER_DATA", seam);
 }
 
 } // namespace
