@@ -1,4 +1,5 @@
 #include "mainwindow/frmMain.h"
+#include "playback/widgets/SoundCardBox.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -12,6 +13,13 @@ int main(int argc, char** argv) {
     const QString commandLine = args.join(' ');
 
     frmMain w;
+    // A lost sound card ends the program, but not before unsaved work is offered for saving.
+    playback::InstallMIDIDeviceFailureHandling([&w] {
+        try {
+            w.GiveOptionToSave();
+        } catch (...) {
+        }
+    });
     // Start-up opens modal windows, so it runs once the event loop is going.
     QTimer::singleShot(0, &w, [&w, commandLine] {
         try {
