@@ -1,0 +1,105 @@
+#include "toolbox/ChordTypes/ChordTypes.h"
+
+#include "platform/userdata/UserData.h"
+#include "platform/vb/Vb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace toolbox {
+
+const std::array<BuiltInChordType, kBuiltInChordTypeCount>& builtInChordTypes() {
+    static const std::array<BuiltInChordType, kBuiltInChordTypeCount> types{{
+        {"Maj", "1000100100000000000000"},    {"m", "1001000100000000000000"},
+        {"7", "1000100100100000000000"},      {"m7", "1001000100100000000000"},
+        {"maj7", "1000100100010000000000"},   {"sus4", "1000010100000000000000"},
+        {"7sus4", "1000010100100000000000"},  {"6", "1000100101000000000000"},
+        {"m6", "1001000101000000000000"},     {"+", "1000100010000000000000"},
+        {"0", "1001001001000000000000"},      {"7-5", "1000101000100000000000"},
+        {"7+5", "1000100010100000000000"},    {"m7-5", "1001001000100000000000"},
+        {"m maj7", "1001000100010000000000"}, {"maj7+5", "1000100010010000000000"},
+        {"maj7-5", "1000101000010000000000"}, {"9", "1000100100100010000000"},
+        {"m9", "1001000100100010000000"},     {"maj9", "1000100100010010000000"},
+        {"7+9", "1000100100100001000000"},    {"7-9", "1000100100100100000000"},
+        {"7+9-5", "1000101000100001000000"},  {"6 9", "1000100101000010000000"},
+        {"9+5", "1000100010100010000000"},    {"9-5", "1000101000100010000000"},
+        {"m9-5", "1001001000100010000000"},   {"11", "1000100100100010010000"},
+        {"m11", "1001000100100010010000"},    {"11-9", "1000100100100100010000"},
+        {"13", "1000100100100010010001"},     {"m13", "1001000100100010010001"},
+        {"maj13", "1000100100010010010001"},
+    }};
+    return types;
+}
+
+QString chordTypesFolder() { return platform::userDataFolder(QStringLiteral("My Chord Types")); }
+
+bool InitChordTypes(const std::function<void(const QString& name)>& onFailure) {
+    const QString folder = chordTypesFolder();
+    if (folder.isEmpty() || QDir(folder).exists())
+        return false;
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const BuiltInChordType& t : builtInChordTypes()) {
+        const QString name = QString::fromLatin1(t.name);
+        try {
+            writeChordTypeFile(folder, name, QString::fromLatin1(t.mask));
+        } catch (const std::exception&) {
+            if (onFailure)
+                onFailure(name);
+        }
+    }
+    return true;
+}
+
+void writeChordTypeFile(const QString& folder, const QString& name, const QString& text) {
+    if (!platform::isSafeFileName(name))
+        throw std::runtime_error("invalid chord type name");
+    vb::LineWriter w;
+    w.line(text);
+    QSaveFile f(QDir(folder).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(w.bytes()) != w.bytes().size() || !f.commit())
+        throw std::runtime_error("chord type not written");
+}
+
+QString firstField(const QByteArray& bytes) {
+    vb::LineReader reader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    std::string_view line;
+    if (!reader.next(line))
+        return {};
+    // A lone LF does not end a line for the reader; for a field it does.
+    const QString text = vb::fromCp1252(line).section(QLatin1Char('\n'), 0, 0);
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = trimmed.indexOf(QLatin1Char('"'), 1);
+        return close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1);
+    }
+    return text.section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+QString readChordTypeField(const QString& path) {
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return {};
+    return firstField(f.readAll());
+}
+
+ChordTypeFlags chordTypeFlags(const QString& field) {
+    ChordTypeFlags flags{};
+    for (int i = 0; i < kChordTypeIntervals && i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            flags[static_cast<size_t>(i)] = static_cast<int16_t>(c.unicode() - '0');
+    }
+    return flags;
+}
+
+QStringList listChordTypes(const QString& folder) {
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+}
+
+} // namespace toolbox

@@ -1,0 +1,51 @@
+#pragma once
+// Chord-type files: one file per chord type in "My Chord Types", named after the type, holding
+// one line of 22 characters "0" or "1" (character i: the note i semitones above the root) and
+// CR LF. The folder is filled with the built-in types only when it is new, so a user's deletions
+// and changes last until the whole folder is removed.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace toolbox {
+
+constexpr int kChordTypeIntervals = 22;
+using ChordTypeFlags = std::array<int16_t, kChordTypeIntervals>;
+
+struct BuiltInChordType {
+    const char* name;
+    const char* mask;
+};
+constexpr int kBuiltInChordTypeCount = 33;
+const std::array<BuiltInChordType, kBuiltInChordTypeCount>& builtInChordTypes();
+
+// The chord-type folder ("" when the user-data root cannot be named).
+QString chordTypesFolder();
+
+// Creates the folder and, only when it was created now, writes the built-in types into it, in
+// table order. Returns true when the folder was new. A type that cannot be written is skipped and
+// the others are still written; onFailure (when given) hears the name of each one skipped.
+bool InitChordTypes(const std::function<void(const QString& name)>& onFailure = {});
+
+// Writes text and CR LF as the one line of folder/name, replacing a file of that name.
+// Throws std::runtime_error when the name is not a safe file name or the file cannot be written.
+void writeChordTypeFile(const QString& folder, const QString& name, const QString& text);
+
+// The first field of a chord-type file: its first line up to the first comma (a quoted field up to
+// its closing quote), blanks around it dropped. "" when the file cannot be read.
+QString readChordTypeField(const QString& path);
+// The field's first value, read from the bytes of a file.
+QString firstField(const QByteArray& bytes);
+
+// Characters 0..21 of a field as numbers: a digit gives its value, anything else or a missing
+// position gives 0; characters after the 22nd are ignored.
+ChordTypeFlags chordTypeFlags(const QString& field);
+
+// The chord-type files of a folder, sorted by name as the file list shows them.
+QStringList listChordTypes(const QString& folder);
+
+} // namespace toolbox

@@ -1,0 +1,105 @@
+#include "platform/userdata/UserData.h"
+#include "toolbox/ChordTypes/ChordTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChordTypesTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::setUserDataRoot(root.path()); }
+    void TearDown() override { platform::setUserDataRoot({}); }
+    QByteArray bytesOf(const QString& name) const {
+        QFile f(QDir(toolbox::chordTypesFolder()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir root;
+};
+
+TEST_F(ChordTypesTest, FirstStartWritesAllBuiltInsAndTheyComeBackWhenTheFolderIsDeleted) {
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(toolbox::InitChordTypes());
+        const QStringList files = toolbox::listChordTypes(toolbox::chordTypesFolder());
+        EXPECT_EQ(files.size(), 33);
+        for (const auto& t : toolbox::builtInChordTypes()) {
+            const QByteArray bytes = bytesOf(QString::fromLatin1(t.name));
+            EXPECT_EQ(bytes.size(), 24) << t.name;
+            EXPECT_EQ(bytes, QByteArray(t.mask) + "\r\n") << t.name;
+        }
+        ASSERT_TRUE(QDir(toolbox::chordTypesFolder()).removeRecursively());
+    }
+}
+
+TEST_F(ChordTypesTest, AnExistingFolderKeepsTheUsersChanges) {
+    ASSERT_TRUE(toolbox::InitChordTypes());
+    const QString folder = toolbox::chordTypesFolder();
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath("Maj")));
+    toolbox::writeChordTypeFile(folder, "m", "1001");
+    EXPECT_FALSE(toolbox::InitChordTypes());
+    EXPECT_EQ(bytesOf("Maj"), QByteArray("<missing>"));
+    EXPECT_EQ(bytesOf("m"), QByteArray("1001\r\n"));
+    EXPECT_EQ(toolbox::listChordTypes(folder).size(), 32);
+}
+
+TEST_F(ChordTypesTest, BuiltInMasksMatchTheirIntervals) {
+    // Each mask is 22 characters of 0/1 with the root set; names are unique.
+    QStringList names;
+    for (const auto& t : toolbox::builtInChordTypes()) {
+        const QString mask = QString::fromLatin1(t.mask);
+        EXPECT_EQ(mask.size(), 22) << t.name;
+        EXPECT_EQ(mask.at(0), QLatin1Char('1')) << t.name;
+        EXPECT_TRUE(QRegularExpression("^[01]+$").match(mask).hasMatch()) << t.name;
+        names << t.name;
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 33);
+    EXPECT_STREQ(toolbox::builtInChordTypes()[23].name, "6 9");
+    EXPECT_STREQ(toolbox::builtInChordTypes()[32].mask, "1000100100010010010001");
+}
+
+TEST(ChordTypeField, FirstFieldAndFlags) {
+    struct Row {
+        QByteArray bytes;
+        QString field;
+        std::vector<int> set; // positions with a nonzero flag
+    };
+    const Row rows[] = {
+        {"1000100100000000000000\r\n", "1000100100000000000000", {0, 4, 7}},
+        {"1001", "1001", {0, 3}},
+        {"1000100100000000000000,extra text\r\nsecond", "1000100100000000000000", {0, 4, 7}},
+        {"  1001  \r\n", "1001", {0, 3}},
+        {"\"10,01\"\r\n", "10,01", {0, 4}},
+        {"1x2-9\r\n", "1x2-9", {0, 2, 4}},
+        {"", "", {}},
+        {"\r\n1001\r\n", "", {}},
+        // Characters after the 22nd are ignored.
+        {"0000000000000000000001111", "0000000000000000000001111", {21}},
+    };
+    for (const Row& r : rows) {
+        const QString field = toolbox::firstField(r.bytes);
+        EXPECT_EQ(field, r.field) << r.bytes.constData();
+        const auto flags = toolbox::chordTypeFlags(field);
+        std::vector<int> set;
+        for (int i = 0; i < 22; ++i)
+            if (flags[static_cast<size_t>(i)] != 0)
+                set.push_back(i);
+        EXPECT_EQ(set, r.set) << r.bytes.constData();
+    }
+    EXPECT_EQ(toolbox::chordTypeFlags("12")[1], 2);
+}
+
+TEST_F(ChordTypesTest, UnsafeNamesAndMissingFilesAreRefused) {
+    const QString folder = root.path();
+    for (const QString& bad : {QString(), QString("../x"), QString("a/b"), QString("..")})
+        EXPECT_THROW(toolbox::writeChordTypeFile(folder, bad, "1"), std::runtime_error) << bad.toStdString();
+    EXPECT_FALSE(QFile::exists(root.path() + "/../x"));
+    EXPECT_EQ(toolbox::readChordTypeField(folder + "/nothing here"), QString());
+    EXPECT_EQ(toolbox::readChordTypeField({}), QString());
+}
+
+} // namespace
