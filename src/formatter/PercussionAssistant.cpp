@@ -1,0 +1,63 @@
+#include "formatter/PercussionAssistant.h"
+
+#include "document/FileManipulation.h"
+#include "formatter/Codes.h"
+#include "mainwindow/MainView.h"
+#include "playback/ChordSounder.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+
+namespace formatter {
+
+PercussionAssistant::PercussionAssistant(QListWidget* list, mainwindow::MainView& view, QTimer* tmrStopSnd)
+    : QObject(list), lstPercussion(list), m_view(view), m_tmrStopSnd(tmrStopSnd) {
+    lstPercussion->clear();
+    lstPercussion->addItems(percussionEntries());
+    QPalette pal = lstPercussion->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    lstPercussion->setPalette(pal);
+
+    auto run = [this] {
+        try {
+            lstPercussion_Click();
+        } catch (...) {
+        }
+    };
+    // A click chooses even the entry already highlighted; the arrow keys choose as they move.
+    connect(lstPercussion, &QListWidget::itemClicked, this, run);
+    connect(lstPercussion, &QListWidget::currentRowChanged, this, [run](int) {
+        if (QApplication::mouseButtons() == Qt::NoButton)
+            run();
+    });
+}
+
+void PercussionAssistant::lstPercussion_Click() {
+    const int entry = lstPercussion->currentRow();
+    if (entry < 0)
+        return;
+    const mainwindow::ViewState& v = m_view.view();
+    Chord& c = FileManipulation::chordAt(v.CurrentTrack, v.CurrentBar, v.CurrentStrum);
+    if (v.CurrentString >= 1 && v.CurrentString <= 7)
+        c.note(v.CurrentString).Fret = percussionCode(entry);
+    m_view.RefreshDrawing();
+    PlayStrum(v.CurrentTrack, v.CurrentBar, v.CurrentStrum, -1, 0);
+    if (m_tmrStopSnd) {
+        m_tmrStopSnd->stop();
+        // A song speed below 1 gives no length to wait for, so nothing is armed.
+        if (const std::optional<int> ms =
+                previewInterval(Document.Speed, FileManipulation::StrumTicks(c.Length, c.LengthMod))) {
+            m_tmrStopSnd->setInterval(*ms);
+            if (*ms > 0)
+                m_tmrStopSnd->start();
+        }
+    }
+    try {
+        m_view.focusDocument();
+    } catch (...) {
+    }
+    m_view.picDocument_KeyDown(84, 0);
+}
+
+}  // namespace formatter
