@@ -14,7 +14,7 @@ namespace {
 void ensureApp() {
     static int argc = 1;
     static char name[] = "render_bench";
-    static char *argv[] = {name, nullptr};
+    static char* argv[] = {name, nullptr};
     if (!QGuiApplication::instance()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -22,7 +22,7 @@ void ensureApp() {
     }
 }
 
-void BM_ScreenPage(benchmark::State &state) {
+void BM_ScreenPage(benchmark::State& state) {
     ensureApp();
     const int bars = int(state.range(0));
     rendertest::buildRichSong(bars);
@@ -37,7 +37,7 @@ void BM_ScreenPage(benchmark::State &state) {
     benchmark::DoNotOptimize(surface.image().constBits());
 }
 
-void BM_PrintedPage(benchmark::State &state) {
+void BM_PrintedPage(benchmark::State& state) {
     ensureApp();
     const int bars = int(state.range(0));
     rendertest::buildRichSong(bars);
@@ -50,7 +50,7 @@ void BM_PrintedPage(benchmark::State &state) {
     printer.EndDoc();
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ScreenPage)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintedPage)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);

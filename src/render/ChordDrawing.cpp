@@ -12,11 +12,11 @@ uint32_t VolumeToGray(int volume) {
     return (volume >= 0 && volume <= 7) ? greys[volume] : 0x000000;
 }
 
-void DrawTextBackground(const QString &text, uint32_t colour, DrawingSurface &target, int x, int y) {
+void DrawTextBackground(const QString& text, uint32_t colour, DrawingSurface& target, int x, int y) {
     target.LineBox(x - 2, y, x + 8 * int(text.size()), y + 4, colour);
 }
 
-void DrawTextOnBox(DrawingSurface &target, const QString &text, int x, int y, uint32_t colour) {
+void DrawTextOnBox(DrawingSurface& target, const QString& text, int x, int y, uint32_t colour) {
     if (text.isEmpty())
         return;
     DrawTextBackground(text, kWhite, target, x, y + 7);
@@ -27,37 +27,37 @@ void DrawTextOnBox(DrawingSurface &target, const QString &text, int x, int y, ui
     target.ForeColor = kBlack;
 }
 
-void DrawFretNumbers(DrawingSurface &target, int track, int bar, int chord, int x, int y) {
+void DrawFretNumbers(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int32_t code = fm::trackAt(track).StringsCode;
-    const Chord &c = fm::chordAt(track, bar, chord);
+    const Chord& c = fm::chordAt(track, bar, chord);
     for (int k = 1; k <= 7; ++k) {
         if (!stringPresent(code, k))
             continue;
-        const Note &n = c.note(k);
+        const Note& n = c.note(k);
         DrawTextOnBox(target, n.Fret, x, y + 10 * (k - 1), VolumeToGray(n.Volume));
     }
 }
 
-void DrawNotationNotes(DrawingSurface &target, int track, int bar, int chord, int x, int y) {
+void DrawNotationNotes(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int32_t code = fm::trackAt(track).StringsCode;
     const ChordExtremesScope extremes(track, bar, chord);
     for (int k = 7; k >= 1; --k) {
         if (!stringPresent(code, k))
             continue;
-        const Chord &c = fm::chordAt(track, bar, chord);
+        const Chord& c = fm::chordAt(track, bar, chord);
         DrawNotationNote(target, track, bar, chord, c.note(k).Fret, c.Length, x, y, k);
     }
 }
 
-void DrawNoteTechniques(DrawingSurface &target, int track, int bar, int chord, int x, int y) {
+void DrawNoteTechniques(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int spacing = fm::barAt(track, bar).ChordSpacing;
     for (int k = 7; k >= 1; --k) {
-        const Note &n = fm::chordAt(track, bar, chord).note(k);
+        const Note& n = fm::chordAt(track, bar, chord).note(k);
         DrawNoteTechniqueMark(target, n.Technique, n.Fret, x, y + 10 * (k - 1), spacing);
     }
 }
 
-void DrawChordText(const QString &text, DrawingSurface &target, int x, int y) {
+void DrawChordText(const QString& text, DrawingSurface& target, int x, int y) {
     target.CurrentX = x;
     target.CurrentY = y;
     target.ForeColor = kGreen;
@@ -65,14 +65,14 @@ void DrawChordText(const QString &text, DrawingSurface &target, int x, int y) {
     target.ForeColor = kBlack;
 }
 
-void DrawChordFull(DrawingSurface &target, int track, int bar, int chord, int x, int y, int /*spacing*/) {
+void DrawChordFull(DrawingSurface& target, int track, int bar, int chord, int x, int y, int /*spacing*/) {
     DrawFretNumbers(target, track, bar, chord, x, y);
     DrawNoteTechniques(target, track, bar, chord, x, y);
     DrawChordTechniqueMark(target, track, bar, chord, x, y);
-    DrawStrokeMark(target, track, bar, chord, x, y); // from here on x stands 3 units left
+    DrawStrokeMark(target, track, bar, chord, x, y);  // from here on x stands 3 units left
     DrawNotationNotes(target, track, bar, chord, x, y);
     DrawRhythm(target, track, bar, chord, x, y, fm::barAt(track, bar).ChordSpacing);
-    const Chord &c = fm::chordAt(track, bar, chord);
+    const Chord& c = fm::chordAt(track, bar, chord);
     if (!c.Text.isEmpty())
         DrawChordText(c.Text, target, x, y - 15);
     const bool rest = fm::IsRestChord(track, bar, chord);
@@ -94,7 +94,7 @@ void DrawChordFull(DrawingSurface &target, int track, int bar, int chord, int x,
     }
 }
 
-void DrawChordTabOnly(DrawingSurface &target, int track, int bar, int chord, int x, int y, int /*spacing*/) {
+void DrawChordTabOnly(DrawingSurface& target, int track, int bar, int chord, int x, int y, int /*spacing*/) {
     DrawFretNumbers(target, track, bar, chord, x, y);
     DrawNoteTechniques(target, track, bar, chord, x, y);
     DrawChordTechniqueMark(target, track, bar, chord, x, y);
@@ -103,4 +103,4 @@ void DrawChordTabOnly(DrawingSurface &target, int track, int bar, int chord, int
         DrawChordText(text, target, x, y - 15);
 }
 
-} // namespace render
+}  // namespace render

@@ -18,7 +18,7 @@ struct PageView {
     int YSpace = 230;
     bool ShowHeaderInfo = true;
     uint32_t BorderColor = 0x7A868A;
-    QDate Today; // the header's date; invalid means today
+    QDate Today;  // the header's date; invalid means today
 };
 
 // Beam state of the bar being drawn (set by the bar drawers, read by DrawRhythm).
@@ -27,75 +27,75 @@ extern int16_t BeatTicks;
 extern int16_t BarTopOffset;
 
 // Pages. firstBar is advanced to the bar at which drawing stopped; lastBar is exclusive.
-void DrawDocumentPage(DrawingSurface &target, int track, int left, int top, int &firstBar, int lastBar,
-                      const PageView &view = {});
+void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+                      const PageView& view = {});
 // Starts a new printer page with a 1200 by 1200 user scale; the caller ends the job (EndDoc).
 // Rows that would begin below the page are not drawn.
-void PrintDocumentPage(DrawingSurface &target, int track, int left, int top, int &firstBar, int lastBar,
-                       const PageView &view = {});
+void PrintDocumentPage(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+                       const PageView& view = {});
 
 // The chord spacing a page gives a bar on a surface of width w: (w - 200) / last chord index.
 int16_t PageChordSpacing(int track, int bar, int w);
 
 // Bars. y is the notation staff's top line (the tablature staff's top line for DrawBarTabOnly).
-void DrawBarPrint(DrawingSurface &target, int track, int bar, int x, int y, int spacing);
-void DrawBarScreen(DrawingSurface &target, int track, int bar, int x, int y, int spacing);
-void DrawBarTabOnly(DrawingSurface &target, int track, int bar, int x, int y, int spacing);
+void DrawBarPrint(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
+void DrawBarScreen(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
+void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
 
 // Row prefix: clef, short staves, time signature and the letters T, A, B.
-void DrawLinePrefix(DrawingSurface &target, int track, int bar, int x, int y);
-void DrawLineStaves(DrawingSurface &target, int width, int stringCount, int x, int y);
+void DrawLinePrefix(DrawingSurface& target, int track, int bar, int x, int y);
+void DrawLineStaves(DrawingSurface& target, int width, int stringCount, int x, int y);
 
 // Chords. y lies 7 units above the tablature staff's top line.
-void DrawChordFull(DrawingSurface &target, int track, int bar, int chord, int x, int y, int spacing);
-void DrawChordTabOnly(DrawingSurface &target, int track, int bar, int chord, int x, int y, int spacing);
-void DrawFretNumbers(DrawingSurface &target, int track, int bar, int chord, int x, int y);
+void DrawChordFull(DrawingSurface& target, int track, int bar, int chord, int x, int y, int spacing);
+void DrawChordTabOnly(DrawingSurface& target, int track, int bar, int chord, int x, int y, int spacing);
+void DrawFretNumbers(DrawingSurface& target, int track, int bar, int chord, int x, int y);
 uint32_t VolumeToGray(int volume);
-void DrawTextOnBox(DrawingSurface &target, const QString &text, int x, int y, uint32_t colour);
-void DrawTextBackground(const QString &text, uint32_t colour, DrawingSurface &target, int x, int y);
-void DrawNotationNotes(DrawingSurface &target, int track, int bar, int chord, int x, int y);
-void DrawNoteTechniques(DrawingSurface &target, int track, int bar, int chord, int x, int y);
-void DrawChordText(const QString &text, DrawingSurface &target, int x, int y);
+void DrawTextOnBox(DrawingSurface& target, const QString& text, int x, int y, uint32_t colour);
+void DrawTextBackground(const QString& text, uint32_t colour, DrawingSurface& target, int x, int y);
+void DrawNotationNotes(DrawingSurface& target, int track, int bar, int chord, int x, int y);
+void DrawNoteTechniques(DrawingSurface& target, int track, int bar, int chord, int x, int y);
+void DrawChordText(const QString& text, DrawingSurface& target, int x, int y);
 
 // Rhythm: rests, stems, flags and beams.
-void DrawRhythm(DrawingSurface &target, int track, int bar, int chord, int x, int y, int spacing);
+void DrawRhythm(DrawingSurface& target, int track, int bar, int chord, int x, int y, int spacing);
 void ResetBeatGroup();
-void DrawRestGlyph(DrawingSurface &target, int x, int y, int kind);
+void DrawRestGlyph(DrawingSurface& target, int x, int y, int kind);
 
 // Pitch placement on the notation staff.
 int16_t PitchToStaffOffset(int pitch);
-bool IsBlackKeyPitch(const QString &pitchText);
+bool IsBlackKeyPitch(const QString& pitchText);
 int16_t LedgerLineCount(int pitch);
-int16_t LowestPitchInChord(int track, int bar, int chord);  // 200 when no note sounds
-int16_t HighestPitchInChord(int track, int bar, int chord); // -200 when no note sounds
+int16_t LowestPitchInChord(int track, int bar, int chord);   // 200 when no note sounds
+int16_t HighestPitchInChord(int track, int bar, int chord);  // -200 when no note sounds
 int16_t LowestNoteStaffOffset(int track, int bar, int chord);
 int16_t HighestNoteStaffOffset(int track, int bar, int chord);
 int16_t HighestNoteOffsetInBar(int track, int bar);
-void DrawNoteHead(DrawingSurface &target, int x, int y, int hollow);
-void DrawSharpSign(DrawingSurface &target, int x, int y);
-void DrawNotationNote(DrawingSurface &target, int track, int bar, int chord, const QString &fretText,
+void DrawNoteHead(DrawingSurface& target, int x, int y, int hollow);
+void DrawSharpSign(DrawingSurface& target, int x, int y);
+void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, const QString& fretText,
                       int lengthCode, int x, int y, int string);
 
 // Technique marks.
-void DrawChordTechniqueMark(DrawingSurface &target, int track, int bar, int chord, int x, int y);
-void DrawNoteTechniqueMark(DrawingSurface &target, const QString &code, const QString &fretText, int x, int y,
+void DrawChordTechniqueMark(DrawingSurface& target, int track, int bar, int chord, int x, int y);
+void DrawNoteTechniqueMark(DrawingSurface& target, const QString& code, const QString& fretText, int x, int y,
                            int spacing);
-void DrawPixelGlyph(DrawingSurface &target, int x, int y, const QString &code, int width);
+void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, int width);
 
 // Staff furniture.
-void DrawStaffLines(DrawingSurface &target, int x, int y, int width, int count, int spacing);
-void DrawTrebleClef(DrawingSurface &target, int x, int y);
-void DrawTimeSignature(DrawingSurface &target, int track, int bar, int x, int y);
-void DrawTimeSignatureDigit(DrawingSurface &target, int value, int x, int y);
+void DrawStaffLines(DrawingSurface& target, int x, int y, int width, int count, int spacing);
+void DrawTrebleClef(DrawingSurface& target, int x, int y);
+void DrawTimeSignature(DrawingSurface& target, int track, int bar, int x, int y);
+void DrawTimeSignatureDigit(DrawingSurface& target, int value, int x, int y);
 // Moves x 3 units left whether or not a mark is drawn.
-void DrawStrokeMark(DrawingSurface &target, int track, int bar, int chord, int &x, int y);
+void DrawStrokeMark(DrawingSurface& target, int track, int bar, int chord, int& x, int y);
 
 // Glyph painters.
-void DrawNoteFlags(DrawingSurface &target, int count, int x, int y);
-void DrawBeams(DrawingSurface &target, int count, int x, int y, int length);
-void DrawLedgerLinesAbove(int count, DrawingSurface &target, int x, int y);
-void DrawLedgerLinesBelow(int count, DrawingSurface &target, int x, int y);
-void DrawRepeatStart(DrawingSurface &target, int x, int y, int height);
-void DrawRepeatEnd(DrawingSurface &target, int x, int y, int height);
+void DrawNoteFlags(DrawingSurface& target, int count, int x, int y);
+void DrawBeams(DrawingSurface& target, int count, int x, int y, int length);
+void DrawLedgerLinesAbove(int count, DrawingSurface& target, int x, int y);
+void DrawLedgerLinesBelow(int count, DrawingSurface& target, int x, int y);
+void DrawRepeatStart(DrawingSurface& target, int x, int y, int height);
+void DrawRepeatEnd(DrawingSurface& target, int x, int y, int height);
 
-} // namespace render
+}  // namespace render

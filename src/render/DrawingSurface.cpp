@@ -12,13 +12,11 @@ namespace render {
 
 namespace {
 
-QColor toQColor(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+QColor toQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-} // namespace
+}  // namespace
 
-void DrawingSurface::Print(const QString &text) {
+void DrawingSurface::Print(const QString& text) {
     const int lineHeight = drawText(CurrentX, CurrentY, text);
     CurrentX = 0;
     CurrentY += lineHeight;
@@ -30,24 +28,20 @@ QString DrawingSurface::numberText(int value) {
     return QLatin1Char(' ') + QString::number(value) + QLatin1Char(' ');
 }
 
-void DrawingSurface::PrintNumber(int value) {
-    Print(numberText(value));
-}
+void DrawingSurface::PrintNumber(int value) { Print(numberText(value)); }
 
-QFont DrawingSurface::currentFont() const {
-    return surfaceFont(FontName, FontSize, FontBold);
-}
+QFont DrawingSurface::currentFont() const { return surfaceFont(FontName, FontSize, FontBold); }
 
-QFont surfaceFont(const QString &name, double pointSize, bool bold) {
+QFont surfaceFont(const QString& name, double pointSize, bool bold) {
     QFont f = platform::mapFont(name, pointSize > 0 ? pointSize : 1.0, bold);
     // Glyphs stay crisp: the score paints no grey pixels of its own around text.
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
 }
 
-void PainterSurface::beginPainting(QPaintDevice *device) {
+void PainterSurface::beginPainting(QPaintDevice* device) {
     m_painter = std::make_unique<QPainter>(device);
-    m_font.size = -1; // a fresh painter has no font of ours yet
+    m_font.size = -1;  // a fresh painter has no font of ours yet
     m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setRenderHint(QPainter::TextAntialiasing, false);
 }
@@ -64,7 +58,7 @@ void PainterSurface::setUnitScale(double sx, double sy) {
 }
 
 void PainterSurface::fillBackground() {
-    QPaintDevice *d = m_painter->device();
+    QPaintDevice* d = m_painter->device();
     m_painter->fillRect(QRect(0, 0, d->width(), d->height()), Qt::white);
 }
 
@@ -100,11 +94,9 @@ void PainterSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
     }
 }
 
-void PainterSurface::PSet(int x, int y, uint32_t colour) {
-    LineBox(x, y, x, y, colour);
-}
+void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
 
-int PainterSurface::drawText(int x, int y, const QString &text) {
+int PainterSurface::drawText(int x, int y, const QString& text) {
     ensurePainting();
     if (m_font.size != FontSize || m_font.bold != FontBold || m_font.name != FontName) {
         m_font.name = FontName;
@@ -130,22 +122,22 @@ ImageSurface::ImageSurface(int width, int height)
     m_image.fill(Qt::white);
 }
 
-ImageSurface::~ImageSurface() {
-    endPainting();
-}
+ImageSurface::~ImageSurface() { endPainting(); }
 
 void ImageSurface::ensurePainting() {
     if (!m_painter)
         beginPainting(&m_image);
 }
 
-const QImage &ImageSurface::image() {
+const QImage& ImageSurface::image() {
     endPainting();
+    m_bits = nullptr;  // the caller may copy it; the next write detaches
     return m_image;
 }
 
 void ImageSurface::Cls() {
     m_image.fill(Qt::white);
+    m_bits = nullptr;
     CurrentX = 0;
     CurrentY = 0;
 }
@@ -157,17 +149,17 @@ void ImageSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
         return;
     const QRgb argb = qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
     // The raster painter draws straight into the same pixels, so both may write in turn.
-    uchar *bits = m_image.bits();
+    if (!m_bits)
+        m_bits = m_image.bits();
+    uchar* bits = m_bits;
     const qsizetype stride = m_image.bytesPerLine();
     for (int y = top; y <= bottom; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(bits + y * stride);
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(row + left, row + right + 1, argb);
     }
 }
 
-void ImageSurface::PSet(int x, int y, uint32_t colour) {
-    LineBox(x, y, x, y, colour);
-}
+void ImageSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
 
 void RecordingSurface::Cls() {
     ops.push_back({Kind::Cls});
@@ -187,9 +179,7 @@ void RecordingSurface::PSet(int x, int y, uint32_t colour) {
     ops.push_back({Kind::Point, x, y, x, y, colour});
 }
 
-void RecordingSurface::NewPage() {
-    ops.push_back({Kind::NewPage});
-}
+void RecordingSurface::NewPage() { ops.push_back({Kind::NewPage}); }
 
 void RecordingSurface::SetUserScale(int scaleWidth, int scaleHeight) {
     m_scaleWidth = scaleWidth;
@@ -197,15 +187,13 @@ void RecordingSurface::SetUserScale(int scaleWidth, int scaleHeight) {
     ops.push_back({Kind::Scale, 0, 0, scaleWidth, scaleHeight});
 }
 
-void RecordingSurface::EndDoc() {
-    ops.push_back({Kind::EndDoc});
-}
+void RecordingSurface::EndDoc() { ops.push_back({Kind::EndDoc}); }
 
 int RecordingSurface::lineHeight(double pointSize) {
     return std::max(1, int(std::lround(pointSize * 96.0 / 72.0 * 1.2)));
 }
 
-int RecordingSurface::drawText(int x, int y, const QString &text) {
+int RecordingSurface::drawText(int x, int y, const QString& text) {
     Op op{Kind::Text, x, y, x, y, ForeColor, text, FontName, FontSize, FontBold};
     ops.push_back(op);
     return lineHeight(FontSize);
@@ -213,10 +201,10 @@ int RecordingSurface::drawText(int x, int y, const QString &text) {
 
 std::vector<RecordingSurface::Op> RecordingSurface::texts() const {
     std::vector<Op> out;
-    for (const Op &op : ops)
+    for (const Op& op : ops)
         if (op.kind == Kind::Text)
             out.push_back(op);
     return out;
 }
 
-} // namespace render
+}  // namespace render

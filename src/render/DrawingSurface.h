@@ -30,7 +30,7 @@ public:
 
     // Prints with the top-left corner at (CurrentX, CurrentY) in the current font and ForeColor,
     // then moves to the start of the next line (CurrentX 0, CurrentY one line lower).
-    void Print(const QString &text);
+    void Print(const QString& text);
     // A 16-bit number as the toolkit prints one alone: a blank for the sign, digits, a blank.
     void PrintNumber(int value);
     static QString numberText(int value);
@@ -59,11 +59,11 @@ public:
 
 protected:
     // Draws text with its top-left at (x, y) and returns the height of one line, in surface units.
-    virtual int drawText(int x, int y, const QString &text) = 0;
+    virtual int drawText(int x, int y, const QString& text) = 0;
 };
 
 // The platform font standing for a face the program names ("Tahoma", "Times New Roman", ...).
-QFont surfaceFont(const QString &name, double pointSize, bool bold);
+QFont surfaceFont(const QString& name, double pointSize, bool bold);
 
 // QPainter on any paint device; a user scale maps surface units onto device pixels.
 class PainterSurface : public DrawingSurface {
@@ -76,12 +76,12 @@ public:
 protected:
     PainterSurface() = default;
     // Starts painting on device; the caller keeps the device alive until endPainting().
-    void beginPainting(QPaintDevice *device);
+    void beginPainting(QPaintDevice* device);
     void endPainting();
     // Surface unit to device pixels; 1:1 until a user scale is set.
     void setUnitScale(double sx, double sy);
-    int drawText(int x, int y, const QString &text) override;
-    QPainter *painter() const { return m_painter.get(); }
+    int drawText(int x, int y, const QString& text) override;
+    QPainter* painter() const { return m_painter.get(); }
     virtual void fillBackground();
     // Called before every operation; a surface that pauses painting restarts it here.
     virtual void ensurePainting() {}
@@ -113,7 +113,7 @@ public:
     int Height() const override { return m_image.height(); }
 
     // Ends painting for a moment so the image can be read or copied.
-    const QImage &image();
+    const QImage& image();
 
     // Boxes and points go straight into the pixels: the score is mostly small boxes.
     void Cls() override;
@@ -123,6 +123,7 @@ public:
 private:
     void ensurePainting() override;
     QImage m_image;
+    uchar* m_bits = nullptr;  // the pixels while no copy of the image is out
 };
 
 // Records every call, for tests; prints measure text with fixed metrics.
@@ -161,7 +162,7 @@ public:
     std::vector<Op> texts() const;
 
 protected:
-    int drawText(int x, int y, const QString &text) override;
+    int drawText(int x, int y, const QString& text) override;
 
 private:
     int m_width;
@@ -170,4 +171,4 @@ private:
     int m_scaleHeight = 0;
 };
 
-} // namespace render
+}  // namespace render

@@ -6,14 +6,14 @@ namespace render {
 using namespace internal;
 namespace fm = FileManipulation;
 
-void DrawStaffLines(DrawingSurface &target, int x, int y, int width, int count, int spacing) {
+void DrawStaffLines(DrawingSurface& target, int x, int y, int width, int count, int spacing) {
     for (int i = 0; i < count; ++i)
         target.LineBox(x, y + i * spacing, x + width, y + i * spacing, kBlack);
     target.LineBox(x, y, x, y + (count - 1) * spacing, kBlack);
     target.LineBox(x + width, y, x + width, y + (count - 1) * spacing, kBlack);
 }
 
-void DrawTrebleClef(DrawingSurface &target, int x, int y) {
+void DrawTrebleClef(DrawingSurface& target, int x, int y) {
     static constexpr int strokes[65][4] = {
         {11, 8, 11, 24},  {12, 6, 12, 9},   {13, 4, 13, 6},   {14, 2, 14, 5},   {15, 1, 15, 4},
         {16, 0, 16, 3},   {17, 1, 17, 3},   {18, 3, 18, 16},  {19, 6, 19, 13},  {17, 10, 17, 18},
@@ -29,18 +29,18 @@ void DrawTrebleClef(DrawingSurface &target, int x, int y) {
         {10, 35, 11, 35}, {18, 32, 18, 37}, {16, 35, 17, 35}, {17, 36, 17, 36}, {19, 33, 19, 44},
         {20, 34, 20, 43}, {21, 36, 21, 41}, {18, 44, 18, 45}, {17, 45, 17, 46}, {16, 46, 16, 46},
     };
-    for (const auto &s : strokes)
+    for (const auto& s : strokes)
         target.LineBox(x + s[0], y + s[1], x + s[2], y + s[3], kBlack);
 }
 
-void DrawTimeSignature(DrawingSurface &target, int track, int bar, int x, int y) {
-    const Bar &b = fm::barAt(track, bar);
+void DrawTimeSignature(DrawingSurface& target, int track, int bar, int x, int y) {
+    const Bar& b = fm::barAt(track, bar);
     const int beats = b.Beats, unit = b.BeatUnit;
     DrawTimeSignatureDigit(target, beats, x, y);
     DrawTimeSignatureDigit(target, unit, x, y + 16);
 }
 
-void DrawTimeSignatureDigit(DrawingSurface &target, int value, int x, int y) {
+void DrawTimeSignatureDigit(DrawingSurface& target, int value, int x, int y) {
     target.CurrentX = x;
     target.CurrentY = y;
     const QString face = target.FontName;
@@ -51,7 +51,7 @@ void DrawTimeSignatureDigit(DrawingSurface &target, int value, int x, int y) {
     target.FontName = face;
 }
 
-void DrawStrokeMark(DrawingSurface &target, int track, int bar, int chord, int &x, int y) {
+void DrawStrokeMark(DrawingSurface& target, int track, int bar, int chord, int& x, int y) {
     x -= 3;
     const int32_t stroke = fm::chordAt(track, bar, chord).Stroke;
     if (stroke == 0)
@@ -73,7 +73,7 @@ void DrawStrokeMark(DrawingSurface &target, int track, int bar, int chord, int &
         t = y + 75;
         break;
     default:
-        return; // no staff to hang the mark under
+        return;  // no staff to hang the mark under
     }
     if (stroke == 2) {
         target.LineBox(x, t, x + 10, t + 5, kBlack);
@@ -85,4 +85,4 @@ void DrawStrokeMark(DrawingSurface &target, int track, int bar, int chord, int &
     }
 }
 
-} // namespace render
+}  // namespace render

@@ -45,8 +45,8 @@ class ChordExtremesScope {
 public:
     ChordExtremesScope(int track, int bar, int chord);
     ~ChordExtremesScope();
-    ChordExtremesScope(const ChordExtremesScope &) = delete;
-    ChordExtremesScope &operator=(const ChordExtremesScope &) = delete;
+    ChordExtremesScope(const ChordExtremesScope&) = delete;
+    ChordExtremesScope& operator=(const ChordExtremesScope&) = delete;
 };
 
-} // namespace render::internal
+}  // namespace render::internal

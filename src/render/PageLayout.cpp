@@ -28,7 +28,7 @@ int16_t addTicks(int16_t a, int b) {
                               int(std::numeric_limits<int16_t>::max())));
 }
 
-void drawBarNumber(DrawingSurface &target, int bar, int x, int y) {
+void drawBarNumber(DrawingSurface& target, int bar, int x, int y) {
     target.ForeColor = kRed;
     target.FontSize = 6;
     target.CurrentX = x - 5;
@@ -38,7 +38,7 @@ void drawBarNumber(DrawingSurface &target, int bar, int x, int y) {
     target.ForeColor = kBlack;
 }
 
-void drawRepeatCount(DrawingSurface &target, int count, int x, int y) {
+void drawRepeatCount(DrawingSurface& target, int count, int x, int y) {
     target.ForeColor = kRed;
     target.CurrentX = x;
     target.CurrentY = y;
@@ -53,8 +53,8 @@ void startBarRhythm(int track, int bar) {
 }
 
 // The printed and the screen bar differ only in their width.
-void drawFullBar(DrawingSurface &target, int track, int bar, int x, int y, int spacing, int w) {
-    Bar &b = fm::barAt(track, bar);
+void drawFullBar(DrawingSurface& target, int track, int bar, int x, int y, int spacing, int w) {
+    Bar& b = fm::barAt(track, bar);
     if (!b.LineStart) {
         b.X = int16_t(x);
         b.Y = int16_t(y);
@@ -85,8 +85,8 @@ void drawFullBar(DrawingSurface &target, int track, int bar, int x, int y, int s
 
 enum class Surface { Screen, Printer };
 
-void drawRows(DrawingSurface &target, int track, int left, int top, int &firstBar, int lastBar,
-              const PageView &view, Surface kind) {
+void drawRows(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+              const PageView& view, Surface kind) {
     const int first = firstBar;
     const int w = kind == Surface::Screen ? target.Width() : target.ScaleWidth();
     while (firstBar != lastBar && firstBar != fm::LastBarIndex(track) + 1) {
@@ -106,10 +106,10 @@ void drawRows(DrawingSurface &target, int track, int left, int top, int &firstBa
     }
 }
 
-} // namespace
+}  // namespace
 
-void DrawDocumentPage(DrawingSurface &target, int track, int left, int top, int &firstBar, int lastBar,
-                      const PageView &view) {
+void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+                      const PageView& view) {
     target.Cls();
     target.LineBox(0, 0, target.Width(), 0, view.BorderColor);
     target.LineBox(0, 0, 0, target.Height(), view.BorderColor);
@@ -137,23 +137,23 @@ void DrawDocumentPage(DrawingSurface &target, int track, int left, int top, int 
     drawRows(target, track, left, top, firstBar, lastBar, view, Surface::Screen);
 }
 
-void PrintDocumentPage(DrawingSurface &target, int track, int left, int top, int &firstBar, int lastBar,
-                       const PageView &view) {
+void PrintDocumentPage(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+                       const PageView& view) {
     target.NewPage();
     target.SetUserScale(1200, 1200);
     drawRows(target, track, left, top, firstBar, lastBar, view, Surface::Printer);
 }
 
-void DrawBarPrint(DrawingSurface &target, int track, int bar, int x, int y, int spacing) {
+void DrawBarPrint(DrawingSurface& target, int track, int bar, int x, int y, int spacing) {
     drawFullBar(target, track, bar, x, y, spacing, int(vb::roundHalfEven(target.ScaleWidth() - 100)));
 }
 
-void DrawBarScreen(DrawingSurface &target, int track, int bar, int x, int y, int spacing) {
+void DrawBarScreen(DrawingSurface& target, int track, int bar, int x, int y, int spacing) {
     drawFullBar(target, track, bar, x, y, spacing, int(vb::roundHalfEven(target.Width() - 130)));
 }
 
-void DrawBarTabOnly(DrawingSurface &target, int track, int bar, int x, int y, int spacing) {
-    Bar &b = fm::barAt(track, bar);
+void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, int spacing) {
+    Bar& b = fm::barAt(track, bar);
     b.X = int16_t(x);
     b.Y = int16_t(y);
     drawBarNumber(target, bar, x, y);
@@ -175,7 +175,7 @@ void DrawBarTabOnly(DrawingSurface &target, int track, int bar, int x, int y, in
     }
 }
 
-void DrawLineStaves(DrawingSurface &target, int width, int stringCount, int x, int y) {
+void DrawLineStaves(DrawingSurface& target, int width, int stringCount, int x, int y) {
     DrawTrebleClef(target, x + 2, y - 15);
     DrawStaffLines(target, x, y, width, 5, 8);
     DrawStaffLines(target, x, y + 100, width, stringCount, 10);
@@ -183,8 +183,8 @@ void DrawLineStaves(DrawingSurface &target, int width, int stringCount, int x, i
     target.LineBox(x + width, y, x + width, y + 100, kBlack);
 }
 
-void DrawLinePrefix(DrawingSurface &target, int track, int bar, int x, int y) {
-    Bar &b = fm::barAt(track, bar);
+void DrawLinePrefix(DrawingSurface& target, int track, int bar, int x, int y) {
+    Bar& b = fm::barAt(track, bar);
     b.LineStart = true;
     b.X = int16_t(x);
     b.Y = int16_t(y);
@@ -229,4 +229,4 @@ void DrawLinePrefix(DrawingSurface &target, int track, int bar, int x, int y) {
     target.FontName = QStringLiteral("Tahoma");
 }
 
-} // namespace render
+}  // namespace render

@@ -33,7 +33,7 @@ bool isBlackKeyValue(int pitch) {
     return r == 1 || r == 3 || r == 6 || r == 8 || r == 10;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -45,7 +45,7 @@ struct HeldExtremes {
 };
 HeldExtremes held;
 
-} // namespace
+}  // namespace
 
 namespace internal {
 
@@ -57,12 +57,12 @@ std::optional<int16_t> soundingPitch(int track, int bar, int chord, int string) 
         if (v < -32768.0 || v > 32767.0)
             return std::nullopt;
         return int16_t(v);
-    } catch (const vb::OverflowError &) {
+    } catch (const vb::OverflowError&) {
         return std::nullopt;
     }
 }
 
-} // namespace internal
+}  // namespace internal
 
 int16_t PitchToStaffOffset(int pitch) {
     if (pitch < 23 || pitch > 105)
@@ -72,7 +72,7 @@ int16_t PitchToStaffOffset(int pitch) {
     return kOctaveOffsets[size_t(pitch / 12 - 2)][size_t(kNaturalColumn[size_t(pitch % 12)])];
 }
 
-bool IsBlackKeyPitch(const QString &pitchText) {
+bool IsBlackKeyPitch(const QString& pitchText) {
     const double v = vb::toDouble(pitchText);
     return v == std::floor(v) && v >= 25 && v <= 104 && isBlackKeyValue(int(v));
 }
@@ -89,7 +89,7 @@ int16_t LedgerLineCount(int pitch) {
     };
     if (pitch > 105)
         return -1;
-    for (const Span &s : spans)
+    for (const Span& s : spans)
         if (pitch >= s.from && pitch <= s.to)
             return s.count;
     return 0;
@@ -111,7 +111,7 @@ template <typename Better> int16_t chordExtreme(int track, int bar, int chord, i
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int16_t LowestPitchInChord(int track, int bar, int chord) {
     if (held.holds(track, bar, chord))
@@ -134,11 +134,9 @@ ChordExtremesScope::ChordExtremesScope(int track, int bar, int chord) {
     held = HeldExtremes{true, track, bar, chord, lowest, highest};
 }
 
-ChordExtremesScope::~ChordExtremesScope() {
-    held.active = false;
-}
+ChordExtremesScope::~ChordExtremesScope() { held.active = false; }
 
-} // namespace internal
+}  // namespace internal
 
 int16_t LowestNoteStaffOffset(int track, int bar, int chord) {
     return PitchToStaffOffset(LowestPitchInChord(track, bar, chord));
@@ -158,32 +156,32 @@ int16_t HighestNoteOffsetInBar(int track, int bar) {
     return result;
 }
 
-void DrawNoteHead(DrawingSurface &target, int x, int y, int hollow) {
+void DrawNoteHead(DrawingSurface& target, int x, int y, int hollow) {
     static constexpr int strokes[][4] = {
         {0, 2, 1, 5}, {1, 6, 5, 6}, {1, 1, 2, 1}, {2, 0, 6, 0}, {6, 1, 7, 4}, {5, 5, 6, 5},
     };
-    for (const auto &s : strokes)
+    for (const auto& s : strokes)
         target.LineBox(x + s[0], y + s[1], x + s[2], y + s[3], kBlack);
     if (hollow == 0)
         target.LineBox(x + 1, y + 1, x + 6, y + 5, kBlack);
 }
 
-void DrawSharpSign(DrawingSurface &target, int x, int y) {
+void DrawSharpSign(DrawingSurface& target, int x, int y) {
     static constexpr int strokes[][4] = {
         {3, 0, 3, 1}, {6, 0, 6, 1}, {1, 2, 7, 3}, {2, 4, 2, 5},
         {5, 4, 5, 5}, {0, 5, 6, 6}, {1, 7, 1, 8}, {4, 7, 4, 8},
     };
-    for (const auto &s : strokes)
+    for (const auto& s : strokes)
         target.LineBox(x + s[0], y + s[1], x + s[2], y + s[3], kBlack);
 }
 
-void DrawNotationNote(DrawingSurface &target, int track, int bar, int chord, const QString &fretText,
+void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, const QString& fretText,
                       int lengthCode, int x, int y, int string) {
     if (!vb::IsNumeric(fretText))
         return;
     const std::optional<int16_t> pitch = soundingPitch(track, bar, chord, string);
     if (!pitch)
-        return; // a pitch beyond 16 bits: nothing to place
+        return;  // a pitch beyond 16 bits: nothing to place
     const int offset = PitchToStaffOffset(*pitch);
     const int ticks = fm::LengthCodeToTicks(lengthCode);
     DrawNoteHead(target, x, y - 96 + offset, (ticks == 64 || ticks == 32) ? -1 : 0);
@@ -214,4 +212,4 @@ void DrawNotationNote(DrawingSurface &target, int track, int bar, int chord, con
     }
 }
 
-} // namespace render
+}  // namespace render

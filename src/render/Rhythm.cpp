@@ -10,9 +10,7 @@ int16_t BeamGroupTicks = 0;
 int16_t BeatTicks = 16;
 int16_t BarTopOffset = 0;
 
-void ResetBeatGroup() {
-    BeamGroupTicks = 0;
-}
+void ResetBeatGroup() { BeamGroupTicks = 0; }
 
 namespace {
 
@@ -53,9 +51,9 @@ int restKind(int ticks) {
     }
 }
 
-} // namespace
+}  // namespace
 
-void DrawRhythm(DrawingSurface &target, int track, int bar, int chord, int x, int y, int spacing) {
+void DrawRhythm(DrawingSurface& target, int track, int bar, int chord, int x, int y, int spacing) {
     const int c = fm::LengthCodeToTicks(fm::chordAt(track, bar, chord).Length);
     const bool isLast = chord == lastChordOf(track, bar);
     const int n = isLast ? 0 : fm::LengthCodeToTicks(fm::chordAt(track, bar, chord + 1).Length);
@@ -94,7 +92,7 @@ void DrawRhythm(DrawingSurface &target, int track, int bar, int chord, int x, in
     }
 }
 
-void DrawRestGlyph(DrawingSurface &target, int x, int y, int kind) {
+void DrawRestGlyph(DrawingSurface& target, int x, int y, int kind) {
     auto box = [&](int c1, int c2, int r1, int r2) {
         target.LineBox(x + c1, y + r1, x + c2, y + r2, kBlack);
     };
@@ -148,4 +146,4 @@ void DrawRestGlyph(DrawingSurface &target, int x, int y, int kind) {
     }
 }
 
-} // namespace render
+}  // namespace render

@@ -15,7 +15,7 @@ namespace {
 
 // A point figure: one text row per row; each character a colour of the palette, '.' untouched.
 struct Figure {
-    int dx, dy; // offset of the first column and row from the reference point
+    int dx, dy;  // offset of the first column and row from the reference point
     std::initializer_list<std::string_view> rows;
 };
 
@@ -36,7 +36,7 @@ uint32_t paletteColour(char c) {
     }
 }
 
-void paint(DrawingSurface &target, int x, int y, const Figure &f) {
+void paint(DrawingSurface& target, int x, int y, const Figure& f) {
     int r = 0;
     for (std::string_view row : f.rows) {
         for (size_t c = 0; c < row.size(); ++c)
@@ -145,10 +145,10 @@ const Figure kHalf{
 
 struct BendGlyph {
     char code;
-    const Figure *arrow;
-    const Figure *first;
+    const Figure* arrow;
+    const Figure* first;
     int firstColumn;
-    const Figure *second;
+    const Figure* second;
     int secondColumn;
 };
 
@@ -161,19 +161,17 @@ const BendGlyph kBends[] = {
     {'j', &kDownArrow, &kTwo, 6, &kHalf, 11},  {'k', &kDownArrowFull, &kThree, 6, nullptr, 0},
 };
 
-void run(DrawingSurface &target, int a, int b, int row) {
-    target.LineBox(a, row, b, row, kBlack);
-}
+void run(DrawingSurface& target, int a, int b, int row) { target.LineBox(a, row, b, row, kBlack); }
 
-void printAt(DrawingSurface &target, int x, int y, const char *text) {
+void printAt(DrawingSurface& target, int x, int y, const char* text) {
     target.CurrentX = x;
     target.CurrentY = y;
     target.Print(QString::fromLatin1(text));
 }
 
-} // namespace
+}  // namespace
 
-void DrawPixelGlyph(DrawingSurface &target, int x, int y, const QString &code, int width) {
+void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, int width) {
     const int w = width;
     if (code == QLatin1String("22")) {
         run(target, x, x + 1, y);
@@ -241,7 +239,7 @@ void DrawPixelGlyph(DrawingSurface &target, int x, int y, const QString &code, i
     default:
         break;
     }
-    for (const BendGlyph &b : kBends) {
+    for (const BendGlyph& b : kBends) {
         if (b.code != c)
             continue;
         paint(target, x, y, *b.arrow);
@@ -252,23 +250,23 @@ void DrawPixelGlyph(DrawingSurface &target, int x, int y, const QString &code, i
     }
 }
 
-void DrawChordTechniqueMark(DrawingSurface &target, int track, int bar, int chord, int x, int y) {
+void DrawChordTechniqueMark(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int tieWidth = std::max(15, fm::barAt(track, bar).ChordSpacing - 12);
     const QString code = fm::chordAt(track, bar, chord).Technique;
     struct Place {
-        const char *code;
+        const char* code;
         int dx;
     };
     static constexpr Place places[] = {{"0", -2}, {"1", -6}, {"2", 0},  {"3", 0},  {"4", 0},
                                        {"5", 0},  {"6", -4}, {"7", -4}, {"22", -4}};
-    for (const Place &p : places)
+    for (const Place& p : places)
         if (code == QLatin1String(p.code)) {
             DrawPixelGlyph(target, x + p.dx, y - 15, code, code == QLatin1String("22") ? tieWidth : 0);
             return;
         }
 }
 
-void DrawNoteTechniqueMark(DrawingSurface &target, const QString &code, const QString &fretText, int x, int y,
+void DrawNoteTechniqueMark(DrawingSurface& target, const QString& code, const QString& fretText, int x, int y,
                            int spacing) {
     if (fretText.isEmpty() || !vb::IsNumeric(fretText))
         return;
@@ -287,4 +285,4 @@ void DrawNoteTechniqueMark(DrawingSurface &target, const QString &code, const QS
         DrawPixelGlyph(target, anchor - 3, y - 2, code, width);
 }
 
-} // namespace render
+}  // namespace render

@@ -15,19 +15,19 @@ inline void buildRichSong(int bars) {
     Document.Artist = QStringLiteral("The Testers");
     Document.Author = QStringLiteral("render");
     fm::ResizeBars(0, bars - 1);
-    static const char *chordCodes[] = {"0", "1", "2", "3", "4", "5", "6", "7", "22", "", "", ""};
-    static const char *noteCodes[] = {"8", "9", "a", "b", "c", "d", "e", "f", "g",
+    static const char* chordCodes[] = {"0", "1", "2", "3", "4", "5", "6", "7", "22", "", "", ""};
+    static const char* noteCodes[] = {"8", "9", "a", "b", "c", "d", "e", "f", "g",
                                       "h", "i", "j", "k", "l", "m", "n", "o", ""};
     static const int lengths[] = {3, 3, 2, 2, 2, 2, 4, 1, 1, 3, 3, 5, 0, 3, 6, 3};
     for (int b = 0; b < bars; ++b) {
-        Bar &bar = fm::barAt(0, b);
+        Bar& bar = fm::barAt(0, b);
         bar.Beats = int16_t(b % 3 == 2 ? 6 : 4);
         bar.BeatUnit = int16_t(b % 3 == 2 ? 8 : 4);
         bar.OpenRepeat = b % 5 == 0;
         bar.RepeatCount = int16_t(b % 5 == 1 ? 2 : 0);
         bar.Chords.assign(16, Chord{});
         for (int i = 0; i < 16; ++i) {
-            Chord &c = bar.Chords[size_t(i)];
+            Chord& c = bar.Chords[size_t(i)];
             const int k = b * 16 + i;
             c.Length = int16_t(lengths[(i + b) % 16]);
             c.LengthMod = int16_t(k % 7 == 3 ? 1 : k % 7 == 5 ? 2 : 0);
@@ -38,11 +38,11 @@ inline void buildRichSong(int bars) {
             else if (k % 11 == 7)
                 c.Text = QStringLiteral("Am");
             if (k % 8 == 6)
-                continue; // a rest of this chord's length
+                continue;  // a rest of this chord's length
             if (k % 13 == 9) {
                 c.Notes[1].Fret = QStringLiteral("X");
                 c.Notes[4].Fret = QStringLiteral("D12");
-                continue; // dead note and percussion only: drawn as a rest
+                continue;  // dead note and percussion only: drawn as a rest
             }
             const int fret = (k * 5) % 22;
             c.Notes[0].Fret = QString::number(fret);
@@ -61,4 +61,4 @@ inline void buildRichSong(int bars) {
     }
 }
 
-} // namespace rendertest
+}  // namespace rendertest

@@ -11,7 +11,7 @@ namespace {
 using Rec = RecordingSurface;
 
 // Expected rows against drawn pixels; 'o' marks the slanted line's points.
-void expectPicture(const QImage &img, int x, int y, const std::vector<std::string> &expected) {
+void expectPicture(const QImage& img, int x, int y, const std::vector<std::string>& expected) {
     const int w = int(expected[0].size());
     const std::vector<std::string> got = pixels(img, x, y, w, int(expected.size()));
     for (size_t r = 0; r < expected.size(); ++r)
@@ -20,21 +20,21 @@ void expectPicture(const QImage &img, int x, int y, const std::vector<std::strin
                 << "row " << r << " col " << c << ": " << got[r];
 }
 
-std::set<std::pair<int, int>> points(const Rec &rec) {
+std::set<std::pair<int, int>> points(const Rec& rec) {
     std::set<std::pair<int, int>> out;
-    for (const auto &op : rec.ops)
+    for (const auto& op : rec.ops)
         if (op.kind == Rec::Kind::Point)
             out.insert({op.x1, op.y1});
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderGlyphTest, FlagsAreNinePointStrokesThreeRowsApart) {
     Rec rec;
     DrawNoteFlags(rec, 2, 100, 300);
     std::vector<std::pair<int, int>> got;
-    for (const auto &op : rec.ops)
+    for (const auto& op : rec.ops)
         got.push_back({op.x1, op.y1});
     const std::vector<std::pair<int, int>> stroke = {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2},
                                                      {2, 3}, {3, 3}, {3, 4}, {3, 5}};
@@ -56,7 +56,7 @@ TEST(RenderGlyphTest, FlagsAreNinePointStrokesThreeRowsApart) {
 TEST(RenderGlyphTest, BeamsAreTwoRowsThickThreeApart) {
     ImageSurface s(160, 320);
     DrawBeams(s, 2, 100, 300, 40);
-    const QImage &img = s.image();
+    const QImage& img = s.image();
     for (int row : {298, 299, 300, 301, 302, 303, 304}) {
         const bool on = row == 299 || row == 300 || row == 302 || row == 303;
         EXPECT_EQ(colourAt(img, 99, row), 0xFFFFFFu);
@@ -70,20 +70,20 @@ TEST(RenderGlyphTest, LedgerLinesAboveDrawOneMoreThanCountBelowAtMostEight) {
     struct Case {
         bool above;
         int count;
-        std::vector<int> rows; // relative to y, in drawing order
+        std::vector<int> rows;  // relative to y, in drawing order
     };
     const Case cases[] = {
         {true, -1, {}}, {true, 0, {-8}},        {true, 2, {-24, -16, -8}},
         {false, 0, {}}, {false, 3, {0, 8, 16}}, {false, 10, {0, 8, 16, 24, 32, 40, 48, 56}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Rec rec;
         if (c.above)
             DrawLedgerLinesAbove(c.count, rec, 50, 500);
         else
             DrawLedgerLinesBelow(c.count, rec, 50, 500);
         std::vector<int> rows;
-        for (const auto &op : rec.ops) {
+        for (const auto& op : rec.ops) {
             EXPECT_EQ(op.x1, 50);
             EXPECT_EQ(op.x2, 62);
             EXPECT_EQ(op.y1, op.y2);
@@ -107,13 +107,13 @@ TEST(RenderGlyphTest, RepeatSignsLineAndSmoothedDots) {
     };
     const Case cases[] = {{true, 300, 40, 315}, {false, 300, 40, 315}, {true, 131, 41, 146},
                           {true, 132, 41, 148}, {false, 100, 0, 95},   {true, 300, 60, 325}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         ImageSurface s(200, 420);
         if (c.start)
             DrawRepeatStart(s, 100, c.y, c.height);
         else
             DrawRepeatEnd(s, 100, c.y, c.height);
-        const QImage &img = s.image();
+        const QImage& img = s.image();
         EXPECT_EQ(colourAt(img, 102, c.y), 0u);
         EXPECT_EQ(colourAt(img, 102, c.y + c.height), 0u);
         EXPECT_EQ(colourAt(img, 102, c.y + c.height + 1), 0xFFFFFFu);
@@ -133,7 +133,7 @@ TEST(RenderGlyphTest, NoteHeadsAndSharp) {
     DrawNoteHead(s, 10, 0, 0);
     DrawNoteHead(s, 20, 0, 1);
     DrawSharpSign(s, 30, 0);
-    const QImage &img = s.image();
+    const QImage& img = s.image();
     const std::vector<std::string> hollow = {"..XXXXX.", ".XX...XX", "XX....XX", "XX....XX",
                                              "XX....XX", "XX...XX.", ".XXXXX.."};
     const std::vector<std::string> filled = {"..XXXXX.", ".XXXXXXX", "XXXXXXXX", "XXXXXXXX",
@@ -152,7 +152,7 @@ TEST(RenderGlyphTest, RestSymbols) {
         DrawRestGlyph(s, 10 * (kind - 1), 0, kind);
     DrawRestGlyph(s, 70, 0, 0);
     DrawRestGlyph(s, 70, 0, 8);
-    const QImage &img = s.image();
+    const QImage& img = s.image();
     std::vector<std::string> whole(18, "........."), half(18, ".........");
     for (int r = 5; r <= 9; ++r)
         whole[size_t(r)] = "XXXXXXXXX";
@@ -185,7 +185,7 @@ TEST(RenderGlyphTest, RestSymbols) {
 TEST(RenderGlyphTest, TrebleClefStaysInItsBox) {
     ImageSurface s(40, 80);
     DrawTrebleClef(s, 5, 5);
-    const QImage &img = s.image();
+    const QImage& img = s.image();
     int minX = 99, maxX = -1, minY = 99, maxY = -1;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 40; ++x)
@@ -208,7 +208,7 @@ TEST(RenderGlyphTest, TechniqueFigurePointCounts) {
         {"b", 54}, {"c", 37}, {"d", 56}, {"e", 37}, {"f", 43}, {"g", 34}, {"h", 53},
         {"i", 36}, {"j", 55}, {"k", 37}, {"A", 0},  {"", 0},   {"p", 0},  {"23", 0},
     };
-    for (const auto &[code, n] : counts) {
+    for (const auto& [code, n] : counts) {
         Rec rec;
         DrawPixelGlyph(rec, 100, 100, code, 0);
         EXPECT_EQ(points(rec).size(), n) << code.toStdString();
@@ -219,8 +219,8 @@ TEST(RenderGlyphTest, TechniqueFigurePointCounts) {
 TEST(RenderGlyphTest, RingArrowColours) {
     ImageSurface s(30, 20);
     DrawPixelGlyph(s, 0, 0, QStringLiteral("0"), 0);
-    const QImage &img = s.image();
-    const char *row = "944444400000006D";
+    const QImage& img = s.image();
+    const char* row = "944444400000006D";
     const std::map<char, uint32_t> palette = {
         {'0', 0}, {'4', 0x424242}, {'6', 0x636363}, {'9', 0x9C9C9C}, {'D', 0xDEDEDE}};
     for (int c = 0; c < 16; ++c)
@@ -233,7 +233,7 @@ TEST(RenderGlyphTest, NoteMarkPlacementFollowsFretWidth) {
     struct Case {
         QString fret, code;
         int spacing;
-        int minX, maxX, minY, maxY; // relative to the chord's x and the string row's y
+        int minX, maxX, minY, maxY;  // relative to the chord's x and the string row's y
     };
     const Case cases[] = {
         {"7", "m", 60, 8, 12, 5, 9},
@@ -246,11 +246,11 @@ TEST(RenderGlyphTest, NoteMarkPlacementFollowsFretWidth) {
         // Width raised to 12: the middle run covers two columns.
         {"5", "8", 20, 8, 19, 2, 5},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Rec rec;
         DrawNoteTechniqueMark(rec, c.code, c.fret, 0, 0, c.spacing);
         int minX = 9999, maxX = -9999, minY = 9999, maxY = -9999;
-        for (const auto &op : rec.ops) {
+        for (const auto& op : rec.ops) {
             minX = std::min({minX, op.x1, op.x2}), maxX = std::max({maxX, op.x1, op.x2});
             minY = std::min({minY, op.y1, op.y2}), maxY = std::max({maxY, op.y1, op.y2});
         }
@@ -280,10 +280,10 @@ TEST(RenderGlyphTest, TieAtNarrowSpacingAndTextMarks) {
 
     struct Case {
         QString chordCode, noteCode;
-        const char *text;
+        const char* text;
         int x, y;
     };
-    for (const Case &c : {Case{"2", "", "T.", 100, 185}, Case{"5", "", "V", 100, 185},
+    for (const Case& c : {Case{"2", "", "T.", 100, 185}, Case{"5", "", "V", 100, 185},
                           Case{"", "n", "AH", 109, 199}, Case{"", "o", "NH", 109, 199}}) {
         chord(0, 0).Technique = c.chordCode;
         chord(0, 0).Notes[0] = Note{QStringLiteral("3"), 0, c.noteCode};
@@ -302,14 +302,14 @@ TEST(RenderGlyphTest, StrokeMarkHangsBelowTheLastString) {
         int32_t stringsCode;
         int stroke;
         QString fret1, fret7;
-        int top; // relative to y; 0 = no mark
+        int top;  // relative to y; 0 = no mark
     };
     const Case cases[] = {
         {1, 2, "3", "", 45}, {2, 2, "3", "", 55}, {0, 2, "3", "", 65},
         {3, 2, "3", "", 75}, {0, 0, "3", "", 0},  {0, 2, "X", "", 0},
         {0, 2, "", "5", 65}, {5, 2, "3", "", 0},  {0, 1, "3", "", 65},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         resetSong();
         fm::trackAt(0).StringsCode = c.stringsCode;
         chord(0, 0).Stroke = c.stroke;

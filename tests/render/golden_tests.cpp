@@ -10,11 +10,9 @@ using namespace rendertest;
 namespace {
 
 // Set PLECTRONA_UPDATE_GOLDENS=1 to write the reference images anew (look at them before committing).
-bool updateGoldens() {
-    return qEnvironmentVariableIntValue("PLECTRONA_UPDATE_GOLDENS") == 1;
-}
+bool updateGoldens() { return qEnvironmentVariableIntValue("PLECTRONA_UPDATE_GOLDENS") == 1; }
 
-void expectMatchesGolden(const QImage &actual, const QString &name) {
+void expectMatchesGolden(const QImage& actual, const QString& name) {
     const QString ref = QStringLiteral(TEST_DATA_DIR "/golden_data/") + name + QStringLiteral("-ref.png");
     if (updateGoldens()) {
         QDir().mkpath(QFileInfo(ref).path());
@@ -39,7 +37,7 @@ void expectMatchesGolden(const QImage &actual, const QString &name) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderGoldenTest, RichPageMatchesPixelForPixel) {
     buildRichSong(5);
@@ -54,7 +52,7 @@ TEST(RenderGoldenTest, RichPageMatchesPixelForPixel) {
 
 TEST(RenderGoldenTest, ChordZeroFretBoxAndNoteHead) {
     resetSong(1, 2);
-    setChord(0, 0, 4, {"5"}); // quarter note, pitch 69
+    setChord(0, 0, 4, {"5"});  // quarter note, pitch 69
     ImageSurface surface(800, 400);
     int first = 0;
     DrawDocumentPage(surface, 0, 20, -30, first, 1, [] {
@@ -62,7 +60,7 @@ TEST(RenderGoldenTest, ChordZeroFretBoxAndNoteHead) {
         v.ShowHeaderInfo = false;
         return v;
     }());
-    const QImage &img = surface.image();
+    const QImage& img = surface.image();
     // The fret text's white box breaks string 1's line from x 98 to x 108; the line runs on either side.
     EXPECT_EQ(colourAt(img, 97, 170), 0u);
     for (int x = 98; x <= 108; ++x)
@@ -73,8 +71,8 @@ TEST(RenderGoldenTest, ChordZeroFretBoxAndNoteHead) {
     const std::vector<std::string> head = {"..XXXXX.", ".XXXXXXX", "XXXXXXXX", "XXXXXXXX",
                                            "XXXXXXXX", "XXXXXXX.", ".XXXXX.."};
     auto got = pixels(img, 97, 59, 8, 7);
-    got[3] = head[3];              // the ledger line row passes through the head
-    EXPECT_EQ(got[0], "..XXXXXX"); // the stem runs up from column x + 7
+    got[3] = head[3];               // the ledger line row passes through the head
+    EXPECT_EQ(got[0], "..XXXXXX");  // the stem runs up from column x + 7
     got[0] = head[0];
     EXPECT_EQ(got, head);
     EXPECT_EQ(pixels(img, 97, 62, 13, 1), std::vector<std::string>{"XXXXXXXXXXXXX"});

@@ -12,22 +12,22 @@ PageView noHeader() {
     return v;
 }
 
-const Rec::Op *findText(const Rec &rec, const QString &text) {
-    for (const auto &op : rec.ops)
+const Rec::Op* findText(const Rec& rec, const QString& text) {
+    for (const auto& op : rec.ops)
         if (op.kind == Rec::Kind::Text && op.text == text)
             return &op;
     return nullptr;
 }
 
-bool hasBox(const Rec &rec, int x1, int y1, int x2, int y2, uint32_t colour = 0) {
-    for (const auto &op : rec.ops)
+bool hasBox(const Rec& rec, int x1, int y1, int x2, int y2, uint32_t colour = 0) {
+    for (const auto& op : rec.ops)
         if (op.kind == Rec::Kind::Box && op.x1 == x1 && op.y1 == y1 && op.x2 == x2 && op.y2 == y2 &&
             op.colour == colour)
             return true;
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderLayoutTest, ScreenRowsStandWhereTheEditorLooksForThem) {
     resetSong(3, 4);
@@ -38,7 +38,7 @@ TEST(RenderLayoutTest, ScreenRowsStandWhereTheEditorLooksForThem) {
     EXPECT_EQ(first, 3);
     const int spacings[] = {200, 600, 200};
     for (int b = 0; b < 3; ++b) {
-        const Bar &bar = fm::barAt(0, b);
+        const Bar& bar = fm::barAt(0, b);
         EXPECT_EQ(bar.X, 30);
         EXPECT_EQ(bar.Y, 70 + 230 * b);
         EXPECT_TRUE(bar.LineStart);
@@ -50,7 +50,7 @@ TEST(RenderLayoutTest, ScreenRowsStandWhereTheEditorLooksForThem) {
             EXPECT_TRUE(hasBox(rec, 80, y + 100 + 10 * k, 750, y + 100 + 10 * k)) << b << " string " << k;
         EXPECT_TRUE(hasBox(rec, 80, y, 80, y + 100));
         EXPECT_TRUE(hasBox(rec, 750, y, 750, y + 100));
-        EXPECT_TRUE(hasBox(rec, 30, y, 30, y + 100)); // prefix uprights
+        EXPECT_TRUE(hasBox(rec, 30, y, 30, y + 100));  // prefix uprights
         EXPECT_TRUE(hasBox(rec, 80, y, 80, y + 100));
         EXPECT_TRUE(hasBox(rec, 30, y, 80, y));
     }
@@ -66,7 +66,7 @@ TEST(RenderLayoutTest, PageRangeIsExclusiveAndStopsAtTheTracksEnd) {
         int endFirst;
         int rows;
     };
-    for (const Case &c : {Case{4, 7, 10, 7, 3}, Case{2, 2, 10, 2, 0}, Case{1, 50, 4, 4, 3}}) {
+    for (const Case& c : {Case{4, 7, 10, 7, 3}, Case{2, 2, 10, 2, 0}, Case{1, 50, 4, 4, 3}}) {
         resetSong(c.bars, 1);
         Rec rec(800, 2000);
         int first = c.first;
@@ -104,7 +104,7 @@ TEST(RenderLayoutTest, ChordSpacingRoundsHalfToEven) {
     struct Case {
         int lastIndex, w, spacing;
     };
-    for (const Case &c : {Case{0, 1200, 1000}, Case{16, 1200, 62}, Case{80, 1200, 12}, Case{3, 1200, 333},
+    for (const Case& c : {Case{0, 1200, 1000}, Case{16, 1200, 62}, Case{80, 1200, 12}, Case{3, 1200, 333},
                           Case{0, 800, 600}, Case{2, 577, 188}}) {
         resetSong(1, c.lastIndex + 1);
         EXPECT_EQ(PageChordSpacing(0, 0, c.w), c.spacing) << c.lastIndex << " " << c.w;
@@ -144,13 +144,13 @@ TEST(RenderLayoutTest, BarNumberRepeatCountAndSigns) {
     fm::barAt(0, 1).OpenRepeat = true;
     Rec rec(800, 600);
     DrawBarScreen(rec, 0, 1, 80, 70, 600);
-    const Rec::Op *number = findText(rec, QStringLiteral(" 2 "));
+    const Rec::Op* number = findText(rec, QStringLiteral(" 2 "));
     ASSERT_TRUE(number);
     EXPECT_EQ(number->x1, 75);
     EXPECT_EQ(number->y1, 55);
     EXPECT_EQ(number->colour, 0x0000FFu);
     EXPECT_EQ(number->size, 6);
-    const Rec::Op *count = findText(rec, QStringLiteral("x1"));
+    const Rec::Op* count = findText(rec, QStringLiteral("x1"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->x1, 80 + 670 + 4);
     EXPECT_EQ(count->y1, 67);
@@ -171,7 +171,7 @@ TEST(RenderLayoutTest, PrefixLettersAndTimeSignature) {
         int lines, d;
         double size;
     };
-    for (const Case &c : {Case{0, 6, 98, 11}, Case{1, 4, 97, 7}, Case{2, 5, 98, 9}, Case{3, 7, 101, 13}}) {
+    for (const Case& c : {Case{0, 6, 98, 11}, Case{1, 4, 97, 7}, Case{2, 5, 98, 9}, Case{3, 7, 101, 13}}) {
         resetSong();
         fm::trackAt(0).StringsCode = c.code;
         fm::barAt(0, 0).Beats = 12;
@@ -188,10 +188,10 @@ TEST(RenderLayoutTest, PrefixLettersAndTimeSignature) {
         EXPECT_EQ(texts[0].size, 14);
         EXPECT_EQ(texts[1].text, QStringLiteral(" 16 "));
         EXPECT_EQ(texts[1].y1, 85);
-        const char *letters[] = {"T", "A", "B"};
+        const char* letters[] = {"T", "A", "B"};
         const int line = Rec::lineHeight(c.size);
         for (int i = 0; i < 3; ++i) {
-            const auto &t = texts[size_t(2 + i)];
+            const auto& t = texts[size_t(2 + i)];
             EXPECT_EQ(t.text, QString::fromLatin1(letters[i]));
             EXPECT_EQ(t.x1, 40);
             EXPECT_EQ(t.y1, 70 + c.d + i * line);
@@ -217,7 +217,7 @@ TEST(RenderLayoutTest, FretTextsShadedByVolumeOverWhiteBoxes) {
     Rec rec;
     DrawFretNumbers(rec, 0, 0, 0, 100, 200);
     const auto texts = rec.texts();
-    ASSERT_EQ(texts.size(), 6u); // string 7 is not on a six-string track
+    ASSERT_EQ(texts.size(), 6u);  // string 7 is not on a six-string track
     for (size_t k = 0; k < 6; ++k) {
         EXPECT_EQ(texts[k].colour, grey[k]);
         EXPECT_EQ(texts[k].y1, 200 + 10 * int(k));
@@ -239,12 +239,12 @@ TEST(RenderLayoutTest, RestMarksAndChordTexts) {
     struct Case {
         int mod;
         QString fret;
-        const char *mark;
+        const char* mark;
         int x, y;
         uint32_t colour;
         double size;
     };
-    for (const Case &c : {Case{1, "X", "3", 100, 146, 0xFF0000, 7}, Case{2, "", ".", 97, 140, 0, 21},
+    for (const Case& c : {Case{1, "X", "3", 100, 146, 0xFF0000, 7}, Case{2, "", ".", 97, 140, 0, 21},
                           Case{0, "", nullptr, 0, 0, 0, 0}, Case{1, "5", nullptr, 0, 0, 0, 0}}) {
         resetSong();
         setChord(0, 0, 3, {c.fret}, c.mod);
@@ -253,12 +253,12 @@ TEST(RenderLayoutTest, RestMarksAndChordTexts) {
         rec.FontSize = 8;
         fm::barAt(0, 0).ChordSpacing = 600;
         DrawChordFull(rec, 0, 0, 0, 100, 200, 600);
-        const Rec::Op *text = findText(rec, QStringLiteral("t=120"));
+        const Rec::Op* text = findText(rec, QStringLiteral("t=120"));
         ASSERT_TRUE(text);
         EXPECT_EQ(text->x1, 97);
         EXPECT_EQ(text->y1, 185);
         EXPECT_EQ(text->colour, 0x008000u);
-        const Rec::Op *mark = c.mark ? findText(rec, QString::fromLatin1(c.mark)) : nullptr;
+        const Rec::Op* mark = c.mark ? findText(rec, QString::fromLatin1(c.mark)) : nullptr;
         if (c.mark) {
             ASSERT_TRUE(mark);
             EXPECT_EQ(mark->x1, c.x);
@@ -285,13 +285,13 @@ TEST(RenderLayoutTest, TabOnlyBarDrawsTablatureAlone) {
     setChord(0, 0, 3, {"5"});
     Rec rec(577, 305);
     DrawBarTabOnly(rec, 0, 0, 30, 70, 200);
-    EXPECT_TRUE(hasBox(rec, 30, 100, 477, 100)); // fourth string
+    EXPECT_TRUE(hasBox(rec, 30, 100, 477, 100));  // fourth string
     EXPECT_FALSE(hasBox(rec, 30, 110, 477, 110));
-    EXPECT_TRUE(hasBox(rec, 474, 70, 474, 100)); // end sign, 30 high
+    EXPECT_TRUE(hasBox(rec, 474, 70, 474, 100));  // end sign, 30 high
     ASSERT_TRUE(findText(rec, QStringLiteral("x15")));
     ASSERT_TRUE(findText(rec, QStringLiteral("5")));
     EXPECT_EQ(findText(rec, QStringLiteral("5"))->y1, 63);
-    for (const auto &op : rec.ops)
+    for (const auto& op : rec.ops)
         EXPECT_GT(op.y2, 40) << "nothing on a notation staff";
 }
 
@@ -304,26 +304,26 @@ TEST(RenderLayoutTest, PrintedPageKeepsToThePaper) {
     EXPECT_EQ(rec.ops[0].kind, Rec::Kind::NewPage);
     EXPECT_EQ(rec.ops[1].kind, Rec::Kind::Scale);
     EXPECT_EQ(rec.ScaleWidth(), 1200);
-    EXPECT_EQ(first, 5); // rows at 70, 300, 530, 760 and 990; the sixth would start below the page
+    EXPECT_EQ(first, 5);  // rows at 70, 300, 530, 760 and 990; the sixth would start below the page
     for (int b = 0; b < 5; ++b) {
         EXPECT_EQ(fm::barAt(0, b).ChordSpacing, 62);
         EXPECT_EQ(fm::barAt(0, b).Y, 70 + 230 * b);
     }
     EXPECT_FALSE(fm::barAt(0, 5).LineStart);
-    for (const auto &op : rec.ops)
+    for (const auto& op : rec.ops)
         if (op.kind != Rec::Kind::Scale) {
             EXPECT_LT(op.y2, 1200);
         }
-    EXPECT_TRUE(hasBox(rec, 80, 70, 1180, 70)); // w = 1100
+    EXPECT_TRUE(hasBox(rec, 80, 70, 1180, 70));  // w = 1100
 }
 
 TEST(RenderLayoutTest, DamagedValuesStillDrawTheWholePage) {
     resetSong(4, 3);
-    setChord(0, 1, 9, {"99999", "5"}); // length code 9, pitch past 16 bits
+    setChord(0, 1, 9, {"99999", "5"});  // length code 9, pitch past 16 bits
     chord(0, 0).Notes[2].Technique = QStringLiteral("m");
     setChord(0, 2, 3, {"5", "-7", "1e9"});
     chord(0, 2).Stroke = 2;
-    fm::barAt(0, 1).Chords.clear(); // no chords at all
+    fm::barAt(0, 1).Chords.clear();  // no chords at all
     fm::barAt(0, 2).Beats = -3;
     for (int32_t code : {5, -1, 0}) {
         fm::trackAt(0).StringsCode = code;

@@ -35,7 +35,7 @@ TEST(RenderPitchTest, LedgerLineCounts) {
 }
 
 TEST(RenderPitchTest, BlackKeys) {
-    const std::pair<const char *, bool> cases[] = {
+    const std::pair<const char*, bool> cases[] = {
         {"25", true},   {"61", true},  {"104", true},   {"66", true},  {"22", false},
         {"106", false}, {"60", false}, {"25.5", false}, {"13", false}, {" 27 ", true},
     };
@@ -51,19 +51,19 @@ TEST(RenderPitchTest, BlackKeys) {
 TEST(RenderPitchTest, ChordExtremesLookOnlyAtTheTracksStrings) {
     struct Case {
         int32_t stringsCode;
-        std::vector<QString> frets; // strings 1..7
+        std::vector<QString> frets;  // strings 1..7
         int lowest, highest;
     };
     const Case cases[] = {
         {0, {"0", "", "", "", "", "", ""}, 64, 64},
-        {0, {"", "", "", "", "", "2", "0"}, 42, 42},  // string 7 ignored on six strings
-        {1, {"", "", "", "0", "0", "0", ""}, 50, 50}, // four strings: 5 and 6 ignored
+        {0, {"", "", "", "", "", "2", "0"}, 42, 42},   // string 7 ignored on six strings
+        {1, {"", "", "", "0", "0", "0", ""}, 50, 50},  // four strings: 5 and 6 ignored
         {3, {"5", "", "", "", "", "", "0"}, 35, 69},
         {0, {"", "X", "D5", "", "", "", ""}, 200, -200},
         {0, {"3", "", "2", "", "", "", ""}, 57, 67},
-        {0, {"99999", "1", "", "", "", "", ""}, 60, 60}, // a pitch past 16 bits is skipped
+        {0, {"99999", "1", "", "", "", "", ""}, 60, 60},  // a pitch past 16 bits is skipped
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         resetSong();
         fm::trackAt(0).StringsCode = c.stringsCode;
         setChord(0, 0, 3, c.frets);
@@ -76,7 +76,7 @@ TEST(RenderPitchTest, ChordExtremesLookOnlyAtTheTracksStrings) {
 
 TEST(RenderPitchTest, HighestOffsetInBarCountsRestsAsTopLine) {
     resetSong(1, 2);
-    setChord(0, 0, 3, {"", "", "", "", "", "0"}); // pitch 40
+    setChord(0, 0, 3, {"", "", "", "", "", "0"});  // pitch 40
     setChord(0, 1, 3, {"", "", "", "", "", "0"});
     EXPECT_EQ(HighestNoteOffsetInBar(0, 0), 60);
     fm::barAt(0, 0).Chords.push_back(Chord{});
@@ -89,26 +89,26 @@ namespace {
 
 struct NoteDrawing {
     int heads = 0, sharps = 0;
-    std::vector<int> ledgerRows; // relative to the top line T
+    std::vector<int> ledgerRows;  // relative to the top line T
     std::vector<RecordingSurface::Op> texts;
 };
 
 // Draws string 1's note of chord 0 at x 100 with the reference row T + 93, T = 300.
-NoteDrawing drawNote(const RecordingSurface &rec) {
+NoteDrawing drawNote(const RecordingSurface& rec) {
     NoteDrawing d;
-    for (const auto &op : rec.ops) {
+    for (const auto& op : rec.ops) {
         if (op.kind == RecordingSurface::Kind::Box && op.x1 == 100 && op.x2 == 112 && op.y1 == op.y2)
             d.ledgerRows.push_back(op.y1 - 300);
         if (op.kind == RecordingSurface::Kind::Box && op.x1 == 102 && op.x2 == 106)
-            ++d.heads; // stroke 4 of the head
+            ++d.heads;  // stroke 4 of the head
         if (op.kind == RecordingSurface::Kind::Box && op.x1 == 93 && op.x2 == 99)
-            ++d.sharps; // the upper bar of the sharp
+            ++d.sharps;  // the upper bar of the sharp
     }
     d.texts = rec.texts();
     return d;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderPitchTest, NotationNoteHeadSharpLedgerLinesAndMarks) {
     struct Case {
@@ -116,19 +116,19 @@ TEST(RenderPitchTest, NotationNoteHeadSharpLedgerLinesAndMarks) {
         int length, mod;
         int heads, sharps;
         std::vector<int> ledgerRows;
-        const char *text;
+        const char* text;
     };
     const Case cases[] = {
-        {{"5"}, 3, 0, 1, 0, {-8}, nullptr},                              // 69: one line through the head
-        {{"15"}, 3, 0, 1, 0, {-32, -24, -16, -8}, nullptr},              // 79
-        {{"2"}, 3, 0, 1, 1, {}, nullptr},                                // 66: sharp on the top line
-        {{"0", "", "", "", "", "0"}, 3, 0, 1, 0, {40, 48, 56}, nullptr}, // string 1 with a low E below
+        {{"5"}, 3, 0, 1, 0, {-8}, nullptr},                               // 69: one line through the head
+        {{"15"}, 3, 0, 1, 0, {-32, -24, -16, -8}, nullptr},               // 79
+        {{"2"}, 3, 0, 1, 1, {}, nullptr},                                 // 66: sharp on the top line
+        {{"0", "", "", "", "", "0"}, 3, 0, 1, 0, {40, 48, 56}, nullptr},  // string 1 with a low E below
         {{"X"}, 3, 1, 0, 0, {}, nullptr},
         {{"0"}, 3, 1, 1, 0, {}, "3"},
         {{"0"}, 5, 2, 1, 0, {}, "."},
-        {{"99999"}, 3, 1, 0, 0, {}, nullptr}, // damaged pitch: nothing, no failure
+        {{"99999"}, 3, 1, 0, 0, {}, nullptr},  // damaged pitch: nothing, no failure
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         resetSong();
         setChord(0, 0, c.length, c.frets, c.mod);
         RecordingSurface rec;
@@ -150,7 +150,7 @@ TEST(RenderPitchTest, NotationNoteHeadSharpLedgerLinesAndMarks) {
 
 TEST(RenderPitchTest, TripletMarkUnderLowestNoteAndHollowHalfNotes) {
     resetSong();
-    setChord(0, 0, 5, {"0", "", "", "", "", "0"}, 1); // half-note triplet, 64 and 40
+    setChord(0, 0, 5, {"0", "", "", "", "", "0"}, 1);  // half-note triplet, 64 and 40
     RecordingSurface rec;
     DrawNotationNote(rec, 0, 0, 0, QStringLiteral("0"), 5, 100, 393, 1);
     const auto texts = rec.texts();
@@ -160,6 +160,6 @@ TEST(RenderPitchTest, TripletMarkUnderLowestNoteAndHollowHalfNotes) {
     EXPECT_EQ(texts[0].colour, 0xFF0000u);
     EXPECT_EQ(texts[0].size, 7);
     // Hollow: no fill stroke from (x + 1, y + 1) to (x + 6, y + 5).
-    for (const auto &op : rec.ops)
+    for (const auto& op : rec.ops)
         EXPECT_FALSE(op.kind == RecordingSurface::Kind::Box && op.x1 == 101 && op.x2 == 106);
 }

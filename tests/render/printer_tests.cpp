@@ -14,7 +14,7 @@ using platform::printer::PrinterSurface;
 
 namespace {
 
-QString run(const QString &program, const QStringList &args) {
+QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(30000))
@@ -22,7 +22,7 @@ QString run(const QString &program, const QStringList &args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderPrinterTest, PrintedPageGoesToPdfWithFiveRows) {
     QTemporaryDir dir;
@@ -40,7 +40,7 @@ TEST(RenderPrinterTest, PrintedPageGoesToPdfWithFiveRows) {
         printer.EndDoc();
     }
     for (int b = 0; b < 5; ++b)
-        EXPECT_EQ(FileManipulation::barAt(0, b).ChordSpacing, 67); // 1000 / 15
+        EXPECT_EQ(FileManipulation::barAt(0, b).ChordSpacing, 67);  // 1000 / 15
     ASSERT_TRUE(QFile::exists(pdf));
     const QString info = run(QStringLiteral("pdfinfo"), {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << info.toStdString();

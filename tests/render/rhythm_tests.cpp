@@ -13,7 +13,7 @@ struct Slot {
 
 // Draws bar 0 on a screen row (x 80, staff top 70) and names each chord's tail:
 // "B<n>" beams to the next chord, "F<n>" flags, "-" stem only or nothing, "R" a rest symbol.
-std::vector<std::string> tails(const std::vector<Slot> &seq, int beats = 4) {
+std::vector<std::string> tails(const std::vector<Slot>& seq, int beats = 4) {
     resetSong(1, int(seq.size()));
     fm::barAt(0, 0).Beats = int16_t(beats);
     for (size_t i = 0; i < seq.size(); ++i)
@@ -26,7 +26,7 @@ std::vector<std::string> tails(const std::vector<Slot> &seq, int beats = 4) {
     for (size_t i = 0; i < seq.size(); ++i) {
         const int stem = 80 + 20 + int(i) * sp + 4;
         int beams = 0, flagPoints = 0, restBoxes = 0;
-        for (const auto &op : rec.ops) {
+        for (const auto& op : rec.ops) {
             if (op.kind == RecordingSurface::Kind::Box && op.x1 == stem && op.x2 == stem + sp &&
                 op.y2 == op.y1 - 1)
                 ++beams;
@@ -48,9 +48,7 @@ std::vector<std::string> tails(const std::vector<Slot> &seq, int beats = 4) {
     return out;
 }
 
-std::vector<Slot> repeat(Slot s, int n) {
-    return std::vector<Slot>(size_t(n), s);
-}
+std::vector<Slot> repeat(Slot s, int n) { return std::vector<Slot>(size_t(n), s); }
 
 std::vector<std::string> pattern(std::vector<std::string> unit, int n) {
     std::vector<std::string> out;
@@ -59,12 +57,12 @@ std::vector<std::string> pattern(std::vector<std::string> unit, int n) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RenderRhythmTest, BeamingDecisions) {
     const Slot e{3}, s{2}, q{4}, h{5}, er{3, 0, true};
     struct Case {
-        const char *name;
+        const char* name;
         std::vector<Slot> seq;
         std::vector<std::string> expected;
         int beats = 4;
@@ -86,7 +84,7 @@ TEST(RenderRhythmTest, BeamingDecisions) {
         {"unknown length code", {{9}, e}, {"-", "F1"}},
         {"rest of unknown length", {{9, 0, true}, q}, {"-", "-"}},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(tails(c.seq, c.beats), c.expected) << c.name;
 }
 
@@ -95,7 +93,7 @@ TEST(RenderRhythmTest, FirstChordIsDrawnWithItsOwnLengthCounted) {
         int length, mod;
         int16_t ticks;
     };
-    for (const Case &c : {Case{3, 0, 8}, Case{3, 2, 8}, Case{3, 1, 8}, Case{4, 2, 16}, Case{9, 0, 0}}) {
+    for (const Case& c : {Case{3, 0, 8}, Case{3, 2, 8}, Case{3, 1, 8}, Case{4, 2, 16}, Case{9, 0, 0}}) {
         resetSong();
         setChord(0, 0, c.length, {"0"}, c.mod);
         RecordingSurface rec(800, 600);
@@ -108,20 +106,20 @@ TEST(RenderRhythmTest, FirstChordIsDrawnWithItsOwnLengthCounted) {
 TEST(RenderRhythmTest, StemsReachTheirTops) {
     struct Case {
         std::vector<Slot> seq;
-        std::vector<QString> frets; // of chord 0
-        int stemTop, stemBottom;    // rows of chord 0's stem relative to the top line; 0,0 = none
+        std::vector<QString> frets;  // of chord 0
+        int stemTop, stemBottom;     // rows of chord 0's stem relative to the top line; 0,0 = none
     };
     // y = T + 93; stem from y - 94 + L to y - 115 + top offset.
     const Case cases[] = {
-        {{{6}}, {"0"}, 0, 0},                 // whole note: no stem
-        {{{4}, {4}}, {"0"}, -22 + 4, -1 + 4}, // quarter on 64: its own head
+        {{{6}}, {"0"}, 0, 0},                  // whole note: no stem
+        {{{4}, {4}}, {"0"}, -22 + 4, -1 + 4},  // quarter on 64: its own head
         {{{5}}, {"0", "", "", "", "", "0"}, -22 + 4, -1 + 60},
         {{{3}, {3, 0, true}},
          {"", "", "", "", "", "0"},
          -22,
-         -1 + 60}, // a rest in the bar lifts the top to 0
+         -1 + 60},  // a rest in the bar lifts the top to 0
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         resetSong(1, int(c.seq.size()));
         for (size_t i = 0; i < c.seq.size(); ++i)
             setChord(0, int(i), c.seq[i].length, {c.seq[i].rest ? "" : "0"});
@@ -133,7 +131,7 @@ TEST(RenderRhythmTest, StemsReachTheirTops) {
         DrawBarScreen(rec, 0, 0, 80, 70, 300);
         const int stem = 100 + 4;
         bool found = false;
-        for (const auto &op : rec.ops)
+        for (const auto& op : rec.ops)
             if (op.kind == RecordingSurface::Kind::Box && op.x1 == stem && op.x2 == stem && op.y1 != op.y2) {
                 found = true;
                 EXPECT_EQ(op.y2 - 70, c.stemTop);

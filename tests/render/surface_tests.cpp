@@ -7,7 +7,7 @@ TEST(RenderSurfaceTest, FilledBoxCoversBothCornersInEitherOrder) {
     struct Case {
         int x1, y1, x2, y2;
     };
-    for (const Case &c : {Case{2, 3, 5, 5}, Case{5, 5, 2, 3}, Case{5, 3, 2, 5}}) {
+    for (const Case& c : {Case{2, 3, 5, 5}, Case{5, 5, 2, 3}, Case{5, 3, 2, 5}}) {
         ImageSurface s(10, 8);
         s.LineBox(c.x1, c.y1, c.x2, c.y2, 0);
         const std::vector<std::string> expected = {
@@ -23,7 +23,7 @@ TEST(RenderSurfaceTest, ColoursAreBlueGreenRed) {
     s.PSet(1, 1, 0x0000FF);
     s.PSet(2, 2, 0xFF0000);
     s.PSet(3, 3, 0x7A868A);
-    const QImage &img = s.image();
+    const QImage& img = s.image();
     EXPECT_EQ(img.pixelColor(1, 1), QColor(255, 0, 0));
     EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 255));
     EXPECT_EQ(colourAt(img, 3, 3), 0x7A868Au);
@@ -40,7 +40,7 @@ TEST(RenderSurfaceTest, PrintStartsAtTopLeftAndMovesOneLineDown) {
     const int line = s.CurrentY - 10;
     EXPECT_GE(line, 10);
     EXPECT_LE(line, 16);
-    const QImage &img = s.image();
+    const QImage& img = s.image();
     int minX = 999, minY = 999, maxY = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
@@ -61,9 +61,9 @@ TEST(RenderSurfaceTest, PrintStartsAtTopLeftAndMovesOneLineDown) {
 TEST(RenderSurfaceTest, NumbersPrintWithBlankForSignAndAfter) {
     struct Case {
         int value;
-        const char *text;
+        const char* text;
     };
-    for (const Case &c : {Case{0, " 0 "}, Case{12, " 12 "}, Case{-3, "-3 "}, Case{32767, " 32767 "}})
+    for (const Case& c : {Case{0, " 0 "}, Case{12, " 12 "}, Case{-3, "-3 "}, Case{32767, " 32767 "}})
         EXPECT_EQ(DrawingSurface::numberText(c.value), QString::fromLatin1(c.text));
     RecordingSurface rec;
     rec.PrintNumber(7);

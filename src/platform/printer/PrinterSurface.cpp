@@ -21,11 +21,9 @@ QString defaultPdfPath() {
     return path;
 }
 
-bool hasDefaultPrinter() {
-    return !QPrinterInfo::defaultPrinter().isNull();
-}
+bool hasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
 
-PrinterSurface::PrinterSurface(const QString &pdfFile) : m_printer(std::make_unique<QPrinter>()) {
+PrinterSurface::PrinterSurface(const QString& pdfFile) : m_printer(std::make_unique<QPrinter>()) {
     m_pdfFile = pdfFile;
     if (m_pdfFile.isEmpty() && !hasDefaultPrinter())
         m_pdfFile = defaultPdfPath();
@@ -46,25 +44,13 @@ PrinterSurface::~PrinterSurface() {
         endPainting();
 }
 
-double PrinterSurface::deviceWidth() const {
-    return m_printer->width();
-}
-double PrinterSurface::deviceHeight() const {
-    return m_printer->height();
-}
+double PrinterSurface::deviceWidth() const { return m_printer->width(); }
+double PrinterSurface::deviceHeight() const { return m_printer->height(); }
 
-int PrinterSurface::Width() const {
-    return int(std::lround(deviceWidth() / m_sx));
-}
-int PrinterSurface::Height() const {
-    return int(std::lround(deviceHeight() / m_sy));
-}
-int PrinterSurface::ScaleWidth() const {
-    return m_scaleWidth > 0 ? m_scaleWidth : Width();
-}
-int PrinterSurface::ScaleHeight() const {
-    return m_scaleHeight > 0 ? m_scaleHeight : Height();
-}
+int PrinterSurface::Width() const { return int(std::lround(deviceWidth() / m_sx)); }
+int PrinterSurface::Height() const { return int(std::lround(deviceHeight() / m_sy)); }
+int PrinterSurface::ScaleWidth() const { return m_scaleWidth > 0 ? m_scaleWidth : Width(); }
+int PrinterSurface::ScaleHeight() const { return m_scaleHeight > 0 ? m_scaleHeight : Height(); }
 
 void PrinterSurface::ensurePainting() {
     if (!m_painter) {
@@ -105,4 +91,4 @@ void PrinterSurface::EndDoc() {
     m_drawn = false;
 }
 
-} // namespace platform::printer
+}  // namespace platform::printer

@@ -15,7 +15,7 @@ namespace platform::printer {
 
 // The printer could not start a page or write its file.
 struct PrinterError : std::runtime_error {
-    explicit PrinterError(const std::string &what) : std::runtime_error(what) {}
+    explicit PrinterError(const std::string& what) : std::runtime_error(what) {}
 };
 
 // Where a job goes when there is no printer: a fresh "Plectrona.pdf" (or "Plectrona N.pdf") in the
@@ -26,12 +26,12 @@ bool hasDefaultPrinter();
 class PrinterSurface : public render::PainterSurface {
 public:
     // Empty pdfFile: the default printer, or a PDF at defaultPdfPath() when there is none.
-    explicit PrinterSurface(const QString &pdfFile = QString());
+    explicit PrinterSurface(const QString& pdfFile = QString());
     ~PrinterSurface() override;
 
     // True when the job goes to a PDF file; pdfFile() tells where.
     bool toPdf() const { return !m_pdfFile.isEmpty(); }
-    const QString &pdfFile() const { return m_pdfFile; }
+    const QString& pdfFile() const { return m_pdfFile; }
 
     int Width() const override;
     int Height() const override;
@@ -58,4 +58,4 @@ private:
     bool m_ended = false;
 };
 
-} // namespace platform::printer
+}  // namespace platform::printer
