@@ -1,0 +1,272 @@
+#include "playback/Sequencer.h"
+
+#include "document/FileManipulation.h"
+#include "platform/vb/Vb.h"
+#include "playback/ChordSounder.h"
+#include "playback/MIDI_CMD.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+namespace playback {
+
+namespace fm = FileManipulation;
+
+namespace {
+
+// Each step of the tick stands on its own: one that fails is skipped and the next one runs.
+template <class F> void step(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+    }
+}
+
+int16_t& at(std::vector<int16_t>& v, size_t i) { return v.at(i); }
+
+constexpr int16_t kTrue = -1;
+
+}  // namespace
+
+void PlayState::reset(size_t tracks) {
+    FastForward = 0;
+    for (std::vector<int16_t>* v :
+         {&PlayTick, &PlayChordIndex, &PlayBarIndex, &RepeatStartBar, &RepeatsLeft, &InRepeat})
+        v->assign(tracks, 0);
+}
+
+int16_t GetTempoChange(int track, int bar, int chord) {
+    QString text = fm::chordAt(track, bar, chord).Text;
+    if (text.contains(QLatin1String("t="))) {
+        text = vb::Replace(text, QString(), QStringLiteral("t"));
+        text = vb::Replace(text, QString(), QStringLiteral("="));
+        text = vb::Replace(text, QString(), QStringLiteral(" "));
+    }
+    if (vb::IsNumericAndAbove(text, 0))
+        return vb::CInt(text);
+    return 0;
+}
+
+bool IsPastEndOfSong(const PlayState& state, int16_t bar) {
+    int32_t longest = 0;
+    const int32_t lastTrack = fm::LastTrackIndex();
+    for (int t = 0; t <= lastTrack; ++t)
+        step([&] { longest = std::max(longest, fm::LastBarIndex(t)); });
+    if (std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }))
+        longest = 32768;
+    return bar > longest;
+}
+
+int16_t PlayedTicks(int lengthCode, int lengthMod) {
+    const int16_t ticks = fm::StrumTicks(lengthCode, lengthMod);
+    return ticks < 1 ? int16_t(1) : ticks;
+}
+
+int16_t FollowSpacing(int panelWidth, int track, int bar) {
+    int16_t n = vb::checked16(vb::emptyAsZero(fm::LastChordIndex(track, bar)));
+    if (n == 0)
+        n = 1;
+    // Single precision, as the panel's measure is kept.
+    const float spacing = static_cast<float>(panelWidth - 200) / static_cast<float>(n);
+    return vb::CInt(static_cast<double>(spacing));
+}
+
+int32_t TickInterval(double tempo) {
+    if (!(tempo > 0))
+        throw vb::DivisionByZeroError();
+    return std::max<int32_t>(1, vb::CLng(1000.0 / tempo));
+}
+
+void SilenceSongChannelsAbove8() {
+    std::set<int16_t> channels;
+    for (const Track& track : Document.Tracks) {
+        if (track.MIDIChannel >= 9 && track.MIDIChannel <= 15)
+            channels.insert(track.MIDIChannel);
+        if (channels.count(9) != 0)
+            continue;
+        // Percussion hits go to channel 9 whatever the track's own channel.
+        for (const Bar& bar : track.Bars)
+            for (const Chord& chord : bar.Chords)
+                for (const Note& note : chord.Notes)
+                    if (note.Fret.contains(QLatin1Char('D')))
+                        channels.insert(9);
+    }
+    for (int16_t channel : channels)
+        SilenceChannel(channel);
+}
+
+void Sequencer::PlayTimer_Timer() {
+    m_stoppedInTick = false;
+    if (FollowTabPlayback) {
+        step([&] {
+            const int16_t t = m_view.CurrentTrack();
+            const int16_t chord = at(m_state.PlayChordIndex, size_t(t));
+            const int16_t spacing =
+                FollowSpacing(m_view.panelWidth(), t, at(m_state.PlayBarIndex, size_t(t)));
+            // On overflow the marker stays where it was.
+            m_view.setMarkerLeft(vb::add16(vb::mul16(spacing, chord), 44));
+        });
+    }
+    // One value for the whole tick: a failed lookup keeps what an earlier track gave.
+    int16_t tempo = 0;
+    for (int32_t i = 0;; ++i) {
+        int32_t last = -1;
+        step([&] { last = fm::LastTrackIndex(); });
+        if (i > last)
+            break;
+        stepTrack(size_t(i), tempo);
+    }
+}
+
+void Sequencer::stepTrack(size_t i, int16_t& tempo) {
+    PlayState& s = m_state;
+    const int track = int(i);
+
+    step([&] {
+        if (IsPastEndOfSong(s, at(s.PlayBarIndex, i)))
+            StopTab();
+    });
+
+    // A track whose position cannot be read (one added after the start) counts as ended.
+    bool ended = true;
+    step([&] { ended = at(s.PlayBarIndex, i) > fm::LastBarIndex(track); });
+    if (ended) {
+        if (track == m_view.CurrentTrack()) {
+            step([&] { m_view.printOnPanel(30, 70, QString::fromLatin1(kBarMissingText)); });
+            step([&] { m_view.hideMarker(); });
+        }
+        return;
+    }
+
+    step([&] {
+        const int16_t b = at(s.PlayBarIndex, i);
+        if (fm::barAt(track, b).OpenRepeat)
+            at(s.RepeatStartBar, i) = b;
+    });
+
+    bool chordEnds = false;
+    int32_t lastChord = 0;
+    step([&] {
+        const int16_t b = at(s.PlayBarIndex, i);
+        const int16_t c = at(s.PlayChordIndex, i);
+        lastChord = vb::emptyAsZero(fm::LastChordIndex(track, b));
+        // A chord removed while playing ends at once; a shortened one ends at its new length.
+        chordEnds = c > lastChord;
+        if (!chordEnds) {
+            const Chord& chord = fm::chordAt(track, b, c);
+            chordEnds = at(s.PlayTick, i) >= PlayedTicks(chord.Length, chord.LengthMod);
+        }
+    });
+    if (chordEnds) {
+        step([&] { at(s.PlayTick, i) = 0; });
+        step([&] {
+            if (at(s.PlayChordIndex, i) >= lastChord)
+                barStep(i);
+        });
+        step([&] { at(s.PlayChordIndex, i) = vb::add16(at(s.PlayChordIndex, i), 1); });
+    }
+
+    bool starts = false;
+    step([&] { starts = at(s.PlayTick, i) == 0; });
+    if (starts) {
+        if (!Document.Reverb) {
+            step([&] {
+                const int16_t b = at(s.PlayBarIndex, i);
+                const int16_t c = at(s.PlayChordIndex, i);
+                const Chord* previous = nullptr;
+                if (c > 0)
+                    previous = &fm::chordAt(track, b, c - 1);
+                else if (b > 0)
+                    previous = &fm::chordAt(track, b - 1, vb::emptyAsZero(fm::LastChordIndex(track, b - 1)));
+                if (previous && previous->Technique != QLatin1String("22"))
+                    SilenceChannel(fm::trackAt(track).MIDIChannel);
+            });
+        }
+        if (s.FastForward != kTrue && !m_stoppedInTick) {
+            const int16_t b = s.PlayBarIndex[i];
+            const int16_t c = s.PlayChordIndex[i];
+            step([&] { tempo = GetTempoChange(track, b, c); });
+            step([&] {
+                if (tempo > 0)
+                    m_view.setTimerInterval(TickInterval(tempo));
+            });
+            bool upward = false;
+            step([&] { upward = fm::chordAt(track, b, c).Stroke == 1; });
+            step([&] { PlayStrum(int16_t(track), b, c, 0, upward ? kTrue : 0); });
+        }
+    }
+
+    step([&] { at(s.PlayTick, i) = vb::add16(at(s.PlayTick, i), 1); });
+}
+
+void Sequencer::barStep(size_t i) {
+    PlayState& s = m_state;
+    const int track = int(i);
+    const int16_t b = at(s.PlayBarIndex, i);
+    int16_t n = 0;
+    step([&] { n = fm::barAt(track, b).RepeatCount; });
+
+    step([&] {
+        if (at(s.InRepeat, i) == 0 && n > 0) {
+            at(s.RepeatsLeft, i) = n;
+            at(s.InRepeat, i) = kTrue;
+        }
+    });
+    step([&] {
+        if (at(s.InRepeat, i) == 0)
+            return;
+        if (n > 0) {
+            if (at(s.RepeatsLeft, i) > 0) {
+                at(s.RepeatsLeft, i) = int16_t(at(s.RepeatsLeft, i) - 1);
+                at(s.PlayBarIndex, i) = at(s.RepeatStartBar, i);
+            } else {
+                at(s.InRepeat, i) = 0;
+                // A later closing bar goes back only as far as the bar after this finished
+                // section; otherwise two closing bars with no open bar between them loop for ever.
+                at(s.RepeatStartBar, i) = vb::add16(b, 1);
+            }
+        } else {
+            at(s.PlayBarIndex, i) = vb::add16(b, 1);
+        }
+    });
+    step([&] { at(s.PlayChordIndex, i) = -1; });
+    step([&] {
+        if (at(s.InRepeat, i) == 0)
+            at(s.PlayBarIndex, i) = vb::add16(at(s.PlayBarIndex, i), 1);
+    });
+    if (FollowTabPlayback)
+        followRedraw();
+}
+
+void Sequencer::followRedraw() {
+    int16_t t = 0;
+    int16_t bar = 0;
+    try {
+        t = m_view.CurrentTrack();
+        bar = at(m_state.PlayBarIndex, size_t(t));
+    } catch (const std::exception&) {
+        return;
+    }
+    int16_t spacing = 0;
+    step([&] { spacing = FollowSpacing(m_view.panelWidth(), t, bar); });
+    step([&] { m_view.clearPanel(); });
+    step([&] {
+        // Stored first: drawing the chords reads it.
+        fm::barAt(t, bar).ChordSpacing = spacing;
+        m_view.drawBarTabOnly(t, bar, 30, 70, spacing);
+    });
+    step([&] { m_view.refreshPanel(); });
+}
+
+void Sequencer::StopTab() {
+    m_stoppedInTick = true;
+    // Each part on its own, so the main window always comes back.
+    step([] { SilenceAllChannels(); });
+    step([] { SilenceSongChannelsAbove8(); });
+    step([&] { m_view.setTimerEnabled(false); });
+    step([&] { m_view.unloadStatusWindow(); });
+    step([&] { m_view.setMainVisible(true); });
+}
+
+}  // namespace playback

@@ -1,0 +1,112 @@
+#pragma once
+// The song player: one tick per 1/64 note over every track of Document, with repeats, ties,
+// reverb and tempo markers, and the follow view of the current track. Qt Core only: the windows
+// it shows and draws on are reached through PlaybackView, so tests drive the tick by hand.
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace playback {
+
+// What playback needs of the main window, its PlayTimer and the status window's playback panel.
+// Panel calls are ignored by the window side once the status window has been unloaded.
+class PlaybackView {
+public:
+    virtual ~PlaybackView() = default;
+
+    virtual int16_t CurrentTrack() const = 0;
+    virtual int16_t CurrentBar() const = 0;
+
+    // PlayTimer: setting the interval restarts a running timer (below 1 it stores 1).
+    virtual void setTimerInterval(int32_t milliseconds) = 0;
+    virtual void setTimerEnabled(bool enabled) = 0;
+
+    // The playback panel picMisc(8) and its marker.
+    virtual int panelWidth() const = 0;
+    virtual void clearPanel() = 0;
+    // Fails (throws) for a bar that does not exist, before drawing anything.
+    virtual void drawBarTabOnly(int16_t track, int16_t bar, int16_t x, int16_t y, int16_t spacing) = 0;
+    virtual void refreshPanel() = 0;
+    virtual void printOnPanel(int16_t x, int16_t y, const QString& text) = 0;
+    virtual void setMarkerLeft(int16_t left) = 0;
+    virtual void hideMarker() = 0;
+
+    // ShowMisc(8): loads the status window hidden, shows the playback panel, sizes the window.
+    virtual void showPlaybackPanel() = 0;
+    // Shows the status window modeless over the main window.
+    virtual void showStatusWindow() = 0;
+    virtual void unloadStatusWindow() = 0;
+    virtual void setMainVisible(bool visible) = 0;
+    // A modal message box with the critical icon.
+    virtual void showError(const QString& prompt, const QString& title) = 0;
+};
+
+// Per-track play state; flags are 16-bit with -1 for true.
+struct PlayState {
+    int16_t FastForward = 0;
+    std::vector<int16_t> PlayTick;
+    std::vector<int16_t> PlayChordIndex;
+    std::vector<int16_t> PlayBarIndex;
+    std::vector<int16_t> RepeatStartBar;
+    std::vector<int16_t> RepeatsLeft;
+    std::vector<int16_t> InRepeat;
+
+    // Every element 0 / false, one per track.
+    void reset(size_t tracks);
+    size_t tracks() const { return PlayTick.size(); }
+};
+
+inline const char* const kBarMissingText = "The current bar does not exist on this track.";
+
+// The tempo written in the chord's text ("t=120", or a bare number), in 64th notes per second;
+// 0 for none. Throws for a chord that does not exist or a tempo beyond 16 bits.
+int16_t GetTempoChange(int track, int bar, int chord);
+// True when bar lies past the last bar of the longest track and no track is inside a repeat.
+bool IsPastEndOfSong(const PlayState& state, int16_t bar);
+// Length of a chord in ticks as the player counts it: a length that gives 0 ticks counts as 1,
+// so a chord read from a damaged file never holds its track.
+int16_t PlayedTicks(int lengthCode, int lengthMod);
+// The follow view's distance between chords of the bar on a panel of the given width.
+int16_t FollowSpacing(int panelWidth, int track, int bar);
+// The tick interval for a tempo in 64th notes per second: 1000 / tempo rounded half to even,
+// never below 1 ms.
+int32_t TickInterval(double tempo);
+// All sound off and all notes off on every channel 9..15 that the song plays on (a track's
+// channel, or 9 for percussion hits): SilenceAllChannels leaves those ringing.
+void SilenceSongChannelsAbove8();
+
+class Sequencer {
+public:
+    explicit Sequencer(PlaybackView& view) : m_view(view) {}
+
+    PlayState& state() { return m_state; }
+    const PlayState& state() const { return m_state; }
+
+    // One tick of every track (frmMain.PlayTimer_Timer).
+    void PlayTimer_Timer();
+    // Ends playback: silence, timer off, status window closed, main window shown.
+    void StopTab();
+
+    // Start from the song's beginning / from the start of the cursor's bar.
+    void PlayTab();
+    void PlayFromCursor();
+    void StartPlayTimer(int32_t interval);
+
+    // The silent stepping of PlayFromCursor gives up after this many ticks.
+    static constexpr int64_t kFastForwardLimit = 4'000'000;
+
+private:
+    void stepTrack(size_t i, int16_t& tempo);
+    void barStep(size_t i);
+    void followRedraw();
+    bool prepare();
+
+    PlaybackView& m_view;
+    PlayState m_state;
+    // Set by StopTab: the rest of the tick that stopped starts no chord.
+    bool m_stoppedInTick = false;
+};
+
+}  // namespace playback

@@ -1,0 +1,415 @@
+#include "SequencerFixture.h"
+
+#include "playback/PlayCommands.h"
+
+#include <map>
+
+namespace {
+
+using playback::GetTempoChange;
+
+class Sequencer : public SequencerFixture {
+protected:
+    // Plays from the start until the first StopTab or the limit; the bar of every note-on of
+    // track 0 (one string fretted at the bar's number) in order.
+    std::vector<int> barOrder(int limit = 2000) {
+        seq.PlayTab();
+        std::vector<int> bars;
+        for (int k = 0; k < limit && !view.log.contains("unload"); ++k)
+            for (const QString& n : noteOns(run(1).front()))
+                if (n.startsWith("0:"))
+                    bars.push_back(n.mid(2).toInt() - 64);
+        return bars;
+    }
+};
+
+TEST_F(Sequencer, WorkedExampleTwoTracksWithOneRepeat) {
+    for (int16_t length : {5, 6}) {
+        Track& t = addTrack({{length, length}, {length, length}, {length, length}});
+        if (length == 6)
+            for (Bar& b : t.Bars)
+                b.Chords.resize(1);
+        t.Bars[1].OpenRepeat = true;
+        t.Bars[2].RepeatCount = 1;
+    }
+    seq.PlayTab();
+    EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
+    EXPECT_FALSE(view.mainVisible);
+    EXPECT_TRUE(view.timerEnabled);
+    view.log.clear();
+
+    const std::vector<QStringList> ticks = run(322);
+    std::map<int, QStringList> heard;
+    for (size_t k = 0; k < ticks.size(); ++k)
+        if (!noteOns(ticks[k]).isEmpty())
+            heard[int(k) + 1] = noteOns(ticks[k]);
+    const std::map<int, QStringList> expected = {
+        {1, {"0:64", "1:64"}},   {33, {"0:64"}},  {65, {"0:65", "1:65"}},  {97, {"0:65"}},
+        {129, {"0:66", "1:66"}}, {161, {"0:66"}}, {193, {"0:65", "1:65"}}, {225, {"0:65"}},
+        {257, {"0:66", "1:66"}}, {289, {"0:66"}}};
+    EXPECT_EQ(heard, expected);
+
+    EXPECT_FALSE(cuts(ticks[0], 0));
+    EXPECT_TRUE(cuts(ticks[32], 0));
+    EXPECT_FALSE(cuts(ticks[32], 1));
+    EXPECT_TRUE(cuts(ticks[192], 0));  // by the last chord of bar 0 after the jump back
+    // Tick 321: past the end, cut, and only bank select and program change.
+    EXPECT_EQ(ticks[320], (QStringList{"B0 78 00", "B0 7B 00", "B0 00 80", "C0 18", "B1 78 00", "B1 7B 00",
+                                       "B1 00 80", "C1 18"}));
+    // Tick 322: both tracks stop.
+    EXPECT_EQ(view.log.count("unload"), 2);
+    EXPECT_EQ(ticks[321].size(), 2 * 18);
+    EXPECT_TRUE(view.mainVisible);
+    EXPECT_FALSE(view.timerEnabled);
+    // Each track's bar step redraws the current track's bar: twice at ticks 65 and 193.
+    EXPECT_EQ(view.log.count("draw 0 1 30 70 377"), 4);
+    EXPECT_EQ(view.log.count("draw 0 2 30 70 377"), 4);
+}
+
+TEST_F(Sequencer, RepeatOrders) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, int16_t>> bars;  // OpenRepeat, RepeatCount
+        std::vector<int> order;
+    };
+    const Case cases[] = {
+        {"section played three times",
+         {{false, 0}, {true, 0}, {false, 2}, {false, 0}},
+         {0, 1, 2, 1, 2, 1, 2, 3}},
+        {"closing bar without an open bar",
+         {{false, 0}, {false, 0}, {false, 1}, {false, 0}},
+         {0, 1, 2, 0, 1, 2, 3}},
+        {"one bar opens and closes", {{true, 1}, {false, 0}}, {0, 0, 1}},
+        {"two closing bars, no open bar", {{false, 1}, {false, 1}}, {0, 0, 1, 1}},
+        {"two closing bars after bar 0", {{false, 0}, {false, 1}, {false, 1}}, {0, 1, 0, 1, 2, 2}},
+        {"two sections",
+         {{false, 0}, {true, 0}, {false, 1}, {true, 0}, {false, 1}, {false, 0}},
+         {0, 1, 2, 1, 2, 3, 4, 3, 4, 5}},
+        {"closing bar after a finished section",
+         {{true, 0}, {false, 1}, {false, 0}, {false, 1}},
+         {0, 1, 0, 1, 2, 3, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document.Tracks.clear();
+        std::vector<std::vector<int16_t>> bars(c.bars.size(), std::vector<int16_t>{1});
+        Track& t = addTrack(bars);
+        for (size_t b = 0; b < c.bars.size(); ++b) {
+            t.Bars[b].OpenRepeat = c.bars[b].first;
+            t.Bars[b].RepeatCount = c.bars[b].second;
+        }
+        view.log.clear();
+        EXPECT_EQ(barOrder(), c.order);
+        EXPECT_TRUE(view.log.contains("unload"));
+    }
+}
+
+TEST_F(Sequencer, TiesAndReverbDecideTheCut) {
+    struct Case {
+        bool reverb;
+        const char* technique;  // of the last chord of bar 0
+        bool cut;               // at the first chord of bar 1
+    };
+    const Case cases[] = {{false, "", true},    {false, "22", false}, {false, "2", true},
+                          {false, "220", true}, {true, "", false},    {true, "22", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reverb << " '" << c.technique << "'");
+        Document.Tracks.clear();
+        Document.Reverb = c.reverb;
+        Track& t = addTrack({{1, 1}, {1}});
+        t.Bars[0].Chords[1].Technique = c.technique;
+        seq.PlayTab();
+        const std::vector<QStringList> ticks = run(6);
+        EXPECT_FALSE(cuts(ticks[0], 0));
+        EXPECT_EQ(cuts(ticks[2], 0), !c.reverb);  // chord 1 of bar 0, after an untied chord
+        EXPECT_EQ(cuts(ticks[4], 0), c.cut);      // chord 0 of bar 1
+        EXPECT_EQ(noteOns(ticks[4]), QStringList{"0:65"});
+    }
+}
+
+TEST_F(Sequencer, JumpBackCutsByTheBarBefore) {
+    // Bar 1 opens, bar 2 closes; the last chord of bar 0 is tied, that of bar 2 is not.
+    Track& t = addTrack({{1}, {1}, {1}});
+    t.Bars[0].Chords[0].Technique = "22";
+    t.Bars[1].OpenRepeat = true;
+    t.Bars[2].RepeatCount = 1;
+    seq.PlayTab();
+    const std::vector<QStringList> ticks = run(8);
+    EXPECT_FALSE(cuts(ticks[2], 0));                    // tick 3: bar 1 after the tied chord
+    EXPECT_TRUE(cuts(ticks[4], 0));                     // tick 5: bar 2
+    EXPECT_EQ(noteOns(ticks[6]), QStringList{"0:65"});  // tick 7: bar 1 again, after bar 2
+    EXPECT_FALSE(cuts(ticks[6], 0));
+
+    // A jump back to bar 0 cuts nothing.
+    Document.Tracks.clear();
+    Track& u = addTrack({{1}});
+    u.Bars[0].RepeatCount = 1;
+    seq.PlayTab();
+    const std::vector<QStringList> again = run(3);
+    EXPECT_EQ(noteOns(again[2]), QStringList{"0:64"});
+    EXPECT_FALSE(cuts(again[2], 0));
+}
+
+TEST_F(Sequencer, TempoMarkers) {
+    struct Case {
+        const char* text;
+        int16_t tempo;
+        std::vector<int32_t> intervals;  // after the start's 100
+    };
+    const Case cases[] = {
+        {"t=120", 120, {8}},   {"t= 64", 64, {16}},     {"96", 96, {10}}, {"t=80", 80, {12}},
+        {"t=48", 48, {21}},    {"t =120", 0, {}},       {"T=120", 0, {}}, {"tempo t=90", 0, {}},
+        {"t=0", 0, {}},        {"t=-5", 0, {}},         {"abc", 0, {}},   {"", 0, {}},
+        {"t=2500", 2500, {1}}, {"t=32767", 32767, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Document.Tracks.clear();
+        addTrack({{4}}).Bars[0].Chords[0].Text = c.text;
+        EXPECT_EQ(GetTempoChange(0, 0, 0), c.tempo);
+        view.intervals.clear();
+        seq.PlayTab();
+        run(1);
+        std::vector<int32_t> expected{100};
+        expected.insert(expected.end(), c.intervals.begin(), c.intervals.end());
+        EXPECT_EQ(view.intervals, expected);
+    }
+    Document.Tracks[0].Bars[0].Chords[0].Text = "t=40000";
+    EXPECT_THROW(GetTempoChange(0, 0, 0), vb::OverflowError);
+    EXPECT_THROW(GetTempoChange(0, 1, 0), vb::RangeError);
+}
+
+TEST_F(Sequencer, TempoOfTwoTracksInOneTickAndAFailedLookup) {
+    addTrack({{4}}).Bars[0].Chords[0].Text = "t=100";
+    addTrack({{4}}).Bars[0].Chords[0].Text = "t=50";
+    seq.PlayTab();
+    run(1);
+    EXPECT_EQ(view.intervals, (std::vector<int32_t>{100, 10, 20}));
+
+    // A track past its end looks up a chord that does not exist: the earlier track's tempo is set again.
+    Document.Tracks.clear();
+    addTrack({{0}, {0}}).Bars[1].Chords[0].Text = "t=100";
+    addTrack({{0}});
+    view.intervals.clear();
+    seq.PlayTab();
+    run(2);
+    EXPECT_EQ(view.intervals, (std::vector<int32_t>{100, 10, 10}));
+}
+
+TEST_F(Sequencer, SpeedBelowOneIsRefusedBeforeAnythingHappens) {
+    addTrack({{4}});
+    for (int16_t speed : {0, -3}) {
+        Document.Speed = speed;
+        view.log.clear();
+        seq.PlayTab();
+        seq.PlayFromCursor();
+        EXPECT_EQ(view.log, QStringList(2, QString("Error: ") + playback::kSpeedErrorText));
+        EXPECT_TRUE(sent().isEmpty());
+        EXPECT_TRUE(view.mainVisible);
+    }
+    const std::pair<int16_t, int32_t> speeds[] = {{10, 100}, {16, 62}, {3, 333}, {999, 1}, {2500, 1}};
+    for (auto [speed, interval] : speeds) {
+        Document.Speed = speed;
+        view.intervals.clear();
+        seq.PlayTab();
+        EXPECT_EQ(view.intervals, std::vector<int32_t>{interval}) << speed;
+    }
+}
+
+TEST_F(Sequencer, PlayTabPreparesInOrder) {
+    addTrack({{4, 4, 4}});
+    seq.PlayTab();
+    EXPECT_EQ(view.log, (QStringList{"ShowMisc 8", "cls", "draw 0 0 30 70 188", "refresh", "main hidden",
+                                     "show status", "interval 100", "timer on"}));
+    EXPECT_EQ(sent().size(), 18);
+    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 188);
+
+    const std::pair<int, int16_t> previews[] = {{1, 377}, {5, 94}, {4, 126}};
+    for (auto [chords, spacing] : previews) {
+        Document.Tracks[0].Bars[0].Chords.resize(size_t(chords));
+        view.log.clear();
+        seq.PlayTab();
+        EXPECT_EQ(view.log[2], QStringLiteral("draw 0 0 30 70 %1").arg(spacing));
+    }
+
+    FollowTabPlayback = false;
+    Document.Tracks[0].Bars[0].ChordSpacing = 7;
+    view.log.clear();
+    seq.PlayTab();
+    EXPECT_EQ(view.log,
+              (QStringList{"ShowMisc 8", "main hidden", "show status", "interval 100", "timer on"}));
+    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 7);
+}
+
+TEST_F(Sequencer, FollowViewMarkerPositions) {
+    struct Case {
+        int chords;
+        std::vector<int16_t> markers;  // one per tick, each showing the chord of the tick before
+    };
+    const Case cases[] = {{4, {0 + 44, 44, 170, 296, 422}}, {3, {44, 44, 232, 420}}, {1, {44, 44}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chords);
+        Document.Tracks.clear();
+        addTrack({std::vector<int16_t>(size_t(c.chords), 0), {0}});
+        seq.PlayTab();
+        view.markers.clear();
+        run(int(c.markers.size()));
+        EXPECT_EQ(view.markers, c.markers);
+    }
+    // A narrower panel spreads the chords over its own width.
+    view.width = 377;
+    Document.Tracks.clear();
+    addTrack({{0, 0, 0}});
+    seq.PlayTab();
+    view.markers.clear();
+    run(3);
+    EXPECT_EQ(view.markers, (std::vector<int16_t>{44, 44, 132}));
+}
+
+TEST_F(Sequencer, ShorterCurrentTrackShowsTheMissingBarMessage) {
+    addTrack({{0}, {0}, {0}});
+    addTrack({{0}});
+    view.track = 1;
+    seq.PlayTab();
+    run(1);
+    view.log.clear();
+    const std::vector<QStringList> ticks = run(1);  // tick 2: track 1 passes its end
+    EXPECT_TRUE(cuts(ticks[0], 1));
+    EXPECT_TRUE(ticks[0].contains("C1 18"));
+    EXPECT_EQ(view.log, (QStringList{"cls", "draw 1 0 30 70 377", "refresh", "cls", "refresh"}));
+    view.log.clear();
+    const std::vector<QStringList> later = run(1);
+    EXPECT_EQ(view.log, (QStringList{"cls", "refresh", QString("print 30 70 ") + playback::kBarMissingText,
+                                     "hide marker"}));
+    EXPECT_EQ(noteOns(later[0]), QStringList{"0:66"});
+    EXPECT_FALSE(later[0].contains("C1 18"));
+}
+
+TEST_F(Sequencer, NothingStartsAfterTheStopInItsTick) {
+    // Track 0 ends a tick before track 1's bar 1 does; track 1 plays on channel 10.
+    addTrack({{0}, {0}});
+    addTrack({{0}, {0, 0, 0, 0}}, 10);
+    seq.PlayTab();
+    run(3);
+    const QStringList stopTick = run(1).front();
+    EXPECT_EQ(view.log.count("unload"), 1);
+    ASSERT_EQ(stopTick.size(), 18 + 2 + 2);  // channels 0-8, channel 10, then track 1's cut
+    EXPECT_EQ(stopTick[18], "BA 78 00");
+    EXPECT_EQ(stopTick[19], "BA 7B 00");
+    EXPECT_TRUE(noteOns(stopTick).isEmpty());
+}
+
+TEST_F(Sequencer, StopSilencesTheSongsChannelsAboveEight) {
+    addTrack({{4}}, 12);
+    addTrack({{4}}, 3);
+    seq.StopTab();
+    QStringList expected = sent().mid(0, 18);
+    expected << "BC 78 00"
+             << "BC 7B 00";
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(view.log, (QStringList{"timer off", "unload", "main shown"}));
+
+    rec.clearRecord();
+    Document.Tracks[1].Bars[0].Chords[0].note(2).Fret = "D3";
+    seq.StopTab();
+    EXPECT_EQ(sent().mid(18), (QStringList{"B9 78 00", "B9 7B 00", "BC 78 00", "BC 7B 00"}));
+}
+
+TEST_F(Sequencer, ZeroTickChordCountsAsOne) {
+    addTrack({{1, 9, 1}, {1}});
+    seq.PlayTab();
+    const std::vector<QStringList> ticks = run(6);
+    EXPECT_EQ(noteOns(ticks[2]), QStringList{"0:64"});  // chord 1 starts at tick 3
+    EXPECT_EQ(noteOns(ticks[3]), QStringList{"0:64"});  // and lasts one tick
+    EXPECT_EQ(noteOns(ticks[5]), QStringList{"0:65"});
+    EXPECT_EQ(playback::PlayedTicks(0, 2), 2);
+    EXPECT_EQ(playback::PlayedTicks(1, 1), 1);
+}
+
+TEST_F(Sequencer, EditsWhilePlayingNeverReadOutsideAList) {
+    addTrack({{1, 1, 1, 1}, {1, 1}, {1}});
+    addTrack({{2}, {2}});
+    seq.PlayTab();
+    run(3);
+    // Chords under the player removed, a bar removed, a track added.
+    Document.Tracks[0].Bars[0].Chords.resize(1);
+    Document.Tracks[1].Bars.resize(1);
+    addTrack({{1}});
+    view.track = 2;
+    for (int k = 0; k < 20 && !view.log.contains("unload"); ++k)
+        EXPECT_NO_THROW(run(1));
+    EXPECT_TRUE(view.log.contains("unload"));
+    EXPECT_TRUE(view.log.contains(QString("print 30 70 ") + playback::kBarMissingText));
+}
+
+TEST_F(Sequencer, PlayFromCursorStepsSilently) {
+    Track& t = addTrack({{4}, {4}, {4}, {4}});
+    t.Bars[1].Chords[0].Text = "t=120";
+    addTrack({{5, 5}, {5, 5}, {5, 5}, {5, 5}});
+    view.bar = 2;
+    seq.PlayFromCursor();
+    const QStringList s = sent();
+    EXPECT_TRUE(noteOns(s).isEmpty());
+    EXPECT_FALSE(s.contains("C0 18"));
+    EXPECT_EQ(s.count("B0 78 00"), 3);  // the start's silence, then bars 1 and 2
+    EXPECT_EQ(s.count("B1 78 00"), 2);  // the start's silence, then chord 1 at tick 33
+    EXPECT_EQ(seq.state().PlayBarIndex, (std::vector<int16_t>{2, 0}));
+    EXPECT_EQ(seq.state().FastForward, 0);
+    EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
+    EXPECT_TRUE(view.log.endsWith("main shown"));
+    EXPECT_TRUE(view.log.contains("draw 0 2 30 70 377"));
+    EXPECT_TRUE(view.timerEnabled);
+
+    // The first chord of the cursor's bar has started unheard; the next one sounds.
+    std::vector<QStringList> ticks = run(16);
+    EXPECT_EQ(noteOns(ticks[15]), QStringList{"0:67"});
+
+    // Cursor in bar 0: no tick runs.
+    view.bar = 0;
+    view.log.clear();
+    seq.PlayFromCursor();
+    EXPECT_EQ(view.log, (QStringList{"ShowMisc 8", "cls", "draw 0 0 30 70 377", "refresh", "main hidden",
+                                     "show status", "interval 100", "timer on", "main shown"}));
+}
+
+TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
+    addTrack({{4}, {4}});
+    addTrack({{4}, {4}, {4}, {4}});
+    view.track = 0;
+    view.bar = 3;
+    seq.PlayFromCursor();
+    EXPECT_EQ(view.log.last(), QString("Error: ") + playback::kUnreachableText);
+    EXPECT_FALSE(view.timerEnabled);
+    EXPECT_TRUE(view.mainVisible);
+    EXPECT_EQ(seq.state().FastForward, 0);
+    EXPECT_TRUE(noteOns(sent()).isEmpty());
+}
+
+TEST_F(Sequencer, PreviewStopArming) {
+    struct Case {
+        int16_t speed, length, mod;
+        int32_t ms;
+    };
+    const Case cases[] = {
+        {10, 4, 0, 1600}, {10, 4, 2, 2400}, {16, 3, 1, 312}, {10, 9, 0, 100}, {0, 4, 0, 16000}};
+    QTimer tmrStopSnd;
+    tmrStopSnd.setSingleShot(false);
+    addTrack({{4}});
+    for (const Case& c : cases) {
+        Document.Speed = c.speed;
+        Chord& chord = Document.Tracks[0].Bars[0].Chords[0];
+        chord.Length = c.length;
+        chord.LengthMod = c.mod;
+        playback::ArmPreviewStop(tmrStopSnd, 0, 0, 0);
+        EXPECT_EQ(tmrStopSnd.interval(), c.ms) << c.speed << " " << c.length;
+        EXPECT_TRUE(tmrStopSnd.isActive());
+    }
+    rec.clearRecord();
+    playback::tmrStopSnd_Timer(tmrStopSnd);
+    EXPECT_FALSE(tmrStopSnd.isActive());
+    EXPECT_EQ(sent().size(), 18);
+    EXPECT_THROW(playback::ArmPreviewStop(tmrStopSnd, 0, 1, 0), vb::RangeError);
+    EXPECT_FALSE(tmrStopSnd.isActive());
+}
+
+}  // namespace
