@@ -1,3 +1,4 @@
+#include "app/CommandWiring.h"
 #include "mainwindow/frmMain.h"
 #include "playback/widgets/SoundCardBox.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     const QString commandLine = args.join(' ');
 
     frmMain w;
+    WireImportExport(w);
     // A lost sound card ends the program, but not before unsaved work is offered for saving.
     playback::InstallMIDIDeviceFailureHandling([&w] {
         try {

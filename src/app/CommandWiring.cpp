@@ -1,0 +1,63 @@
+#include "app/CommandWiring.h"
+
+#include "export/ui/frmExport.h"
+#include "import/kz3ui/Kz3ImportCommand.h"
+#include "import/midiui/MidiImportCommand.h"
+#include "mainwindow/frmMain.h"
+
+#include <QLabel>
+
+namespace {
+
+// Puts the cursor and the view back at the start of the song, as a new document does.
+void resetCursorAndScroll(frmMain& w) {
+    w.view().CurrentTrack = 0;
+    w.view().CurrentBar = 0;
+    w.view().CurrentStrum = 0;
+    w.setScrollValue(0);
+    w.setScrollMax(0);
+}
+
+}  // namespace
+
+void WireImportExport(frmMain& w) {
+    w.commands.showImportKZ3 = [&w] {
+        kz3::ImportHost host;
+        host.offerToSave = [&w] { return w.GiveOptionToSave(); };
+        host.documentReplaced = [&w] {
+            w.fileDialog().FileName.clear();
+            resetCursorAndScroll(w);
+        };
+        host.mnuViewRefresh_Click = [&w] { w.mnuViewRefresh_Click(); };
+        host.RefreshDrawing = [&w] { w.RefreshDrawing(); };
+        host.RefreshTrackList = [&w] { w.RefreshTrackList(); };
+        kz3::mnuFileImportKZ3_Click(&w, host);
+    };
+    w.commands.showImportMIDI = [&w] {
+        midiimport::ImportHost host;
+        host.currentTrack = [&w] { return int(w.view().CurrentTrack); };
+        host.offerToSave = [&w] { return w.GiveOptionToSave(); };
+        host.NewTab = [&w] { w.NewTab(false); };
+        host.resetCursor = [&w] {
+            w.view().CurrentBar = 0;
+            w.view().CurrentStrum = 0;
+            w.setScrollValue(0);
+            w.setScrollMax(0);
+            w.setCursorLeft(97);
+            w.setCursorTop(165);
+        };
+        host.refreshKey = [&w] { w.picDocument_KeyDown(84, 0); };
+        host.RefreshDrawing = [&w] { w.RefreshDrawing(); };
+        host.RefreshTrackList = [&w] { w.RefreshTrackList(); };
+        host.RefreshScrollBar = [&w] { w.RefreshScrollBar(); };
+        midiimport::mnuFileImportMIDI_Click(&w, host);
+    };
+    w.commands.showExport = [&w] {
+        // The tuning caption lives on the Track Properties panel, when there is one.
+        QString tuning;
+        if (auto* label = w.findChild<QLabel*>(QStringLiteral("LBLtUNING")))
+            tuning = label->text();
+        ShowExportDialog(&w, w.view().CurrentTrack, tuning);
+    };
+    w.updateCommandStates();
+}
