@@ -8,6 +8,7 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMisc.h"
+#include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
@@ -321,32 +322,28 @@ void frmMain::buildToolbar() {
 void frmMain::buildSidebar() {
     picSidebar = new QWidget(m_form);
     picSidebar->setObjectName("picSidebar");
-    picSidebar->setAutoFillBackground(true);
-    QPalette pal = picSidebar->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    picSidebar->setPalette(pal);
     picSidebar->resize(kSidebarOpen, 400);
+    sidebar::SidebarFrame::Host host;
+    host.sidebarResized = [this] {
+        picDocument->resize(innerWidth() - picSidebar->width(), picDocument->height());
+        Form_Resize();
+        picDocument_KeyDown(84, 0);
+    };
+    host.checkMenuItem = [this](int Index) {
+        for (int i = 0; i < 7; ++i)
+            if (QAction* a = action(QString("mnuViewSidebarOption(%1)").arg(i)))
+                a->setChecked(i == Index);
+    };
+    host.hideRightMenu = [this] {
+        if (hooks.hideRightMenu)
+            hooks.hideRightMenu(*this);
+    };
+    sidebarFrame = new sidebar::SidebarFrame(picSidebar, std::move(host));
+    PicSideBarToggle = sidebarFrame->PicSideBarToggle;
+    Label12 = sidebarFrame->Label12;
 
-    PicSideBarToggle = new QWidget(picSidebar);
-    PicSideBarToggle->setObjectName("PicSideBarToggle");
-    PicSideBarToggle->setGeometry(125, 4, 16, 16);
-    PicSideBarToggle->setCursor(Qt::PointingHandCursor);
-    Label12 = new QLabel(QString(QChar(0x00AB)), PicSideBarToggle);
-    Label12->setObjectName("Label12");
-    QFont bold("Tahoma");
-    bold.setPointSizeF(11.25);
-    bold.setBold(true);
-    Label12->setFont(bold);
-    Label12->setGeometry(0, -3, 16, 20);
-    Label12->setAlignment(Qt::AlignCenter);
-    PicSideBarToggle->installEventFilter(this);
-    Label12->installEventFilter(this);
-
-    // The Percussion Assistant's panel lives here; its heights follow the window.
-    picPercussion = new QWidget(picSidebar);
-    picPercussion->setObjectName("picPercussion");
-    picPercussion->setGeometry(0, 24, 145, 385);
-    picPercussion->hide();
+    // The Percussion Assistant's panel; its heights follow the window.
+    picPercussion = sidebarFrame->panel(sidebar::PercussionAssistant);
     lstPercussion = new QListWidget(picPercussion);
     lstPercussion->setObjectName("lstPercussion");
     lstPercussion->setGeometry(4, 8, 137, 300);
@@ -518,9 +515,6 @@ int frmMain::innerHeight() const { return m_form->height(); }
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_form && event->type() == QEvent::Resize) {
         handler([this] { Form_Resize(); });
-    } else if ((watched == PicSideBarToggle || watched == Label12) && event->type() == QEvent::MouseButtonRelease) {
-        handler([this] { PicSideBarToggle_Click(); });
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -738,49 +732,14 @@ void frmMain::mnuFileProperties_Click() {
 }
 
 void frmMain::mnuViewSidebarOption_Click(int Index) {
-    if (picSidebar->width() != kSidebarOpen)
-        mnuViewSidebarToggle_Click();
-    for (int i = 0; i < 7; ++i)
-        if (QAction* a = action(QString("mnuViewSidebarOption(%1)").arg(i)))
-            a->setChecked(i == Index);
+    sidebarFrame->mnuViewSidebarOption_Click(Index);
     if (hooks.showSidebarPanel)
         hooks.showSidebarPanel(*this, Index);
 }
 
 void frmMain::mnuViewSidebarToggle_Click() { PicSideBarToggle_Click(); }
 
-void frmMain::PicSideBarToggle_Click() {
-    QPalette pal = picSidebar->palette();
-    if (Label12->text() == QString(QChar(0x00BB))) {
-        picSidebar->resize(kSidebarOpen, picSidebar->height());
-        Label12->setText(QString(QChar(0x00AB)));
-        PicSideBarToggle->move(125, PicSideBarToggle->y());
-        pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    } else {
-        picSidebar->resize(kSidebarClosed, picSidebar->height());
-        PicSideBarToggle->move(0, PicSideBarToggle->y());
-        pal.setColor(QPalette::Window, pal.color(QPalette::Inactive, QPalette::Highlight));
-        Label12->setText(QString(QChar(0x00BB)));
-    }
-    picSidebar->setPalette(pal);
-    // The panels shown before a collapse come back when the sidebar opens again.
-    if (picSidebar->width() == kSidebarClosed) {
-        m_sidebarShown.clear();
-        for (QObject* child : picSidebar->children())
-            if (auto* w = qobject_cast<QWidget*>(child); w && w != PicSideBarToggle && w->isVisibleTo(picSidebar)) {
-                m_sidebarShown.push_back(w);
-                w->hide();
-            }
-    } else {
-        for (const QPointer<QWidget>& w : m_sidebarShown)
-            if (w)
-                w->show();
-        m_sidebarShown.clear();
-    }
-    picDocument->resize(innerWidth() - picSidebar->width(), picDocument->height());
-    Form_Resize();
-    picDocument_KeyDown(84, 0);
-}
+void frmMain::PicSideBarToggle_Click() { sidebarFrame->PicSideBarToggle_Click(); }
 
 void frmMain::mnuViewDisplayOptions_Click() {
     if (commands.showOptions)

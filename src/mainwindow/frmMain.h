@@ -28,6 +28,10 @@ class PictureBox;
 class ImageButton;
 } // namespace mainwindow
 
+namespace sidebar {
+class SidebarFrame;
+}
+
 class frmMain : public QMainWindow, public mainwindow::MainView {
     Q_OBJECT
 public:
@@ -137,6 +141,8 @@ public:
     QLabel* Label12 = nullptr;
     QWidget* picPercussion = nullptr;
     QListWidget* lstPercussion = nullptr;
+    // The sidebar's frame: title, toggle and the seven panel places.
+    sidebar::SidebarFrame* sidebarFrame = nullptr;
     std::array<mainwindow::ImageButton*, 16> imgToolbar{};
     std::array<QFrame*, 3> imgSplitter{};
     QFrame* shpToolbar = nullptr;
@@ -177,5 +183,4 @@ private:
     uint32_t m_cursorColour = 0x9B4E24;
     int16_t m_cursorShape = 0;
     bool m_closing = false;
-    std::vector<QPointer<QWidget>> m_sidebarShown;
 };
