@@ -17,6 +17,8 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
+#include "playback/PlayCommands.h"
+#include "playback/ctlHiPreTimer.h"
 #include "render/Drawing.h"
 
 #include <QAction>
@@ -144,6 +146,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     frmMisc::handlers().programChangeForTrack = [this] {
         ProgramChange(0, BankSelectValue, FileManipulation::trackAt(m_view.CurrentTrack).Instrument);
     };
+
+    playbackWindows = std::make_unique<mainwindow::PlaybackWindows>(*this, *this);
+    PlayTimer = &playbackWindows->PlayTimer();
+    connect(PlayTimer, &ctlHiPreTimer::Timer, this, [this] { handler([this] { PlayTimer_Timer(); }); });
+    commands.playTab = [this] { PlayTab(); };
+    commands.playFromCursor = [this] { PlayFromCursor(); };
 
     resize(1024, 740);
     updateCommandStates();
@@ -497,6 +505,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         return;
     }
     handler([] { SilenceAllChannels(); });
+    handler([] { playback::SilenceSongChannelsAbove8(); });
     handler([] { CloseMIDIOut(); });
     event->accept();
     m_closing = true;
@@ -810,20 +819,17 @@ void frmMain::imgToolbar_MouseMove(int Index) {
         shpToolbar->move(target, shpToolbar->y());
 }
 
-void frmMain::StopTab() {
-    vb::guarded([] { SilenceAllChannels(); });
-    vb::guarded([this] {
-        if (commands.stopPlaybackTimer)
-            commands.stopPlaybackTimer();
-    });
-    frmMisc::Unload();
-    show();
-}
+void frmMain::StopTab() { playbackWindows->sequencer().StopTab(); }
 
-void frmMain::tmrStopSnd_Timer() {
-    SilenceAllChannels();
-    tmrStopSnd->stop();
-}
+void frmMain::tmrStopSnd_Timer() { playback::tmrStopSnd_Timer(*tmrStopSnd); }
+
+void frmMain::PlayTab() { playbackWindows->sequencer().PlayTab(); }
+
+void frmMain::PlayFromCursor() { playbackWindows->sequencer().PlayFromCursor(); }
+
+void frmMain::StartPlayTimer(int32_t& interval) { playbackWindows->sequencer().StartPlayTimer(interval); }
+
+void frmMain::PlayTimer_Timer() { playbackWindows->sequencer().PlayTimer_Timer(); }
 
 // ---------------------------------------------------------------------------------------------
 // File commands

@@ -4,6 +4,7 @@
 // hooks; the form itself only owns widgets, geometry and the named handlers.
 
 #include "mainwindow/MainView.h"
+#include "mainwindow/PlaybackWindows.h"
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QMainWindow>
@@ -124,6 +125,16 @@ public:
     } commands;
     // Re-reads which commands have a handler and enables their menu items and buttons.
     void updateCommandStates();
+
+    // ---- Playback ----
+    void PlayTab();
+    void PlayFromCursor();
+    void StartPlayTimer(int32_t& interval);
+    // One 1/64-note tick of every track.
+    void PlayTimer_Timer();
+    ctlHiPreTimer* PlayTimer = nullptr;
+    // The sequencer and the windows it plays on.
+    std::unique_ptr<mainwindow::PlaybackWindows> playbackWindows;
 
     // Folders the Chords Manager and Internet Tools lists read.
     QString chordTypesFolder;

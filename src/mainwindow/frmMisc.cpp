@@ -280,7 +280,10 @@ void frmMisc::Label6_Click() {
     Unload();
 }
 
-void frmMisc::Label11_Click() { run(handlers().stopTab); }
+void frmMisc::Label11_Click() {
+    run(handlers().stopTab);
+    Unload();
+}
 
 // No close button and no Escape: each use closes through its own links and buttons.
 void frmMisc::keyPressEvent(QKeyEvent* event) {
