@@ -66,7 +66,7 @@ TEST(ChordTypeField, FirstFieldAndFlags) {
     struct Row {
         QByteArray bytes;
         QString field;
-        std::vector<int> set; // positions with a nonzero flag
+        std::vector<int> set;  // positions with a nonzero flag
     };
     const Row rows[] = {
         {"1000100100000000000000\r\n", "1000100100000000000000", {0, 4, 7}},
@@ -102,4 +102,4 @@ TEST_F(ChordTypesTest, UnsafeNamesAndMissingFilesAreRefused) {
     EXPECT_EQ(toolbox::readChordTypeField({}), QString());
 }
 
-} // namespace
+}  // namespace

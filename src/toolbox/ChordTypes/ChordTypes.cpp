@@ -102,4 +102,4 @@ QStringList listChordTypes(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }
 
-} // namespace toolbox
+}  // namespace toolbox

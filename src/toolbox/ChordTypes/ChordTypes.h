@@ -48,4 +48,4 @@ ChordTypeFlags chordTypeFlags(const QString& field);
 // The chord-type files of a folder, sorted by name as the file list shows them.
 QStringList listChordTypes(const QString& folder);
 
-} // namespace toolbox
+}  // namespace toolbox
