@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wine fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool imagemagick qpdf poppler-utils python3-mido timidity openttd-openmsx
+  xdg-utils desktop-file-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,12 @@
+#include "setup/frmGradient.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, "Plectrona Setup", "The installer is not built yet.");
+    QApplication::setApplicationName(QStringLiteral("Plectrona 3.5 Setup"));
+    setup::frmGradient backdrop;
+    // The wizard runs modally inside the backdrop's load; every way out of it ends the installer.
+    backdrop.Form_Load();
     return 0;
 }

@@ -1,0 +1,164 @@
+#include "setup/InstallFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace setup {
+
+const QStringList& lessonFiles() {
+    static const QStringList files = {
+        QStringLiteral("1 - Getting Started.rtf"),          QStringLiteral("2 - Picking.rtf"),
+        QStringLiteral("3 - Playing Chords Part 1.rtf"),    QStringLiteral("4 - Playing Chords Part 2.rtf"),
+        QStringLiteral("5 - Hammer-ons and Pull-offs.rtf"), QStringLiteral("6 - String Bending.rtf"),
+        QStringLiteral("7 - Sliding and Vibrato.rtf"),      QStringLiteral("8 - Harmonics.rtf"),
+    };
+    return files;
+}
+
+const std::array<Component, 6>& componentFiles() {
+    // The Windows controls keep their names; the run-time library is the C++ one our build
+    // links. None of them is loaded from the program's folder here, so a payload without them
+    // simply copies nothing.
+    static const std::array<Component, 6> files = {{
+        {"Midifl32.ocx", "midifl32.ocx"},
+        {"libstdc++.so.6", "libstdc++.so.6"},
+        {"Tabctl32.ocx", "Tabctl32.ocx"},
+        {"comdlg32.ocx", "comdlg32.ocx"},
+        {"Mscomctl.ocx", "Mscomctl.ocx"},
+        {"richtx32.ocx", "richtx32.ocx"},
+    }};
+    return files;
+}
+
+const QStringList& sampleSongFiles() {
+    static const QStringList files = {
+        QStringLiteral("house.mid"), QStringLiteral("house.kz4"), QStringLiteral("moonlight sonata.mid"),
+        QStringLiteral("soft2.kz4"), QStringLiteral("soft1.mid"),
+    };
+    return files;
+}
+
+const QStringList& drumBeatFiles() {
+    static const QStringList files = {
+        QStringLiteral("Halfs - Punk (1 & 3).kzd"),
+        QStringLiteral("Off-Beat Ride Bell.kzd"),
+        QStringLiteral("Off-Beat Hi-Hat.kzd"),
+        QStringLiteral("Off-Beat Hi-Hat - 2 Bass.kzd"),
+        QStringLiteral("Jazz - Ride.kzd"),
+        QStringLiteral("Jazz - Hi-Hat.kzd"),
+        QStringLiteral("Halfs - Punk (2 & 4).kzd"),
+        QStringLiteral("4ths Basic - 2 Bass.kzd"),
+        QStringLiteral("Blues Rock.kzd"),
+        QStringLiteral("16ths Off-Beat Snare.kzd"),
+        QStringLiteral("16ths Double Bass.kzd"),
+        QStringLiteral("16ths Basic.kzd"),
+        QStringLiteral("16ths Basic - Off-Beat.kzd"),
+        QStringLiteral("16ths Basic - Alternating.kzd"),
+        QStringLiteral("16ths Basic - 3 Bass.kzd"),
+        QStringLiteral("16ths Basic - 2 Snare.kzd"),
+        QStringLiteral("16ths Basic - 2 Bass.kzd"),
+        QStringLiteral("8ths Punk.kzd"),
+        QStringLiteral("8ths Off-Beat Snare.kzd"),
+        QStringLiteral("8ths Double Bass.kzd"),
+        QStringLiteral("8ths Basic.kzd"),
+        QStringLiteral("8ths Basic - Off-Beat.kzd"),
+        QStringLiteral("8ths Basic - Alternating.kzd"),
+        QStringLiteral("8ths Basic - 3 Bass.kzd"),
+        QStringLiteral("8ths Basic - 2 Snare.kzd"),
+        QStringLiteral("8ths Basic - 2 Bass.kzd"),
+        QStringLiteral("4ths Punk.kzd"),
+        QStringLiteral("4ths Fast Punk.kzd"),
+        QStringLiteral("4ths Fast Punk Alternating.kzd"),
+        QStringLiteral("4ths Basic.kzd"),
+        QStringLiteral("4ths Basic - Alternating.kzd"),
+        QStringLiteral("4ths Basic - 3 Bass.kzd"),
+        QStringLiteral("4ths Basic - 2 Snare.kzd"),
+    };
+    return files;
+}
+
+namespace {
+
+bool isPlainName(const QString& name) {
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (QChar c : name)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+// The Windows file system ignores letter case: a file that differs only in case is the same file.
+QString sameFileIgnoringCase(const QString& folder, const QString& name) {
+    const QString exact = folder + u'/' + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList all = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& other : all)
+        if (other.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + u'/' + other;
+    return exact;
+}
+
+bool inside(const QString& root, const QString& path) {
+    if (root == u"/")
+        return true;
+    return path == root || path.startsWith(root + u'/');
+}
+
+}  // namespace
+
+void WriteGuard::allow(const QString& root) {
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    if (!canonical.isEmpty())
+        m_roots << canonical;
+}
+
+bool WriteGuard::allows(const QString& folder) const {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString& root : m_roots)
+        if (inside(root, canonical))
+            return true;
+    return false;
+}
+
+bool makeFolder(const WriteGuard& guard, const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink() || !isPlainName(info.fileName()))
+        return false;
+    if (!guard.allows(info.path()))
+        return false;
+    return QDir().mkdir(path);
+}
+
+bool copyFile(const WriteGuard& guard, const QString& source, const QString& folder, const QString& name) {
+    if (!isPlainName(name) || !guard.allows(folder))
+        return false;
+    const QFileInfo from(source);
+    const QString found = sameFileIgnoringCase(from.path(), from.fileName());
+    if (!QFileInfo(found).isFile())
+        return false;
+    const QString target = sameFileIgnoringCase(folder, name);
+    if (QFileInfo(target).isDir())
+        return false;
+    // Copy beside the target first, so a failed copy leaves the file it would replace intact.
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(found, part))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
+    if (ec) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace setup

@@ -1,0 +1,108 @@
+#include "setup/modKZ35INSTALL.h"
+
+#include "setup/DesktopEntry.h"
+
+#include "platform/shell/Shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace setup {
+
+namespace {
+
+// The native file's first line, written by the program before anything else.
+constexpr const char* kSignature = "Plectrona 3.5";
+
+void writeMimePackage(const QString& folder, const QString& mimeType, const QString& extension,
+                      const QString& comment) {
+    if (!QDir().mkpath(folder))
+        return;
+    QSaveFile file(folder + QStringLiteral("/plectrona-") + extension.toLower() + QStringLiteral(".xml"));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("mime-info"));
+    xml.writeDefaultNamespace(QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info"));
+    xml.writeStartElement(QStringLiteral("mime-type"));
+    xml.writeAttribute(QStringLiteral("type"), mimeType);
+    xml.writeTextElement(QStringLiteral("comment"), comment);
+    xml.writeStartElement(QStringLiteral("magic"));
+    xml.writeAttribute(QStringLiteral("priority"), QStringLiteral("50"));
+    xml.writeEmptyElement(QStringLiteral("match"));
+    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("string"));
+    xml.writeAttribute(QStringLiteral("offset"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("value"), QLatin1String(kSignature));
+    xml.writeEndElement();
+    xml.writeEmptyElement(QStringLiteral("glob"));
+    xml.writeAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + extension);
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    file.commit();
+}
+
+}  // namespace
+
+QString mimeTypeFor(const QString& extension) {
+    if (extension.isEmpty())
+        return {};
+    for (QChar c : extension)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80))
+            return {};
+    return QStringLiteral("application/x-") + extension.toLower();
+}
+
+QString applicationName(const QString& programPath) {
+    return programPath.mid(programPath.lastIndexOf(u'/') + 1);
+}
+
+QString openCommand(const QString& programPath) {
+    const QString program = execArgument(programPath);
+    return program.isEmpty() ? QString() : program + QStringLiteral(" %f");
+}
+
+void CreateFileAssociation(const QString& extension, const QString& typeName, const QString& programPath) {
+    const QString mimeType = mimeTypeFor(extension);
+    if (mimeType.isEmpty())
+        return;
+    const QString dataHome = userDataHome();
+    const QString mimeFolder = dataHome + QStringLiteral("/mime");
+    const QString appsFolder = dataHome + QStringLiteral("/applications");
+    const QString app = applicationName(programPath);
+    const QString entryId = app + QStringLiteral(".desktop");
+
+    // The extension, its type and the type's display name.
+    writeMimePackage(mimeFolder + QStringLiteral("/packages"), mimeType, extension,
+                     typeName + QStringLiteral(" Document"));
+
+    // The program's own open command, kept out of the menu: the shortcut is the menu's entry.
+    const QString command = openCommand(programPath);
+    const QString name = entryValue(app);
+    if (!command.isEmpty() && !name.isEmpty() && QDir().mkpath(appsFolder)) {
+        try {
+            writeDesktopEntry(appsFolder + u'/' + entryId,
+                              {
+                                  {QStringLiteral("Type"), QStringLiteral("Application")},
+                                  {QStringLiteral("Name"), name},
+                                  {QStringLiteral("Exec"), command},
+                                  {QStringLiteral("MimeType"), mimeType + u';'},
+                                  {QStringLiteral("NoDisplay"), QStringLiteral("true")},
+                                  {QStringLiteral("Terminal"), QStringLiteral("false")},
+                              });
+        } catch (const DesktopEntryError&) {
+            // Unreported, as every step of the association.
+        }
+    }
+
+    // The user's choice of program for the type, then the caches the desktop reads.
+    platform::startProgram(QStringLiteral("xdg-mime"), {QStringLiteral("default"), entryId, mimeType});
+    platform::startProgram(QStringLiteral("update-mime-database"), {mimeFolder});
+    platform::startProgram(QStringLiteral("update-desktop-database"), {appsFolder});
+}
+
+}  // namespace setup

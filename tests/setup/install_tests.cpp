@@ -1,0 +1,303 @@
+#include "SetupFixture.h"
+
+#include "setup/FolderList.h"
+#include "setup/InstallFiles.h"
+#include "setup/ShapeBox.h"
+#include "setup/frmMain.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace setup;
+using setup_test::readAll;
+using setup_test::writeFile;
+
+namespace {
+
+std::vector<int> range(int from, int to, int by = 1) {
+    std::vector<int> out;
+    for (int i = from; i <= to; i += by)
+        out.push_back(i);
+    return out;
+}
+
+std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+int fileCount(const QString& folder) { return int(QDir(folder).entryList(QDir::Files).size()); }
+
+class InstallTest : public setup_test::SetupFixture {
+protected:
+    void SetUp() override {
+        SetupFixture::SetUp();
+        chosen = home + "/Music";
+        QDir().mkpath(chosen);
+        const QString include = payload + "/include";
+        for (const QString& f : lessonFiles() + sampleSongFiles() + drumBeatFiles())
+            writeFile(include + '/' + f, f.toUtf8());
+        writeFile(payload + "/kz350", "program 1");
+        QFile::setPermissions(payload + "/kz350", QFile::permissions(payload + "/kz350") | QFile::ExeOwner);
+        for (const Component& c : componentFiles())
+            writeFile(payload + '/' + c.readAs, QByteArray("new ") + c.readAs);
+    }
+    void TearDown() override {
+        w.reset();
+        SetupFixture::TearDown();
+    }
+    // Options 0..3 as ticks; "Register Dependencies" through its prompt.
+    void run(std::array<bool, 4> options = {true, true, true, false}, const QString& system = {}) {
+        w = std::make_unique<frmMain>();
+        w->setEndHandler([this] { ++ends; });
+        steps.clear();
+        w->setProgressObserver([this](int step, const QString&) { steps.push_back(step); });
+        w->Dir2->setPath(chosen);
+        w->cmdNext[0]->click();
+        w->cmdNext[1]->click();
+        for (int i = 0; i < 3; ++i)
+            w->chkOption[i]->setChecked(options[i]);
+        if (options[3]) {
+            dialogs.answerInput(system);
+            w->chkOption[3]->click();
+            dialogs.answerMsgBox(platform::vbOK);  // the backup notice
+        }
+        w->cmdNext[2]->click();
+    }
+    QString installed() const { return chosen + "/Plectrona 3.5"; }
+
+    QString chosen;
+    std::unique_ptr<frmMain> w;
+    std::vector<int> steps;
+    int ends = 0;
+};
+
+}  // namespace
+
+TEST_F(InstallTest, TheOptionsDecideWhatIsMadeAndTheLastStep) {
+    struct Row {
+        std::array<bool, 4> options;
+        int last;
+        bool samples, shortcuts, association;
+    } rows[] = {
+        {{true, true, true, false}, 85, true, true, true},
+        {{false, false, false, false}, 38, false, false, false},
+        {{true, false, true, false}, 80, true, false, true},
+        {{true, false, false, false}, 79, true, false, false},
+        {{false, true, true, false}, 85, false, true, true},
+    };
+    for (const Row& r : rows) {
+        QDir(installed()).removeRecursively();
+        QDir(dataHome).removeRecursively();
+        QFile::remove(desktop + "/Plectrona 3.5.desktop");
+        shell.started.clear();
+        run(r.options);
+        SCOPED_TRACE(r.last);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), r.last);
+        EXPECT_EQ(w->currentPage(), 4);
+        EXPECT_TRUE(w->lblInstall[4]->font().bold());
+        EXPECT_TRUE(w->cmdPrev[3]->isHidden());
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_EQ(InstallFolder, installed());
+
+        EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 8);
+        EXPECT_EQ(readAll(installed() + "/kz350"), "program 1");
+        EXPECT_TRUE(QFileInfo(installed() + "/kz350").permissions() & QFile::ExeOwner);
+        EXPECT_EQ(fileCount(installed()), 7);  // the program and six components
+        EXPECT_EQ(readAll(installed() + "/midifl32.ocx"), "new Midifl32.ocx");
+        EXPECT_EQ(QFileInfo(installed() + "/Sample Music").isDir(), r.samples);
+        EXPECT_EQ(QFileInfo(installed() + "/Sample Drumbeats").isDir(), r.samples);
+        if (r.samples) {
+            EXPECT_EQ(fileCount(installed() + "/Sample Music"), 5);
+            EXPECT_EQ(fileCount(installed() + "/Sample Drumbeats"), 33);
+        }
+        EXPECT_EQ(QFileInfo(desktop + "/Plectrona 3.5.desktop").isFile(), r.shortcuts);
+        EXPECT_EQ(QFileInfo(dataHome + "/applications/Plectrona 3.5.desktop").isFile(), r.shortcuts);
+        EXPECT_EQ(QFileInfo(dataHome + "/applications/kz350.desktop").isFile(), r.association);
+        EXPECT_EQ(shell.started.size(), r.association ? 3u : 0u);
+    }
+}
+
+TEST_F(InstallTest, DefaultRunReportsEveryStepInOrderAndFillsTheBar) {
+    run();
+    const std::vector<int> expected = join({{1, 3, 6},
+                                            range(7, 21, 2),
+                                            {23, 25, 32},
+                                            range(33, 38),
+                                            {39},
+                                            range(40, 44),
+                                            {45},
+                                            range(46, 78),
+                                            {79, 80, 85}});
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(w->Shape3->width(), w->Shape2->width());
+    EXPECT_EQ(w->lblStatus->text(), "Creating Shortcuts...");
+}
+
+TEST_F(InstallTest, SamplesUntickedMakeNoSampleFoldersAndSkipTheirSteps) {
+    run({false, true, true, false});
+    const std::vector<int> expected = join({{1, 3}, range(7, 21, 2), {23, 25, 32}, range(33, 38), {80, 85}});
+    EXPECT_EQ(steps, expected);
+}
+
+TEST_F(InstallTest, RegisterDependenciesBacksUpTheSystemFolderAndLeavesNoComponentBesideTheProgram) {
+    const QString system = home + "/sys";
+    for (const Component& c : componentFiles())
+        writeFile(system + '/' + c.readAs, QByteArray("old ") + c.readAs);
+    run({false, false, false, true}, system);
+
+    const std::vector<int> expected =
+        join({{1, 3}, range(7, 21, 2), {23, 25, 34}, range(33, 38), {36}, range(33, 38)});
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(fileCount(installed()), 1);
+    const QString backup = installed() + "/Backed up System Files";
+    EXPECT_EQ(readAll(backup + "/midifl32.ocx"), "old Midifl32.ocx");
+    EXPECT_EQ(fileCount(backup), 6);
+    EXPECT_EQ(readAll(system + "/Tabctl32.ocx"), "new Tabctl32.ocx");
+
+    const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Backup");
+    EXPECT_EQ(boxes[0].icon(), platform::vbInformation);
+    EXPECT_EQ(
+        boxes[0].prompt,
+        "System files have been backed up to " + installed() +
+            "/Backed Up System Files. If you recieve program errors, copy these files back to your system "
+            "folder and choose 'yes' when asked to overwrite. Installation will now continue.");
+    EXPECT_EQ(w->currentPage(), 4);
+
+    // A second run backs up what the first one put there.
+    dialogs.clear();
+    run({false, false, false, true}, system);
+    EXPECT_EQ(readAll(backup + "/midifl32.ocx"), "new Midifl32.ocx");
+}
+
+TEST_F(InstallTest, SystemFolderThatIsMissingOrOutsideTheHomeGetsNothing) {
+    struct Row {
+        QString system;
+        bool exists;
+    } rows[] = {{home + "/no such folder", false}, {tmp() + "/outside", true}};
+    for (const Row& r : rows) {
+        if (r.exists)
+            for (const Component& c : componentFiles())
+                writeFile(r.system + '/' + c.readAs, QByteArray("old ") + c.readAs);
+        dialogs.clear();
+        run({false, false, false, true}, r.system);
+        SCOPED_TRACE(r.system.toStdString());
+        EXPECT_EQ(fileCount(installed()), 1);
+        EXPECT_EQ(fileCount(installed() + "/Backed up System Files"), r.exists ? 6 : 0);
+        EXPECT_FALSE(QFileInfo::exists(r.system + "/midifl32.ocx"));
+        if (r.exists) {
+            EXPECT_EQ(readAll(r.system + "/Midifl32.ocx"), "old Midifl32.ocx");
+        }
+        EXPECT_EQ(dialogs.shown(platform::RecordingDialogs::Kind::MsgBox).size(), 1u);
+        EXPECT_EQ(w->currentPage(), 4);
+    }
+}
+
+TEST_F(InstallTest, AMissingSourceLeavesOnlyItsOwnTargetMissing) {
+    QFile::remove(payload + "/include/3 - Playing Chords Part 1.rtf");
+    QFile::remove(payload + "/include/Blues Rock.kzd");
+    QFile::remove(payload + "/comdlg32.ocx");
+    run();
+    EXPECT_EQ(steps.size(), 63u);
+    EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 7);
+    EXPECT_FALSE(QFileInfo::exists(installed() + "/My Guitar Lessons/3 - Playing Chords Part 1.rtf"));
+    EXPECT_EQ(fileCount(installed() + "/Sample Drumbeats"), 32);
+    EXPECT_EQ(fileCount(installed()), 6);
+    EXPECT_EQ(w->currentPage(), 4);
+}
+
+TEST_F(InstallTest, InstallingTwiceReplacesEveryFileWithoutAWord) {
+    run();
+    writeFile(payload + "/kz350", "program 2");
+    writeFile(payload + "/include/8 - Harmonics.rtf", "second");
+    run();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(readAll(installed() + "/kz350"), "program 2");
+    EXPECT_EQ(readAll(installed() + "/My Guitar Lessons/8 - Harmonics.rtf"), "second");
+    EXPECT_EQ(QDir(installed()).entryList(QStringList{"*.part"}, QDir::Files), QStringList());
+    EXPECT_EQ(w->currentPage(), 4);
+}
+
+TEST_F(InstallTest, TheOpenFolderIsChosenNotTheHighlightedOne) {
+    QDir().mkpath(chosen + "/Sub");
+    w = std::make_unique<frmMain>();
+    w->Dir2->setPath(chosen);
+    int sub = -1;
+    for (int row = 0; row < w->Dir2->count(); ++row)
+        if (w->Dir2->folderAt(row) == chosen + "/Sub")
+            sub = row;
+    ASSERT_GE(sub, 0);
+    w->Dir2->setCurrentRow(sub);
+    EXPECT_EQ(w->Dir2->path(), chosen);
+    emit w->Dir2->itemDoubleClicked(w->Dir2->item(sub));
+    EXPECT_EQ(w->Dir2->path(), chosen + "/Sub");
+    // Double-clicking an ancestor row opens it again.
+    emit w->Dir2->itemDoubleClicked(w->Dir2->item(0));
+    EXPECT_EQ(w->Dir2->path(), "/");
+}
+
+TEST_F(InstallTest, NothingIsWrittenOutsideTheChosenFolder) {
+    // "Plectrona 3.5" already there as a link to elsewhere: the run must not follow it.
+    const QString elsewhere = tmp() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, installed()));
+    dialogs.answerMsgBox(platform::vbOK);
+    run({true, false, false, false});
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    // The program is not in place: that is said, and the options page is back.
+    const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error");
+    EXPECT_EQ(boxes[0].prompt, "Plectrona could not be installed into " + installed() +
+                                   ". Please choose a folder you can write to.");
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_TRUE(w->cmdNext[2]->isEnabled());
+}
+
+TEST_F(InstallTest, AMissingProgramIsNotReportedAsASuccessfulInstallation) {
+    QFile::remove(payload + "/kz350");
+    dialogs.answerMsgBox(platform::vbOK);
+    run();
+    EXPECT_EQ(steps.back(), 85);
+    EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 8);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Error");
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_EQ(ends, 0);
+}
+
+TEST(CopyFile, ReplacesOnlyWhenTheCopyIsWholeAndNeverLeavesItsFolder) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + "/src", "new");
+    writeFile(root + "/in/t", "old");
+    WriteGuard guard;
+    guard.allow(root + "/in");
+    struct Row {
+        QString source, folder, name;
+        bool ok;
+    } rows[] = {
+        {root + "/src", root + "/in", "t", true},           {root + "/missing", root + "/in", "t", false},
+        {root + "/src", root + "/in", "../escaped", false}, {root + "/src", root + "/in", "a/b", false},
+        {root + "/src", root + "/in", "..", false},         {root + "/src", root, "outside", false},
+        {root + "/src", root + "/in/..", "outside", false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(copyFile(guard, r.source, r.folder, r.name), r.ok) << r.name.toStdString();
+    EXPECT_EQ(readAll(root + "/in/t"), "new");
+    EXPECT_FALSE(QFileInfo::exists(root + "/escaped"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/outside"));
+    EXPECT_TRUE(makeFolder(guard, root + "/in/new"));
+    EXPECT_FALSE(makeFolder(guard, root + "/in/new"));     // exists
+    EXPECT_FALSE(makeFolder(guard, root + "/in/a/b"));     // no parent
+    EXPECT_FALSE(makeFolder(guard, root + "/made here"));  // outside
+}
