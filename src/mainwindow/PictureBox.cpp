@@ -3,6 +3,7 @@
 #include "platform/vb/Vb.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace mainwindow {
@@ -47,6 +48,13 @@ void PictureBox::keyPressEvent(QKeyEvent* event) {
         onKeyDown(event);
     else
         QWidget::keyPressEvent(event);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    if (onMouseDown)
+        onMouseDown(event);
+    else
+        QWidget::mousePressEvent(event);
 }
 
 // Arrow and Tab keys belong to the editor, not to focus changes.

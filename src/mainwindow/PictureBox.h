@@ -24,10 +24,12 @@ public:
     uint32_t backColor() const { return m_backColor; }
 
     std::function<void(QKeyEvent*)> onKeyDown;
+    std::function<void(QMouseEvent*)> onMouseDown;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -1,6 +1,8 @@
 #include "mainwindow/frmMain.h"
 
 #include "document/FileManipulation.h"
+#include "editor/DocumentEditor.h"
+#include "editor/RightMenu.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/Forms.h"
 #include "mainwindow/Icons.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -91,6 +94,20 @@ int16_t virtualKey(const QKeyEvent& e) {
     return 0;
 }
 
+// Mouse buttons as 1 left, 2 right, 4 middle.
+int16_t mouseButton(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 int16_t shiftState(Qt::KeyboardModifiers m) {
     int16_t s = 0;
     if (m & Qt::ShiftModifier)
@@ -139,6 +156,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     tmrStopSnd->setObjectName("tmrStopSnd");
     tmrStopSnd->setInterval(1000);
     connect(tmrStopSnd, &QTimer::timeout, this, [this] { handler([this] { tmrStopSnd_Timer(); }); });
+
+    m_editor = std::make_unique<editor::DocumentEditor>(
+        *this, editor::EditorWidgets{tmrStopSnd, picDocument, picRightMenu, picRightShadow});
+    hooks.keyDown = [this](mainwindow::MainView&, int16_t k, int16_t s) {
+        m_editor->picDocument_KeyDown(k, s);
+    };
+    hooks.formatCursor = [this](mainwindow::MainView&) { m_editor->FormatCursor(); };
+    hooks.hideRightMenu = [this](mainwindow::MainView&) { m_editor->HideRightMenu(); };
 
     m_form->installEventFilter(this);
     frmFileProperties::onUnload() = [this] { RefreshDrawing(); };
@@ -216,28 +241,35 @@ void frmMain::buildMenus() {
     separator(file, "mnuBar4");
     addCommand(file, "mnuFileExit", "&Exit", {}, &frmMain::mnuFileExit_Click);
 
-    // The editor wires these; until then they are shown disabled.
     QMenu* edit = addMenu(nullptr, "mnuEdit", "&Edit");
+    using editor::DocumentEditor;
     struct EditItem {
         const char* name;
         const char* caption;
         const char* key;
+        void (DocumentEditor::*command)();
     };
     const EditItem editItems[] = {
-        {"mnuEditRemoveLastChord", "&Remove last chord", ""}, {"mnuEditRemoveChord", "R&emove this chord", "Shift+Del"},
-        {"mnuEditInsertChord", "&Insert chord", "Shift+Ins"}, {"mnuEditClearChord", "&Clear this chord", ""},
-        {"-", "", ""},
-        {"mnuEditRemoveBar", "Re&move this bar", "Ctrl+B"},  {"mnuEditInsertBar", "I&nsert bar", "Ctrl+I"},
-        {"mnuEditClearBar", "C&lear this bar", ""},           {"-", "", ""},
-        {"mnuEditCutBar", "C&ut this bar", ""},               {"mnuEditCopyBar", "C&opy this bar", "Ctrl+C"},
-        {"mnuEditPaste", "&Paste", "Ctrl+V"}};
+        {"mnuEditRemoveEndChord", "&Remove last chord", "", &DocumentEditor::mnuEditRemoveEndChord_Click},
+        {"mnuEditRemoveChord", "R&emove this chord", "Shift+Del", &DocumentEditor::mnuEditRemoveChord_Click},
+        {"mnuEditInsertSTrum", "&Insert chord", "Shift+Ins", &DocumentEditor::mnuEditInsertSTrum_Click},
+        {"mnuEditClearChord", "&Clear this chord", "", &DocumentEditor::mnuEditClearChord_Click},
+        {"-", "", "", nullptr},
+        {"mnuEditRemoveBar", "Re&move this bar", "Ctrl+B", &DocumentEditor::mnuEditRemoveBar_Click},
+        {"mnuEditInsertBar", "I&nsert bar", "Ctrl+I", &DocumentEditor::mnuEditInsertBar_Click},
+        {"mnuEditClearBar", "C&lear this bar", "", &DocumentEditor::mnuEditClearBar_Click},
+        {"-", "", "", nullptr},
+        {"mnuEditCutBar", "C&ut this bar", "", &DocumentEditor::mnuEditCutBar_Click},
+        {"mnuEditCopy", "C&opy this bar", "Ctrl+C", &DocumentEditor::mnuEditCopy_Click},
+        {"mnuEditPasteB4", "&Paste", "Ctrl+V", &DocumentEditor::mnuEditPasteB4_Click}};
     for (const EditItem& e : editItems) {
-        if (QString(e.name) == "-") {
+        if (e.command == nullptr) {
             edit->addSeparator();
             continue;
         }
-        // Enabled by whoever connects it.
-        addCommand(edit, e.name, e.caption, QKeySequence(e.key), nullptr)->setEnabled(false);
+        QAction* a = addCommand(edit, e.name, e.caption, QKeySequence(e.key), nullptr);
+        connect(a, &QAction::triggered, this,
+                [this, c = e.command] { handler([this, c] { (m_editor.get()->*c)(); }); });
     }
 
     QMenu* view = addMenu(nullptr, "mnuView", "&View");
@@ -373,6 +405,16 @@ void frmMain::buildDocumentView() {
     Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
     Shape1->setGeometry(97, 165, 11, 12);
     FormatDisplay(0xFFFFFF, 0x9B4E24, 0);
+    const editor::RightMenuPanels panels = editor::createRightMenuPanels(picDocument);
+    picRightMenu = panels.picRightMenu;
+    picRightShadow = panels.picRightShadow;
+    picDocument->onMouseDown = [this](QMouseEvent* e) {
+        handler([this, e] {
+            picDocument_MouseDown(mouseButton(e->button()), shiftState(e->modifiers()),
+                                  static_cast<float>(e->position().x()),
+                                  static_cast<float>(e->position().y()));
+        });
+    };
 }
 
 QAction* frmMain::action(const QString& name) const {
@@ -650,11 +692,12 @@ void frmMain::SetMusicFormatter() {
 }
 
 void frmMain::VScroll1_Change() {
-    if (m_view.IgnoreScroll)
-        return;
-    if (hooks.keyDown)
-        return;  // the editor's scroll handling comes with its key handler
-    RefreshDrawing();
+    if (m_editor)
+        m_editor->VScroll1_Change();
+}
+
+void frmMain::picDocument_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
+    m_editor->picDocument_MouseDown(Button, Shift, X, Y);
 }
 
 // ---------------------------------------------------------------------------------------------

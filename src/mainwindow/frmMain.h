@@ -12,6 +12,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -23,6 +24,10 @@ class QMenu;
 class QScrollBar;
 class QTimer;
 class frmFileProperties;
+
+namespace editor {
+class DocumentEditor;
+}
 
 namespace mainwindow {
 class PictureBox;
@@ -86,6 +91,9 @@ public:
     // Stops playback and brings the window back.
     void StopTab();
     void tmrStopSnd_Timer();
+    void picDocument_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    // The tablature editor of the document view.
+    editor::DocumentEditor& editor() { return *m_editor; }
 
     // ---- File commands ----
     void OpenTabFile(bool ShowDialog);
@@ -163,6 +171,8 @@ public:
     mainwindow::ImageButton* imgGotoSite = nullptr;
     QLineEdit* Dummytext = nullptr;
     QTimer* tmrStopSnd = nullptr;
+    QWidget* picRightMenu = nullptr;
+    QWidget* picRightShadow = nullptr;
 
     static constexpr int kToolbarHeight = 25;
     static constexpr int kSidebarOpen = 145;
@@ -186,6 +196,7 @@ private:
     int innerHeight() const;
 
     mainwindow::ViewState m_view;
+    std::unique_ptr<editor::DocumentEditor> m_editor;
     platform::CommonDialog m_fileDialog;
     QPointer<frmFileProperties> m_fileProperties;
     QWidget* m_form = nullptr;

@@ -1,0 +1,46 @@
+#include "editor/EditRules.h"
+
+#include "platform/vb/Vb.h"
+
+namespace editor {
+
+QString NewFretText(const QString& old, const QString& digit) {
+    if (old == QLatin1String("1") || old == QLatin1String("2"))
+        return old + digit;
+    return digit;
+}
+
+int16_t CursorWidthForFret(const QString& fret) {
+    switch (fret.size()) {
+    case 2:
+        return 17;
+    case 3:
+        return 24;
+    default:
+        return 11;
+    }
+}
+
+int16_t StringCountOfCode(int32_t stringsCode) {
+    switch (stringsCode) {
+    case 0:
+        return 6;
+    case 1:
+        return 4;
+    case 2:
+        return 5;
+    case 3:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+std::optional<int32_t> PreviewStopInterval(int16_t speed, int16_t ticks) {
+    if (speed <= 0)
+        return std::nullopt;
+    // The division comes first, as the timer's interval always was.
+    return vb::CLng(1000.0 / speed * ticks);
+}
+
+}  // namespace editor
