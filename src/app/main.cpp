@@ -1,4 +1,5 @@
 #include "app/CommandWiring.h"
+#include "formatter/Install.h"
 #include "mainwindow/frmMain.h"
 #include "playback/widgets/SoundCardBox.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 
     frmMain w;
     WireImportExport(w);
+    formatter::Install(w);
     // A lost sound card ends the program, but not before unsaved work is offered for saving.
     playback::InstallMIDIDeviceFailureHandling([&w] {
         try {

@@ -45,6 +45,9 @@ public:
     // Builds the panel's controls inside picMusicFormatter.
     MusicFormatter(QWidget* picMusicFormatter, mainwindow::MainView& view, Host host = {});
 
+    // The main-window commands the links start; the help window's owner fills showHelp.
+    Host& host() { return m_host; }
+
     // The refill: copies the bar, chord and note under the cursor into the controls.
     void SetMusicFormatter();
 

@@ -1,0 +1,81 @@
+#include "mainwindow/dialogs/AddressBox.h"
+#include "platform/shell/RecordingShell.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogs::AddressAction;
+
+struct AddressBoxTest : ::testing::Test {
+    dialogs::AddressCommands commands() {
+        auto record = [this](const char* what) { return [this, what] { ran << what; }; };
+        dialogs::AddressCommands c;
+        c.options = record("options");
+        c.toolbox = record("toolbox");
+        c.exit = record("exit");
+        c.fileOpen = record("open");
+        c.fileSave = record("save");
+        c.filePrint = record("print");
+        // The keyboard instruments are not there: their slots stay empty.
+        return c;
+    }
+    QStringList ran;
+    platform::RecordingShell shell;
+};
+
+TEST_F(AddressBoxTest, WordsRunTheirCommandAndAnythingElseIsAnAddress) {
+    struct Case {
+        QString text;
+        QString ran;     // command run, or ""
+        QString opened;  // address opened, or ""
+    };
+    const Case cases[] = {
+        {"SHORTCUT.OPTIONS", "options", ""},
+        {"shortcut.tools", "toolbox", ""},
+        {"Hidden.TomToms", "", ""},
+        {"HIDDEN.ORGAN", "", ""},
+        {"SHORTCUT.EXIT", "exit", ""},
+        {"file.open", "open", ""},
+        {"FiLe.OpEn", "open", ""},
+        {"FILE.SAVE", "save", ""},
+        {"FILE.PRINT", "print", ""},
+        {" FILE.OPEN", "", ""},  // blanks make it an address, which the shell refuses
+        {"FILE.OPEN ", "", ""},
+        {QString::fromUtf8("F\u0131LE.OPEN"), "", ""},  // only a-z fold onto the words
+        {"https://Example.org/Tabs?a=1", "", "https://example.org/Tabs?a=1"},
+        {"http://example.org", "", "http://example.org"},
+        {"mailto:band@example.org", "", "mailto:band@example.org"},
+        {"", "", ""},
+        {"file:///etc/passwd", "", ""},
+        {"/usr/bin/xterm", "", ""},
+        {"javascript:alert(1)", "", ""},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        shell.opened.clear();
+        dialogs::imgGotoSite_Click(c.text, commands());
+        EXPECT_EQ(ran.join(","), c.ran) << c.text.toStdString();
+        EXPECT_EQ(shell.opened.empty() ? QString() : shell.opened[0].toString(), c.opened)
+            << c.text.toStdString();
+        EXPECT_TRUE(shell.started.empty());
+    }
+    EXPECT_EQ(dialogs::addressAction("hidden.tomtoms"), AddressAction::DrumKit);
+    EXPECT_EQ(dialogs::addressAction("HIDDEN.ORGAN"), AddressAction::Piano);
+}
+
+TEST_F(AddressBoxTest, EnterWithAnyShiftRunsTheTextOtherKeysDoNot) {
+    for (int16_t shift : {0, 1, 2, 4, 7}) {
+        ran.clear();
+        EXPECT_TRUE(dialogs::txtWebAddress_KeyDown(13, shift, "shortcut.options", commands()));
+        EXPECT_EQ(ran, QStringList({"options"})) << shift;
+    }
+    ran.clear();
+    for (int16_t key : {10, 32, 65, 84})
+        EXPECT_FALSE(dialogs::txtWebAddress_KeyDown(key, 0, "shortcut.options", commands()));
+    EXPECT_TRUE(ran.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The main window's play commands, PlayTimer and the status window's stop link, with the timer
+// device and the MIDI output replaced by their doubles.
+
+#include "MidiFixture.h"
+
+#include "document/FileManipulation.h"
+#include "mainwindow/PictureBox.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMisc.h"
+#include "platform/timer/ManualTimerService.h"
+#include "playback/ctlHiPreTimer.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+class PlaybackWindow : public MidiFixture {
+protected:
+    void SetUp() override {
+        MidiFixture::SetUp();
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].Bars[0].Chords[0].note(1).Fret = "3";
+        Document.Tracks[0].Bars[0].Chords[0].Length = 0;
+        FollowTabPlayback = true;
+        win = std::make_unique<frmMain>();
+        win->show();
+        openRecording();
+    }
+    void TearDown() override {
+        win.reset();
+        frmMisc::Unload();
+        QCoreApplication::processEvents();
+        FollowTabPlayback = false;
+        MidiFixture::TearDown();
+    }
+    void tick() {
+        ASSERT_TRUE(timers.fire(timers.liveId()));
+        QCoreApplication::processEvents();
+    }
+
+    platform::timer::ManualTimerService timers;
+    std::unique_ptr<frmMain> win;
+};
+
+TEST_F(PlaybackWindow, PlayShowsThePanelTicksAndStopsAtTheLink) {
+    win->imgToolbar_Click(5);
+    ASSERT_TRUE(frmMisc::isLoaded());
+    frmMisc& misc = frmMisc::instance();
+    EXPECT_TRUE(misc.isVisible());
+    EXPECT_EQ(misc.windowTitle(), "Playing...");
+    EXPECT_TRUE(misc.picMisc(8)->isVisible());
+    EXPECT_FALSE(win->isVisible());
+    EXPECT_TRUE(win->PlayTimer->Enabled());
+    EXPECT_EQ(win->PlayTimer->Interval(), 100);
+    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 377);
+    EXPECT_FALSE(misc.playbackView()->image().isNull());
+
+    rec.clearRecord();
+    tick();
+    EXPECT_TRUE(sent().contains("90 43 46"));
+    EXPECT_EQ(misc.PicMarker()->x(), 44);
+
+    auto* link = misc.findChild<QLabel*>("Label11");
+    ASSERT_NE(link, nullptr);
+    rec.clearRecord();
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->PlayTimer->Enabled());
+    EXPECT_EQ(timers.liveCount(), 0u);
+    EXPECT_EQ(sent().size(), 18);
+}
+
+TEST_F(PlaybackWindow, EndOfSongStopsAndPlayFromHereKeepsTheWindow) {
+    FileManipulation::InsertChord(0, 0, 0);
+    Document.Tracks[0].Bars[0].Chords[0].Length = 0;
+    win->imgToolbar_Click(6);
+    EXPECT_TRUE(win->isVisible());
+    ASSERT_TRUE(frmMisc::isLoaded());
+    for (int k = 0; k < 3; ++k)
+        tick();  // two chords, then past the end
+    EXPECT_TRUE(frmMisc::isLoaded());
+    tick();  // the end of the song
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->PlayTimer->Enabled());
+}
+
+TEST_F(PlaybackWindow, PreviewStopSilencesAndDisarms) {
+    win->tmrStopSnd->start(1000);
+    win->tmrStopSnd_Timer();
+    EXPECT_FALSE(win->tmrStopSnd->isActive());
+    EXPECT_EQ(sent().size(), 18);
+}
+
+}  // namespace
