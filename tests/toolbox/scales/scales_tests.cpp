@@ -1,0 +1,338 @@
+#include "platform/dialogs/RecordingDialogs.h"
+#include "platform/midi/MidiOut.h"
+#include "platform/midi/recording/RecordingMidi.h"
+#include "platform/userdata/UserData.h"
+#include "playback/MIDI_CMD.h"
+#include "playback/MIDI_OUT.h"
+#include "platform/vb/Vb.h"
+#include "toolbox/scales/ScaleManager.h"
+#include "toolbox/scales/ScaleTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace ts = toolbox::scales;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+ts::ScaleDigits digits(const char* line) { return ts::digitsOfLine(QString::fromLatin1(line)); }
+
+// Labels of a shown type, string by string (low E first), empty slots as "-".
+QString labelsText(const ts::ScaleShown& s) {
+    QStringList out;
+    for (const auto& str : s.labels) {
+        QStringList row;
+        for (const QString& l : str)
+            row << (l.isEmpty() ? QStringLiteral("-") : l);
+        out << row.join(',');
+    }
+    return out.join(' ');
+}
+
+TEST(ScaleFiles, BuiltInsAreWrittenOnceAsPaddedThirtyDigitLines) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("My Scale Types");
+    ts::ensureBuiltInScaleTypes(folder);
+    const QStringList files = ts::listScaleTypes(folder);
+    ASSERT_EQ(files.size(), 36);
+    EXPECT_EQ(files.first(), "2nd Mode of In Sen");
+    EXPECT_EQ(bytesOf(folder + "/Major"), "024990249912499124992459999999\r\n");
+    EXPECT_EQ(bytesOf(folder + "/Basic Pentatonic"), "039990299902999029990399903999\r\n");
+    for (const QString& f : files)
+        EXPECT_EQ(ts::readScaleLine(folder + "/" + f).size(), 30) << f.toStdString();
+    // A folder with the user's types is left alone.
+    QFile::remove(folder + "/Major");
+    ts::ensureBuiltInScaleTypes(folder);
+    EXPECT_FALSE(QFile::exists(folder + "/Major"));
+}
+
+TEST(ScaleFiles, GroupsArePaddedAndUnsafeNamesRefused) {
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (const Row& r : {Row{"", "99999"}, Row{"0", "09999"}, Row{"0145", "01459"}, Row{"012345", "012345"}})
+        EXPECT_EQ(ts::padGroup(r.in), r.out) << r.in;
+    QTemporaryDir root;
+    const std::array<QString, 6> groups{"0", "", "", "", "", ""};
+    for (const char* bad : {"", "a/b", "..", "x\ty"})
+        EXPECT_THROW(ts::WriteScaleFile(root.path(), bad, groups), std::runtime_error) << bad;
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files).size(), 0);
+}
+
+TEST(ScaleRules, WhatATypeShowsInAKey) {
+    struct Row {
+        const char* line;
+        const char* key;
+        const char* labels;
+    };
+    const Row rows[] = {
+        {"039990299902999029990399903999", "A", "5,8,-,-,- 5,7,-,-,- 5,7,-,-,- 5,7,-,-,- 5,8,-,-,- 5,8,-,-,-"},
+        {"024990249912499124992459999999", "E", "0,2,4,-,- 0,2,4,-,- 1,2,4,-,- 1,2,4,-,- 2,4,5,-,- -,-,-,-,-"},
+        // A creator type keeps its gaps; 6..8 are empty too.
+        {"092949999999999999999999967895", "D#", "11,-,13,-,15 -,-,-,-,- -,-,-,-,- -,-,-,-,- -,-,-,-,- -,-,-,-,16"},
+        {"999999999999999999999999999999", "A", "-,-,-,-,- -,-,-,-,- -,-,-,-,- -,-,-,-,- -,-,-,-,- -,-,-,-,-"},
+    };
+    for (const Row& r : rows) {
+        const ts::ScaleShown s = ts::showScale(ts::keyOffset(r.key), digits(r.line));
+        EXPECT_EQ(labelsText(s), r.labels) << r.line << " " << r.key;
+    }
+    const ts::ScaleShown d = ts::showScale(ts::keyOffset("D#"), digits("099999999999999999999999999995"));
+    EXPECT_TRUE(d.dots[5][16]);  // digit 5: highest fret a type reaches
+    EXPECT_FALSE(d.creator[5][4]);
+    EXPECT_TRUE(d.creator[0][0]);
+    for (const char* bad : {"03999029990299902999039990399", "0399902999029990299903999039x9", ""})
+        EXPECT_THROW(ts::showScale(0, digits(bad)), vb::TypeMismatchError) << bad;
+    EXPECT_EQ(ts::keyOffset("H"), 0);
+    EXPECT_EQ(ts::keyOffset("D#"), 11);
+}
+
+TEST(ScaleRules, CreatorClicksHitBandsAndColumns) {
+    struct Row {
+        double x, y;
+        int string;  // file order, -1 none
+        int column;
+        std::vector<int16_t> notes;
+    };
+    const Row rows[] = {
+        {21.9, 10, 5, 0, {64}}, {22, 10, 5, 1, {65}},  {88, 10, 5, 4, {68}},  {500, 10, 5, 4, {68}},
+        {-3, 10, 5, 0, {64}},   {50, 28, 4, 2, {66, 61}}, {50, 65, -1, 2, {}}, {50, 85, -1, 2, {}},
+        {50, 47, -1, 2, {}},    {50, 98, -1, 2, {}},   {50, 0, -1, 2, {}},   {50, 120, 0, 2, {42}},
+    };
+    for (const Row& r : rows) {
+        ts::CreatorDots dots{};
+        const ts::CreatorClick c = ts::creatorMouseDown(dots, r.x, r.y);
+        EXPECT_EQ(c.string, r.string) << r.x << "," << r.y;
+        EXPECT_EQ(c.column, r.column) << r.x << "," << r.y;
+        EXPECT_EQ(c.notes, r.notes) << r.x << "," << r.y;
+        if (r.string >= 0) {
+            EXPECT_TRUE(dots[size_t(r.string)][size_t(r.column)]);
+            // A shown dot goes off silently.
+            const ts::CreatorClick again = ts::creatorMouseDown(dots, r.x, r.y);
+            EXPECT_FALSE(dots[size_t(r.string)][size_t(r.column)]);
+            EXPECT_TRUE(r.string == 4 ? again.notes.size() == 1 : again.notes.empty());
+        }
+    }
+    ts::CreatorDots grid{};
+    grid[0] = {true, false, true, false, true};
+    grid[5] = {true, true, true, true, true};
+    const auto g = ts::creatorGroups(grid);
+    EXPECT_EQ(g[0], "09294");
+    EXPECT_EQ(g[1], "99999");
+    EXPECT_EQ(g[5], "01234");
+}
+
+TEST(ScaleRules, LooperPlaysEachFilledLabelThenOneSilentTick) {
+    const ts::ScaleShown s = ts::showScale(ts::keyOffset("A"), digits("039990299902999029990399903999"));
+    std::array<QString, 30> labels;
+    for (int n = 0; n < 30; ++n)
+        labels[size_t(n)] = s.labels[size_t(n / 5)][size_t(n % 5)];
+    int16_t step = 0;
+    std::vector<int> notes;
+    for (int tick = 0; tick < 14; ++tick) {
+        const auto k = ts::loopTick(step, labels);
+        notes.push_back(k ? ts::kOpenPitch[size_t(*k / 5)] + labels[size_t(*k)].toInt() : 0);
+    }
+    EXPECT_EQ(notes, (std::vector<int>{45, 48, 50, 52, 55, 57, 60, 62, 64, 67, 69, 72, 0, 45}));
+
+    // Last filled label at step 29: the pass wraps without a silent tick.
+    std::array<QString, 30> last{};
+    last[0] = "1";
+    last[29] = "2";
+    step = 0;
+    EXPECT_EQ(ts::loopTick(step, last), 0);
+    EXPECT_EQ(ts::loopTick(step, last), 29);
+    EXPECT_EQ(step, 0);
+    EXPECT_EQ(ts::loopTick(step, last), 0);
+    std::array<QString, 30> none{};
+    EXPECT_EQ(ts::loopTick(step, none), std::nullopt);
+    EXPECT_EQ(step, 0);
+}
+
+class ScalePage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUserDataRoot(root.path());
+        platform::midi::setProvider(&rec);
+        rec.reset();
+        MIDIOutHandle = 0;
+        MIDIDeviceCheck = false;
+        BankSelectValue = 128;
+        OpenMIDIOut(-1);
+        rec.clearRecord();
+        ts::ScaleManagerHost host;
+        host.restartSoundOff = [this] { ++soundOffRestarts; };
+        host.showLoopStop = [this] { ++loopPanels; };
+        page = std::make_unique<ts::ScaleManager>(nullptr, host);
+        page->InitScaleTypes();
+    }
+    void TearDown() override {
+        page.reset();
+        CloseMIDIOut();
+        platform::midi::setProvider(nullptr);
+        platform::setUserDataRoot({});
+    }
+    QString folder() const { return root.filePath("My Scale Types"); }
+    void show(const QString& type, const QString& key) {
+        page->ScKey()->setCurrentItem(page->ScKey()->findItems(key, Qt::MatchExactly).first());
+        page->scType()->setCurrentItem(page->scType()->findItems(type, Qt::MatchExactly).first());
+    }
+    int visibleDots(int string) const {
+        int n = 0;
+        for (int i = 0; i < 19; ++i)
+            n += page->scaleDot(string, i)->isHidden() ? 0 : 1;
+        return n;
+    }
+
+    QTemporaryDir root;
+    platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
+    platform::RecordingDialogs dialogs;
+    std::unique_ptr<ts::ScaleManager> page;
+    int soundOffRestarts = 0;
+    int loopPanels = 0;
+};
+
+TEST_F(ScalePage, FirstStartShowsTheFirstTypeInKeyA) {
+    EXPECT_EQ(page->scType()->count(), 36);
+    EXPECT_EQ(page->lblScaleOption(4)->text(), "2nd Mode of In Sen");
+    EXPECT_EQ(page->lblScaleOption(5)->text(), "A");
+    show("Basic Pentatonic", "A");
+    EXPECT_EQ(page->noteLabel(0, 0)->text(), "5");
+    EXPECT_EQ(page->noteLabel(0, 1)->text(), "8");
+    EXPECT_EQ(page->noteLabel(1, 1)->text(), "7");
+    EXPECT_EQ(page->noteLabel(0, 2)->text(), "");
+    EXPECT_FALSE(page->scaleDot(0, 5)->isHidden());
+    EXPECT_FALSE(page->scaleDot(5, 8)->isHidden());
+    EXPECT_EQ(visibleDots(2), 2);
+    EXPECT_FALSE(page->creatorDot(0, 3)->isHidden());
+    EXPECT_TRUE(page->creatorDot(0, 1)->isHidden());
+    // A key pick redraws at once; the label reads the key.
+    show("Basic Pentatonic", "E");
+    EXPECT_EQ(page->lblScaleOption(5)->text(), "E");
+    EXPECT_EQ(page->noteLabel(0, 1)->text(), "3");
+}
+
+TEST_F(ScalePage, AFileThatCannotBeDrawnEmptiesTheTablatureAndKeepsTheCreator) {
+    show("Major", "A");
+    QFile f(folder() + "/Broken");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0249902499\r\n");
+    f.close();
+    page->scType()->addItem("Broken");
+    page->scType()->setCurrentRow(page->scType()->count() - 1);
+    EXPECT_EQ(page->lblScaleOption(4)->text(), "Broken");
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(visibleDots(s), 0);
+        EXPECT_EQ(page->noteLabel(s, 0)->text(), "");
+    }
+    EXPECT_FALSE(page->creatorDot(0, 0)->isHidden());  // Major's grid stays
+}
+
+TEST_F(ScalePage, MarkerColourHighlightsAndHands) {
+    show("Basic Pentatonic", "A");
+    page->scaleDot(0, 5)->SetFillColor(ts::kHighlight);
+    page->MarkerEdit1()->setValue(1);
+    EXPECT_EQ(page->scaleDot(0, 5)->FillColor(), 0x0000FFu);
+    EXPECT_EQ(page->creatorDot(3, 4)->FillColor(), 0x0000FFu);
+
+    const int x0 = page->scaleDot(2, 0)->x();
+    const int x18 = page->scaleDot(2, 18)->x();
+    const int x9 = page->scaleDot(2, 9)->x();
+    page->lblScaleOption_Click(2);
+    EXPECT_TRUE(page->printSource().leftHanded);
+    EXPECT_EQ(page->scaleDot(2, 0)->x(), x18);
+    EXPECT_EQ(page->scaleDot(2, 18)->x(), x0);
+    EXPECT_EQ(page->scaleDot(2, 9)->x(), x9);
+    EXPECT_FALSE(page->scaleDot(0, 5)->isHidden());
+    page->lblScaleOption_Click(2);
+    EXPECT_FALSE(page->printSource().leftHanded);
+    EXPECT_EQ(page->fretboardPicture(), ts::FretboardPicture::RightHanded);
+    EXPECT_EQ(page->scaleDot(2, 0)->x(), x0);
+}
+
+TEST_F(ScalePage, DeleteAsksAndOnlyYesRemoves) {
+    show("Major", "A");
+    dialogs.answerMsgBox(platform::vbNo);
+    page->lblScaleOption_Click(1);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].prompt,
+              "Are you sure you would like to delete the 'Major' Scale Type? Deleting is not undo-able.");
+    EXPECT_EQ(dialogs.shown()[0].title, "Confirmation Required");
+    EXPECT_TRUE(QFile::exists(folder() + "/Major"));
+    dialogs.answerMsgBox(platform::vbYes);
+    page->lblScaleOption_Click(1);
+    EXPECT_FALSE(QFile::exists(folder() + "/Major"));
+    EXPECT_EQ(page->scType()->count(), 35);
+    EXPECT_EQ(page->lblScaleOption(4)->text(), "2nd Mode of In Sen");
+}
+
+TEST_F(ScalePage, CreatorSavesItsGridAndReportsBadNames) {
+    show("Major", "A");
+    for (int i = 0; i < 6; ++i)
+        page->imgClearScaleString_Click(i);
+    dialogs.answerMsgBox(platform::vbOK);
+    page->SaveUserScale("Empty");
+    EXPECT_EQ(bytesOf(folder() + "/Empty"), QByteArray(30, '9') + "\r\n");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Scale Added");
+    EXPECT_EQ(dialogs.shown()[0].prompt, "The new scale 'Empty' has successfully been added to your list.");
+    EXPECT_EQ(page->lblScaleOption(4)->text(), "Major");  // keeps showing its type
+    EXPECT_EQ(page->scType()->count(), 37);
+
+    page->PicScaleCreator_MouseDown(50, 28);  // B dot 2 on, note 61
+    EXPECT_FALSE(page->creatorDot(4, 2)->isHidden());
+    EXPECT_TRUE(page->creatorDot(5, 2)->isHidden());
+    EXPECT_EQ(rec.messageTexts().last(), "90 3D 7F");
+    EXPECT_EQ(soundOffRestarts, 2);
+
+    dialogs.clear();
+    dialogs.answerMsgBox(platform::vbOK);
+    page->SaveUserScale("");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Validation Error");
+    EXPECT_TRUE(dialogs.shown()[0].prompt.startsWith("The scale '' cannot be saved."));
+    dialogs.answerMsgBox(platform::vbOK);
+    page->SaveUserScale("../escape");
+    EXPECT_FALSE(QFile::exists(root.filePath("escape")));
+    EXPECT_EQ(dialogs.shown().back().title, "Validation Error");
+}
+
+TEST_F(ScalePage, NoteClicksAndTheLooperSoundOnChannelZero) {
+    show("Basic Pentatonic", "A");
+    page->PlayScaleNote(0, 2);  // empty: nothing
+    EXPECT_TRUE(rec.messageTexts().isEmpty());
+    page->PlayScaleNote(5, 1);  // high E fret 8 = 72
+    const QStringList sent = rec.messageTexts();
+    ASSERT_EQ(sent.size(), 18 + 3);
+    EXPECT_EQ(sent.mid(18), (QStringList{"B0 00 80", "C0 19", "90 48 7F"}));
+    EXPECT_EQ(soundOffRestarts, 1);
+
+    rec.clearRecord();
+    page->lblScaleOption_Click(6);
+    EXPECT_EQ(loopPanels, 1);
+    EXPECT_TRUE(page->tmrScaleLooper()->isActive());
+    EXPECT_EQ(page->tmrScaleLooper()->interval(), 400);
+    page->tmrScaleLooper_Timer();
+    page->tmrScaleLooper_Timer();
+    EXPECT_EQ(rec.messageTexts().last(), "90 30 7F");  // 40 + 8
+    EXPECT_EQ(page->scaleDot(0, 8)->FillColor(), ts::kHighlight);
+    EXPECT_EQ(page->scaleDot(0, 5)->FillColor(), 0x00FFFFu);
+    EXPECT_EQ(page->noteLabel(0, 1)->ForeColor(), ts::kHighlight);
+    EXPECT_EQ(soundOffRestarts, 1);  // looped notes leave the sound-off timer alone
+    page->StopScaleLoop();
+    EXPECT_FALSE(page->tmrScaleLooper()->isActive());
+    EXPECT_EQ(page->scaleDot(0, 8)->FillColor(), 0x00FFFFu);
+}
+
+}  // namespace
