@@ -2,6 +2,8 @@
 
 #include "formatter/MusicFormatter.h"
 #include "formatter/PercussionAssistant.h"
+#include "mainwindow/Forms.h"
+#include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 
@@ -16,6 +18,11 @@ Installed g_installed;
 Installed Install(frmMain& w) {
     Host host;
     host.showSidebarOption = [&w](int Index) { w.mnuViewSidebarOption_Click(Index); };
+    host.showHelp = [&w](int page) {
+        frmHelp& help = frmHelp::instance(&w);
+        help.ShowHelp(static_cast<int16_t>(page));
+        mainwindow::runModal(help);
+    };
     auto* fm = new MusicFormatter(w.sidebarFrame->panel(sidebar::MusicFormatter), w, std::move(host));
     auto* pa = new PercussionAssistant(w.lstPercussion, w, w.tmrStopSnd);
     w.sidebarFrame->setLinkArray(sidebar::lblPropertiesOptions, fm->lblPropertiesOptions);
