@@ -1,5 +1,6 @@
 #include "app/CommandWiring.h"
 #include "formatter/Install.h"
+#include "mainwindow/panels/install/Install.h"
 #include "mainwindow/frmMain.h"
 #include "playback/widgets/SoundCardBox.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     frmMain w;
     WireImportExport(w);
     formatter::Install(w);
+    panels::Install(w);
     // A lost sound card ends the program, but not before unsaved work is offered for saving.
     playback::InstallMIDIDeviceFailureHandling([&w] {
         try {
