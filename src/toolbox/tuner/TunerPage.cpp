@@ -1,0 +1,456 @@
+#include "toolbox/tuner/TunerPage.h"
+
+#include "document/FileManipulation.h"
+#include "mainwindow/MainView.h"
+#include "mainwindow/frmMisc.h"
+#include "mainwindow/options/Options.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/userdata/UserData.h"
+#include "platform/vb/Vb.h"
+#include "playback/MIDI_CMD.h"
+#include "toolbox/shell/frmToolbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QTimer>
+
+namespace toolbox::tuner {
+
+namespace {
+
+const char* const kFolder = "My Tunings";
+
+QString pitchClass(int pitch) {
+    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return names[((pitch % 12) + 12) % 12];
+}
+
+// The first field of a comma-separated line: blanks skipped, a quoted text up to its closing quote.
+QString firstField(const QByteArray& bytes) {
+    std::string_view line;
+    vb::LineReader reader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!reader.next(line))
+        return {};
+    QString text = vb::fromCp1252(line);
+    int i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && text[i] == '"') {
+        const int end = text.indexOf('"', i + 1);
+        return end < 0 ? text.mid(i + 1) : text.mid(i + 1, end - i - 1);
+    }
+    const int comma = text.indexOf(',', i);
+    return (comma < 0 ? text.mid(i) : text.mid(i, comma - i)).trimmed();
+}
+
+QPixmap playPicture() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(QColor(5, 132, 235));
+    p.setPen(Qt::NoPen);
+    const QPoint tri[3] = {{4, 2}, {13, 8}, {4, 14}};
+    p.drawPolygon(tri, 3);
+    return pm;
+}
+
+}  // namespace
+
+const std::array<StringInfo, kStrings>& strings() {
+    static const std::array<StringInfo, kStrings> s = {{{"lstLowB", 9, 35},
+                                                         {"lstLowE", 8, 40},
+                                                         {"lstA", 7, 45},
+                                                         {"lstD", 6, 50},
+                                                         {"lstG", 5, 55},
+                                                         {"lstHiB", 4, 59},
+                                                         {"lstHiE", 3, 64}}};
+    return s;
+}
+
+QStringList noteItems(int standardPitch) {
+    QStringList items;
+    for (int i = 0; i < kNotes; ++i)
+        items << QString(i < 12 ? "-" : i == 12 ? "" : "+") + pitchClass(standardPitch - 12 + i);
+    return items;
+}
+
+const std::array<Preset, kPresetCount>& presets() {
+    static const std::array<Preset, kPresetCount> p = {{
+        {"Standard Tuning (Concert)", {12, 12, 12, 12, 12, 12, 12}},
+        {"Dropped D (DADGBE)", {12, 10, 12, 12, 12, 12, 12}},
+        {"Open A (EAEAC#E)", {12, 12, 12, 14, 14, 14, 12}},
+        {"Open C (CGCGCE)", {12, 8, 10, 10, 12, 13, 12}},
+        {"Open C Minor (CGCGCEb)", {12, 8, 10, 10, 12, 13, 11}},
+        {"Open D (DADF#AD)", {12, 10, 12, 12, 11, 10, 10}},
+        {"Open D Minor (DADFAD)", {12, 10, 12, 12, 10, 10, 10}},
+        {"Open Dsus4 (DADGAD)", {12, 10, 12, 12, 12, 10, 10}},
+        {"Open E (EBEG#BE)", {12, 12, 14, 14, 13, 12, 12}},
+        {"Open E Minor (EBEGBE)", {12, 12, 14, 14, 12, 12, 12}},
+        {"Open Esus11 (EAEGBE)", {12, 12, 12, 14, 12, 12, 12}},
+        {"Open F (CFCFAC)", {12, 8, 8, 10, 10, 10, 8}},
+        {"Open F (FACFCF)", {12, 13, 12, 10, 10, 13, 13}},
+        {"Open G (DGDGBD)", {12, 10, 10, 12, 12, 12, 10}},
+        {"Open G (GBDGBD)", {12, 15, 14, 12, 12, 12, 10}},
+        {"Alternate I (EGDEAE)", {12, 12, 10, 12, 9, 10, 12}},
+        {"Alternate II (CGDAEG)", {12, 8, 10, 12, 14, 5, 15}},
+        {"Alternate III (CGDGBE)", {12, 8, 10, 12, 12, 12, 12}},
+        {"Nashville (EADGBE)", {12, 24, 24, 24, 24, 12, 12}},
+        {"Down a step (EbAbDbGbBbEb)", {11, 11, 11, 11, 11, 11, 11}},
+        {"6 String Bass (BEADGC)", {12, 7, 7, 7, 7, 8, 8}},
+    }};
+    return p;
+}
+
+void install() {
+    frmToolbox::registerToolPage(GuitarTuner, [](frmToolbox& w, ToolPanel& p) { new TunerPage(w, p); });
+}
+
+TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
+    setObjectName("TunerPage");
+    const char* headings[] = {"Currently Stored Tunings:", "Saved Tunings:", "Preset Tunings:"};
+    const QPoint headingAt[] = {{16, 8}, {16, 40}, {160, 40}};
+    for (int i = 0; i < 3; ++i) {
+        ToolLabel* h = window.addLink("lblTuner", i, headings[i], &panel, headingAt[i].x(), headingAt[i].y(), false);
+        h->setCursor(Qt::ArrowCursor);
+        QFont f = h->font();
+        f.setBold(i == 0);
+        h->setFont(f);
+        h->adjustSize();
+        h->onClick = [this, i] { lblTuner_Click(i); };
+    }
+    ToolLabel* nameHeading = window.addLink("lblTuner", 10, "Name:", &panel, 16, 250, false);
+    nameHeading->setCursor(Qt::ArrowCursor);
+    nameHeading->onClick = [this] { lblTuner_Click(10); };
+
+    m_tunings = new QListWidget(&panel);
+    m_tunings->setObjectName("lstTunings");
+    m_tunings->setGeometry(16, 56, 137, 188);
+    connect(m_tunings, &QListWidget::itemClicked, this, [this] { runHandler([this] { lstTunings_Click(); }); });
+
+    m_presets = new QListWidget(&panel);
+    m_presets->setObjectName("List1");
+    m_presets->setGeometry(160, 56, 161, 212);
+    for (const Preset& pr : presets())
+        m_presets->addItem(pr.name);
+    connect(m_presets, &QListWidget::itemClicked, this, [this] { runHandler([this] { List1_Click(); }); });
+
+    m_name = new QLineEdit("New Tuning", &panel);
+    m_name->setObjectName("txtTuningName");
+    m_name->setMaxLength(50);
+    m_name->setGeometry(56, 248, 97, 19);
+
+    const QPixmap play = playPicture();
+    for (int s = 0; s < kStrings; ++s) {
+        const StringInfo& info = strings()[static_cast<size_t>(s)];
+        const int top = 56 + 24 * (info.label - 3);
+        const QStringList items = noteItems(info.standard);
+        ToolLabel* l = window.addLink("lblTuner", info.label, items[12], &panel, 336, top, false);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        l->setMinimumWidth(32);
+        l->adjustSize();
+        const int index = info.label;
+        l->onClick = [this, index] { lblTuner_Click(index); };
+        l->onMouseMove = [this, index] { lblTuner_MouseMove(index); };
+
+        auto* img = new ToolLabel(QString(), &panel, info.label - 3);
+        img->setObjectName(QString("imgTuner(%1)").arg(info.label - 3));
+        img->setPixmap(play);
+        img->setCursor(Qt::PointingHandCursor);
+        img->setGeometry(312, top, 16, 16);
+        img->onClick = [this, index] { imgTuner_Click(index - 3); };
+    }
+    // The lists pop up over the labels below them, so they are made last.
+    for (int s = 0; s < kStrings; ++s) {
+        const StringInfo& info = strings()[static_cast<size_t>(s)];
+        auto* list = new QListWidget(&panel);
+        list->setObjectName(info.list);
+        list->addItems(noteItems(info.standard));
+        list->setGeometry(328, 56 + 24 * (info.label - 3) + 16, 49, 106);
+        list->hide();
+        connect(list, &QListWidget::itemClicked, this, [this, s] { runHandler([this, s] { lstString_Click(s); }); });
+        m_lists[static_cast<size_t>(s)] = list;
+    }
+
+    const char* links[] = {"Save the current Tuning", "Delete the selected Tuning", "Learn to use the Guitar Tuner...",
+                           "Hear the current Tuning looped",
+                           "Apply this tuning to the Active Track on my Tablature Document"};
+    const QPoint linkAt[] = {{16, 276}, {16, 294}, {230, 276}, {230, 294}, {16, 312}};
+    for (int i = 0; i < 5; ++i) {
+        ToolLabel* l = window.addLink("lblTunerOption", i, links[i], &panel, linkAt[i].x(), linkAt[i].y());
+        l->onClick = [this, i] { lblTunerOption_Click(i); };
+    }
+
+    m_looper = new QTimer(this);
+    m_looper->setObjectName("tmrTuningLooper");
+    m_looper->setInterval(400);
+    connect(m_looper, &QTimer::timeout, this, [this] { runHandler([this] { tmrTuningLooper_Timer(); }); });
+
+    window.setInitialiser(toolbox::InitTuningFolder, [this] { this->InitTuningFolder(); });
+}
+
+ToolLabel* TunerPage::lblTuner(int index) const {
+    auto& a = m_window.labels("lblTuner");
+    return index >= 0 && index < static_cast<int>(a.size()) ? a[static_cast<size_t>(index)] : nullptr;
+}
+
+QString TunerPage::tuningsFolder() const { return platform::userDataFolder(kFolder); }
+
+int TunerPage::currentTrack() {
+    return host().mainView ? host().mainView->view().CurrentTrack : 0;
+}
+
+void TunerPage::InitTuningFolder() {
+    vb::guarded([] { platform::ensureUserDataFolder(kFolder); });
+    vb::guarded([this] { refreshTunings(); });
+}
+
+void TunerPage::refreshTunings() {
+    const QString current = m_tunings->currentItem() ? m_tunings->currentItem()->text() : QString();
+    m_tunings->clear();
+    const QString folder = tuningsFolder();
+    if (folder.isEmpty())
+        return;
+    m_tunings->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    const auto found = m_tunings->findItems(current, Qt::MatchExactly);
+    if (!current.isEmpty() && !found.isEmpty())
+        m_tunings->setCurrentItem(found.first());
+}
+
+void TunerPage::hideLists() {
+    for (QListWidget* l : m_lists)
+        l->hide();
+}
+
+void TunerPage::lblTuner_Click(int Index) {
+    hideLists();
+    for (int s = 0; s < kStrings; ++s)
+        if (strings()[static_cast<size_t>(s)].label == Index) {
+            m_lists[static_cast<size_t>(s)]->show();
+            m_lists[static_cast<size_t>(s)]->raise();
+        }
+}
+
+void TunerPage::lblTuner_MouseMove(int Index) {
+    if (Index >= 3 && Index <= 9)
+        frmToolbox::HoverHighlight(m_window.labels("lblTuner"), Index);
+}
+
+void TunerPage::lstString_Click(int s) {
+    QListWidget* l = m_lists.at(static_cast<size_t>(s));
+    lblTuner(strings()[static_cast<size_t>(s)].label)->setText(l->currentRow() >= 0 ? l->currentItem()->text() : "");
+    lblTuner(strings()[static_cast<size_t>(s)].label)->adjustSize();
+    l->hide();
+}
+
+void TunerPage::selectIndex(int s, int index) {
+    QListWidget* l = m_lists.at(static_cast<size_t>(s));
+    if (index < -1 || index >= l->count())
+        throw vb::RangeError();
+    l->setCurrentRow(index);
+    lstString_Click(s);
+}
+
+void TunerPage::selectText(int s, const QString& text) {
+    const auto found = m_lists.at(static_cast<size_t>(s))->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (!found.isEmpty())
+        selectIndex(s, m_lists.at(static_cast<size_t>(s))->row(found.first()));
+}
+
+void TunerPage::bringListsInLine(bool highestFirst) {
+    for (int k = 0; k < kStrings; ++k) {
+        const int s = highestFirst ? kStrings - 1 - k : k;
+        selectText(s, lblTuner(strings()[static_cast<size_t>(s)].label)->text());
+    }
+}
+
+void TunerPage::SetTunerLabels(int lowB, int lowE, int a, int d, int g, int hiB, int hiE) {
+    const int idx[kStrings] = {lowB, lowE, a, d, g, hiB, hiE};
+    for (int s = 0; s < kStrings; ++s) {
+        QListWidget* l = m_lists[static_cast<size_t>(s)];
+        ToolLabel* label = lblTuner(strings()[static_cast<size_t>(s)].label);
+        label->setText(l->item(idx[s])->text());
+        label->adjustSize();
+    }
+}
+
+void TunerPage::List1_Click() {
+    if (!m_presets->currentItem())
+        return;
+    const QString text = m_presets->currentItem()->text();
+    m_name->setText(text);
+    for (const Preset& p : presets())
+        if (text == p.name) {
+            const auto& i = p.indices;
+            SetTunerLabels(i[0], i[1], i[2], i[3], i[4], i[5], i[6]);
+        }
+}
+
+void TunerPage::lblTunerOption_Click(int Index) {
+    switch (Index) {
+    case 0: SaveTuning(); break;
+    case 1: DeleteTuning(); break;
+    case 2: m_window.ShowToolHelp(17); break;
+    case 3: startLoop(); break;
+    case 4: applyToTrack(); break;
+    default: break;
+    }
+}
+
+void TunerPage::applyToTrack() {
+    bringListsInLine(true);
+    int pitch[kStrings];
+    for (int s = 0; s < kStrings; ++s) {
+        // A string left without a note (a damaged file) takes its standard note, as a save does.
+        const int row = m_lists[static_cast<size_t>(s)]->currentRow();
+        pitch[s] = strings()[static_cast<size_t>(s)].standard - 12 + (row < 0 ? 12 : row);
+    }
+    FileManipulation::SetTrackTuning(currentTrack(), pitch[0], pitch[1], pitch[2], pitch[3], pitch[4], pitch[5],
+                                     pitch[6]);
+    if (auto* v = host().mainView)
+        v->RefreshDrawing();
+    if (host().setTuningLabel)
+        host().setTuningLabel();
+    if (auto* v = host().mainView)
+        v->picDocument_KeyDown(84, 0);
+}
+
+void TunerPage::SaveTuning() {
+    for (int s = 0; s < kStrings; ++s)
+        vb::guarded([&] { selectText(s, lblTuner(strings()[static_cast<size_t>(s)].label)->text()); });
+    for (int s = 0; s < kStrings; ++s)
+        if (m_lists[static_cast<size_t>(s)]->currentRow() < 0)
+            selectIndex(s, 12);
+    QString letters;
+    for (QListWidget* l : m_lists)
+        letters += QChar('A' + l->currentRow());
+    const QString name = m_name->text();
+    try {
+        // A typed name never leaves the tunings folder.
+        const QString path = platform::isSafeFileName(name) ? platform::userDataFile(kFolder, name) : QString();
+        if (path.isEmpty())
+            throw std::runtime_error("unusable name");
+        vb::LineWriter out;
+        out.line(letters);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out.bytes()) != out.bytes().size())
+            throw std::runtime_error("write");
+        f.close();
+        refreshTunings();
+    } catch (...) {
+        platform::MsgBox("The tuning could not be saved. If the problem persists, please contact Tech Support.",
+                         platform::vbCritical, "Error");
+        return;
+    }
+    platform::MsgBox("The tuning '" + name + "' has been saved successfully!", platform::vbInformation,
+                     "Tuning Saved");
+}
+
+void TunerPage::DeleteTuning() {
+    const QString name = m_tunings->currentItem() ? m_tunings->currentItem()->text() : QString();
+    if (name.isEmpty())
+        return;
+    if (platform::MsgBox("Are you sure you want to delete the tuning '" + name + "' ?",
+                         platform::vbYesNo | platform::vbExclamation, "Delete Tuning") != platform::vbYes)
+        return;
+    vb::guarded([&] {
+        const QString path = platform::userDataFile(kFolder, name);
+        if (!path.isEmpty())
+            QFile::remove(path);
+    });
+    vb::guarded([this] { refreshTunings(); });
+}
+
+void TunerPage::imgTuner_Click(int Index) {
+    ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
+    m_window.tmrSoundOff()->stop();
+    SilenceAllChannels();
+    if (Index >= 0 && Index <= 6)
+        PlayTunerString(lblTuner(Index + 3)->text(), Index + 3);
+    m_window.tmrSoundOff()->start();
+}
+
+void TunerPage::PlayTunerString(const QString& noteName, int labelIndex) {
+    for (int s = 0; s < kStrings; ++s) {
+        const StringInfo& info = strings()[static_cast<size_t>(s)];
+        if (info.label != labelIndex)
+            continue;
+        selectText(s, noteName);
+        const int i = m_lists[static_cast<size_t>(s)]->currentRow();
+        NoteOn(0, static_cast<int16_t>(info.standard + i - 12), 127);
+    }
+}
+
+void TunerPage::SetTuningListFromLetter(int s, const QString& loaded, int position) {
+    if (position < loaded.size()) {
+        const QChar c = loaded[position];
+        if (c >= 'A' && c <= 'Y')
+            m_lists[static_cast<size_t>(s)]->setCurrentRow(c.unicode() - 'A');
+    }
+    m_lists[static_cast<size_t>(s)]->update();
+}
+
+void TunerPage::lstTunings_Click() {
+    const QString name = m_tunings->currentItem() ? m_tunings->currentItem()->text() : QString();
+    try {
+        const QString path = platform::userDataFile(kFolder, name);
+        QFile f(path);
+        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("open");
+        const QByteArray bytes = f.readAll();
+        f.close();
+        if (bytes.isEmpty())
+            throw std::runtime_error("past the end");
+        const QString loaded = firstField(bytes);
+        for (int s = 0; s < kStrings; ++s)
+            SetTuningListFromLetter(s, loaded, s);
+        for (int s = 0; s < kStrings; ++s)
+            lstString_Click(s);
+    } catch (...) {
+        platform::MsgBox("The tuning '" + name + "' is corrupt and cannot be opened.", platform::vbCritical, "Error");
+        m_presets->setCurrentRow(0);
+        List1_Click();
+        // Standard tuning selects item 12 in every list, as its preset says.
+        for (int s = 0; s < kStrings; ++s)
+            selectIndex(s, presets()[0].indices[static_cast<size_t>(s)]);
+    }
+}
+
+void TunerPage::startLoop() {
+    TuningLoopStep = 0;
+    m_looper->start();
+    frmMisc::Handlers& h = frmMisc::handlers();
+    h.stopTuningLoop = [this] { m_looper->stop(); };
+    h.programChangeForTrack = [] {
+        ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
+    };
+    frmMisc& misc = frmMisc::instance(&m_window);
+    misc.ShowMisc(6);
+    showModal(misc);
+}
+
+void TunerPage::tmrTuningLooper_Timer() {
+    if (TuningLoopStep == 10)
+        TuningLoopStep = 0;
+    for (int k = kStrings - 1; k >= 0; --k)
+        vb::guarded([&] { selectText(k, lblTuner(strings()[static_cast<size_t>(k)].label)->text()); });
+    vb::guarded([] { SilenceAllChannels(); });
+    vb::guarded([] {
+        ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
+    });
+    vb::guarded([this] {
+        if (TuningLoopStep >= 1 && TuningLoopStep <= 7) {
+            const int s = TuningLoopStep - 1;
+            const int i = m_lists[static_cast<size_t>(s)]->currentRow();
+            NoteOn(0, static_cast<int16_t>(strings()[static_cast<size_t>(s)].standard + i - 12), 127);
+        }
+    });
+    ++TuningLoopStep;
+}
+
+}  // namespace toolbox::tuner
