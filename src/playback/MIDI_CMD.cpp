@@ -3,23 +3,6 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_OUT.h"
 
-int16_t BankSelectValue = 0;
-bool FollowTabPlayback = false;
-bool MIDIDeviceCheck = false;
-bool CheckToolInitErrors = false;
-bool ShowSplashScreen = false;
-bool ShowSidebar = false;
-bool LaunchSiteAtStart = false;
-bool CheckForUpdates = false;
-bool PlayRandomChord = false;
-bool LaunchAddressAtStart = false;
-QString LaunchAddress;
-int16_t MIDIDeviceIndex = 0;
-bool SoundsMismatchFix = false;
-bool PlayChordsFromSidebar = false;
-bool ShowHeaderInfo = false;
-bool MaxSequencingPrecision = false;
-
 namespace {
 
 void send(int base, int16_t channel, int16_t data1, int16_t data2) {

@@ -17,20 +17,5 @@ void SilenceChannel(int16_t channel);
 // SilenceChannel for channels 0 to 8 only: percussion on 9 and channels 10-15 keep sounding.
 void SilenceAllChannels();
 
-// Option globals ("OPT1".."OPTG"); all start as 0 / false / empty until start-up reads them.
-extern int16_t BankSelectValue;
-extern bool FollowTabPlayback;
-extern bool MIDIDeviceCheck;
-extern bool CheckToolInitErrors;
-extern bool ShowSplashScreen;
-extern bool ShowSidebar;
-extern bool LaunchSiteAtStart;
-extern bool CheckForUpdates;
-extern bool PlayRandomChord;
-extern bool LaunchAddressAtStart;
-extern QString LaunchAddress;
-extern int16_t MIDIDeviceIndex;
-extern bool SoundsMismatchFix;
-extern bool PlayChordsFromSidebar;
-extern bool ShowHeaderInfo;
-extern bool MaxSequencingPrecision;
+// The option globals ("OPT1".."OPTG") live with the option store.
+#include "mainwindow/options/Options.h"

@@ -6,25 +6,22 @@
 #include <cmath>
 #include <functional>
 
-// Weak: the playback library also defines these globals; whichever is linked, there is one set.
-#define OPTION_GLOBAL __attribute__((weak))
-OPTION_GLOBAL int16_t BankSelectValue = 0;
-OPTION_GLOBAL bool FollowTabPlayback = false;
-OPTION_GLOBAL bool MIDIDeviceCheck = false;
-OPTION_GLOBAL bool CheckToolInitErrors = false;
-OPTION_GLOBAL bool ShowSplashScreen = false;
-OPTION_GLOBAL bool ShowSidebar = false;
-OPTION_GLOBAL bool LaunchSiteAtStart = false;
-OPTION_GLOBAL bool CheckForUpdates = false;
-OPTION_GLOBAL bool PlayRandomChord = false;
-OPTION_GLOBAL bool LaunchAddressAtStart = false;
-OPTION_GLOBAL QString LaunchAddress;
-OPTION_GLOBAL int16_t MIDIDeviceIndex = 0;
-OPTION_GLOBAL bool SoundsMismatchFix = false;
-OPTION_GLOBAL bool PlayChordsFromSidebar = false;
-OPTION_GLOBAL bool ShowHeaderInfo = false;
-OPTION_GLOBAL bool MaxSequencingPrecision = false;
-#undef OPTION_GLOBAL
+int16_t BankSelectValue = 0;
+bool FollowTabPlayback = false;
+bool MIDIDeviceCheck = false;
+bool CheckToolInitErrors = false;
+bool ShowSplashScreen = false;
+bool ShowSidebar = false;
+bool LaunchSiteAtStart = false;
+bool CheckForUpdates = false;
+bool PlayRandomChord = false;
+bool LaunchAddressAtStart = false;
+QString LaunchAddress;
+int16_t MIDIDeviceIndex = 0;
+bool SoundsMismatchFix = false;
+bool PlayChordsFromSidebar = false;
+bool ShowHeaderInfo = false;
+bool MaxSequencingPrecision = false;
 
 namespace options {
 
