@@ -117,33 +117,6 @@ void ShapeDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(rect().adjusted(0, 0, -1, -1));
 }
 
-ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setMouseTracking(true);
-    SetForeColor(0);
-}
-
-void ClickLabel::SetForeColor(uint32_t bgr) {
-    m_fore = bgr;
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, qcolour(bgr));
-    setPalette(pal);
-}
-
-void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        guard(onClick);
-}
-
-void ClickLabel::mouseMoveEvent(QMouseEvent* e) {
-    guard(onHover);
-    QLabel::mouseMoveEvent(e);
-}
-
-void ClickLabel::enterEvent(QEnterEvent* e) {
-    guard(onHover);
-    QLabel::enterEvent(e);
-}
-
 ScaleManager::ScaleManager(QWidget* parent, ScaleManagerHost host) : QWidget(parent), m_host(std::move(host)) {
     setObjectName("picTool(5)");
     buildControls();

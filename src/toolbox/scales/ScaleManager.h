@@ -4,6 +4,8 @@
 
 #include "toolbox/scales/ScaleTypes.h"
 
+#include "toolbox/scales/ClickLabel.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -31,23 +33,7 @@ private:
     uint32_t m_fill = 0x00FFFF;
 };
 
-// A label that runs a click handler and reports the pointer entering it.
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(const QString& text, QWidget* parent);
-    std::function<void()> onClick;
-    std::function<void()> onHover;
-    uint32_t ForeColor() const { return m_fore; }
-    void SetForeColor(uint32_t bgr);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void enterEvent(QEnterEvent* e) override;
-
-private:
-    uint32_t m_fore = 0;
-};
+using toolbox::ClickLabel;
 
 // What the page needs of the window around it.
 struct ScaleManagerHost {

@@ -1,0 +1,108 @@
+#include "platform/dialogs/RecordingDialogs.h"
+#include "platform/shell/RecordingShell.h"
+#include "platform/userdata/UserData.h"
+#include "toolbox/websites/SiteManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tw = toolbox::websites;
+
+namespace {
+
+class Sites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUserDataRoot(root.path());
+        tw::SiteManagerHost host;
+        host.refreshMainSites = [this] { ++mainRefreshes; };
+        page = std::make_unique<tw::SiteManager>(nullptr, host);
+        page->InitWebsiteFolder();
+    }
+    void TearDown() override { platform::setUserDataRoot({}); }
+    QString file(const QString& name) const { return root.filePath("My Websites/" + name); }
+    void choose(const QString& name) {
+        page->sitesList()->setCurrentItem(page->sitesList()->findItems(name, Qt::MatchExactly).value(0));
+        page->sitesList_Click();
+    }
+    QTemporaryDir root;
+    platform::RecordingDialogs dialogs;
+    platform::RecordingShell shell;
+    std::unique_ptr<tw::SiteManager> page;
+    int mainRefreshes = 0;
+};
+
+TEST_F(Sites, SavedSiteComesBackExactlyAndReplacesByName) {
+    page->siteName()->setText("Guitar Sites");
+    page->siteURL()->setText("https://example.org/tabs");
+    page->txtDesc()->setPlainText("Two lines, \"quoted\"\n  and indented");
+    page->lblWebsiteOption_Click(2);
+    QFile f(file("Guitar Sites"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "https://example.org/tabs\r\nTwo lines, \"quoted\"\r\n  and indented\r\n");
+    f.close();
+    EXPECT_EQ(mainRefreshes, 1);
+    page->txtDesc()->setPlainText("newer");
+    page->SaveWebsite();
+    EXPECT_EQ(page->sitesList()->count(), 1);
+    page->siteName()->clear();
+    page->siteURL()->clear();
+    choose("Guitar Sites");
+    EXPECT_EQ(page->siteURL()->text(), "https://example.org/tabs");
+    EXPECT_EQ(page->txtDesc()->toPlainText(), "newer");
+    EXPECT_EQ(page->siteName()->text(), "Guitar Sites");
+    EXPECT_TRUE(dialogs.shown().empty());
+}
+
+TEST_F(Sites, BadNamesAreRefusedWithTheMessage) {
+    for (const char* bad : {"", "a/b", "../x"}) {
+        dialogs.answerMsgBox(platform::vbOK);
+        page->siteName()->setText(bad);
+        page->SaveWebsite();
+        EXPECT_EQ(dialogs.shown().back().title, "Validation Error") << bad;
+    }
+    EXPECT_EQ(dialogs.shown().size(), 3u);
+    EXPECT_EQ(QDir(root.filePath("My Websites")).entryList(QDir::Files).size(), 0);
+    EXPECT_FALSE(QFile::exists(root.filePath("x")));
+}
+
+TEST_F(Sites, DeleteAsksAndEmptiesTheBoxes) {
+    page->lblWebsiteOption_Click(1);  // nothing chosen: only the main list refreshes
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(mainRefreshes, 1);
+    page->siteName()->setText("S");
+    page->SaveWebsite();
+    choose("S");
+    dialogs.answerMsgBox(platform::vbNo);
+    page->lblWebsiteOption_Click(1);
+    EXPECT_EQ(dialogs.shown().back().prompt, "Are you sure you want to delete the website 'S'? Deleting is not undo-able.");
+    EXPECT_TRUE(QFile::exists(file("S")));
+    dialogs.answerMsgBox(platform::vbYes);
+    page->lblWebsiteOption_Click(1);
+    EXPECT_FALSE(QFile::exists(file("S")));
+    EXPECT_EQ(page->sitesList()->count(), 0);
+    EXPECT_TRUE(page->siteName()->text().isEmpty());
+    EXPECT_TRUE(page->siteURL()->text().isEmpty());
+}
+
+TEST_F(Sites, OnlyWebAndMailAddressesAreOpened) {
+    struct Row {
+        const char* address;
+        bool opened;
+    };
+    for (const Row& r : {Row{"https://example.org/", true}, Row{"mailto:a@b.c", true}, Row{"", false},
+                         Row{"file:///etc/passwd", false}, Row{"/usr/bin/xterm", false}}) {
+        shell.opened.clear();
+        page->siteURL()->setText(r.address);
+        page->lblWebsiteOption_Click(3);
+        EXPECT_EQ(shell.opened.size(), r.opened ? 1u : 0u) << r.address;
+    }
+}
+
+}  // namespace
