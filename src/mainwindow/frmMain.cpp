@@ -10,6 +10,7 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMisc.h"
+#include "mainwindow/panels/OpenAddress.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
@@ -499,7 +500,7 @@ void frmMain::Form_Load(const QString& commandLine) {
     });
     vb::guarded([this] {
         if (LaunchAddressAtStart)
-            platform::openUrl(LaunchAddress);
+            panels::OpenAddress(LaunchAddress);
     });
     vb::guarded([this, &commandLine] {
         if (!commandLine.isEmpty()) {
