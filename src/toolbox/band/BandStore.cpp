@@ -1,0 +1,65 @@
+#include "toolbox/band/BandStore.h"
+
+#include "platform/userdata/UserData.h"
+#include "platform/vb/Vb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace toolbox::band {
+
+namespace {
+QString key(int16_t n, const char* field) {
+    if (n < 1 || n > 6)
+        return {};
+    return QStringLiteral("member") + QString::number(n) + QString::fromLatin1(field);
+}
+QString toFileText(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+}  // namespace
+
+QString MemberNameKey(int16_t n) { return key(n, "name"); }
+QString MemberAddressKey(int16_t n) { return key(n, "address"); }
+QString MemberTelephoneKey(int16_t n) { return key(n, "telephone"); }
+QString MemberEmailKey(int16_t n) { return key(n, "Email"); }
+QString MemberInstrumentKey(int16_t n) { return key(n, "Instrument"); }
+QString MemberEquipmentKey(int16_t n) { return key(n, "Equipment"); }
+
+QString gigsFolder() { return platform::userDataFolder(QStringLiteral("My Gigs")); }
+
+QString gigFileName(const QString& month, const QString& day, const QString& year, const QString& venue) {
+    return month + QLatin1Char('-') + day + QLatin1Char('-') + year + QStringLiteral(" -- ") + venue;
+}
+
+GigName splitGigFileName(const QString& name) {
+    return {name.mid(0, 2), name.mid(3, 2), name.mid(6, 4), name.mid(14)};
+}
+
+void writeGigFile(const QString& folder, const QString& name, const QString& notes) {
+    if (folder.isEmpty() || !platform::isSafeFileName(name))
+        throw std::runtime_error("invalid gig name");
+    const QByteArray bytes = vb::toCp1252(toFileText(notes) + QStringLiteral("\r\n"));
+    QSaveFile f(QDir(folder).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw std::runtime_error("gig not written");
+}
+
+QString readGigNotes(const QString& path, bool* ok) {
+    QFile f(path);
+    const bool opened = !path.isEmpty() && f.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return {};
+    const QByteArray bytes = f.read(1 << 20);
+    QString text = vb::fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (text.endsWith(QStringLiteral("\r\n")))
+        text.chop(2);
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+}  // namespace toolbox::band
