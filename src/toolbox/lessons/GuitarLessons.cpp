@@ -1,0 +1,167 @@
+#include "toolbox/lessons/GuitarLessons.h"
+
+#include "platform/dialogs/CommonDialog.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/printer/PrinterSurface.h"
+#include "platform/userdata/UserData.h"
+#include "toolbox/lessons/RtfReader.h"
+#include "toolbox/scales/ClickLabel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextEdit>
+
+#include <stdexcept>
+
+namespace toolbox::lessons {
+
+namespace {
+const QString kFolder = QStringLiteral("My Guitar Lessons");
+}
+
+GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(parent), m_host(std::move(host)) {
+    setObjectName("picTool(1)");
+    resize(440, 330);
+    static const char* captions[5] = {"Learn to use the Guitar Lessons Tool...", "Install a new Guitar Lesson",
+                                      "Uninstall this Guitar Lesson", "No Lesson Selected",
+                                      "Print this Guitar Lesson"};
+    static const int rows[5] = {3, 1, 2, -1, 0};
+    for (int i = 0; i < 5; ++i) {
+        auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
+        l->setObjectName(QString("lblLessonOption(%1)").arg(i));
+        l->setCursor(Qt::PointingHandCursor);
+        l->move(16, rows[i] < 0 ? 8 : 256 + 18 * rows[i]);
+        l->adjustSize();
+        l->onClick = [this, i] { lblLessonOption_Click(i); };
+        l->onHover = [this, i] { hoverHighlight(m_options, i); };
+        m_options[size_t(i)] = l;
+    }
+    QFont title = m_options[3]->font();
+    title.setBold(true);
+    m_options[3]->setFont(title);
+    m_options[3]->adjustSize();
+    m_text = new QTextEdit(this);
+    m_text->setObjectName("txtLesson");
+    m_text->setReadOnly(true);
+    m_text->setGeometry(16, 32, 408, 216);
+    m_text->setFont(QFont("Tahoma", 8));
+    m_text->setPlainText("Select a Lesson by clicking on the Lesson Title above.");
+    m_list = new QListWidget(this);
+    m_list->setObjectName("lstLessons");
+    m_list->setGeometry(16, 28, 300, 160);
+    m_list->hide();
+    connect(m_list, &QListWidget::itemClicked, this, [this] { lstLessons_Click(); });
+}
+
+void GuitarLessons::refreshList() {
+    m_list->clear();
+    const QString folder = platform::userDataFolder(kFolder);
+    if (!folder.isEmpty())
+        m_list->addItems(QDir(folder).entryList({"*.rtf"}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+}
+
+void GuitarLessons::InitLessonFolder() {
+    if (platform::ensureUserDataFolder(kFolder).isEmpty())
+        throw std::runtime_error("no lessons folder");
+    refreshList();
+}
+
+void GuitarLessons::lstLessons_Click() {
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    const QString name = item->text();
+    QFile f(platform::userDataFile(kFolder, name));
+    if (f.open(QIODevice::ReadOnly)) {
+        // A lesson is a few pages; a huge file is not one.
+        const QByteArray bytes = f.read(16 << 20);
+        readRtf(bytes, *m_text->document());
+    }
+    m_text->moveCursor(QTextCursor::Start);
+    m_text->setFocus();
+    m_list->hide();
+    m_options[3]->setText(name);
+    m_options[3]->adjustSize();
+}
+
+void GuitarLessons::PrintLesson(const QString& pdfFile) {
+    QPrinter printer;
+    QString pdf = pdfFile;
+    if (pdf.isEmpty() && !platform::printer::hasDefaultPrinter())
+        pdf = platform::printer::defaultPdfPath();
+    if (!pdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    }
+    printer.setDocName(QStringLiteral("Plectrona"));
+    m_text->document()->print(&printer);
+    if (!pdf.isEmpty() && pdfFile.isEmpty())
+        platform::MsgBox("No printer is installed. The lesson was printed to the file " + pdf + ".",
+                         platform::vbInformation, "Done");
+}
+
+void GuitarLessons::lblLessonOption_Click(int Index) {
+    try {
+        switch (Index) {
+        case 4:
+            PrintLesson();
+            break;
+        case 0:
+            if (m_host.showHelp)
+                m_host.showHelp(6);
+            break;
+        case 1: {
+            try {
+                platform::CommonDialog dlg;
+                dlg.DefaultExt = QStringLiteral("rtf");
+                dlg.DialogTitle = QStringLiteral("Install Lesson");
+                dlg.Filter = QStringLiteral("Plectrona Lessons (RTF) |*.rtf");
+                if (dlg.ShowOpen()) {
+                    const QString name = QFileInfo(dlg.FileName).fileName();
+                    const QString target = platform::userDataFile(kFolder, name);
+                    if (target.isEmpty())
+                        throw std::runtime_error("bad lesson name");
+                    if (QFileInfo(dlg.FileName).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+                        throw std::runtime_error("lesson is its own copy");
+                    QFile::remove(target);
+                    if (!QFile::copy(dlg.FileName, target))
+                        throw std::runtime_error("lesson not copied");
+                    platform::MsgBox("The '" + name + "' lesson has been installed successfully.",
+                                     platform::vbOKOnly | platform::vbInformation, "Lesson Installed");
+                }
+            } catch (...) {
+                // A failed install reports nothing.
+            }
+            refreshList();
+            break;
+        }
+        case 2:
+            if (QListWidgetItem* item = m_list->currentItem()) {
+                const QString name = item->text();
+                if (platform::MsgBox("Are you sure you wish to uninstall the " + name + " lesson?",
+                                     platform::vbYesNo, "Confirmation Required") == platform::vbYes) {
+                    const QString path = platform::userDataFile(kFolder, name);
+                    if (!path.isEmpty())
+                        QFile::remove(path);
+                }
+                refreshList();
+            }
+            break;
+        case 3:
+            m_list->setVisible(!m_list->isVisible());
+            if (m_list->isVisible())
+                m_list->raise();
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Printing reports nothing of its own.
+    }
+}
+
+}  // namespace toolbox::lessons

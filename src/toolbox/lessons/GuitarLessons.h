@@ -1,0 +1,47 @@
+#pragma once
+// The Guitar Lessons page of the toolbox: RTF lessons in "My Guitar Lessons", shown, printed,
+// installed by copying and uninstalled by deleting.
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QListWidget;
+class QTextEdit;
+
+namespace toolbox {
+class ClickLabel;
+}
+
+namespace toolbox::lessons {
+
+struct GuitarLessonsHost {
+    std::function<void(int)> showHelp;
+};
+
+class GuitarLessons : public QWidget {
+public:
+    explicit GuitarLessons(QWidget* parent = nullptr, GuitarLessonsHost host = {});
+    void setHost(GuitarLessonsHost host) { m_host = std::move(host); }
+
+    // Lists the lessons folder, creating it when missing; throws when it cannot be made.
+    void InitLessonFolder();
+    void lstLessons_Click();
+    void lblLessonOption_Click(int Index);
+    void refreshList();
+    // Prints the lesson on the default printer, or into pdfFile when given (or when there is none).
+    void PrintLesson(const QString& pdfFile = QString());
+
+    QListWidget* lstLessons() const { return m_list; }
+    QTextEdit* txtLesson() const { return m_text; }
+    ClickLabel* lblLessonOption(int i) const { return m_options.at(size_t(i)); }
+
+private:
+    GuitarLessonsHost m_host;
+    QListWidget* m_list = nullptr;
+    QTextEdit* m_text = nullptr;
+    std::array<ClickLabel*, 5> m_options{};
+};
+
+}  // namespace toolbox::lessons

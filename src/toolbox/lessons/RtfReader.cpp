@@ -1,0 +1,272 @@
+#include "toolbox/lessons/RtfReader.h"
+
+#include "platform/vb/Vb.h"
+
+#include <QColor>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <vector>
+
+namespace toolbox::lessons {
+
+namespace {
+
+struct State {
+    bool bold = false, italic = false, underline = false;
+    int halfPoints = 24;
+    int colour = 0;     // index into the colour table, 0 = automatic
+    bool skip = false;  // inside a destination that is not text
+    bool colourTable = false;
+    int ucSkip = 1;
+};
+
+// Deep enough for any real lesson; deeper nesting is read flat rather than grown without bound.
+constexpr size_t kMaxDepth = 256;
+
+class Reader {
+public:
+    Reader(const QByteArray& in, QTextDocument& doc) : m_in(in), m_cursor(&doc) {}
+
+    void run() {
+        m_stack.push_back(State{});
+        while (m_pos < m_in.size()) {
+            const char c = m_in[m_pos];
+            if (c == '{') {
+                ++m_pos;
+                if (m_stack.size() < kMaxDepth)
+                    m_stack.push_back(m_stack.back());
+                else
+                    ++m_flatDepth;
+                m_groupStart = true;
+            } else if (c == '}') {
+                ++m_pos;
+                if (m_flatDepth > 0)
+                    --m_flatDepth;
+                else if (m_stack.size() > 1)
+                    m_stack.pop_back();
+                m_groupStart = false;
+            } else if (c == '\\') {
+                ++m_pos;
+                control();
+                m_groupStart = false;
+            } else if (c == '\r' || c == '\n') {
+                ++m_pos;
+            } else {
+                ++m_pos;
+                text(QChar(vb::fromCp1252(std::string_view(&c, 1)).at(0)));
+                m_groupStart = false;
+            }
+        }
+        flush();
+    }
+
+private:
+    State& st() { return m_stack.back(); }
+
+    void control() {
+        if (m_pos >= m_in.size())
+            return;
+        const char c = m_in[m_pos];
+        if (!isAlpha(c)) {
+            ++m_pos;
+            switch (c) {
+            case '\\': case '{': case '}': text(QChar::fromLatin1(c)); break;
+            case '~': text(QChar(0xA0)); break;
+            case '_': text(QChar(0x2011)); break;
+            case '*': st().skip = true; break;  // an optional destination we do not know
+            case '\'': {
+                const int v = hex2();
+                if (v >= 0) {
+                    const char b = char(v);
+                    text(vb::fromCp1252(std::string_view(&b, 1)).at(0));
+                }
+                break;
+            }
+            case '\r': case '\n': paragraph(); break;
+            default: break;
+            }
+            return;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_in.size() && isAlpha(m_in[m_pos]) && m_pos - start < 32)
+            ++m_pos;
+        const QByteArray word = m_in.mid(start, m_pos - start);
+        bool hasParam = false;
+        long param = 0;
+        bool negative = false;
+        if (m_pos < m_in.size() && m_in[m_pos] == '-') {
+            negative = true;
+            ++m_pos;
+        }
+        int digits = 0;
+        while (m_pos < m_in.size() && m_in[m_pos] >= '0' && m_in[m_pos] <= '9') {
+            if (digits++ < 9)
+                param = param * 10 + (m_in[m_pos] - '0');
+            hasParam = true;
+            ++m_pos;
+        }
+        if (negative)
+            param = -param;
+        if (m_pos < m_in.size() && m_in[m_pos] == ' ')
+            ++m_pos;
+        word_(word, hasParam, int(param));
+    }
+
+    void word_(const QByteArray& w, bool hasParam, int p) {
+        static const char* const skipped[] = {"fonttbl", "stylesheet", "info", "pict", "object", "header",
+                                              "footer", "headerl", "headerr", "footerl", "footerr", "fldinst",
+                                              "themedata", "listtable", "listoverridetable", "rsidtbl",
+                                              "generator", "xmlnstbl", "datastore", "latentstyles", "bkmkstart",
+                                              "bkmkend", "footnote", "field"};
+        if (w == "colortbl") {
+            st().colourTable = true;
+            m_colours.clear();
+            m_colours.push_back(QColor());
+            return;
+        }
+        for (const char* s : skipped)
+            if (w == s) {
+                st().skip = true;
+                return;
+            }
+        if (st().colourTable) {
+            QColor& c = m_colours.back();
+            const int v = std::clamp(p, 0, 255);
+            if (!c.isValid())
+                c = QColor(0, 0, 0);
+            if (w == "red") c.setRed(v);
+            else if (w == "green") c.setGreen(v);
+            else if (w == "blue") c.setBlue(v);
+            return;
+        }
+        if (w == "par" || w == "sect" || w == "page") paragraph();
+        else if (w == "line") text(QChar::LineSeparator);
+        else if (w == "tab") text(QLatin1Char('\t'));
+        else if (w == "b") set(st().bold, !hasParam || p != 0);
+        else if (w == "i") set(st().italic, !hasParam || p != 0);
+        else if (w == "ul") set(st().underline, !hasParam || p != 0);
+        else if (w == "ulnone") set(st().underline, false);
+        else if (w == "fs") { flush(); st().halfPoints = hasParam && p > 0 && p <= 3276 ? p : 24; }
+        else if (w == "cf") { flush(); st().colour = hasParam ? p : 0; }
+        else if (w == "plain") { flush(); const State keep = st(); st() = State{}; st().skip = keep.skip; st().ucSkip = keep.ucSkip; }
+        else if (w == "uc") st().ucSkip = hasParam && p >= 0 && p < 16 ? p : 1;
+        else if (w == "u" && hasParam) {
+            text(QChar(char16_t(p < 0 ? p + 65536 : p)));
+            skipFallback(st().ucSkip);
+        } else if (w == "emdash") text(QChar(0x2014));
+        else if (w == "endash") text(QChar(0x2013));
+        else if (w == "bullet") text(QChar(0x2022));
+        else if (w == "lquote") text(QChar(0x2018));
+        else if (w == "rquote") text(QChar(0x2019));
+        else if (w == "ldblquote") text(QChar(0x201C));
+        else if (w == "rdblquote") text(QChar(0x201D));
+        else if (w == "bin" && hasParam && p > 0) m_pos = std::min<qsizetype>(m_in.size(), m_pos + p);
+    }
+
+    void skipFallback(int n) {
+        for (int k = 0; k < n && m_pos < m_in.size(); ++k) {
+            const char c = m_in[m_pos];
+            if (c == '{' || c == '}')
+                return;
+            if (c == '\\') {
+                if (m_pos + 1 < m_in.size() && m_in[m_pos + 1] == '\'') {
+                    m_pos += 2;
+                    hex2();
+                } else {
+                    return;
+                }
+            } else {
+                ++m_pos;
+            }
+        }
+    }
+
+    int hex2() {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (m_pos >= m_in.size())
+                return -1;
+            const int d = QByteArray::fromRawData(&m_in.constData()[m_pos], 1).toInt(nullptr, 16);
+            const char c = m_in[m_pos];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+                return -1;
+            v = v * 16 + d;
+            ++m_pos;
+        }
+        return v;
+    }
+
+    static bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    void set(bool& flag, bool value) {
+        if (flag != value) {
+            flush();
+            flag = value;
+        }
+    }
+
+    void text(QChar ch) {
+        if (st().skip)
+            return;
+        if (st().colourTable) {
+            if (ch == QLatin1Char(';'))
+                m_colours.push_back(QColor());
+            return;
+        }
+        if (m_pendingFormat != format()) {
+            flush();
+            m_pendingFormat = format();
+        }
+        m_pending += ch;
+    }
+
+    QTextCharFormat format() {
+        QTextCharFormat f;
+        f.setFontWeight(st().bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(st().italic);
+        f.setFontUnderline(st().underline);
+        f.setFontPointSize(st().halfPoints / 2.0);
+        const int ci = st().colour;
+        if (ci > 0 && ci < int(m_colours.size()) && m_colours[size_t(ci)].isValid())
+            f.setForeground(m_colours[size_t(ci)]);
+        return f;
+    }
+
+    void flush() {
+        if (!m_pending.isEmpty()) {
+            m_cursor.insertText(m_pending, m_pendingFormat);
+            m_pending.clear();
+        }
+    }
+
+    void paragraph() {
+        if (st().skip || st().colourTable)
+            return;
+        flush();
+        m_cursor.insertBlock();
+    }
+
+    const QByteArray& m_in;
+    qsizetype m_pos = 0;
+    QTextCursor m_cursor;
+    std::vector<State> m_stack;
+    size_t m_flatDepth = 0;
+    std::vector<QColor> m_colours{QColor()};
+    QString m_pending;
+    QTextCharFormat m_pendingFormat;
+    bool m_groupStart = false;
+};
+
+}  // namespace
+
+bool readRtf(const QByteArray& rtf, QTextDocument& document) {
+    if (!rtf.trimmed().startsWith("{\\rtf"))
+        return false;
+    document.clear();
+    Reader(rtf, document).run();
+    return true;
+}
+
+}  // namespace toolbox::lessons

@@ -1,0 +1,136 @@
+#include "platform/dialogs/RecordingDialogs.h"
+#include "platform/userdata/UserData.h"
+#include "toolbox/lessons/GuitarLessons.h"
+#include "toolbox/lessons/RtfReader.h"
+#include "toolbox/scales/ClickLabel.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace tl = toolbox::lessons;
+
+namespace {
+
+// The format of the first character of text in the document.
+QTextCharFormat formatOf(QTextDocument& doc, const QString& text) {
+    QTextCursor c = doc.find(text);
+    QTextCursor at(&doc);
+    at.setPosition(c.selectionStart() + 1);
+    return at.charFormat();
+}
+
+TEST(Rtf, TextParagraphsAndCharacterFormats) {
+    QTextDocument doc;
+    const QByteArray rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\*\\generator Word;}{\\info{\\title Hidden}}\\f0\\fs20 Plain {\\b Bold} {\\i Ital} {\\ul Under}\\par "
+        "{\\cf1\\fs32 Red big}\\par caf\\'e9 \\{x\\} \\u8364?end{\\pict 0123abc}}";
+    ASSERT_TRUE(tl::readRtf(rtf, doc));
+    const QString text = doc.toPlainText();
+    EXPECT_EQ(text, QString("Plain Bold Ital Under\nRed big\ncaf\u00e9 {x} \u20acend"));
+    EXPECT_EQ(doc.blockCount(), 3);
+    EXPECT_EQ(formatOf(doc, "Bold").fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatOf(doc, "Plain").fontWeight(), QFont::Normal);
+    EXPECT_TRUE(formatOf(doc, "Ital").fontItalic());
+    EXPECT_TRUE(formatOf(doc, "Under").fontUnderline());
+    EXPECT_FALSE(formatOf(doc, "Plain").fontUnderline());
+    EXPECT_EQ(formatOf(doc, "Plain").fontPointSize(), 10);
+    EXPECT_EQ(formatOf(doc, "Red").fontPointSize(), 16);
+    EXPECT_EQ(formatOf(doc, "Red").foreground().color(), QColor(255, 0, 0));
+}
+
+TEST(Rtf, MalformedInputIsReadAsFarAsItGoes) {
+    struct Row {
+        QByteArray in;
+        bool rtf;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"plain text", false, "before"},
+        {"{\\rtf1 unclosed {\\b group", true, "unclosed group"},
+        {"{\\rtf1 extra}}} closes}", true, "extra closes"},
+        {"{\\rtf1 bad\\'zz hex\\", true, "badzz hex"},
+        {"{\\rtf1 " + QByteArray(100000, '{') + "deep" + QByteArray(100000, '}') + "}", true, "deep"},
+        {"{\\rtf1 \\fs999999999999 big\\cf99 colour}", true, "bigcolour"},
+    };
+    for (const Row& r : rows) {
+        QTextDocument doc;
+        doc.setPlainText("before");
+        EXPECT_EQ(tl::readRtf(r.in, doc), r.rtf);
+        EXPECT_EQ(doc.toPlainText(), QString::fromLatin1(r.text)) << r.in.left(40).toStdString();
+    }
+}
+
+class Lessons : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setUserDataRoot(root.path());
+        page = std::make_unique<tl::GuitarLessons>();
+        page->InitLessonFolder();
+    }
+    void TearDown() override { platform::setUserDataRoot({}); }
+    QString writeSource(const QString& name) {
+        const QString path = source.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("{\\rtf1 {\\b Scales} lesson\\par second line}");
+        return path;
+    }
+    QTemporaryDir root, source;
+    platform::RecordingDialogs dialogs;
+    std::unique_ptr<tl::GuitarLessons> page;
+};
+
+TEST_F(Lessons, InstallOpenPrintAndUninstall) {
+    EXPECT_EQ(page->lblLessonOption(3)->text(), "No Lesson Selected");
+    EXPECT_EQ(page->txtLesson()->toPlainText(), "Select a Lesson by clicking on the Lesson Title above.");
+    dialogs.answerFile(writeSource("Scales.rtf"));
+    dialogs.answerMsgBox(platform::vbOK);
+    page->lblLessonOption_Click(1);
+    ASSERT_EQ(dialogs.shown(platform::RecordingDialogs::Kind::Open).size(), 1u);
+    const auto open = dialogs.shown(platform::RecordingDialogs::Kind::Open)[0].file;
+    EXPECT_EQ(open.title, "Install Lesson");
+    EXPECT_EQ(open.defaultExt, "rtf");
+    EXPECT_EQ(dialogs.shown().back().prompt, "The 'Scales.rtf' lesson has been installed successfully.");
+    EXPECT_EQ(dialogs.shown().back().title, "Lesson Installed");
+    ASSERT_EQ(page->lstLessons()->count(), 1);
+
+    dialogs.cancelFile();  // cancelling copies nothing and says nothing
+    const size_t shown = dialogs.shown().size();
+    page->lblLessonOption_Click(1);
+    EXPECT_EQ(dialogs.shown().size(), shown + 1);
+
+    page->lblLessonOption_Click(3);
+    EXPECT_FALSE(page->lstLessons()->isHidden());
+    page->lstLessons()->setCurrentRow(0);
+    page->lstLessons_Click();
+    EXPECT_TRUE(page->lstLessons()->isHidden());
+    EXPECT_EQ(page->lblLessonOption(3)->text(), "Scales.rtf");
+    EXPECT_EQ(page->txtLesson()->toPlainText(), "Scales lesson\nsecond line");
+
+    QTemporaryDir out;
+    page->PrintLesson(out.filePath("lesson.pdf"));
+    QProcess p;
+    p.start("pdftotext", {out.filePath("lesson.pdf"), "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("second line"));
+
+    dialogs.answerMsgBox(platform::vbNo);
+    page->lblLessonOption_Click(2);
+    EXPECT_EQ(dialogs.shown().back().prompt, "Are you sure you wish to uninstall the Scales.rtf lesson?");
+    EXPECT_EQ(page->lstLessons()->count(), 1);
+    page->lstLessons()->setCurrentRow(0);
+    dialogs.answerMsgBox(platform::vbYes);
+    page->lblLessonOption_Click(2);
+    EXPECT_EQ(page->lstLessons()->count(), 0);
+    EXPECT_EQ(page->lblLessonOption(3)->text(), "Scales.rtf");  // the lesson stays shown
+}
+
+}  // namespace
