@@ -10,6 +10,11 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMisc.h"
+#include "mainwindow/dialogs/AddressBox.h"
+#include "mainwindow/dialogs/frmAbout.h"
+#include "mainwindow/dialogs/frmHelp.h"
+#include "mainwindow/dialogs/frmOptions.h"
+#include "mainwindow/dialogs/frmSplash.h"
 #include "mainwindow/panels/OpenAddress.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
@@ -178,6 +183,15 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     connect(PlayTimer, &ctlHiPreTimer::Timer, this, [this] { handler([this] { PlayTimer_Timer(); }); });
     commands.playTab = [this] { PlayTab(); };
     commands.playFromCursor = [this] { PlayFromCursor(); };
+    commands.showOptions = [this] { frmOptions::Show(*this); };
+    commands.showSplash = [this] { frmSplash::Show(*this); };
+    commands.showHelpContents = [this] {
+        frmHelp& help = frmHelp::instance(this);
+        help.ShowHelp(3);
+        help.show();
+    };
+    commands.showAbout = [this] { frmAbout::Show(*this); };
+    frmHelp::contactTechSupport() = [this] { mnuHelpContactTechSupport_Click(); };
 
     resize(1024, 740);
     updateCommandStates();
@@ -187,6 +201,7 @@ frmMain::~frmMain() {
     frmFileProperties::onUnload() = nullptr;
     frmMisc::handlers().stopTab = nullptr;
     frmMisc::handlers().programChangeForTrack = nullptr;
+    frmHelp::contactTechSupport() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,9 +370,8 @@ void frmMain::buildToolbar() {
     imgGotoSite->setObjectName("imgGotoSite");
     imgGotoSite->setPixmap(mainwindow::goIcon());
     imgGotoSite->setGeometry(456 + 194 + 7, 2, 20, 20);
-    // The address box's commands belong to another part; shown, not yet active.
-    txtWebAddress->setEnabled(false);
-    imgGotoSite->setEnabled(false);
+    imgGotoSite->onClick = [this] { handler([this] { imgGotoSite_Click(); }); };
+    txtWebAddress->installEventFilter(this);
 }
 
 void frmMain::buildSidebar() {
@@ -520,8 +534,8 @@ void frmMain::Form_Load(const QString& commandLine) {
 
 void frmMain::loadMIDI() {
     CloseMIDIOut();
-    // The options dialog's device list; its own load reopens the device first when it exists.
-    MIDIDeviceEntries devices;
+    // Taking the options dialog's list loads the dialog, whose own load runs this once more first.
+    MIDIDeviceList& devices = frmOptions::instance(*this).deviceList();
     FillMIDIDeviceList(devices);
     OpenMIDIOut(static_cast<int16_t>(devices.ItemData(MIDIDeviceIndex)));
     ProgramChange(0, BankSelectValue, 24);
@@ -565,6 +579,12 @@ int frmMain::innerWidth() const { return m_form->width(); }
 int frmMain::innerHeight() const { return m_form->height(); }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtWebAddress && event->type() == QEvent::KeyPress) {
+        // The key goes on to the box either way.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            handler([this, key] { txtWebAddress_KeyDown(13, shiftState(key->modifiers())); });
+    }
     if (watched == m_form && event->type() == QEvent::Resize) {
         handler([this] { Form_Resize(); });
     }
@@ -821,7 +841,8 @@ void frmMain::openPage(const QString& address) { platform::openUrl(address); }
 void frmMain::mnuHelpOnTheWeb_Click() { openPage(options::kDownloadPage); }
 
 void frmMain::mnuHelpContactTechSupport_Click() {
-    openPage("mailto:" + options::kSupportMail + "?Subject=Technical Enquiry");
+    // Encoded: the shell layer takes only strict URLs, and a blank would make this one invalid.
+    openPage("mailto:" + options::kSupportMail + "?Subject=Technical%20Enquiry");
 }
 
 void frmMain::mnuVersion_Click() { openPage(options::kUpdatePage); }
@@ -882,3 +903,28 @@ void frmMain::OpenTabFile(bool ShowDialog) { mainwindow::OpenTabFile(*this, Show
 void frmMain::SaveTabFile() { mainwindow::SaveTabFile(*this); }
 void frmMain::NewTab(bool DoProps) { mainwindow::NewTab(*this, DoProps); }
 void frmMain::OpenCommandLineFile(QString& CommandLine) { mainwindow::OpenCommandLineFile(*this, CommandLine); }
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs and the address box
+
+int frmMain::showModal(QDialog& dialog) { return mainwindow::runModal(dialog); }
+
+dialogs::AddressCommands frmMain::addressCommands() {
+    dialogs::AddressCommands c;
+    c.options = [this] { mnuToolsOptions_Click(); };
+    c.toolbox = [this] { mnuToolsGuitarToolbox_Click(); };
+    c.drumKit = commands.showDrumKit;
+    c.piano = commands.showPiano;
+    // File, Exit's way out, with its save prompt: a typed word never drops unsaved work.
+    c.exit = [this] { mnuFileExit_Click(); };
+    c.fileOpen = [this] { mnuFileOPen_Click(); };
+    c.fileSave = [this] { mnuFileSave_Click(); };
+    c.filePrint = [this] { mnuFilePrint_Click(); };
+    return c;
+}
+
+void frmMain::imgGotoSite_Click() { dialogs::imgGotoSite_Click(txtWebAddress->text(), addressCommands()); }
+
+void frmMain::txtWebAddress_KeyDown(int16_t KeyCode, int16_t Shift) {
+    dialogs::txtWebAddress_KeyDown(KeyCode, Shift, txtWebAddress->text(), addressCommands());
+}

@@ -4,6 +4,8 @@
 // hooks; the form itself only owns widgets, geometry and the named handlers.
 
 #include "mainwindow/MainView.h"
+#include "mainwindow/dialogs/AddressBox.h"
+#include "mainwindow/dialogs/DialogHost.h"
 #include "mainwindow/PlaybackWindows.h"
 #include "platform/dialogs/CommonDialog.h"
 
@@ -38,7 +40,7 @@ namespace sidebar {
 class SidebarFrame;
 }
 
-class frmMain : public QMainWindow, public mainwindow::MainView {
+class frmMain : public QMainWindow, public mainwindow::MainView, public dialogs::DialogHost {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
@@ -118,6 +120,13 @@ public:
     frmFileProperties& loadFileProperties() override;
     QWidget* ownerWindow() override { return this; }
 
+    // ---- Dialogs and the address box ----
+    int showModal(QDialog& dialog) override;
+    bool& PlayChordsRealTime() override { return m_view.PlayChordsRealTime; }
+    void imgGotoSite_Click();
+    void txtWebAddress_KeyDown(int16_t KeyCode, int16_t Shift);
+    dialogs::AddressCommands addressCommands();
+
     // Slots other subsystems fill; see MainView.h.
     mainwindow::MainViewHooks hooks;
     // Start-up and command hooks of subsystems that are not wired yet.
@@ -128,6 +137,7 @@ public:
         std::function<void()> showOptions;    // frmOptions modal
         std::function<void()> showExport, showImportKZ3, showImportMIDI;
         std::function<void()> showHelpContents, showAbout;
+        std::function<void()> showDrumKit, showPiano; // frmSecDrum, frmsecPiano modal
         std::function<void()> playTab, playFromCursor;
         std::function<void()> stopPlaybackTimer;
     } commands;
