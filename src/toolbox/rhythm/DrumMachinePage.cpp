@@ -1,0 +1,458 @@
+#include "toolbox/rhythm/DrumMachinePage.h"
+
+#include "mainwindow/frmMisc.h"
+#include "platform/printer/PrinterSurface.h"
+#include "platform/vb/Vb.h"
+#include "playback/MIDI_CMD.h"
+#include "playback/ctlHiPreTimer.h"
+#include "render/DrawingSurface.h"
+#include "toolbox/shell/DrumGrid.h"
+#include "toolbox/shell/frmToolbox.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <cmath>
+
+namespace toolbox::rhythm {
+
+namespace {
+
+const char* const kNames[46] = {
+    "Acoustic Bass Drum", "Bass Drum 1",    "Side Stick",      "Acoustic Snare",  "Hand Clap",      "Electric Snare",
+    "Low Floor Tom",      "Closed High-Hat", "High Floor Tom",  "Pedal High-Hat",  "Low Tom",        "Open High-Hat",
+    "Low-Mid Tom",        "High-Mid Tom",   "Crash Cymbal 2",  "High Tom",        "Ride Cymbal 2",  "Chinese Cymbal",
+    "Ride Bell",          "Tambourine",     "Crash Cymbal 1",  "Cowbell",         "Splash Cymbal",  "Vibraslap",
+    "Ride Cymbal 1",      "High Bongo",     "Low Bongo",       "Mute High Conga", "Open High Conga", "Low Conga",
+    "High Timbale",       "Low Timbale",    "High Agogo",      "Cabasa",          "Maracas",        "Short Whistle",
+    "Long Whistle",       "Short Guiro",    "Long Guiro",      "Claves",          "High Wood Block", "Low Wood Block",
+    "Mute Cuica",         "Open Cuica",     "Mute Triangle",   "Open Triangle"};
+
+const char* const kDesign[16] = {"Crash Cymbal 1",  "Crash Cymbal 2", "Splash Cymbal",  "Chinese Cymbal",
+                                 "Cowbell",         "Ride Bell",      "Ride Cymbal 2",  "Open High-Hat",
+                                 "Closed High-Hat", "Pedal High-Hat", "Side Stick",     "Acoustic Snare",
+                                 "Low-Mid Tom",     "Low Tom",        "High Floor Tom", "Acoustic Bass Drum"};
+
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kPale = 0xCFFAFE;
+constexpr uint32_t kKhaki = 0xA0E6EF;
+
+void DrawDrumCell(render::DrawingSurface& s, int x, int y, uint32_t colour) {
+    s.LineBox(x, y, x + 12, y + 12, 0);
+    s.LineBox(x + 1, y + 1, x + 11, y + 11, colour);
+}
+
+void DrawDrumBlock(render::DrawingSurface& s, int track, int step, int x, int y, uint32_t colour) {
+    for (int t = track; t < track + 4; ++t)
+        for (int st = step; st < step + 4; ++st)
+            DrawDrumCell(s, x + 12 * (st - step), y + 12 * (t - track), DrumGrid()[st][t] ? kRed : colour);
+}
+
+}  // namespace
+
+int16_t DrumNoteFromName(const QString& name) {
+    for (int i = 0; i < 46; ++i)
+        if (name == kNames[i])
+            return static_cast<int16_t>(35 + i);
+    return 0;
+}
+
+QString DrumNameFromNote(int note) { return note >= 35 && note <= 80 ? kNames[note - 35] : QString(); }
+
+QString GetShortFileName(const QString& path) { return path.mid(path.lastIndexOf('\\') + 1).section('/', -1); }
+
+DrumGridPicture::DrumGridPicture(QWidget* parent)
+    : QWidget(parent), m_surface(std::make_unique<render::ImageSurface>(217, 217)) {
+    setObjectName("picDrumMachine");
+    setFixedSize(217, 217);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+}
+
+DrumGridPicture::~DrumGridPicture() = default;
+
+void DrumGridPicture::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, m_surface->image());
+}
+
+void DrumGridPicture::mousePressEvent(QMouseEvent* e) {
+    const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
+    const QPoint at = e->position().toPoint();
+    if (onMouseDown)
+        runHandler([&] { onMouseDown(button, at.x(), at.y()); });
+}
+
+void DrumGridPicture::mouseMoveEvent(QMouseEvent*) { runHandler(onMouseMove); }
+
+DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
+    setObjectName("DrumMachinePage");
+    DrumMachineTitle = new QLabel(&panel);
+    DrumMachineTitle->setObjectName("DrumMachineTitle");
+    DrumMachineTitle->setGeometry(24, 6, 300, 16);
+    QFont small = panel.font();
+    small.setPointSizeF(7);
+    for (int t = 0; t < 16; ++t) {
+        const int y = 32 + 56 * (t / 4) + 12 * (t % 4) - 1;
+        ToolLabel* name = window.addLink("lblTrackInstrument", t, kDesign[t], &panel, 24, y);
+        name->setFont(small);
+        name->adjustSize();
+        name->onClick = [this, t] { lblTrackInstrument_Click(t); };
+        ToolLabel* vol = window.addLink("lblTrackVolume", t, "10", &panel, 128, y);
+        vol->setFont(small);
+        vol->adjustSize();
+        vol->onMouseDown = [this, t](int button) { lblTrackVolume_MouseDown(t, button); };
+    }
+    picDrumMachine = new DrumGridPicture(&panel);
+    picDrumMachine->move(152, 32);
+    picDrumMachine->onMouseDown = [this](int b, int x, int y) { picDrumMachine_MouseDown(b, x, y); };
+    picDrumMachine->onMouseMove = [&window] { window.ClearHoverHighlights(); };
+
+    for (int k = 0; k < 4; ++k) {
+        auto* cross = new ToolLabel(QString::fromUtf8("\u2716"), &panel, k);
+        cross->setObjectName(QString("imgClearDrumBeat(%1)").arg(k));
+        cross->setForeColor(kRed);
+        cross->setCursor(Qt::PointingHandCursor);
+        cross->move(168 + 56 * k, 252);
+        cross->adjustSize();
+        cross->onClick = [this, k] { imgClearDrumBeat_Click(k); };
+    }
+    auto* speedCaption = new QLabel("Speed (BPM):", &panel);
+    speedCaption->move(24, 256);
+    speedCaption->adjustSize();
+    DrumSpeed = new QLineEdit("240", &panel);
+    DrumSpeed->setObjectName("DrumSpeed");
+    DrumSpeed->setMaxLength(4);
+    DrumSpeed->setGeometry(104, 252, 40, 21);
+    DrumSpeed->installEventFilter(this);
+
+    const char* links[] = {"Hear this Drum Beat", "Learn to use the Drum Machine...", "Save this Drum Beat",
+                           "Open a Drum Beat", "Print this Drum Beat"};
+    const QPoint at[] = {{24, 280}, {24, 298}, {230, 280}, {230, 298}, {24, 316}};
+    for (int i = 0; i < 5; ++i) {
+        ToolLabel* l = window.addLink("lblDrumMachineOption", i, links[i], &panel, at[i].x(), at[i].y());
+        l->onClick = [this, i] { lblDrumMachineOption_Click(i); };
+    }
+
+    lstInstruments = new QComboBox(&panel);
+    lstInstruments->setObjectName("lstInstruments");
+    lstInstruments->setEditable(true);
+    for (const char* n : kNames)
+        lstInstruments->addItem(n);
+    lstInstruments->setCurrentText("Acoustic Bass Drum");
+    lstInstruments->setFixedWidth(120);
+    lstInstruments->hide();
+    connect(lstInstruments, &QComboBox::activated, this, [this] { runHandler([this] { lstInstruments_Click(); }); });
+    auto* hider = new ToolLabel(QString::fromUtf8("\u00D7"), &panel);
+    hider->setObjectName("imgDrumListHider");
+    hider->setGeometry(8, 0, 16, 16);
+    hider->hide();
+    hider->onClick = [this] { imgDrumListHider_Click(); };
+    imgDrumListHider = hider;
+
+    tmrDrumMachine = ctlHiPreTimer::create(this, 0, true, 0);
+    tmrDrumMachine->setObjectName("tmrDrumMachine");
+    connect(tmrDrumMachine, &ctlHiPreTimer::Timer, this, [this] { runHandler([this] { tmrDrumMachine_Timer(); }); });
+
+    CommonDialog1.Filter = "Plectrona 3.x Drum Sequences|*.kzd";
+    CommonDialog1.DefaultExt = "kzd";
+
+    QPointer<DrumMachinePage> self(this);
+    frmMisc::handlers().stopDrumBeat = [self] {
+        if (self)
+            self->StopDrumBeat();
+    };
+    window.setInitialiser(toolbox::InitDrumMachine, [this] { InitDrumMachine(); });
+}
+
+bool DrumMachinePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DrumSpeed && event->type() == QEvent::FocusOut)
+        runHandler([this] { DrumSpeed_Validate(); });
+    return QObject::eventFilter(watched, event);
+}
+
+ToolLabel* DrumMachinePage::lblTrackInstrument(int t) const {
+    return m_window.labels("lblTrackInstrument").at(static_cast<size_t>(t));
+}
+
+ToolLabel* DrumMachinePage::lblTrackVolume(int t) const {
+    return m_window.labels("lblTrackVolume").at(static_cast<size_t>(t));
+}
+
+int DrumMachinePage::volume(int t) const { return lblTrackVolume(t)->text().toInt(); }
+
+void DrumMachinePage::InitDrumMachine() { DrawDrumGrid(); }
+
+void DrumMachinePage::DrawDrumGrid(render::DrawingSurface& s) {
+    for (int g = 0; g < 4; ++g)
+        for (int h = 0; h < 4; ++h)
+            DrawDrumBlock(s, 4 * g, 4 * h, 56 * h, 56 * g, (h % 2 == 0) ? kPale : kKhaki);
+}
+
+void DrumMachinePage::DrawDrumGrid() {
+    DrawDrumGrid(picDrumMachine->surface());
+    picDrumMachine->update();
+}
+
+void DrumMachinePage::picDrumMachine_MouseDown(int, int X, int Y) {
+    auto gaps = [](int v) { return v > 168 ? 3 : v > 112 ? 2 : v > 56 ? 1 : 0; };
+    const double x = X - 8 * gaps(X);
+    const double y = Y - 8 * gaps(Y);
+    const int step = static_cast<int>(std::floor(x / 193 * 16));
+    const int track = static_cast<int>(std::floor(y / 193 * 16));
+    if (step < 0 || step > 15 || track < 0 || track > 15)
+        return;
+    bool& cell = DrumGrid()[step][track];
+    cell = !cell;
+    if (cell)
+        NoteOn(9, DrumNoteFromName(lblTrackInstrument(track)->text()), vb::CInt(volume(track) * 12.0));
+    DrawDrumGrid();
+}
+
+void DrumMachinePage::imgClearDrumBeat_Click(int Index) {
+    for (int s = 4 * Index; s < 4 * Index + 4 && s < 16; ++s)
+        DrumGrid().at(static_cast<size_t>(s)).fill(false);
+    DrawDrumGrid();
+}
+
+void DrumMachinePage::lblTrackInstrument_Click(int Index) {
+    ToolLabel* l = lblTrackInstrument(Index);
+    lstInstruments->move(l->pos());
+    lstInstruments->show();
+    lstInstruments->raise();
+    lstInstruments->setCurrentText(l->text());
+    imgDrumListHider->move(imgDrumListHider->x(), lstInstruments->y() + 2);
+    imgDrumListHider->show();
+    imgDrumListHider->raise();
+    EditedDrumTrack = static_cast<int16_t>(Index);
+}
+
+void DrumMachinePage::lstInstruments_Click() {
+    ToolLabel* l = lblTrackInstrument(EditedDrumTrack);
+    l->setText(lstInstruments->currentText());
+    l->adjustSize();
+    imgDrumListHider_Click();
+}
+
+void DrumMachinePage::imgDrumListHider_Click() {
+    lstInstruments->hide();
+    imgDrumListHider->hide();
+}
+
+void DrumMachinePage::lblTrackVolume_MouseDown(int Index, int Button) {
+    int v = volume(Index);
+    v = Button == 1 ? (v >= 10 ? 1 : v + 1) : (v <= 1 ? 10 : v - 1);
+    lblTrackVolume(Index)->setText(QString::number(v));
+    lblTrackVolume(Index)->adjustSize();
+}
+
+void DrumMachinePage::DrumSpeed_Validate() {
+    if (!vb::IsNumericAndAbove(DrumSpeed->text(), 29))
+        DrumSpeed->setText("30");
+}
+
+void DrumMachinePage::lblDrumMachineOption_Click(int Index) {
+    switch (Index) {
+    case 0: PlayDrumBeat(); break;
+    case 1: m_window.ShowToolHelp(1); break;
+    case 2: vb::guarded([this] { SaveDrumBeat(); }); break;
+    case 3: vb::guarded([this] { OpenDrumBeat(); }); break;
+    case 4: PrintDrumTab(); break;
+    default: return;
+    }
+    DrumMachineTitle->setText(GetShortFileName(CommonDialog1.FileName));
+}
+
+void DrumMachinePage::PlayDrumBeat() {
+    DrumStep = 0;
+    m_window.repaint();
+    // A start straight from the link skips the box's own check; apply it first.
+    DrumSpeed_Validate();
+    tmrDrumMachine->setInterval(vb::CLng(60000.0 / vb::toDouble(DrumSpeed->text())));
+    tmrDrumMachine->setEnabled(true);
+    m_window.hide();
+    frmMisc& misc = frmMisc::instance(&m_window);
+    misc.show();
+    misc.ShowMisc(0);
+}
+
+void DrumMachinePage::tmrDrumMachine_Timer() {
+    for (int t = 0; t < 16; ++t)
+        if (DrumGrid()[DrumStep][t])
+            NoteOn(9, DrumNoteFromName(lblTrackInstrument(t)->text()), vb::CInt(volume(t) * 12.0));
+    DrumStep = DrumStep == 15 ? 0 : static_cast<int16_t>(DrumStep + 1);
+}
+
+void DrumMachinePage::StopDrumBeat() {
+    vb::guardedSteps({[] { frmMisc::Unload(); }, [this] { tmrDrumMachine->setEnabled(false); },
+                      [this] {
+                          m_window.repaint();
+                          m_window.show();
+                      }});
+}
+
+QByteArray DrumMachinePage::drumBeatBytes() const {
+    vb::LineWriter out;
+    out.reserve(16 * 1600 * 7 + 400);
+    for (int t = 0; t < 16; ++t)
+        out.line(QString::number(DrumNoteFromName(lblTrackInstrument(t)->text()) - 35));
+    for (int t = 0; t < 16; ++t)
+        out.line(QString::number(volume(t) * 12));
+    out.line(DrumSpeed->text());
+    for (int t = 0; t < 16; ++t)
+        for (int k = 0; k < 1600; ++k)
+            out.line(std::string_view(k < 16 && DrumGrid()[k][t] ? "True" : "False"));
+    return out.take();
+}
+
+void DrumMachinePage::SaveDrumBeat() {
+    if (!CommonDialog1.ShowSave())
+        return;
+    const QByteArray bytes = drumBeatBytes();
+    QFile f(CommonDialog1.FileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(bytes);
+}
+
+void DrumMachinePage::OpenDrumBeat() {
+    if (!CommonDialog1.ShowOpen())
+        return;
+    QFile f(CommonDialog1.FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    try {
+        readDrumBeat(bytes);
+    } catch (...) {
+        // What was read stays; the grid shows it.
+    }
+    DrawDrumGrid();
+}
+
+void DrumMachinePage::readDrumBeat(const QByteArray& bytes) {
+    vb::LineReader in(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    auto next = [&in] {
+        std::string_view line;
+        if (!in.next(line))
+            throw vb::RangeError();
+        return vb::fromCp1252(line);
+    };
+    auto number = [](const QString& text) {
+        if (!vb::IsNumeric(text))
+            throw vb::TypeMismatchError();
+        return vb::toDouble(text);
+    };
+    for (int t = 0; t < 16; ++t) {
+        ToolLabel* l = lblTrackInstrument(t);
+        l->setText(DrumNameFromNote(vb::CInt(number(next()) + 35)));
+        l->adjustSize();
+    }
+    for (int t = 0; t < 16; ++t) {
+        // Saved as volume x 12; read back to the same volume.
+        const int v = vb::CInt(number(next()));
+        const int vol = std::clamp(static_cast<int>(vb::roundHalfEven(v / 12.0)), 1, 10);
+        lblTrackVolume(t)->setText(QString::number(vol));
+        lblTrackVolume(t)->adjustSize();
+    }
+    DrumSpeed->setText(next());
+    for (int t = 0; t < 16; ++t)
+        for (int k = 0; k < 1600; ++k) {
+            const QString line = next();
+            if (k >= 16)
+                continue;
+            bool hit;
+            if (line.compare("True", Qt::CaseInsensitive) == 0)
+                hit = true;
+            else if (line.compare("False", Qt::CaseInsensitive) == 0)
+                hit = false;
+            else
+                hit = number(line) != 0;
+            DrumGrid()[k][t] = hit;
+        }
+}
+
+bool DrumMachinePage::DrumLineIsBlank(int tLine) const {
+    for (int s = 0; s < 16; ++s)
+        if (DrumGrid()[s][tLine])
+            return false;
+    return true;
+}
+
+void DrumMachinePage::PrintDrumTab() {
+    try {
+        platform::printer::PrinterSurface printer;
+        PrintDrumTab(printer);
+    } catch (...) {
+        // A missing printer yields no page.
+    }
+}
+
+void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {
+    auto step = [](const std::function<void()>& f) { vb::guarded(f); };
+    step([&] {
+        p.FontName = "tahoma";
+        p.FontSize = 9;
+    });
+    // The headings stand in twips; a surface unit is a screen pixel, 15 twips.
+    step([&] {
+        p.CurrentX = vb::twipsToPixels(240);
+        p.CurrentY = vb::twipsToPixels(290);
+        p.Print("Drum Beat: " + CommonDialog1.FileName);
+    });
+    step([&] {
+        p.CurrentX = vb::twipsToPixels(240);
+        p.Print("Printed with Plectrona 3.5 (" + QString("https://plectrona.example.org/") + ") on " +
+                QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    });
+    // Printer pixels from here on: 300 to the inch.
+    step([&] { p.SetUserScale(p.Width() * 300 / 96, p.Height() * 300 / 96); });
+    step([&] { p.Line(750, 600, 2610, 600, 0); });
+    std::vector<int> rows;
+    for (int t = 0; t < 16; ++t) {
+        if (DrumLineIsBlank(t))
+            continue;
+        const int r = static_cast<int>(rows.size());
+        step([&] {
+            p.CurrentX = 240;
+            p.CurrentY = 580 + 100 * r;
+            p.Print(lblTrackInstrument(t)->text());
+        });
+        step([&] { p.Line(750, 600 + 100 * r, 2610, 600 + 100 * r, 0); });
+        rows.push_back(t);
+    }
+    const int n = static_cast<int>(rows.size()) - 1;
+    step([&] { p.Line(750, 600, 750, 600 + 100 * n, 0); });
+    step([&] { p.Line(2610, 600, 2610, 600 + 100 * n, 0); });
+    step([&] { p.FontSize = 12; });
+    for (int i = 0; i <= n; ++i)
+        for (int s = 0; s < 16; ++s)
+            if (DrumGrid()[s][rows[static_cast<size_t>(i)]])
+                step([&] {
+                    p.CurrentX = 770 + 120 * s;
+                    p.CurrentY = 570 + 100 * i;
+                    p.Print("X");
+                });
+    for (int s = 0; s < 16; ++s)
+        step([&] {
+            p.CurrentX = 750 + 120 * s;
+            p.CurrentY = 670 + 100 * n;
+            p.PrintNumber(s % 4 + 1);
+        });
+    step([&] { p.Print(""); });
+    step([&] {
+        p.CurrentX = 240;
+        p.Print("Thanks for using Plectrona!");
+    });
+    step([&] { p.EndDoc(); });
+}
+
+}  // namespace toolbox::rhythm

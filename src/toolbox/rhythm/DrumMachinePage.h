@@ -1,0 +1,107 @@
+#pragma once
+// The Drum Machine page: 16 tracks by 16 steps, an instrument and a volume per track, looped on the
+// percussion channel; beats saved to and opened from kzd files, and printed as drum tablature.
+
+#include "platform/dialogs/CommonDialog.h"
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class ctlHiPreTimer;
+class frmToolbox;
+
+namespace render {
+class DrawingSurface;
+class ImageSurface;
+}
+
+namespace toolbox {
+class ToolLabel;
+class ToolPanel;
+namespace rhythm {
+
+// The drum machine's own pairing of notes 35..80 and names (not the General MIDI list).
+int16_t DrumNoteFromName(const QString& name);
+QString DrumNameFromNote(int note);
+QString GetShortFileName(const QString& path);
+
+// The grid picture: paints what was drawn into it, and passes the mouse on.
+class DrumGridPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrumGridPicture(QWidget* parent);
+    ~DrumGridPicture() override;
+    render::ImageSurface& surface() { return *m_surface; }
+    std::function<void(int button, int x, int y)> onMouseDown;
+    std::function<void()> onMouseMove;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    std::unique_ptr<render::ImageSurface> m_surface;
+};
+
+class DrumMachinePage : public QObject {
+    Q_OBJECT
+public:
+    DrumMachinePage(frmToolbox& window, ToolPanel& panel);
+
+    int16_t DrumStep = 0;
+    int16_t EditedDrumTrack = 0;
+
+    void InitDrumMachine();
+    void DrawDrumGrid();
+    static void DrawDrumGrid(render::DrawingSurface& s);
+    void picDrumMachine_MouseDown(int Button, int X, int Y);
+    void imgClearDrumBeat_Click(int Index);
+    void lblTrackInstrument_Click(int Index);
+    void lstInstruments_Click();
+    void imgDrumListHider_Click();
+    void lblTrackVolume_MouseDown(int Index, int Button);
+    void DrumSpeed_Validate();
+    void lblDrumMachineOption_Click(int Index);
+    void PlayDrumBeat();
+    void tmrDrumMachine_Timer();
+    void StopDrumBeat();
+    void SaveDrumBeat();
+    void OpenDrumBeat();
+    // The file's text, as saving writes it.
+    QByteArray drumBeatBytes() const;
+    // Reads a file's bytes into the page; stops at the first line that fails, keeping what was read.
+    void readDrumBeat(const QByteArray& bytes);
+    bool DrumLineIsBlank(int tLine) const;
+    void PrintDrumTab();
+    void PrintDrumTab(render::DrawingSurface& printer) const;
+
+    ToolLabel* lblTrackInstrument(int t) const;
+    ToolLabel* lblTrackVolume(int t) const;
+    int volume(int t) const;
+
+    DrumGridPicture* picDrumMachine = nullptr;
+    QComboBox* lstInstruments = nullptr;
+    QLabel* imgDrumListHider = nullptr;
+    QLineEdit* DrumSpeed = nullptr;
+    QLabel* DrumMachineTitle = nullptr;
+    ctlHiPreTimer* tmrDrumMachine = nullptr;
+    platform::CommonDialog CommonDialog1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    frmToolbox& m_window;
+};
+
+}  // namespace rhythm
+}  // namespace toolbox

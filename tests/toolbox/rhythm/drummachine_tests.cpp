@@ -1,0 +1,227 @@
+#include "../ToolboxFixture.h"
+
+#include "playback/ctlHiPreTimer.h"
+#include "render/DrawingSurface.h"
+#include "toolbox/rhythm/DrumMachinePage.h"
+#include "toolbox/rhythm/Install.h"
+#include "toolbox/shell/DrumGrid.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+using namespace toolbox;
+using namespace toolbox::rhythm;
+
+namespace {
+
+class DrumMachineTest : public ToolboxFixture {
+protected:
+    void installPages() override { rhythm::install(); }
+    void SetUp() override {
+        ToolboxFixture::SetUp();
+        page = window->findChild<DrumMachinePage*>("DrumMachinePage");
+        ASSERT_NE(page, nullptr);
+    }
+    static QStringList lines(const QByteArray& bytes) {
+        QStringList out = QString::fromLatin1(bytes).split("\r\n");
+        if (!out.isEmpty() && out.last().isEmpty())
+            out.removeLast();
+        return out;
+    }
+    DrumMachinePage* page = nullptr;
+    QTemporaryDir dir;
+};
+
+TEST_F(DrumMachineTest, NamesAndNotesFollowTheMachinesOwnTable) {
+    EXPECT_EQ(DrumNameFromNote(36), "Bass Drum 1");
+    EXPECT_EQ(DrumNameFromNote(68), "Cabasa");
+    EXPECT_EQ(DrumNameFromNote(34), "");
+    EXPECT_EQ(DrumNameFromNote(81), "");
+    EXPECT_EQ(DrumNoteFromName("Bass Drum 1"), 36);
+    EXPECT_EQ(DrumNoteFromName("bass drum 1"), 0);
+    EXPECT_EQ(DrumNoteFromName(""), 0);
+    EXPECT_EQ(GetShortFileName("C:\\beats\\rock.kzd"), "rock.kzd");
+    EXPECT_EQ(GetShortFileName("/home/u/beats/rock.kzd"), "rock.kzd");
+    EXPECT_EQ(GetShortFileName(""), "");
+}
+
+TEST_F(DrumMachineTest, AClickTogglesTheCellUnderItAndSoundsANewHit) {
+    struct Row {
+        int x, y;
+        int step, track;  // -1: nothing changes
+    };
+    const Row rows[] = {{57, 0, 4, 0}, {50, 0, 4, 0}, {0, 0, 0, 0}, {13, 13, 1, 1}, {12, 12, 0, 0}, {216, 216, 15, 15},
+                        {-1, 5, -1, -1}, {300, 5, -1, -1}};
+    for (const Row& r : rows) {
+        ClearDrumGrid();
+        rec.clearRecord();
+        page->picDrumMachine_MouseDown(1, r.x, r.y);
+        int hits = 0;
+        for (int s = 0; s < 16; ++s)
+            for (int t = 0; t < 16; ++t)
+                hits += DrumGrid()[s][t];
+        if (r.step < 0) {
+            EXPECT_EQ(hits, 0) << r.x;
+            continue;
+        }
+        EXPECT_TRUE(DrumGrid()[r.step][r.track]) << r.x << "," << r.y;
+        EXPECT_EQ(hits, 1);
+        const int note = DrumNoteFromName(page->lblTrackInstrument(r.track)->text());
+        EXPECT_EQ(sent(), QStringList({QString("99 %1 78").arg(note, 2, 16, QChar('0')).toUpper()}));
+        rec.clearRecord();
+        page->picDrumMachine_MouseDown(2, r.x, r.y);
+        EXPECT_FALSE(DrumGrid()[r.step][r.track]);
+        EXPECT_TRUE(sent().isEmpty()) << "a hit turned off sounds nothing";
+    }
+}
+
+TEST_F(DrumMachineTest, VolumesWrapAndAGroupClearsInEveryTrack) {
+    page->lblTrackVolume_MouseDown(0, 1);
+    EXPECT_EQ(page->volume(0), 1);
+    page->lblTrackVolume_MouseDown(0, 2);
+    EXPECT_EQ(page->volume(0), 10);
+    page->lblTrackVolume_MouseDown(0, 2);
+    EXPECT_EQ(page->volume(0), 9);
+    for (int s = 0; s < 16; ++s)
+        DrumGrid()[s][s] = true;
+    page->imgClearDrumBeat_Click(2);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ(DrumGrid()[s][s], s < 8 || s > 11) << s;
+}
+
+TEST_F(DrumMachineTest, PlaybackLoopsTheStepsAndStopBringsTheToolboxBack) {
+    DrumGrid()[0][4] = true;  // Cowbell
+    DrumGrid()[0][5] = true;  // Ride Bell
+    DrumGrid()[15][15] = true;
+    page->lblTrackInstrument(5)->setText("Cowbell");
+    page->lblTrackVolume_MouseDown(5, 2);  // 9
+    page->DrumSpeed->setText("29");
+    window->show();
+    page->lblDrumMachineOption_Click(0);
+    EXPECT_EQ(page->DrumSpeed->text(), "30");
+    EXPECT_EQ(page->tmrDrumMachine->Interval(), 2000);
+    EXPECT_TRUE(page->tmrDrumMachine->Enabled());
+    EXPECT_FALSE(window->isVisible());
+    QStringList steps;
+    for (int i = 0; i < 17; ++i) {
+        rec.clearRecord();
+        page->tmrDrumMachine_Timer();
+        if (!sent().isEmpty())
+            steps << QString::number(i) + ": " + sent().join(" ");
+    }
+    EXPECT_EQ(steps, QStringList({"0: 99 38 78 99 38 6C", "15: 99 23 78", "16: 99 38 78 99 38 6C"}));
+    frmMisc::instance().lblStopDrumMachine_Click();
+    EXPECT_FALSE(page->tmrDrumMachine->Enabled());
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(DrumMachineTest, AnEmptyDesignPatternSavesItsInstrumentsVolumesSpeedAndFalses) {
+    const QStringList l = lines(page->drumBeatBytes());
+    ASSERT_EQ(l.size(), 25633);
+    EXPECT_EQ(l.mid(0, 16), QString("20 14 22 17 21 18 16 11 7 9 2 3 12 10 8 0").split(' '));
+    EXPECT_EQ(l.mid(16, 16), QStringList(16, "120"));
+    EXPECT_EQ(l[32], "240");
+    EXPECT_EQ(l.mid(33).count("False"), 25600);
+}
+
+TEST_F(DrumMachineTest, SavingAndOpeningKeepsThePattern) {
+    DrumGrid()[3][2] = true;
+    DrumGrid()[15][15] = true;
+    page->lblTrackVolume_MouseDown(2, 1);  // 1
+    page->lblTrackVolume_MouseDown(3, 2);  // 9
+    page->lblTrackInstrument(0)->setText("Open Triangle");
+    page->DrumSpeed->setText("180");
+    const QString file = dir.filePath("rock.kzd");
+    boxes.answerFile(file);
+    page->lblDrumMachineOption_Click(2);
+    EXPECT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].file.filter, "Plectrona 3.x Drum Sequences|*.kzd");
+    EXPECT_EQ(boxes.shown()[0].file.defaultExt, "kzd");
+
+    frmToolbox::Unload();
+    window = frmToolbox::Load();
+    page = window->findChild<DrumMachinePage*>("DrumMachinePage");
+    EXPECT_EQ(page->DrumMachineTitle->text(), "");
+    boxes.answerFile(file);
+    page->lblDrumMachineOption_Click(3);
+    EXPECT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+    EXPECT_TRUE(DrumGrid()[3][2]);
+    EXPECT_TRUE(DrumGrid()[15][15]);
+    EXPECT_FALSE(DrumGrid()[2][3]);
+    EXPECT_EQ(page->lblTrackInstrument(0)->text(), "Open Triangle");
+    EXPECT_EQ(page->DrumSpeed->text(), "180");
+    // Volumes come back as saved, not two higher.
+    EXPECT_EQ(page->volume(2), 1);
+    EXPECT_EQ(page->volume(3), 9);
+    EXPECT_EQ(page->volume(4), 10);
+
+    // A cancelled dialog keeps the title; nothing is read.
+    boxes.cancelFile();
+    page->lblDrumMachineOption_Click(3);
+    EXPECT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+}
+
+TEST_F(DrumMachineTest, OpeningReadsUntilTheFirstBadLineAndKeepsWhatWasRead) {
+    QStringList l = lines(page->drumBeatBytes());
+    l[0] = "1";
+    l[32] = "abc";
+    l[33] = "True";
+    l[35] = "7";
+    l = l.mid(0, 1633 + 5);  // block 0 whole, block 1 cut short
+    l[1633 + 1] = "-1";
+    try {
+        page->readDrumBeat(l.join("\r\n").toLatin1() + "\r\n");
+    } catch (...) {
+    }
+    EXPECT_EQ(page->lblTrackInstrument(0)->text(), "Bass Drum 1");
+    EXPECT_EQ(page->DrumSpeed->text(), "abc");
+    EXPECT_TRUE(DrumGrid()[0][0]);
+    EXPECT_TRUE(DrumGrid()[2][0]);
+    EXPECT_TRUE(DrumGrid()[1][1]);
+    EXPECT_FALSE(DrumGrid()[5][1]);
+}
+
+TEST_F(DrumMachineTest, PrintoutHasOneRowPerTrackWithHits) {
+    struct Row {
+        std::vector<int> tracks;
+        QStringList names;
+        int numbersAt;
+    };
+    const Row rows[] = {{{4, 15}, {"Cowbell", "Acoustic Bass Drum"}, 770}, {{}, {}, 570}};
+    for (const Row& r : rows) {
+        ClearDrumGrid();
+        for (int t : r.tracks)
+            DrumGrid()[1][t] = true;
+        render::RecordingSurface s;
+        page->PrintDrumTab(s);
+        QStringList texts, lines;
+        for (const auto& op : s.ops) {
+            if (op.kind == render::RecordingSurface::Kind::Text)
+                texts << QString("%1,%2 %3").arg(op.x1).arg(op.y1).arg(op.text);
+            if (op.kind == render::RecordingSurface::Kind::Line)
+                lines << QString("%1,%2-%3,%4").arg(op.x1).arg(op.y1).arg(op.x2).arg(op.y2);
+        }
+        ASSERT_GE(texts.size(), 2);
+        EXPECT_EQ(texts[0], "16,19 Drum Beat: ");
+        EXPECT_TRUE(texts[1].startsWith("16,")) << texts[1].toStdString();
+        const int n = static_cast<int>(r.tracks.size()) - 1;
+        QStringList wantLines = {"750,600-2610,600"};
+        for (int i = 0; i <= n; ++i)
+            wantLines << QString("750,%1-2610,%1").arg(600 + 100 * i);
+        wantLines << QString("750,600-750,%1").arg(600 + 100 * n) << QString("2610,600-2610,%1").arg(600 + 100 * n);
+        EXPECT_EQ(lines, wantLines);
+        for (int i = 0; i <= n; ++i) {
+            EXPECT_TRUE(texts.contains(QString("240,%1 %2").arg(580 + 100 * i).arg(r.names[i])));
+            EXPECT_TRUE(texts.contains(QString("890,%1 X").arg(570 + 100 * i)));
+        }
+        EXPECT_TRUE(texts.contains(QString("750,%1  1 ").arg(r.numbersAt)));
+        EXPECT_TRUE(texts.contains(QString("2550,%1  4 ").arg(r.numbersAt)));
+        EXPECT_EQ(texts.last().section(' ', 1), "Thanks for using Plectrona!");
+        EXPECT_EQ(s.ops.back().kind, render::RecordingSurface::Kind::EndDoc);
+    }
+}
+
+}  // namespace
