@@ -3,7 +3,13 @@
 #include "export/ui/frmExport.h"
 #include "import/kz3ui/Kz3ImportCommand.h"
 #include "import/midiui/MidiImportCommand.h"
+#include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/frmMain.h"
+#include "toolbox/keyboard/KeyboardInstruments.h"
+#include "toolbox/rhythm/Install.h"
+#include "toolbox/shell/ToolboxCommands.h"
+#include "toolbox/shell/frmToolbox.h"
+#include "toolbox/tuner/TunerPage.h"
 
 #include <QLabel>
 
@@ -59,5 +65,29 @@ void WireImportExport(frmMain& w) {
             tuning = label->text();
         ShowExportDialog(&w, w.view().CurrentTrack, tuning);
     };
+    w.updateCommandStates();
+}
+
+void WireToolbox(frmMain& w) {
+    toolbox::rhythm::install();
+    toolbox::tuner::install();
+    toolbox::ToolboxHost& h = toolbox::host();
+    h.mainView = &w;
+    h.showMainWindow = [&w] {
+        if (!w.isVisible())
+            w.showMaximized();
+    };
+    h.hideMainWindow = [&w] { w.hide(); };
+    // The Track Properties panel's refill redraws its tuning read-out.
+    h.setTuningLabel = [&w] { w.ShowTrackProperties(); };
+    h.showHelp = [](int16_t topic, QWidget* owner) {
+        frmHelp& help = frmHelp::instance(owner);
+        help.ShowHelp(topic);
+        toolbox::showModal(help);
+    };
+    w.commands.loadToolbox = [] { toolbox::LoadAndUnloadToolbox(); };
+    w.commands.showToolbox = [] { toolbox::ShowToolbox(); };
+    w.commands.showDrumKit = [&w] { toolbox::ShowDrumKit(&w); };
+    w.commands.showPiano = [&w] { toolbox::ShowPiano(&w); };
     w.updateCommandStates();
 }

@@ -4,3 +4,6 @@
 class frmMain;
 
 void WireImportExport(frmMain& w);
+
+// Connects the Guitar Toolbox, its pages and the hidden keyboard instruments.
+void WireToolbox(frmMain& w);

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
 
     frmMain w;
     WireImportExport(w);
+    WireToolbox(w);
     formatter::Install(w);
     panels::Install(w);
     // A lost sound card ends the program, but not before unsaved work is offered for saving.
