@@ -60,7 +60,7 @@ QFrame* shape(QWidget* parent, int x, int y, int w, int h, const QString& style)
 frmSecDrum::frmSecDrum(QWidget* owner) : QDialog(owner, kToolWindow) {
     setObjectName("frmSecDrum");
     setWindowTitle(" ");
-    setFixedSize(vb::twipsToPixels(4860) - 6, vb::twipsToPixels(4590) - 24);
+    setFixedSize(vb::twipsToPixels(4860), vb::twipsToPixels(4590));
     const int ovals[9][4] = {{1560, 1080, 855, 495}, {2640, 1080, 855, 495}, {1680, 1920, 855, 495},
                              {3360, 1920, 855, 495}, {2160, 2760, 855, 855}, {240, 3840, 855, 495},
                              {960, 240, 855, 495},   {3240, 240, 855, 495},  {600, 1560, 855, 495}};
@@ -145,7 +145,7 @@ void ShowPiano(QWidget* owner) {
 frmsecPiano::frmsecPiano(QWidget* owner) : QDialog(owner, kToolWindow) {
     setObjectName("frmsecPiano");
     setWindowTitle("");
-    setFixedSize(vb::twipsToPixels(8385) - 6, vb::twipsToPixels(1770) - 24);
+    setFixedSize(vb::twipsToPixels(8385), vb::twipsToPixels(1770));
     m_outline.fill(kGrey);
     auto* l = new QLabel("Press number for octave, then use keys to play.", this);
     l->setObjectName("Label1");

@@ -133,7 +133,7 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
 
     m_presets = new QListWidget(&panel);
     m_presets->setObjectName("List1");
-    m_presets->setGeometry(160, 56, 161, 212);
+    m_presets->setGeometry(160, 56, 145, 212);
     for (const Preset& pr : presets())
         m_presets->addItem(pr.name);
     connect(m_presets, &QListWidget::itemClicked, this, [this] { runHandler([this] { List1_Click(); }); });
