@@ -41,7 +41,9 @@ protected:
         toolbox::host().showMainWindow = [this] { calls << "main shown"; };
         toolbox::host().hideMainWindow = [this] { calls << "main hidden"; };
         toolbox::host().setTuningLabel = [this] { calls << "tuning label"; };
-        toolbox::host().showHelp = [this](int16_t topic, QWidget*) { calls << QString("help %1").arg(topic); };
+        toolbox::host().showHelp = [this](int16_t topic, QWidget*) {
+            calls << QString("help %1").arg(topic);
+        };
         toolbox::host().showModal = [this](QDialog& d) {
             calls << "modal " + d.windowTitle();
             d.show();

@@ -29,8 +29,8 @@ const DrumKey kDrumKeys[] = {{88, 0, 480, 3720, 42},  {90, 1, 2400, 2880, 35}, {
 
 const int kPianoCodes[18] = {65, 83, 68, 70, 71, 72, 74, 75, 76, 81, 87, 69, 82, 84, 89, 85, 73, 79};
 
-constexpr Qt::WindowFlags kToolWindow = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kToolWindow =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 
 // A main-keyboard key as its virtual-key code; keypad keys are not handled.
 int16_t keyCode(const QKeyEvent* e) {
@@ -64,7 +64,7 @@ frmSecDrum::frmSecDrum(QWidget* owner) : QDialog(owner, kToolWindow) {
     const int ovals[9][4] = {{1560, 1080, 855, 495}, {2640, 1080, 855, 495}, {1680, 1920, 855, 495},
                              {3360, 1920, 855, 495}, {2160, 2760, 855, 855}, {240, 3840, 855, 495},
                              {960, 240, 855, 495},   {3240, 240, 855, 495},  {600, 1560, 855, 495}};
-    const int bars[8][4] = {{960, 2040, 135, 1935}, {840, 2040, 855, 135},  {2520, 2040, 855, 135},
+    const int bars[8][4] = {{960, 2040, 135, 1935}, {840, 2040, 855, 135},   {2520, 2040, 855, 135},
                             {960, 1320, 2895, 135}, {3720, 1440, 135, 2655}, {2400, 3600, 375, 615},
                             {1320, 720, 135, 735},  {3480, 720, 135, 735}};
     for (const auto& b : bars)

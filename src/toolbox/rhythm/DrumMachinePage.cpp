@@ -25,15 +25,18 @@ namespace toolbox::rhythm {
 
 namespace {
 
-const char* const kNames[46] = {
-    "Acoustic Bass Drum", "Bass Drum 1",    "Side Stick",      "Acoustic Snare",  "Hand Clap",      "Electric Snare",
-    "Low Floor Tom",      "Closed High-Hat", "High Floor Tom",  "Pedal High-Hat",  "Low Tom",        "Open High-Hat",
-    "Low-Mid Tom",        "High-Mid Tom",   "Crash Cymbal 2",  "High Tom",        "Ride Cymbal 2",  "Chinese Cymbal",
-    "Ride Bell",          "Tambourine",     "Crash Cymbal 1",  "Cowbell",         "Splash Cymbal",  "Vibraslap",
-    "Ride Cymbal 1",      "High Bongo",     "Low Bongo",       "Mute High Conga", "Open High Conga", "Low Conga",
-    "High Timbale",       "Low Timbale",    "High Agogo",      "Cabasa",          "Maracas",        "Short Whistle",
-    "Long Whistle",       "Short Guiro",    "Long Guiro",      "Claves",          "High Wood Block", "Low Wood Block",
-    "Mute Cuica",         "Open Cuica",     "Mute Triangle",   "Open Triangle"};
+const char* const kNames[46] = {"Acoustic Bass Drum", "Bass Drum 1",    "Side Stick",     "Acoustic Snare",
+                                "Hand Clap",          "Electric Snare", "Low Floor Tom",  "Closed High-Hat",
+                                "High Floor Tom",     "Pedal High-Hat", "Low Tom",        "Open High-Hat",
+                                "Low-Mid Tom",        "High-Mid Tom",   "Crash Cymbal 2", "High Tom",
+                                "Ride Cymbal 2",      "Chinese Cymbal", "Ride Bell",      "Tambourine",
+                                "Crash Cymbal 1",     "Cowbell",        "Splash Cymbal",  "Vibraslap",
+                                "Ride Cymbal 1",      "High Bongo",     "Low Bongo",      "Mute High Conga",
+                                "Open High Conga",    "Low Conga",      "High Timbale",   "Low Timbale",
+                                "High Agogo",         "Cabasa",         "Maracas",        "Short Whistle",
+                                "Long Whistle",       "Short Guiro",    "Long Guiro",     "Claves",
+                                "High Wood Block",    "Low Wood Block", "Mute Cuica",     "Open Cuica",
+                                "Mute Triangle",      "Open Triangle"};
 
 const char* const kDesign[16] = {"Crash Cymbal 1",  "Crash Cymbal 2", "Splash Cymbal",  "Chinese Cymbal",
                                  "Cowbell",         "Ride Bell",      "Ride Cymbal 2",  "Open High-Hat",
@@ -66,7 +69,9 @@ int16_t DrumNoteFromName(const QString& name) {
 
 QString DrumNameFromNote(int note) { return note >= 35 && note <= 80 ? kNames[note - 35] : QString(); }
 
-QString GetShortFileName(const QString& path) { return path.mid(path.lastIndexOf('\\') + 1).section('/', -1); }
+QString GetShortFileName(const QString& path) {
+    return path.mid(path.lastIndexOf('\\') + 1).section('/', -1);
+}
 
 DrumGridPicture::DrumGridPicture(QWidget* parent)
     : QWidget(parent), m_surface(std::make_unique<render::ImageSurface>(217, 217)) {
@@ -149,7 +154,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
     lstInstruments->setCurrentText("Acoustic Bass Drum");
     lstInstruments->setFixedWidth(120);
     lstInstruments->hide();
-    connect(lstInstruments, &QComboBox::activated, this, [this] { runHandler([this] { lstInstruments_Click(); }); });
+    connect(lstInstruments, &QComboBox::activated, this,
+            [this] { runHandler([this] { lstInstruments_Click(); }); });
     auto* hider = new ToolLabel(QString::fromUtf8("\u00D7"), &panel);
     hider->setObjectName("imgDrumListHider");
     hider->setGeometry(8, 0, 16, 16);
@@ -159,7 +165,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
 
     tmrDrumMachine = ctlHiPreTimer::create(this, 0, true, 0);
     tmrDrumMachine->setObjectName("tmrDrumMachine");
-    connect(tmrDrumMachine, &ctlHiPreTimer::Timer, this, [this] { runHandler([this] { tmrDrumMachine_Timer(); }); });
+    connect(tmrDrumMachine, &ctlHiPreTimer::Timer, this,
+            [this] { runHandler([this] { tmrDrumMachine_Timer(); }); });
 
     CommonDialog1.Filter = "Plectrona 3.x Drum Sequences|*.kzd";
     CommonDialog1.DefaultExt = "kzd";
@@ -260,12 +267,23 @@ void DrumMachinePage::DrumSpeed_Validate() {
 
 void DrumMachinePage::lblDrumMachineOption_Click(int Index) {
     switch (Index) {
-    case 0: PlayDrumBeat(); break;
-    case 1: m_window.ShowToolHelp(1); break;
-    case 2: vb::guarded([this] { SaveDrumBeat(); }); break;
-    case 3: vb::guarded([this] { OpenDrumBeat(); }); break;
-    case 4: PrintDrumTab(); break;
-    default: return;
+    case 0:
+        PlayDrumBeat();
+        break;
+    case 1:
+        m_window.ShowToolHelp(1);
+        break;
+    case 2:
+        vb::guarded([this] { SaveDrumBeat(); });
+        break;
+    case 3:
+        vb::guarded([this] { OpenDrumBeat(); });
+        break;
+    case 4:
+        PrintDrumTab();
+        break;
+    default:
+        return;
     }
     DrumMachineTitle->setText(GetShortFileName(CommonDialog1.FileName));
 }

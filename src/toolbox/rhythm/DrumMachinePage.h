@@ -21,7 +21,7 @@ class frmToolbox;
 namespace render {
 class DrawingSurface;
 class ImageSurface;
-}
+}  // namespace render
 
 namespace toolbox {
 class ToolLabel;

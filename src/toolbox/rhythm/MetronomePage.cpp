@@ -10,12 +10,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QDateTime>
 #include <QRandomGenerator>
 
 namespace toolbox::rhythm {
@@ -29,9 +29,9 @@ struct Tempo {
     const char* name;
     int rate;
 };
-const Tempo kTempos[] = {{"Grave", 30},     {"Lento", 50},   {"Largo", 60},   {"Adagio", 70},
-                         {"Andante", 80},   {"Moderato", 110}, {"Allegro", 140}, {"Vivace", 160},
-                         {"Presto", 190},   {"Prestissimo", 240}};
+const Tempo kTempos[] = {{"Grave", 30},   {"Lento", 50},       {"Largo", 60},    {"Adagio", 70},
+                         {"Andante", 80}, {"Moderato", 110},   {"Allegro", 140}, {"Vivace", 160},
+                         {"Presto", 190}, {"Prestissimo", 240}};
 
 QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
     auto* l = new QLabel(text, parent);
@@ -72,7 +72,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
         lstBeatsPerBar->addItem(w);
     lstBeatsPerBar->setCurrentIndex(3);
     lstBeatsPerBar->setGeometry(120, 8, 97, 21);
-    connect(lstBeatsPerBar, &QComboBox::activated, this, [this] { runHandler([this] { lstBeatsPerBar_Click(); }); });
+    connect(lstBeatsPerBar, &QComboBox::activated, this,
+            [this] { runHandler([this] { lstBeatsPerBar_Click(); }); });
 
     caption("Click Pitch:", &panel, 16, 40);
     lstClickPitch = new QComboBox(&panel);
@@ -82,7 +83,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
         lstClickPitch->addItem(w);
     lstClickPitch->setCurrentIndex(3);
     lstClickPitch->setGeometry(120, 36, 97, 21);
-    connect(lstClickPitch, &QComboBox::activated, this, [this] { runHandler([this] { lstClickPitch_Click(); }); });
+    connect(lstClickPitch, &QComboBox::activated, this,
+            [this] { runHandler([this] { lstClickPitch_Click(); }); });
 
     caption("Click Rate (BPM):", &panel, 16, 68);
     txtClickRate = new QLineEdit("120", &panel);
@@ -96,7 +98,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     txtBarsToPlay->setObjectName("txtBarsToPlay");
     txtBarsToPlay->setMaxLength(5);
     txtBarsToPlay->setGeometry(120, 92, 97, 21);
-    connect(txtBarsToPlay, &QLineEdit::textChanged, this, [this] { runHandler([this] { txtBarsToPlay_Change(); }); });
+    connect(txtBarsToPlay, &QLineEdit::textChanged, this,
+            [this] { runHandler([this] { txtBarsToPlay_Change(); }); });
 
     chkInfiniteMetronome = new QCheckBox("Infinite Playback", &panel);
     chkInfiniteMetronome->setObjectName("chkInfiniteMetronome");
@@ -123,7 +126,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
 
     tmrMetronome = ctlHiPreTimer::create(this, 0, true, 0);
     tmrMetronome->setObjectName("tmrMetronome");
-    connect(tmrMetronome, &ctlHiPreTimer::Timer, this, [this] { runHandler([this] { tmrMetronome_Timer(); }); });
+    connect(tmrMetronome, &ctlHiPreTimer::Timer, this,
+            [this] { runHandler([this] { tmrMetronome_Timer(); }); });
 
     window.setInitialiser(toolbox::InitMetronomeDefaults, [this] { InitMetronomeDefaults(); });
 }
@@ -179,9 +183,10 @@ void MetronomePage::txtBarsToPlay_Change() {
         }
     }
     if (!ok) {
-        platform::MsgBox("You have entered invalid data for the number of bars to play. Please enter a valid number "
-                         "between 0 and 99999. If the problem persists, please contact Tech Support.",
-                         platform::vbCritical, "Validation Error");
+        platform::MsgBox(
+            "You have entered invalid data for the number of bars to play. Please enter a valid number "
+            "between 0 and 99999. If the problem persists, please contact Tech Support.",
+            platform::vbCritical, "Validation Error");
         txtBarsToPlay->setText("8");
     }
 }

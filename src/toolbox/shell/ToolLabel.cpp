@@ -10,13 +10,20 @@ QColor qtColour(uint32_t colour) {
     if (colour & 0x80000000u) {
         const QPalette pal = QApplication::palette();
         switch (colour & 0xFF) {
-        case 0x02: return pal.color(QPalette::Active, QPalette::Highlight);    // active title bar
-        case 0x03: return pal.color(QPalette::Inactive, QPalette::Mid);        // inactive title bar
-        case 0x09: return pal.color(QPalette::Active, QPalette::HighlightedText);
-        case 0x0F: return pal.color(QPalette::Button);
-        case 0x10: return pal.color(QPalette::Dark);
-        case 0x12: return pal.color(QPalette::ButtonText);
-        default: return pal.color(QPalette::WindowText);
+        case 0x02:
+            return pal.color(QPalette::Active, QPalette::Highlight);  // active title bar
+        case 0x03:
+            return pal.color(QPalette::Inactive, QPalette::Mid);  // inactive title bar
+        case 0x09:
+            return pal.color(QPalette::Active, QPalette::HighlightedText);
+        case 0x0F:
+            return pal.color(QPalette::Button);
+        case 0x10:
+            return pal.color(QPalette::Dark);
+        case 0x12:
+            return pal.color(QPalette::ButtonText);
+        default:
+            return pal.color(QPalette::WindowText);
         }
     }
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);

@@ -30,8 +30,8 @@ public:
     // How many times the colour actually changed; tests use it to see needless repaints.
     int colourChanges() const { return m_colourChanges; }
 
-    std::function<void()> onClick;                 // left button pressed and released over the label
-    std::function<void(int button)> onMouseDown;   // 1 left, 2 right, 4 middle
+    std::function<void()> onClick;                // left button pressed and released over the label
+    std::function<void(int button)> onMouseDown;  // 1 left, 2 right, 4 middle
     std::function<void()> onMouseMove;
 
     // Runs the callbacks as the mouse would.

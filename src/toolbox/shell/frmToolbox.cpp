@@ -70,11 +70,23 @@ const std::array<const char*, kToolCount>& frmToolbox::toolCaptions() {
 }
 
 const std::array<const char*, kLinkCount>& frmToolbox::hoverArrays() {
-    static const std::array<const char*, kLinkCount> a = {
-        "lblToolmenu",     "lblTuner",        "lblTrackInstrument", "lblTrackVolume", "lblDrumMachineOption",
-        "lblTunerOption",  "lblMetronomeOption", "lblScaleOption",  "lblChordTypeOption", "lblBandOption",
-        "nt_L",            "nt_A",            "nt_D",               "nt_G",           "nt_B",
-        "nt_E",            "lblLessonOption"};
+    static const std::array<const char*, kLinkCount> a = {"lblToolmenu",
+                                                          "lblTuner",
+                                                          "lblTrackInstrument",
+                                                          "lblTrackVolume",
+                                                          "lblDrumMachineOption",
+                                                          "lblTunerOption",
+                                                          "lblMetronomeOption",
+                                                          "lblScaleOption",
+                                                          "lblChordTypeOption",
+                                                          "lblBandOption",
+                                                          "nt_L",
+                                                          "nt_A",
+                                                          "nt_D",
+                                                          "nt_G",
+                                                          "nt_B",
+                                                          "nt_E",
+                                                          "lblLessonOption"};
     return a;
 }
 
@@ -166,15 +178,16 @@ void frmToolbox::buildMenu() {
         m_menu[static_cast<size_t>(i)] = l;
     }
     // Stands outside every page but belongs to the Scale Manager's links.
-    ToolLabel* help = addLink("lblScaleOption", 8, "Need more help using the toolbox?", this, 16, kPageTop + kPageHeight - 24);
+    ToolLabel* help = addLink("lblScaleOption", 8, "Need more help using the toolbox?", this, 16,
+                              kPageTop + kPageHeight - 24);
     help->setWordWrap(true);
     help->setFixedWidth(kPageLeft - 24);
     help->adjustSize();
     help->move(16, kPageTop + kPageHeight - help->height());
 }
 
-ToolLabel* frmToolbox::addLink(const QString& name, int index, const QString& caption, QWidget* parent, int x, int y,
-                               bool hover) {
+ToolLabel* frmToolbox::addLink(const QString& name, int index, const QString& caption, QWidget* parent, int x,
+                               int y, bool hover) {
     auto* l = new ToolLabel(caption, parent, index);
     l->setObjectName(QString("%1(%2)").arg(name).arg(index));
     l->setCursor(Qt::PointingHandCursor);
@@ -210,9 +223,10 @@ void frmToolbox::Form_Load() {
         runAll();
     } catch (...) {
         vb::guarded([] {
-            platform::MsgBox("One or more of the Guitar Tools failed to initialize correctly. If this problem "
-                             "persists, please contact Tech Support.",
-                             platform::vbCritical, "Initialization Failed");
+            platform::MsgBox(
+                "One or more of the Guitar Tools failed to initialize correctly. If this problem "
+                "persists, please contact Tech Support.",
+                platform::vbCritical, "Initialization Failed");
         });
         vb::guarded([] { Unload(); });
     }
@@ -231,7 +245,9 @@ void frmToolbox::closeEvent(QCloseEvent* e) {
         runHandler([] { Unload(); });
 }
 
-void frmToolbox::mouseMoveEvent(QMouseEvent*) { runHandler([this] { Form_MouseMove(); }); }
+void frmToolbox::mouseMoveEvent(QMouseEvent*) {
+    runHandler([this] { Form_MouseMove(); });
+}
 
 void frmToolbox::Form_MouseMove() { ClearHoverHighlights(); }
 
@@ -241,7 +257,9 @@ void frmToolbox::picBandManager_MouseMove() { ClearHoverHighlights(); }
 
 void frmToolbox::imgOption_MouseMove(int) {}
 
-void frmToolbox::lblChordTypeOption_MouseMove(int Index) { HoverHighlight(labels("lblChordTypeOption"), Index); }
+void frmToolbox::lblChordTypeOption_MouseMove(int Index) {
+    HoverHighlight(labels("lblChordTypeOption"), Index);
+}
 
 void frmToolbox::lblScaleOption_MouseMove(int Index) { HoverHighlight(labels("lblScaleOption"), Index); }
 

@@ -57,12 +57,12 @@ inline const char* const kBandSection = "Band";
 
 // What the toolbox needs of the rest of the program; the program's wiring fills it.
 struct ToolboxHost {
-    mainwindow::MainView* mainView = nullptr;      // cursor, refresh, the current track
-    std::function<void()> showMainWindow;          // the main window made visible again
+    mainwindow::MainView* mainView = nullptr;  // cursor, refresh, the current track
+    std::function<void()> showMainWindow;      // the main window made visible again
     std::function<void()> hideMainWindow;
-    std::function<void()> setTuningLabel;          // the Track Properties tuning read-out
+    std::function<void()> setTuningLabel;                         // the Track Properties tuning read-out
     std::function<void(int16_t topic, QWidget* owner)> showHelp;  // frmHelp.ShowHelp, then modal
-    std::function<void()> refreshSites;            // frmMain.lstSites.Refresh
+    std::function<void()> refreshSites;                           // frmMain.lstSites.Refresh
     // Shows a window modal; the default runs its own loop. Tests replace it.
     std::function<void(QDialog& dialog)> showModal;
 };

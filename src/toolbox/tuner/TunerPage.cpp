@@ -62,12 +62,12 @@ QPixmap playPicture() {
 
 const std::array<StringInfo, kStrings>& strings() {
     static const std::array<StringInfo, kStrings> s = {{{"lstLowB", 9, 35},
-                                                         {"lstLowE", 8, 40},
-                                                         {"lstA", 7, 45},
-                                                         {"lstD", 6, 50},
-                                                         {"lstG", 5, 55},
-                                                         {"lstHiB", 4, 59},
-                                                         {"lstHiE", 3, 64}}};
+                                                        {"lstLowE", 8, 40},
+                                                        {"lstA", 7, 45},
+                                                        {"lstD", 6, 50},
+                                                        {"lstG", 5, 55},
+                                                        {"lstHiB", 4, 59},
+                                                        {"lstHiE", 3, 64}}};
     return s;
 }
 
@@ -114,7 +114,8 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     const char* headings[] = {"Currently Stored Tunings:", "Saved Tunings:", "Preset Tunings:"};
     const QPoint headingAt[] = {{16, 8}, {16, 40}, {160, 40}};
     for (int i = 0; i < 3; ++i) {
-        ToolLabel* h = window.addLink("lblTuner", i, headings[i], &panel, headingAt[i].x(), headingAt[i].y(), false);
+        ToolLabel* h =
+            window.addLink("lblTuner", i, headings[i], &panel, headingAt[i].x(), headingAt[i].y(), false);
         h->setCursor(Qt::ArrowCursor);
         QFont f = h->font();
         f.setBold(i == 0);
@@ -129,7 +130,8 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     m_tunings = new QListWidget(&panel);
     m_tunings->setObjectName("lstTunings");
     m_tunings->setGeometry(16, 56, 137, 188);
-    connect(m_tunings, &QListWidget::itemClicked, this, [this] { runHandler([this] { lstTunings_Click(); }); });
+    connect(m_tunings, &QListWidget::itemClicked, this,
+            [this] { runHandler([this] { lstTunings_Click(); }); });
 
     m_presets = new QListWidget(&panel);
     m_presets->setObjectName("List1");
@@ -173,12 +175,13 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         list->addItems(noteItems(info.standard));
         list->setGeometry(328, 56 + 24 * (info.label - 3) + 16, 49, 106);
         list->hide();
-        connect(list, &QListWidget::itemClicked, this, [this, s] { runHandler([this, s] { lstString_Click(s); }); });
+        connect(list, &QListWidget::itemClicked, this,
+                [this, s] { runHandler([this, s] { lstString_Click(s); }); });
         m_lists[static_cast<size_t>(s)] = list;
     }
 
-    const char* links[] = {"Save the current Tuning", "Delete the selected Tuning", "Learn to use the Guitar Tuner...",
-                           "Hear the current Tuning looped",
+    const char* links[] = {"Save the current Tuning", "Delete the selected Tuning",
+                           "Learn to use the Guitar Tuner...", "Hear the current Tuning looped",
                            "Apply this tuning to the Active Track on my Tablature Document"};
     const QPoint linkAt[] = {{16, 276}, {16, 294}, {230, 276}, {230, 294}, {16, 312}};
     for (int i = 0; i < 5; ++i) {
@@ -201,9 +204,7 @@ ToolLabel* TunerPage::lblTuner(int index) const {
 
 QString TunerPage::tuningsFolder() const { return platform::userDataFolder(kFolder); }
 
-int TunerPage::currentTrack() {
-    return host().mainView ? host().mainView->view().CurrentTrack : 0;
-}
+int TunerPage::currentTrack() { return host().mainView ? host().mainView->view().CurrentTrack : 0; }
 
 void TunerPage::InitTuningFolder() {
     vb::guarded([] { platform::ensureUserDataFolder(kFolder); });
@@ -243,7 +244,8 @@ void TunerPage::lblTuner_MouseMove(int Index) {
 
 void TunerPage::lstString_Click(int s) {
     QListWidget* l = m_lists.at(static_cast<size_t>(s));
-    lblTuner(strings()[static_cast<size_t>(s)].label)->setText(l->currentRow() >= 0 ? l->currentItem()->text() : "");
+    lblTuner(strings()[static_cast<size_t>(s)].label)
+        ->setText(l->currentRow() >= 0 ? l->currentItem()->text() : "");
     lblTuner(strings()[static_cast<size_t>(s)].label)->adjustSize();
     l->hide();
 }
@@ -257,7 +259,8 @@ void TunerPage::selectIndex(int s, int index) {
 }
 
 void TunerPage::selectText(int s, const QString& text) {
-    const auto found = m_lists.at(static_cast<size_t>(s))->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const auto found =
+        m_lists.at(static_cast<size_t>(s))->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!found.isEmpty())
         selectIndex(s, m_lists.at(static_cast<size_t>(s))->row(found.first()));
 }
@@ -293,12 +296,23 @@ void TunerPage::List1_Click() {
 
 void TunerPage::lblTunerOption_Click(int Index) {
     switch (Index) {
-    case 0: SaveTuning(); break;
-    case 1: DeleteTuning(); break;
-    case 2: m_window.ShowToolHelp(17); break;
-    case 3: startLoop(); break;
-    case 4: applyToTrack(); break;
-    default: break;
+    case 0:
+        SaveTuning();
+        break;
+    case 1:
+        DeleteTuning();
+        break;
+    case 2:
+        m_window.ShowToolHelp(17);
+        break;
+    case 3:
+        startLoop();
+        break;
+    case 4:
+        applyToTrack();
+        break;
+    default:
+        break;
     }
 }
 
@@ -310,8 +324,8 @@ void TunerPage::applyToTrack() {
         const int row = m_lists[static_cast<size_t>(s)]->currentRow();
         pitch[s] = strings()[static_cast<size_t>(s)].standard - 12 + (row < 0 ? 12 : row);
     }
-    FileManipulation::SetTrackTuning(currentTrack(), pitch[0], pitch[1], pitch[2], pitch[3], pitch[4], pitch[5],
-                                     pitch[6]);
+    FileManipulation::SetTrackTuning(currentTrack(), pitch[0], pitch[1], pitch[2], pitch[3], pitch[4],
+                                     pitch[5], pitch[6]);
     if (auto* v = host().mainView)
         v->RefreshDrawing();
     if (host().setTuningLabel)
@@ -332,7 +346,8 @@ void TunerPage::SaveTuning() {
     const QString name = m_name->text();
     try {
         // A typed name never leaves the tunings folder.
-        const QString path = platform::isSafeFileName(name) ? platform::userDataFile(kFolder, name) : QString();
+        const QString path =
+            platform::isSafeFileName(name) ? platform::userDataFile(kFolder, name) : QString();
         if (path.isEmpty())
             throw std::runtime_error("unusable name");
         vb::LineWriter out;
@@ -343,8 +358,9 @@ void TunerPage::SaveTuning() {
         f.close();
         refreshTunings();
     } catch (...) {
-        platform::MsgBox("The tuning could not be saved. If the problem persists, please contact Tech Support.",
-                         platform::vbCritical, "Error");
+        platform::MsgBox(
+            "The tuning could not be saved. If the problem persists, please contact Tech Support.",
+            platform::vbCritical, "Error");
         return;
     }
     platform::MsgBox("The tuning '" + name + "' has been saved successfully!", platform::vbInformation,
@@ -412,7 +428,8 @@ void TunerPage::lstTunings_Click() {
         for (int s = 0; s < kStrings; ++s)
             lstString_Click(s);
     } catch (...) {
-        platform::MsgBox("The tuning '" + name + "' is corrupt and cannot be opened.", platform::vbCritical, "Error");
+        platform::MsgBox("The tuning '" + name + "' is corrupt and cannot be opened.", platform::vbCritical,
+                         "Error");
         m_presets->setCurrentRow(0);
         List1_Click();
         // Standard tuning selects item 12 in every list, as its preset says.

@@ -63,7 +63,8 @@ TEST_F(KeyboardTest, PianoPlaysInTheChosenOctaveAndOutlinesDrawnKeysOnly) {
         EXPECT_EQ(sent(), r.midi) << r.keys.join(",").toStdString();
         for (int i = 0; i < frmsecPiano::kKeys; ++i) {
             const bool red = std::find(r.red.begin(), r.red.end(), i) != r.red.end();
-            EXPECT_EQ(p.keyOutline(i), red ? 0x0000FFu : 0xC0C0C0u) << r.keys.join(",").toStdString() << " key " << i;
+            EXPECT_EQ(p.keyOutline(i), red ? 0x0000FFu : 0xC0C0C0u)
+                << r.keys.join(",").toStdString() << " key " << i;
         }
         rec.clearRecord();
     }

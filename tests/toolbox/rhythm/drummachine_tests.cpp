@@ -51,8 +51,8 @@ TEST_F(DrumMachineTest, AClickTogglesTheCellUnderItAndSoundsANewHit) {
         int x, y;
         int step, track;  // -1: nothing changes
     };
-    const Row rows[] = {{57, 0, 4, 0}, {50, 0, 4, 0}, {0, 0, 0, 0}, {13, 13, 1, 1}, {12, 12, 0, 0}, {216, 216, 15, 15},
-                        {-1, 5, -1, -1}, {300, 5, -1, -1}};
+    const Row rows[] = {{57, 0, 4, 0},  {50, 0, 4, 0},      {0, 0, 0, 0},    {13, 13, 1, 1},
+                        {12, 12, 0, 0}, {216, 216, 15, 15}, {-1, 5, -1, -1}, {300, 5, -1, -1}};
     for (const Row& r : rows) {
         ClearDrumGrid();
         rec.clearRecord();
@@ -211,7 +211,8 @@ TEST_F(DrumMachineTest, PrintoutHasOneRowPerTrackWithHits) {
         QStringList wantLines = {"750,600-2610,600"};
         for (int i = 0; i <= n; ++i)
             wantLines << QString("750,%1-2610,%1").arg(600 + 100 * i);
-        wantLines << QString("750,600-750,%1").arg(600 + 100 * n) << QString("2610,600-2610,%1").arg(600 + 100 * n);
+        wantLines << QString("750,600-750,%1").arg(600 + 100 * n)
+                  << QString("2610,600-2610,%1").arg(600 + 100 * n);
         EXPECT_EQ(lines, wantLines);
         for (int i = 0; i <= n; ++i) {
             EXPECT_TRUE(texts.contains(QString("240,%1 %2").arg(580 + 100 * i).arg(r.names[i])));

@@ -1,6 +1,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/settings/Settings.h"
+#include "platform/vb/Vb.h"
 #include "toolbox/shell/DrumGrid.h"
 #include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
@@ -61,9 +62,9 @@ TEST_F(ShellTest, PageSwitchShowsOnlyThatPageAndNamesItInTheCaption) {
         const char* caption;
     };
     const Row rows[] = {
-        {6, 6, "Guitar Toolbox (Metronome)"},   {6, 6, "Guitar Toolbox (Metronome)"},
-        {7, 7, "Guitar Toolbox (Guitar Tuner)"}, {0, 0, "Guitar Toolbox (Drum Machine)"},
-        {3, 3, "Guitar Toolbox (Chords Manager)"}, {8, -1, "Guitar Toolbox (Chords Manager)"},
+        {6, 6, "Guitar Toolbox (Metronome)"},        {6, 6, "Guitar Toolbox (Metronome)"},
+        {7, 7, "Guitar Toolbox (Guitar Tuner)"},     {0, 0, "Guitar Toolbox (Drum Machine)"},
+        {3, 3, "Guitar Toolbox (Chords Manager)"},   {8, -1, "Guitar Toolbox (Chords Manager)"},
         {-1, -1, "Guitar Toolbox (Chords Manager)"},
     };
     frmToolbox* w = frmToolbox::Load();
@@ -124,7 +125,8 @@ TEST_F(ShellTest, InitialisersRunInOrderAndAFailureClosesTheToolboxWithTheMessag
         bool check;
         int failAt;  // -1: none
     };
-    const Row rows[] = {{true, -1}, {true, InitLessonFolder}, {false, InitLessonFolder}, {true, InitChordTypes}};
+    const Row rows[] = {
+        {true, -1}, {true, InitLessonFolder}, {false, InitLessonFolder}, {true, InitChordTypes}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.failAt);
         CheckToolInitErrors = r.check;
@@ -158,8 +160,9 @@ TEST_F(ShellTest, InitialisersRunInOrderAndAFailureClosesTheToolboxWithTheMessag
         if (r.failAt >= 0 && r.check) {
             ASSERT_EQ(boxes.shown().size(), 1u);
             EXPECT_EQ(boxes.shown()[0].title, "Initialization Failed");
-            EXPECT_EQ(boxes.shown()[0].prompt, "One or more of the Guitar Tools failed to initialize correctly. If "
-                                               "this problem persists, please contact Tech Support.");
+            EXPECT_EQ(boxes.shown()[0].prompt,
+                      "One or more of the Guitar Tools failed to initialize correctly. If "
+                      "this problem persists, please contact Tech Support.");
             EXPECT_EQ(boxes.shown()[0].icon(), platform::vbCritical);
             EXPECT_EQ(w, nullptr);
             EXPECT_FALSE(frmToolbox::isLoaded());
@@ -229,6 +232,20 @@ TEST_F(ShellTest, PageLinkOpensTheChosenPageAndHidesTheMainWindow) {
     EXPECT_TRUE(w->tmrSoundOff()->isActive());
     w->tmrSoundOff_Timer();
     EXPECT_FALSE(w->tmrSoundOff()->isActive()) << "each arming fires once";
+}
+
+// The rate boxes and the tempo prompt trust this check with what the user typed.
+TEST(NumericCheck, NumbersStrictlyAboveTheMinimumOnly) {
+    struct Row {
+        const char* text;
+        double minimum;
+        bool result;
+    };
+    const Row rows[] = {{"30", 29, true},   {"29", 29, false},    {"29.5", 29, true}, {"", 29, false},
+                        {"abc", 10, false}, {"12abc", 10, false}, {" 45 ", 29, true}, {"1e3", 10, true},
+                        {"-5", -6, true},   {"9", 10, false}};
+    for (const Row& r : rows)
+        EXPECT_EQ(vb::IsNumericAndAbove(r.text, r.minimum), r.result) << r.text;
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ protected:
 };
 
 TEST_F(TunerTest, StringListsHoldTwentyFiveNotesAroundTheStandardOne) {
-    EXPECT_EQ(noteItems(40), QStringList({"-E", "-F", "-F#", "-G", "-G#", "-A", "-A#", "-B", "-C", "-C#", "-D", "-D#",
-                                          "E", "+F", "+F#", "+G", "+G#", "+A", "+A#", "+B", "+C", "+C#", "+D", "+D#",
-                                          "+E"}));
+    EXPECT_EQ(noteItems(40), QStringList({"-E",  "-F", "-F#", "-G",  "-G#", "-A",  "-A#", "-B",  "-C",
+                                          "-C#", "-D", "-D#", "E",   "+F",  "+F#", "+G",  "+G#", "+A",
+                                          "+A#", "+B", "+C",  "+C#", "+D",  "+D#", "+E"}));
     EXPECT_EQ(labels(), QStringList({"B", "E", "A", "D", "G", "B", "E"}));
     for (int s = 0; s < kStrings; ++s) {
         EXPECT_EQ(page->list(s)->currentRow(), -1);
@@ -104,7 +104,8 @@ TEST_F(TunerTest, SavingRefusesNamesThatCannotBeUsedAndReplacesAnExistingTuning)
         QString name;
         bool saved;
     };
-    const Row rows[] = {{"", false}, {"../escape", false}, {"a/b", false}, {"..", false}, {"Mine", true}, {"Mine", true}};
+    const Row rows[] = {{"", false},   {"../escape", false}, {"a/b", false},
+                        {"..", false}, {"Mine", true},       {"Mine", true}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name.toStdString());
         page->txtTuningName()->setText(r.name);
