@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 namespace toolbox::tuner {
@@ -442,7 +443,11 @@ void TunerPage::startLoop() {
     TuningLoopStep = 0;
     m_looper->start();
     frmMisc::Handlers& h = frmMisc::handlers();
-    h.stopTuningLoop = [this] { m_looper->stop(); };
+    QPointer<QTimer> looper(m_looper);
+    h.stopTuningLoop = [looper] {
+        if (looper)
+            looper->stop();
+    };
     h.programChangeForTrack = [] {
         ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
     };
