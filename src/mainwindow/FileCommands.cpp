@@ -109,6 +109,8 @@ void NewTab(MainView& view, bool DoProps) {
             v.IgnoreScroll = true;
             view.setScrollValue(0);
             view.setScrollMax(0);
+            // The change handler is muted here, so it cannot catch up with the new value itself.
+            v.LastScrollValue = 0;
             v.IgnoreScroll = ignore;
         },
         [&] {

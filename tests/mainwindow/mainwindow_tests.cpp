@@ -329,6 +329,30 @@ TEST_F(MainWindowTest, LayoutRowsAndScrollRange) {
     EXPECT_EQ(win->imgGotoSite->x(), win->shpTextBox0->x() + 100 + 7);
 }
 
+TEST_F(MainWindowTest, ScrollAfterNewDocumentMovesTheCursorByTheScrolledRowsOnly) {
+    struct Row {
+        int scrolledBefore;
+        int scrollTo;
+        int16_t bar;
+    };
+    const Row rows[] = {{5, 1, 1}, {8, 3, 3}, {0, 2, 2}};
+    win->resize(1000, 400);
+    win->show();
+    QCoreApplication::processEvents();
+    for (const Row& r : rows) {
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].Bars.resize(20, Document.Tracks[0].Bars[0]);
+        win->RefreshScrollBar();
+        win->VScroll1->setValue(r.scrolledBefore);
+        win->NewTab(false);
+        EXPECT_EQ(win->view().LastScrollValue, 0);
+        Document.Tracks[0].Bars.resize(20, Document.Tracks[0].Bars[0]);
+        win->RefreshScrollBar();
+        win->VScroll1->setValue(r.scrollTo);
+        EXPECT_EQ(win->view().CurrentBar, r.bar) << r.scrolledBefore << " -> " << r.scrollTo;
+    }
+}
+
 TEST_F(MainWindowTest, SidebarToggleNarrowsAndWidensTheView) {
     win->show();
     QCoreApplication::processEvents();
