@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace mainwindow {
@@ -28,19 +29,25 @@ void PictureBox::setBackColor(uint32_t bgr) {
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent* event) {
+    // Only the exposed part is painted, and the back colour only where the image does not reach:
+    // a full fill and draw of a large view on every key was most of the cost of a keystroke.
     QPainter p(this);
-    p.fillRect(rect(), QColor(vb::red(m_backColor), vb::green(m_backColor), vb::blue(m_backColor)));
-    if (m_surface) {
-        const QImage& img = m_surface->image();
-        if (m_backColor == 0xFFFFFF) {
-            p.drawImage(0, 0, img);
-        } else {
-            // The drawing is on white; show the chosen background through it.
-            p.setCompositionMode(QPainter::CompositionMode_Multiply);
-            p.drawImage(0, 0, img);
-        }
-    }
+    const QColor back(vb::red(m_backColor), vb::green(m_backColor), vb::blue(m_backColor));
+    const QRegion exposed = event->region() & rect();
+    const QRect covered = m_surface ? QRect(QPoint(0, 0), m_surface->image().size()) & rect() : QRect();
+    const QRegion onImage = exposed & covered;
+    const bool white = m_backColor == 0xFFFFFF;
+    for (const QRect& r : white ? exposed - covered : exposed)
+        p.fillRect(r, back);
+    if (onImage.isEmpty())
+        return;
+    const QImage& img = m_surface->image();
+    // The drawing is on white; any other back colour shows through it.
+    if (!white)
+        p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const QRect& r : onImage)
+        p.drawImage(r.topLeft(), img, r);
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event) {

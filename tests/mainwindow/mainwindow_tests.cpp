@@ -11,6 +11,7 @@
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
+#include "platform/vb/Vb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -383,6 +384,42 @@ TEST_F(MainWindowTest, RefreshStepsRunOnTheirOwn) {
     EXPECT_EQ(Document.Tracks[0].Instrument, 200);
     EXPECT_GE(listRefills, 2);  // once from the new document, once after the read
     EXPECT_FALSE(frmMisc::isLoaded());
+}
+
+TEST(PictureBoxPaint, ExposedPartsShowTheDrawingOverTheBackColour) {
+    // The image is black and white only, so a coloured back shows through it exactly.
+    struct Row {
+        uint32_t back;
+        QRect exposed;
+    };
+    const QColor sentinel(0x12, 0x34, 0x56);
+    const Row rows[] = {{0xFFFFFF, QRect(0, 0, 260, 140)},  {0xFFFFFF, QRect(150, 60, 100, 70)},
+                        {0xFFFFFF, QRect(10, 10, 30, 20)},   {0x00C0FF, QRect(0, 0, 260, 140)},
+                        {0x00C0FF, QRect(180, 80, 60, 50)},  {0x00C0FF, QRect(205, 0, 40, 140)}};
+    for (const Row& r : rows) {
+        mainwindow::PictureBox box;
+        box.resize(200, 100);
+        render::DrawingSurface& s = box.surface();
+        s.Line(0, 0, 199, 99, 0);
+        s.LineBox(20, 20, 60, 40, 0);
+        const QImage drawn = box.image();
+        box.setBackColor(r.back);
+        box.resize(260, 140);  // the image no longer covers the whole view
+        QImage target(260, 140, QImage::Format_RGB32);
+        target.fill(sentinel);
+        box.render(&target, r.exposed.topLeft(), QRegion(r.exposed), QWidget::RenderFlags());
+        const QColor back(vb::red(r.back), vb::green(r.back), vb::blue(r.back));
+        int wrong = 0;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                QColor want = sentinel;
+                if (r.exposed.contains(x, y))
+                    want = drawn.rect().contains(x, y) && drawn.pixelColor(x, y) == Qt::black ? QColor(Qt::black)
+                                                                                            : back;
+                wrong += target.pixelColor(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << std::hex << r.back << std::dec << " " << r.exposed.x() << "," << r.exposed.y();
+    }
 }
 
 TEST(StatusWindow, ShowMiscSizesAndCaptions) {
