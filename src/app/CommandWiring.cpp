@@ -8,6 +8,7 @@
 #include "mainwindow/panels/install/Install.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/rhythm/Install.h"
+#include "toolbox/pages/ToolboxPages.h"
 #include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/tuner/TunerPage.h"
@@ -72,6 +73,7 @@ void WireImportExport(frmMain& w) {
 void WireToolbox(frmMain& w) {
     toolbox::rhythm::install();
     toolbox::tuner::install();
+    toolbox::pages::install();
     toolbox::ToolboxHost& h = toolbox::host();
     h.mainView = &w;
     h.showMainWindow = [&w] {
