@@ -12,31 +12,27 @@ namespace {
 // A list holds at most 32768 records: its last index is a 16-bit number.
 constexpr int kMaxLastIndex = 32767;
 
-template <typename T>
-T& element(std::vector<T>& list, int index) {
+template <typename T> T& element(std::vector<T>& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         throw vb::RangeError();
     return list[static_cast<size_t>(index)];
 }
 
 // An empty list stands for a list that was never created.
-template <typename T>
-int32_t upperBound(const std::vector<T>& list) {
+template <typename T> int32_t upperBound(const std::vector<T>& list) {
     if (list.empty())
         throw vb::RangeError();
     return static_cast<int32_t>(list.size()) - 1;
 }
 
-template <typename T>
-void resizeList(std::vector<T>& list, int n) {
+template <typename T> void resizeList(std::vector<T>& list, int n) {
     vb::checked16(n);
     if (n < 0)
         throw vb::RangeError();
     list.resize(static_cast<size_t>(n) + 1);
 }
 
-template <typename T>
-void insertAt(std::vector<T>& list, int position, T record) {
+template <typename T> void insertAt(std::vector<T>& list, int position, T record) {
     if (list.size() > static_cast<size_t>(kMaxLastIndex))
         throw vb::OverflowError();
     if (position < 0 || static_cast<size_t>(position) > list.size())
@@ -45,8 +41,7 @@ void insertAt(std::vector<T>& list, int position, T record) {
 }
 
 // Removing the only record fails at the final shrink, leaving the list as it was.
-template <typename T>
-void removeAt(std::vector<T>& list, int index) {
+template <typename T> void removeAt(std::vector<T>& list, int index) {
     element(list, index);
     if (list.size() == 1)
         throw vb::RangeError();
@@ -120,8 +115,9 @@ std::optional<int32_t> LastChordIndex(int track, int bar) {
     return static_cast<int32_t>(chords.size()) - 1;
 }
 
-std::optional<int16_t> StringCountOfTrack(int track) {
-    const int32_t code = trackAt(track).StringsCode;
+std::optional<int16_t> StringCountOfTrack(int track) { return StringCountOfCode(trackAt(track).StringsCode); }
+
+std::optional<int16_t> StringCountOfCode(int32_t code) {
     std::optional<int16_t> count;
     if (code == 0)
         count = 6;

@@ -31,6 +31,8 @@ int32_t LastBarIndex(int track);
 std::optional<int32_t> LastChordIndex(int track, int bar);
 // 6, 7, 4 or 5 for strings code 0, 3, 1, 2; empty for any other code. RangeError for a missing track.
 std::optional<int16_t> StringCountOfTrack(int track);
+// The same rule for a strings code on its own.
+std::optional<int16_t> StringCountOfCode(int32_t code);
 // 1, 2, 4 .. 64 ticks (64th notes) for codes 0..6; 0 for any other code.
 int16_t LengthCodeToTicks(int lengthCode);
 // LengthCodeToTicks with the modifier: 1 triplet (x 2/3), 2 dotted (x 3/2), rounded half to even.

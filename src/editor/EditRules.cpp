@@ -1,5 +1,7 @@
 #include "editor/EditRules.h"
 
+#include "document/FileManipulation.h"
+
 #include "platform/vb/Vb.h"
 
 namespace editor {
@@ -22,18 +24,7 @@ int16_t CursorWidthForFret(const QString& fret) {
 }
 
 int16_t StringCountOfCode(int32_t stringsCode) {
-    switch (stringsCode) {
-    case 0:
-        return 6;
-    case 1:
-        return 4;
-    case 2:
-        return 5;
-    case 3:
-        return 7;
-    default:
-        return 0;
-    }
+    return FileManipulation::StringCountOfCode(stringsCode).value_or(0);
 }
 
 std::optional<int32_t> PreviewStopInterval(int16_t speed, int16_t ticks) {

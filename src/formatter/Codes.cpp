@@ -1,5 +1,6 @@
 #include "formatter/Codes.h"
 
+#include "document/PercussionNames.h"
 #include "platform/vb/Vb.h"
 
 #include <cmath>
@@ -12,19 +13,6 @@ const char* const kNoteTechniques[18] = {"(none)", "H / P",  "Bu 0.5", "Bu 1.0",
                                          "Pb 2.5", "Pb 3.0", "Slide",  "Stacc.", "AH",     "NH"};
 const char* const kChordTechniques[10] = {"(none)", "Ring", "Fade In", "Tapping", "Slap",
                                           "Pop",    "Dive", "Vibrato", "Whammy",  "Tie"};
-const char* const kPercussion[46] = {
-    "Acoustic Bass Drum", "Bass Drum 1",    "Side Stick",     "Acoustic Snare",
-    "Hand Clap",          "Electric Snare", "Low Floor Tom",  "Closed High-Hat",
-    "High Floor Tom",     "Pedal High-Hat", "Low Tom",        "Open High-Hat",
-    "Low-Mid Tom",        "High-Mid Tom",   "Crash Cymbal 2", "High Tom",
-    "Ride Cymbal 2",      "Chinese Cymbal", "Ride Bell",      "Tambourine",
-    "Crash Cymbal 1",     "Cowbell",        "Splash Cymbal",  "Vibraslap",
-    "Ride Cymbal 1",      "High Bongo",     "Low Bongo",      "Mute High Conga",
-    "Open High Conga",    "Low Conga",      "High Timbale",   "Low Timbale",
-    "High Agogo",         "Cabasa",         "Maracas",        "Short Whistle",
-    "Long Whistle",       "Short Guiro",    "Long Guiro",     "Claves",
-    "High Wood Block",    "Low Wood Block", "Mute Cuica",     "Open Cuica",
-    "Mute Triangle",      "Open Triangle"};
 
 QStringList fromArray(const char* const* items, int n) {
     QStringList l;
@@ -114,7 +102,7 @@ QStringList beatUnitItems() { return {"1", "2", "4", "8", "16", "32"}; }
 QStringList percussionEntries() {
     QStringList l;
     for (int i = 0; i < 46; ++i)
-        l << QStringLiteral("D%1. %2").arg(i + 1).arg(QString::fromLatin1(kPercussion[i]));
+        l << QStringLiteral("D%1. %2").arg(i + 1).arg(QString::fromLatin1(document::kPercussionNames[i]));
     return l;
 }
 

@@ -169,20 +169,7 @@ QString stringNoteName(const Track& track, int string) {
     return name;
 }
 
-int stringCountOf(int32_t code) {
-    switch (code) {
-    case 0:
-        return 6;
-    case 1:
-        return 4;
-    case 2:
-        return 5;
-    case 3:
-        return 7;
-    default:
-        return 0;
-    }
-}
+int stringCountOf(int32_t code) { return FileManipulation::StringCountOfCode(code).value_or(0); }
 
 int32_t stringsCodeOf(int count) {
     switch (count) {

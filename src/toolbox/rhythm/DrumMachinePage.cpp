@@ -1,5 +1,6 @@
 #include "toolbox/rhythm/DrumMachinePage.h"
 
+#include "document/PercussionNames.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/vb/Vb.h"
@@ -25,19 +26,6 @@ namespace toolbox::rhythm {
 
 namespace {
 
-const char* const kNames[46] = {"Acoustic Bass Drum", "Bass Drum 1",    "Side Stick",     "Acoustic Snare",
-                                "Hand Clap",          "Electric Snare", "Low Floor Tom",  "Closed High-Hat",
-                                "High Floor Tom",     "Pedal High-Hat", "Low Tom",        "Open High-Hat",
-                                "Low-Mid Tom",        "High-Mid Tom",   "Crash Cymbal 2", "High Tom",
-                                "Ride Cymbal 2",      "Chinese Cymbal", "Ride Bell",      "Tambourine",
-                                "Crash Cymbal 1",     "Cowbell",        "Splash Cymbal",  "Vibraslap",
-                                "Ride Cymbal 1",      "High Bongo",     "Low Bongo",      "Mute High Conga",
-                                "Open High Conga",    "Low Conga",      "High Timbale",   "Low Timbale",
-                                "High Agogo",         "Cabasa",         "Maracas",        "Short Whistle",
-                                "Long Whistle",       "Short Guiro",    "Long Guiro",     "Claves",
-                                "High Wood Block",    "Low Wood Block", "Mute Cuica",     "Open Cuica",
-                                "Mute Triangle",      "Open Triangle"};
-
 const char* const kDesign[16] = {"Crash Cymbal 1",  "Crash Cymbal 2", "Splash Cymbal",  "Chinese Cymbal",
                                  "Cowbell",         "Ride Bell",      "Ride Cymbal 2",  "Open High-Hat",
                                  "Closed High-Hat", "Pedal High-Hat", "Side Stick",     "Acoustic Snare",
@@ -62,12 +50,14 @@ void DrawDrumBlock(render::DrawingSurface& s, int track, int step, int x, int y,
 
 int16_t DrumNoteFromName(const QString& name) {
     for (int i = 0; i < 46; ++i)
-        if (name == kNames[i])
+        if (name == document::kPercussionNames[i])
             return static_cast<int16_t>(35 + i);
     return 0;
 }
 
-QString DrumNameFromNote(int note) { return note >= 35 && note <= 80 ? kNames[note - 35] : QString(); }
+QString DrumNameFromNote(int note) {
+    return note >= 35 && note <= 80 ? document::kPercussionNames[note - 35] : QString();
+}
 
 QString GetShortFileName(const QString& path) {
     return path.mid(path.lastIndexOf('\\') + 1).section('/', -1);
@@ -149,7 +139,7 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
     lstInstruments = new QComboBox(&panel);
     lstInstruments->setObjectName("lstInstruments");
     lstInstruments->setEditable(true);
-    for (const char* n : kNames)
+    for (const char* n : document::kPercussionNames)
         lstInstruments->addItem(n);
     lstInstruments->setCurrentText("Acoustic Bass Drum");
     lstInstruments->setFixedWidth(120);
