@@ -5,7 +5,6 @@
 #include "import/midiui/MidiImportCommand.h"
 #include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/panels/install/Install.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/rhythm/Install.h"
 #include "toolbox/pages/ToolboxPages.h"
@@ -92,7 +91,5 @@ void WireToolbox(frmMain& w) {
     w.commands.showToolbox = [] { toolbox::ShowToolbox(); };
     w.commands.showDrumKit = [&w] { toolbox::ShowDrumKit(&w); };
     w.commands.showPiano = [&w] { toolbox::ShowPiano(&w); };
-    // The sidebar's links to the chord-type editor, the Site Manager and the tuner.
-    panels::toolboxPageOpener() = [](int page) { toolbox::ShowToolboxPage(page); };
     w.updateCommandStates();
 }
