@@ -2,6 +2,7 @@
 // The text and HTML exports of one track, and the text behind a PDF. Qt Core only.
 
 #include "document/FileStructure.h"
+#include "mainwindow/options/Options.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,9 +10,9 @@
 
 namespace exporter {
 
-// The maker's site as the exports name it.
-inline const QString kMakerHost = QStringLiteral("plectrona.org");
-inline const QString kMakerHomePage = QStringLiteral("https://plectrona.org/");
+// The maker's site as the exports name it: the same as the rest of the program.
+inline const QString& kMakerHost = options::kMakerHost;
+inline const QString& kMakerHomePage = options::kHomePage;
 
 // "Created With Plectrona 3.5 @ <host>!"
 QString productionLine();

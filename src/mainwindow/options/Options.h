@@ -28,7 +28,8 @@ namespace options {
 inline const QString kApp = QStringLiteral("KZ35");
 inline const QString kSection = QStringLiteral("OPTIONS");
 
-// The maker's pages.
+// The maker's site and pages.
+inline const QString kMakerHost = QStringLiteral("plectrona.example.org");
 inline const QString kHomePage = QStringLiteral("https://plectrona.example.org/");
 inline const QString kUpdatePage = QStringLiteral("https://plectrona.example.org/update/?version=3.50");
 inline const QString kDownloadPage = QStringLiteral("https://plectrona.example.org/download/");
