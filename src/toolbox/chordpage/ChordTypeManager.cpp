@@ -27,6 +27,18 @@ void showSaveFailure(const QString& name) {
                      platform::vbOKOnly | platform::vbCritical, "Validation Error");
 }
 
+// Writes text and CR LF as the file name; throws when the name is unsafe or the write fails.
+void writeType(const QString& name, const QString& text) {
+    const QString folder = chordTypesFolder();
+    if (folder.isEmpty())
+        throw std::runtime_error("no chord type folder");
+    writeChordTypeFile(folder, name, text);
+}
+
+IntervalFlags readTypeFlags(const QString& name) {
+    return chordTypeFlags(readChordTypeField(platform::userDataFile(QStringLiteral("My Chord Types"), name)));
+}
+
 }  // namespace
 
 const std::array<const char*, kIntervals>& intervalNames() {
@@ -97,7 +109,7 @@ ChordTypeManager::ChordTypeManager(frmToolbox& window, ToolPanel& panel) : QObje
         l->onMouseMove = [this, i] { m_window.lblChordTypeOption_MouseMove(i); };
     }
 
-    window.setInitialiser(toolbox::InitStep::InitChordTypes, [this] { InitChordTypes(); });
+    window.setInitialiser(toolbox::InitStep::ChordTypes, [this] { InitChordTypes(); });
 }
 
 ToolLabel* ChordTypeManager::lblChordTypeOption(int index) const {
@@ -106,8 +118,8 @@ ToolLabel* ChordTypeManager::lblChordTypeOption(int index) const {
 }
 
 void ChordTypeManager::InitChordTypes() {
-    createBuiltInTypes(showSaveFailure);
-    const QString folder = typesFolder();
+    toolbox::InitChordTypes(showSaveFailure);
+    const QString folder = chordTypesFolder();
     if (folder.isEmpty() || !QDir(folder).exists())
         throw std::runtime_error("chord type folder missing");
     refreshTypes();
@@ -118,7 +130,7 @@ void ChordTypeManager::InitChordTypes() {
 void ChordTypeManager::refreshTypes() {
     const QSignalBlocker block(m_types);
     m_types->clear();
-    m_types->addItems(listTypes());
+    m_types->addItems(listChordTypes(chordTypesFolder()));
     m_types->setCurrentRow(-1);
 }
 

@@ -3,7 +3,7 @@
 // chosen one, and saves and deletes types. The main window's chord-type list reads the same folder,
 // so every link refreshes it through mainTypesRefresher().
 
-#include "toolbox/chordpage/ChordTypeFiles.h"
+#include "toolbox/ChordTypes/ChordTypes.h"
 
 #include <QObject>
 #include <QString>
@@ -21,6 +21,9 @@ class ToolLabel;
 class ToolPanel;
 
 namespace chordpage {
+
+constexpr int kIntervals = kChordTypeIntervals;
+using IntervalFlags = ChordTypeFlags;
 
 // Captions of the interval list, item i = i semitones above the root.
 const std::array<const char*, kIntervals>& intervalNames();

@@ -1,12 +1,13 @@
 #include "toolbox/pages/ToolboxPages.h"
 
 #include "mainwindow/frmMisc.h"
+#include "mainwindow/panels/ChordsManager.h"
+#include "mainwindow/panels/LinkPanels.h"
 #include "mainwindow/panels/install/Install.h"
 #include "scaleprint/ScalePrinter.h"
 #include "toolbox/band/BandManager.h"
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/lessons/GuitarLessons.h"
-#include "toolbox/pages/MainLists.h"
 #include "toolbox/scales/ScaleManager.h"
 #include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
@@ -19,6 +20,16 @@
 namespace toolbox::pages {
 
 namespace {
+
+void refreshMainTypes() {
+    if (panels::ChordsManager* c = panels::installed().chordsManager)
+        c->refreshTypes();
+}
+
+void refreshMainSites() {
+    if (panels::InternetTools* t = panels::installed().internetTools)
+        t->refreshSites();
+}
 
 // Label arrays of the pages that keep their own link labels; the window's hover reset covers
 // them too, except the Site Manager's, which stay lit.
@@ -107,7 +118,7 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
         });
     };
     page->setHost(std::move(h));
-    w.setInitialiser(InitScaleTypes, [guard] {
+    w.setInitialiser(InitStep::ScaleTypes, [guard] {
         if (guard)
             guard->InitScaleTypes();
     });
@@ -166,7 +177,7 @@ void install() {
         auto* page = placePage(w, panel, new lessons::GuitarLessons(&panel));
         page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }});
         QPointer<lessons::GuitarLessons> guard(page);
-        w.setInitialiser(InitLessonFolder, [guard] {
+        w.setInitialiser(InitStep::LessonFolder, [guard] {
             if (guard)
                 guard->InitLessonFolder();
         });
@@ -175,11 +186,11 @@ void install() {
         auto* page = placePage(w, panel, new band::BandManager(&panel));
         page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }});
         QPointer<band::BandManager> guard(page);
-        w.setInitialiser(InitGigManager, [guard] {
+        w.setInitialiser(InitStep::GigManager, [guard] {
             if (guard)
                 guard->InitGigManager();
         });
-        w.setInitialiser(LoadFirstMember, [guard] {
+        w.setInitialiser(InitStep::FirstMember, [guard] {
             if (guard)
                 guard->LoadFirstMember();
         });
@@ -188,7 +199,7 @@ void install() {
         auto* page = placePage(w, panel, new websites::SiteManager(&panel));
         page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }, refreshMainSites});
         QPointer<websites::SiteManager> guard(page);
-        w.setInitialiser(InitWebsiteFolder, [guard] {
+        w.setInitialiser(InitStep::WebsiteFolder, [guard] {
             if (guard)
                 guard->InitWebsiteFolder();
         });

@@ -166,7 +166,7 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         if (self)
             self->StopDrumBeat();
     };
-    window.setInitialiser(toolbox::InitDrumMachine, [this] { InitDrumMachine(); });
+    window.setInitialiser(toolbox::InitStep::DrumMachine, [this] { InitDrumMachine(); });
 }
 
 bool DrumMachinePage::eventFilter(QObject* watched, QEvent* event) {

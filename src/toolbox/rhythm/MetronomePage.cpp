@@ -129,7 +129,7 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     connect(tmrMetronome, &ctlHiPreTimer::Timer, this,
             [this] { runHandler([this] { tmrMetronome_Timer(); }); });
 
-    window.setInitialiser(toolbox::InitMetronomeDefaults, [this] { InitMetronomeDefaults(); });
+    window.setInitialiser(toolbox::InitStep::MetronomeDefaults, [this] { InitMetronomeDefaults(); });
 }
 
 bool MetronomePage::eventFilter(QObject* watched, QEvent* event) {

@@ -209,7 +209,7 @@ void frmToolbox::setInitialiser(InitStep step, std::function<void()> init) {
 // ---------------------------------------------------------------------------------------------
 
 void frmToolbox::Form_Load() {
-    m_init[toolbox::LoadMemberNames] = [this] { LoadMemberNames(); };
+    m_init[static_cast<size_t>(InitStep::MemberNames)] = [this] { LoadMemberNames(); };
     auto runAll = [this] {
         for (const auto& init : m_init)
             if (init)

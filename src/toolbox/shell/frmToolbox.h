@@ -37,19 +37,20 @@ enum Tool : int {
 };
 
 // The initialisers of the window's loading, in the order they run.
-enum InitStep : int {
-    InitChordTypes = 0,
-    LoadMemberNames,
-    InitGigManager,
-    LoadFirstMember,
-    InitLessonFolder,
-    InitDrumMachine,
-    InitMetronomeDefaults,
-    InitTuningFolder,
-    InitWebsiteFolder,
-    InitScaleTypes,
-    InitStepCount
+enum class InitStep : int {
+    ChordTypes = 0,
+    MemberNames,
+    GigManager,
+    FirstMember,
+    LessonFolder,
+    DrumMachine,
+    MetronomeDefaults,
+    TuningFolder,
+    WebsiteFolder,
+    ScaleTypes,
 };
+constexpr int kInitStepCount = 10;
+static_assert(static_cast<int>(InitStep::ScaleTypes) + 1 == kInitStepCount);
 
 // The band settings live under the program's title.
 inline const char* const kBandApp = "KZ3101";
@@ -165,7 +166,7 @@ private:
     std::array<toolbox::ToolPanel*, toolbox::kToolCount> m_picTool{};
     std::array<toolbox::ToolLabel*, toolbox::kToolCount> m_menu{};
     std::map<QString, Labels> m_labels;
-    std::array<std::function<void()>, toolbox::InitStepCount> m_init;
+    std::array<std::function<void()>, toolbox::kInitStepCount> m_init;
     QTimer* m_tmrSoundOff = nullptr;
     bool m_unloading = false;
 };

@@ -195,7 +195,7 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     m_looper->setInterval(400);
     connect(m_looper, &QTimer::timeout, this, [this] { runHandler([this] { tmrTuningLooper_Timer(); }); });
 
-    window.setInitialiser(toolbox::InitTuningFolder, [this] { this->InitTuningFolder(); });
+    window.setInitialiser(toolbox::InitStep::TuningFolder, [this] { this->InitTuningFolder(); });
 }
 
 ToolLabel* TunerPage::lblTuner(int index) const {

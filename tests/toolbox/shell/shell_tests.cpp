@@ -126,15 +126,15 @@ TEST_F(ShellTest, InitialisersRunInOrderAndAFailureClosesTheToolboxWithTheMessag
         int failAt;  // -1: none
     };
     const Row rows[] = {
-        {true, -1}, {true, InitLessonFolder}, {false, InitLessonFolder}, {true, InitChordTypes}};
+        {true, -1}, {true, int(InitStep::LessonFolder)}, {false, int(InitStep::LessonFolder)}, {true, int(InitStep::ChordTypes)}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.failAt);
         CheckToolInitErrors = r.check;
         std::vector<int> ran;
         frmToolbox::registerToolPage(0, [&ran, r](frmToolbox& w, ToolPanel&) {
             // Registered backwards: the order is the window's, not the pages'.
-            for (int s = InitStepCount - 1; s >= 0; --s)
-                if (s != LoadMemberNames)
+            for (int s = kInitStepCount - 1; s >= 0; --s)
+                if (s != int(InitStep::MemberNames))
                     w.setInitialiser(InitStep(s), [&ran, s, r] {
                         ran.push_back(s);
                         if (s == r.failAt)
@@ -153,8 +153,8 @@ TEST_F(ShellTest, InitialisersRunInOrderAndAFailureClosesTheToolboxWithTheMessag
             escaped = true;
         }
         std::vector<int> expected;
-        for (int s = 0; s < InitStepCount && (r.failAt < 0 || s <= r.failAt); ++s)
-            if (s != LoadMemberNames)
+        for (int s = 0; s < kInitStepCount && (r.failAt < 0 || s <= r.failAt); ++s)
+            if (s != int(InitStep::MemberNames))
                 expected.push_back(s);
         EXPECT_EQ(ran, expected);
         if (r.failAt >= 0 && r.check) {
