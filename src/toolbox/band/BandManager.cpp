@@ -75,21 +75,22 @@ QString twoDigits(const QString& s, int width) {
 
 BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent), m_host(std::move(host)) {
     setObjectName("picTool(2)");
-    resize(480, 360);
+    // The toolbox window's page area.
+    resize(440, 330);
     m_opt[0] = new QRadioButton("Band Correspondence", this);
     m_opt[1] = new QRadioButton("Gig Manager", this);
     for (int i = 0; i < 2; ++i) {
         m_opt[size_t(i)]->setObjectName(QString("optBandOption(%1)").arg(i));
-        m_opt[size_t(i)]->setGeometry(16 + 160 * i, 8, 150, 20);
+        m_opt[size_t(i)]->setGeometry(16 + 160 * i, 6, 150, 20);
         connect(m_opt[size_t(i)], &QRadioButton::clicked, this, [this, i] { optBandOption_Click(i); });
     }
     m_opt[0]->setChecked(true);
     m_bandPanel = new QWidget(this);
     m_bandPanel->setObjectName("picBandManager");
-    m_bandPanel->setGeometry(0, 32, 480, 328);
+    m_bandPanel->setGeometry(0, 28, 440, 302);
     m_gigPanel = new QWidget(this);
     m_gigPanel->setObjectName("picGigManager");
-    m_gigPanel->setGeometry(0, 32, 480, 328);
+    m_gigPanel->setGeometry(0, 28, 440, 302);
     m_gigPanel->hide();
 
     QWidget* b = m_bandPanel;
@@ -109,15 +110,15 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     caption("Member Name:", b, 16, 36);
     m_name = line(b, "txtMemberName", "Member 1", 20, {120, 34, 200, 20});
     caption("Address:", b, 16, 60);
-    m_address = lines(b, "txtMemberAddress", none, 500, {120, 58, 200, 48});
-    caption("Telephone:", b, 16, 112);
-    m_phone = line(b, "txtMemberTelephone", none, 20, {120, 110, 200, 20});
-    caption("E-Mail Address:", b, 16, 136);
-    m_email = line(b, "txtMemberEmail", none, 50, {120, 134, 200, 20});
-    caption("Instrument:", b, 16, 160);
-    m_instrument = line(b, "txtMemberInstrument", none, 50, {120, 158, 200, 20});
-    caption("Equipment:", b, 16, 184);
-    m_equipment = lines(b, "txtMemberEquipment", none, 1000, {120, 182, 200, 48});
+    m_address = lines(b, "txtMemberAddress", none, 500, {120, 58, 200, 40});
+    caption("Telephone:", b, 16, 104);
+    m_phone = line(b, "txtMemberTelephone", none, 20, {120, 102, 200, 20});
+    caption("E-Mail Address:", b, 16, 128);
+    m_email = line(b, "txtMemberEmail", none, 50, {120, 126, 200, 20});
+    caption("Instrument:", b, 16, 152);
+    m_instrument = line(b, "txtMemberInstrument", none, 50, {120, 150, 200, 20});
+    caption("Equipment:", b, 16, 176);
+    m_equipment = lines(b, "txtMemberEquipment", none, 1000, {120, 174, 200, 40});
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& t) { memberChanged(&MemberNameKey, t); });
     connect(m_address, &QPlainTextEdit::textChanged, this,
             [this] { memberChanged(&MemberAddressKey, m_address->toPlainText()); });
@@ -157,7 +158,7 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
         auto* l = new ClickLabel(QString::fromLatin1(captions[i]), panel);
         l->setObjectName(QString("lblBandOption(%1)").arg(i));
         l->setCursor(Qt::PointingHandCursor);
-        l->move(16, 240 + 18 * places[i][1]);
+        l->move(16, 226 + 18 * places[i][1]);
         l->adjustSize();
         l->onClick = [this, i] { lblBandOption_Click(i); };
         l->onHover = [this, i] { hoverHighlight(m_options, i); };

@@ -26,6 +26,7 @@ struct BandManagerHost {
 };
 
 class BandManager : public QWidget {
+    Q_OBJECT
 public:
     explicit BandManager(QWidget* parent = nullptr, BandManagerHost host = {});
     void setHost(BandManagerHost host) { m_host = std::move(host); }

@@ -21,6 +21,7 @@ struct GuitarLessonsHost {
 };
 
 class GuitarLessons : public QWidget {
+    Q_OBJECT
 public:
     explicit GuitarLessons(QWidget* parent = nullptr, GuitarLessonsHost host = {});
     void setHost(GuitarLessonsHost host) { m_host = std::move(host); }

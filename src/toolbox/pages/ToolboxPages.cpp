@@ -44,9 +44,8 @@ bool resetByWindow(const QString& name) {
 
 void clearHoverHighlights(frmToolbox& w) {
     w.ClearHoverHighlights();
-    // The pages' labels carry no meta-object of their own, so findChildren cannot tell them apart.
-    for (QLabel* label : w.findChildren<QLabel*>())
-        if (auto* l = dynamic_cast<ClickLabel*>(label); l && resetByWindow(l->objectName()))
+    for (ClickLabel* l : w.findChildren<ClickLabel*>())
+        if (resetByWindow(l->objectName()))
             l->SetForeColor(0);
 }
 

@@ -1,51 +1,29 @@
 #pragma once
 // A label acting as a link: runs a click handler, reports the pointer moving over it, and keeps
-// its text colour as &HBBGGRR for the toolbox's hover highlight. Header only, for every page.
+// its text colour as &HBBGGRR for the toolbox's hover highlight. Shared by every page.
 
 #include "platform/vb/Vb.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 
 #include <functional>
 
 namespace toolbox {
 
 class ClickLabel : public QLabel {
+    Q_OBJECT
 public:
-    ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-        setMouseTracking(true);
-        SetForeColor(0);
-    }
+    ClickLabel(const QString& text, QWidget* parent);
     std::function<void()> onClick;
     std::function<void()> onHover;
     uint32_t ForeColor() const { return m_fore; }
-    void SetForeColor(uint32_t bgr) {
-        m_fore = bgr;
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, QColor(vb::red(bgr), vb::green(bgr), vb::blue(bgr)));
-        setPalette(pal);
-    }
+    void SetForeColor(uint32_t bgr);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            run(onClick);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        run(onHover);
-        QLabel::mouseMoveEvent(e);
-    }
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
-    static void run(const std::function<void()>& f) {
-        try {
-            if (f)
-                f();
-        } catch (...) {
-            // A handler never lets a failure reach the event loop.
-        }
-    }
     uint32_t m_fore = 0;
 };
 

@@ -123,7 +123,8 @@ ScaleManager::ScaleManager(QWidget* parent, ScaleManagerHost host) : QWidget(par
 }
 
 void ScaleManager::buildControls() {
-    resize(px(7200), px(5400));
+    // The toolbox window's page area.
+    resize(440, 330);
     static const char* captions[8] = {"Save the current Scale Type",
                                       "Delete the selected Scale Type",
                                       "Swap the Hand Orientation (Left / Right)",
@@ -155,10 +156,10 @@ void ScaleManager::buildControls() {
     m_options[5]->adjustSize();
     m_options[4]->move(px(440), px(120));
     m_options[4]->adjustSize();
-    // The task menu, in a column below the creator.
+    // The task menu, in two columns below the marker colour and the creator.
     const int tasks[] = {0, 1, 2, 6, 7, 3};
     for (int n = 0; n < 6; ++n) {
-        m_options[size_t(tasks[n])]->move(px(240), px(3960) + 18 * n);
+        m_options[size_t(tasks[n])]->move(px(240) + 216 * (n / 3), px(3960) + 18 * (n % 3));
         m_options[size_t(tasks[n])]->adjustSize();
     }
 

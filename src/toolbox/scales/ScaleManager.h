@@ -21,6 +21,7 @@ namespace toolbox::scales {
 
 // A circle shape: filled in FillColor, visible or not.
 class ShapeDot : public QWidget {
+    Q_OBJECT
 public:
     explicit ShapeDot(QWidget* parent);
     uint32_t FillColor() const { return m_fill; }
@@ -57,6 +58,7 @@ struct ScalePrintSource {
 };
 
 class ScaleManager : public QWidget {
+    Q_OBJECT
 public:
     explicit ScaleManager(QWidget* parent = nullptr, ScaleManagerHost host = {});
 

@@ -17,7 +17,6 @@
 namespace toolbox::websites {
 
 namespace {
-constexpr int px(int twips) { return twips / 15; }
 QLabel* caption(const char* text, QWidget* parent, int x, int y) {
     auto* l = new QLabel(QString::fromLatin1(text), parent);
     l->move(x, y);
@@ -28,7 +27,8 @@ QLabel* caption(const char* text, QWidget* parent, int x, int y) {
 
 SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent), m_host(std::move(host)) {
     setObjectName("picTool(4)");
-    resize(px(7200), px(5400));
+    // The toolbox window's page area.
+    resize(440, 330);
     caption("Entry Name:", this, 16, 16);
     m_name = new QLineEdit("New Site", this);
     m_name->setObjectName("siteName");
@@ -40,7 +40,7 @@ SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent
     caption("Description:", this, 16, 72);
     m_desc = new QPlainTextEdit("This website is", this);
     m_desc->setObjectName("txtDesc");
-    m_desc->setGeometry(112, 70, 220, 80);
+    m_desc->setGeometry(112, 70, 220, 64);
     connect(m_desc, &QPlainTextEdit::textChanged, this, [this] {
         // At most 255 characters, as the box allows.
         const QString t = m_desc->toPlainText();
@@ -49,10 +49,10 @@ SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent
             m_desc->moveCursor(QTextCursor::End);
         }
     });
-    caption("Currently Stored Websites:", this, 16, 164);
+    caption("Currently Stored Websites:", this, 16, 142);
     m_list = new QListWidget(this);
     m_list->setObjectName("sitesList");
-    m_list->setGeometry(16, 182, 316, 120);
+    m_list->setGeometry(16, 160, 316, 90);
     connect(m_list, &QListWidget::itemClicked, this, [this] {
         try {
             sitesList_Click();
@@ -65,7 +65,7 @@ SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent
         auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
         l->setObjectName(QString("lblWebsiteOption(%1)").arg(i));
         l->setCursor(Qt::PointingHandCursor);
-        l->move(16, 316 + 18 * i);
+        l->move(16, 256 + 18 * i);
         l->adjustSize();
         l->onClick = [this, i] { lblWebsiteOption_Click(i); };
         l->onHover = [this, i] {

@@ -21,6 +21,7 @@ struct SiteManagerHost {
 };
 
 class SiteManager : public QWidget {
+    Q_OBJECT
 public:
     explicit SiteManager(QWidget* parent = nullptr, SiteManagerHost host = {});
     void setHost(SiteManagerHost host) { m_host = std::move(host); }

@@ -4,7 +4,9 @@
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/lessons/GuitarLessons.h"
 #include "toolbox/pages/ToolboxPages.h"
+#include "toolbox/rhythm/Install.h"
 #include "toolbox/scales/ScaleManager.h"
+#include "toolbox/tuner/TunerPage.h"
 #include "toolbox/websites/SiteManager.h"
 
 #include <QComboBox>
@@ -19,12 +21,8 @@ namespace {
 
 class ToolboxPagesTest : public ToolboxFixture {
 protected:
-    // The pages have no meta-object of their own: found by their place, checked by their type.
-    template <class Page> Page* page(int index) const {
-        auto* w = window->picTool(index)->findChild<QWidget*>(QString("picTool(%1)").arg(index),
-                                                               Qt::FindDirectChildrenOnly);
-        return dynamic_cast<Page*>(w);
-    }
+    // Found by type alone, as any caller would: an unrelated widget here means a missing meta-object.
+    template <class Page> Page* page(int) const { return window->findChild<Page*>(); }
     void installPages() override { pages::install(); }
     void SetUp() override {
         ToolboxFixture::SetUp();
@@ -63,6 +61,40 @@ TEST_F(ToolboxPagesTest, EachPageSitsInItsPanelAndItsInitialiserRan) {
     window->lblToolmenu_Click(ScaleManager);
     EXPECT_EQ(window->windowTitle(), "Guitar Toolbox (Scale Manager)");
     EXPECT_TRUE(window->picTool(ScaleManager)->isVisibleTo(window));
+}
+
+// The whole toolbox as the program wires it.
+class AllPagesTest : public ToolboxFixture {
+protected:
+    void installPages() override {
+        rhythm::install();
+        tuner::install();
+        pages::install();
+    }
+    void TearDown() override {
+        ToolboxFixture::TearDown();
+        chordpage::mainTypesRefresher() = {};
+    }
+};
+
+TEST_F(AllPagesTest, EveryControlOfEveryPageLiesInsideThePageArea) {
+    for (int index = 0; index < kToolCount; ++index) {
+        ToolPanel* panel = window->picTool(index);
+        EXPECT_EQ(panel->size(), QSize(frmToolbox::kPageWidth, frmToolbox::kPageHeight));
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            // A drop-down's list is a popup of its own, wherever it sits before it opens.
+            bool inPopup = w->isWindow();
+            for (QWidget* p = w->parentWidget(); p && p != panel; p = p->parentWidget())
+                inPopup = inPopup || p->isWindow() || qobject_cast<QComboBox*>(p);
+            if (w->isHidden() || inPopup)
+                continue;
+            const QRect r(w->mapTo(panel, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(panel->rect().contains(r))
+                << index << " " << w->objectName().toStdString() << " " << r.x() << "," << r.y() << " "
+                << r.width() << "x" << r.height();
+        }
+    }
+    EXPECT_TRUE(window->rect().contains(window->labels("lblScaleOption")[8]->geometry()));
 }
 
 TEST_F(ToolboxPagesTest, HelpLinksReachTheHelpWindowWithTheirTopics) {
