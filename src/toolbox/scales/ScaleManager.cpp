@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace toolbox::scales {
 
 namespace {
@@ -156,11 +158,12 @@ void ScaleManager::buildControls() {
     m_options[5]->adjustSize();
     m_options[4]->move(px(440), px(120));
     m_options[4]->adjustSize();
-    // The task menu, in two columns below the marker colour and the creator.
-    const int tasks[] = {0, 1, 2, 6, 7, 3};
+    // The task menu: one column under the marker colour. The short links come first, beside the
+    // creator picture (which reaches down to y 277 from x 233); the long ones go below it.
+    const int tasks[] = {7, 6, 0, 1, 3, 2};
     for (int n = 0; n < 6; ++n) {
-        m_options[size_t(tasks[n])]->move(px(240) + 216 * (n / 3), px(3960) + 18 * (n % 3));
         m_options[size_t(tasks[n])]->adjustSize();
+        m_options[size_t(tasks[n])]->move(px(240), 240 + 15 * n);
     }
 
     m_imgRight = new QLabel(this);
@@ -221,7 +224,9 @@ void ScaleManager::buildControls() {
     m_marker->setObjectName("MarkerEdit1");
     m_marker->setRange(0, 7);
     m_marker->setPageStep(1);
-    m_marker->setGeometry(px(1320), px(3300), px(1800), px(255));
+    // Where the caption's face runs wider than the original's, the bar moves right rather than cover it.
+    m_marker->setGeometry(std::max(px(1320), markerCaption->x() + markerCaption->width() + 4), px(3300), px(1800),
+                          px(255));
     connect(m_marker, &QScrollBar::valueChanged, this, [this] { guard([this] { MarkerEdit1_Change(); }); });
 
     auto* creatorCaption = new QLabel("Create a new Scale Type:", this);
