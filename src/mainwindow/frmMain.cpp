@@ -16,6 +16,7 @@
 #include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/dialogs/frmSplash.h"
 #include "mainwindow/panels/OpenAddress.h"
+#include "mainwindow/sidebar/LinkLabels.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
@@ -98,20 +99,6 @@ int16_t virtualKey(const QKeyEvent& e) {
     if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
         return static_cast<int16_t>(112 + (k - Qt::Key_F1));
     return 0;
-}
-
-// Mouse buttons as 1 left, 2 right, 4 middle.
-int16_t mouseButton(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
 }
 
 int16_t shiftState(Qt::KeyboardModifiers m) {
@@ -425,7 +412,7 @@ void frmMain::buildDocumentView() {
     picRightShadow = panels.picRightShadow;
     picDocument->onMouseDown = [this](QMouseEvent* e) {
         handler([this, e] {
-            picDocument_MouseDown(mouseButton(e->button()), shiftState(e->modifiers()),
+            picDocument_MouseDown(int16_t(sidebar::vbButton(e->button())), shiftState(e->modifiers()),
                                   static_cast<float>(e->position().x()),
                                   static_cast<float>(e->position().y()));
         });
