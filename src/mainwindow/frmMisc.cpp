@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<frmMisc> g_instance;
@@ -228,12 +230,17 @@ void frmMisc::buildPanels() {
     QWidget* p9 = m_picMisc[9];
     icon(p9, 8, 16);
     auto* q9 = new QLabel("Change tempo to:", p9);
+    q9->setObjectName("Label13");
     q9->move(32, 16);
     q9->adjustSize();
     m_text1 = new QLineEdit(p9);
     m_text1->setObjectName("Text1");
     m_text1->setMaxLength(3);
-    m_text1->setGeometry(128, 16, 65, 19);
+    // A font wider than the design one would hide the end of the caption under the box: the box
+    // then gives up width on its left, keeping its right edge, as three digits still fit.
+    const int boxRight = 128 + 65;
+    const int boxLeft = std::max(128, q9->geometry().right() + 4);
+    m_text1->setGeometry(boxLeft, 16, std::max(boxRight - boxLeft, 40), 19);
     auto* cancel = new QPushButton("Cancel", p9);
     cancel->setObjectName("Command8");
     cancel->setGeometry(64, 40, 65, 25);

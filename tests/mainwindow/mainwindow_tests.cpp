@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -449,6 +450,26 @@ TEST(StatusWindow, ShowMiscSizesAndCaptions) {
         EXPECT_FALSE(frmMisc::isLoaded());
     }
     FollowTabPlayback = false;
+}
+
+// The tempo caption must stay readable beside its box whatever font the desktop gives.
+TEST(StatusWindow, TempoCaptionIsNotCoveredByItsBox) {
+    const QFont original = QApplication::font();
+    for (const qreal points : {6.0, 8.25, 9.0, 10.0}) {
+        QFont f = original;
+        f.setPointSizeF(points);
+        QApplication::setFont(f);
+        frmMisc& w = frmMisc::instance();
+        w.ShowMisc(9);
+        const auto* caption = w.picMisc(9)->findChild<QLabel*>("Label13");
+        ASSERT_NE(caption, nullptr);
+        const QRect box = w.Text1()->geometry();
+        EXPECT_FALSE(caption->geometry().intersects(box)) << points;
+        EXPECT_LE(box.right(), w.picMisc(9)->width()) << points;
+        EXPECT_GE(box.width(), w.Text1()->fontMetrics().horizontalAdvance("999")) << points;
+        frmMisc::Unload();
+    }
+    QApplication::setFont(original);
 }
 
 TEST(StatusWindow, StopLinksRunTheirStepsAndUnload) {
