@@ -172,6 +172,21 @@ TEST_F(ChordsManagerTest, AddToThisTabWritesTheStringsTheTrackHas) {
     }
 }
 
+// A file may carry a speed of 0 or below; the added chord must still be silenced after a while.
+TEST_F(ChordsManagerTest, AddToThisTabArmsTheStopEvenWithASpeedBelowOne) {
+    choose("C", "Maj");
+    FileManipulation::chordAt(0, 0, 0).Length = 4;
+    PlayChordsFromSidebar = true;
+    for (const int16_t speed : {int16_t(0), int16_t(-5)}) {
+        Document.Speed = speed;
+        calls.clear();
+        view.keys.clear();
+        cm->lblChordOptions_Click(0);
+        EXPECT_EQ(calls, QStringList({"stop timer 16000"})) << speed;
+        EXPECT_EQ(view.keys, QStringList({"84/0"})) << speed;
+    }
+}
+
 TEST_F(ChordsManagerTest, HearThisChordPlaysOneStringPerStepOnTheChannelOfItsProgram) {
     choose("C", "Maj");
     Document.Tracks[0].MIDIChannel = 3;

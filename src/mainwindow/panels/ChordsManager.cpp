@@ -10,6 +10,7 @@
 #include "platform/vb/Vb.h"
 #include "playback/ChordSounder.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/PlayCommands.h"
 #include "render/DrawingSurface.h"
 
 #include <QComboBox>
@@ -486,9 +487,10 @@ void ChordsManager::lblChordOptions_Click(int Index) {
         if (PlayChordsFromSidebar) {
             PlayStrum(v.CurrentTrack, v.CurrentBar, v.CurrentStrum, -1, 0);
             const Chord& c = FileManipulation::chordAt(v.CurrentTrack, v.CurrentBar, v.CurrentStrum);
-            const double ms = 1000.0 / Document.Speed * FileManipulation::StrumTicks(c.Length, c.LengthMod);
+            // A speed below 1 read from a file must still arm the stop, or the chord rings on.
             if (m_host.armStopTimer)
-                m_host.armStopTimer(vb::CLng(ms));
+                m_host.armStopTimer(playback::PreviewStopInterval(
+                    Document.Speed, FileManipulation::StrumTicks(c.Length, c.LengthMod)));
         }
         m_view.picDocument_KeyDown(84, 0);
         break;
