@@ -238,7 +238,10 @@ TEST(MidiExport, FileOnDiskReadsBackAndPlays) {
 
     if (!exporttest::haveTool("timidity"))
         GTEST_SKIP() << "timidity not installed";
-    const auto tim = exporttest::runTool("timidity", {"-Ow", "-o", "/dev/null", path});
+    // Our own configuration: the package's default one names a patch set it does not install.
+    const QString cfg = dir.filePath("timidity.cfg");
+    ASSERT_TRUE(exporttest::writeAll(cfg, "soundfont /usr/share/sounds/sf2/default-GM.sf2\n"));
+    const auto tim = exporttest::runTool("timidity", {"-c", cfg, "-Ow", "-o", "/dev/null", path});
     EXPECT_EQ(tim.exitCode, 0) << tim.out.constData() << tim.err.constData();
 }
 
