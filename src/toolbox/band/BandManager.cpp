@@ -254,7 +254,7 @@ void BandManager::refreshGigs() {
     m_gigs->clear();
     const QString folder = gigsFolder();
     if (!folder.isEmpty())
-        m_gigs->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_gigs->addItems(platform::listUserDataFiles(folder));
 }
 
 void BandManager::File2_Click() {

@@ -147,7 +147,7 @@ TEST_F(Band, BadVenuesAreReported) {
         const char* venue;
         const char* title;
     };
-    for (const Row& r : {Row{"", "Error"}, Row{"a/b", "Validation Error"}, Row{"..", "Validation Error"}}) {
+    for (const Row& r : {Row{"", "Error"}, Row{"a/b", "Validation Error"}, Row{"a\\b", "Validation Error"}}) {
         dialogs.answerMsgBox(platform::vbOK);
         page->txtname()->setText(r.venue);
         page->lblBandOption_Click(4);
