@@ -82,8 +82,8 @@ void WireToolbox(frmMain& w) {
     h.hideMainWindow = [&w] { w.hide(); };
     // The Track Properties panel's refill redraws its tuning read-out.
     h.setTuningLabel = [&w] { w.ShowTrackProperties(); };
-    h.showHelp = [](int16_t topic, QWidget* owner) {
-        frmHelp& help = frmHelp::instance(owner);
+    h.showHelp = [&w](int16_t topic, QWidget* owner) {
+        frmHelp& help = w.helpWindow(owner);
         help.ShowHelp(topic);
         toolbox::showModal(help);
     };

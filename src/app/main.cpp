@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     const QString commandLine = args.join(' ');
 
     frmMain w;
+    QObject::connect(&w, &frmMain::programEnding, &app, [] { QCoreApplication::exit(0); });
     WireImportExport(w);
     WireToolbox(w);
     formatter::Install(w);

@@ -2,7 +2,6 @@
 
 #include "formatter/MusicFormatter.h"
 #include "formatter/PercussionAssistant.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
@@ -19,9 +18,9 @@ Installed Install(frmMain& w) {
     Host host;
     host.showSidebarOption = [&w](int Index) { w.mnuViewSidebarOption_Click(Index); };
     host.showHelp = [&w](int page) {
-        frmHelp& help = frmHelp::instance(&w);
+        frmHelp& help = w.helpWindow();
         help.ShowHelp(static_cast<int16_t>(page));
-        mainwindow::runModal(help);
+        w.showModal(help);
     };
     auto* fm = new MusicFormatter(w.sidebarFrame->panel(sidebar::MusicFormatter), w, std::move(host));
     auto* pa = new PercussionAssistant(w.lstPercussion, w, w.tmrStopSnd);

@@ -2,7 +2,6 @@
 
 #include "document/FileManipulation.h"
 #include "formatter/Codes.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/Dialogs.h"
@@ -400,7 +399,7 @@ void MusicFormatter::ShowTempoPrompt() {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    mainwindow::runModal(misc);
+    m_view.showModal(misc);
 }
 
 void MusicFormatter::Command7_Click() {

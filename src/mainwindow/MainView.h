@@ -7,6 +7,7 @@
 
 class frmMisc;
 class frmFileProperties;
+class QDialog;
 class QWidget;
 
 namespace platform {
@@ -74,6 +75,8 @@ public:
     virtual frmFileProperties& loadFileProperties() = 0;
     // The window that owns dialogs.
     virtual QWidget* ownerWindow() = 0;
+    // Shows the dialog modally and returns when it has closed.
+    virtual int showModal(QDialog& dialog) = 0;
 };
 
 // Slots that later subsystems fill. An empty slot keeps the window's own default.

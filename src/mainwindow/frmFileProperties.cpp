@@ -79,11 +79,6 @@ void bindFlag(QCheckBox* c, bool TabFile::*field) {
 
 } // namespace
 
-std::function<void()>& frmFileProperties::onUnload() {
-    static std::function<void()> f;
-    return f;
-}
-
 frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
     setObjectName("frmFileProperties");
     setWindowTitle("File Properties");
@@ -267,9 +262,5 @@ void frmFileProperties::closeEvent(QCloseEvent* event) {
 
 void frmFileProperties::done(int r) {
     QDialog::done(r);
-    try {
-        if (onUnload())
-            onUnload()();
-    } catch (...) {
-    }
+    emit unloaded();
 }

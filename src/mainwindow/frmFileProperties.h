@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -41,8 +40,9 @@ public:
     static bool setCheckValue(QCheckBox* box, int value);
     static int checkValue(const QCheckBox* box);
 
-    // Run when the dialog unloads (the main window redraws).
-    static std::function<void()>& onUnload();
+signals:
+    // The dialog has closed (only OK closes it); the main window redraws.
+    void unloaded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,7 +4,6 @@
 #include "editor/DocumentEditor.h"
 #include "editor/RightMenu.h"
 #include "mainwindow/FileCommands.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/Icons.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
@@ -32,6 +31,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,7 +123,8 @@ void handler(F&& f) {
 
 } // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
+    : QMainWindow(parent), m_runModal(std::move(runModal)) {
     setObjectName("frmMain");
     setWindowTitle("Plectrona 3.5 - plectrona.example.org");
     m_form = new QWidget(this);
@@ -159,7 +160,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     hooks.hideRightMenu = [this](mainwindow::MainView&) { m_editor->HideRightMenu(); };
 
     m_form->installEventFilter(this);
-    frmFileProperties::onUnload() = [this] { RefreshDrawing(); };
     frmMisc::handlers().stopTab = [this] { StopTab(); };
     frmMisc::handlers().programChangeForTrack = [this] {
         ProgramChange(0, BankSelectValue, FileManipulation::trackAt(m_view.CurrentTrack).Instrument);
@@ -173,22 +173,19 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     commands.showOptions = [this] { frmOptions::Show(*this); };
     commands.showSplash = [this] { frmSplash::Show(*this); };
     commands.showHelpContents = [this] {
-        frmHelp& help = frmHelp::instance(this);
+        frmHelp& help = helpWindow();
         help.ShowHelp(3);
         help.show();
     };
     commands.showAbout = [this] { frmAbout::Show(*this); };
-    frmHelp::contactTechSupport() = [this] { mnuHelpContactTechSupport_Click(); };
 
     resize(1024, 740);
     updateCommandStates();
 }
 
 frmMain::~frmMain() {
-    frmFileProperties::onUnload() = nullptr;
     frmMisc::handlers().stopTab = nullptr;
     frmMisc::handlers().programChangeForTrack = nullptr;
-    frmHelp::contactTechSupport() = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,7 +550,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     handler([] { CloseMIDIOut(); });
     event->accept();
     m_closing = true;
-    mainwindow::endProgram();
+    emit programEnding();
 }
 
 // Exit takes the same path as closing the window, so unsaved work is offered for saving.
@@ -724,8 +721,11 @@ void frmMain::focusDocument() { picDocument->setFocus(); }
 frmMisc& frmMain::statusWindow() { return frmMisc::instance(this); }
 
 frmFileProperties& frmMain::loadFileProperties() {
-    if (!m_fileProperties)
+    if (!m_fileProperties) {
         m_fileProperties = new frmFileProperties(this);
+        connect(m_fileProperties, &frmFileProperties::unloaded, this,
+                [this] { handler([this] { RefreshDrawing(); }); });
+    }
     return *m_fileProperties;
 }
 
@@ -784,7 +784,7 @@ void frmMain::mnuFileImportMIDI_Click() {
 
 void frmMain::mnuFileProperties_Click() {
     frmFileProperties& dlg = loadFileProperties();
-    mainwindow::runModal(dlg);
+    showModal(dlg);
     // Unloaded on close: the next show loads fresh values from the document.
     if (m_fileProperties)
         m_fileProperties->deleteLater();
@@ -894,7 +894,14 @@ void frmMain::OpenCommandLineFile(QString& CommandLine) { mainwindow::OpenComman
 // ---------------------------------------------------------------------------------------------
 // Dialogs and the address box
 
-int frmMain::showModal(QDialog& dialog) { return mainwindow::runModal(dialog); }
+int frmMain::showModal(QDialog& dialog) { return m_runModal ? m_runModal(dialog) : dialog.exec(); }
+
+frmHelp& frmMain::helpWindow(QWidget* owner) {
+    frmHelp& help = frmHelp::instance(owner ? owner : this);
+    connect(&help, &frmHelp::contactTechSupportRequested, this, &frmMain::mnuHelpContactTechSupport_Click,
+            Qt::UniqueConnection);
+    return help;
+}
 
 dialogs::AddressCommands frmMain::addressCommands() {
     dialogs::AddressCommands c;

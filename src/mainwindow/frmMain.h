@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@ class QMenu;
 class QScrollBar;
 class QTimer;
 class frmFileProperties;
+class frmHelp;
 
 namespace editor {
 class DocumentEditor;
@@ -34,6 +36,10 @@ class DocumentEditor;
 namespace mainwindow {
 class PictureBox;
 class ImageButton;
+
+// How the window shows its modal forms: the program runs each form's own loop (an empty runner);
+// tests pass one that looks at the form and answers at once, so nothing blocks on a window.
+using ModalRunner = std::function<int(QDialog&)>;
 } // namespace mainwindow
 
 namespace sidebar {
@@ -43,7 +49,7 @@ class SidebarFrame;
 class frmMain : public QMainWindow, public mainwindow::MainView, public dialogs::DialogHost {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    explicit frmMain(mainwindow::ModalRunner runModal = {}, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // ---- Start-up and shut-down ----
@@ -123,6 +129,9 @@ public:
     // ---- Dialogs and the address box ----
     int showModal(QDialog& dialog) override;
     bool& PlayChordsRealTime() override { return m_view.PlayChordsRealTime; }
+    // The help window, loaded on first use over owner (this window when none), its tech-support
+    // link connected here.
+    frmHelp& helpWindow(QWidget* owner = nullptr);
     void imgGotoSite_Click();
     void txtWebAddress_KeyDown(int16_t KeyCode, int16_t Shift);
     dialogs::AddressCommands addressCommands();
@@ -188,6 +197,10 @@ public:
     static constexpr int kSidebarOpen = 145;
     static constexpr int kSidebarClosed = 20;
 
+signals:
+    // Closing was accepted and the devices are shut: whoever started the program ends it.
+    void programEnding();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -205,6 +218,7 @@ private:
     int innerWidth() const;
     int innerHeight() const;
 
+    mainwindow::ModalRunner m_runModal;
     mainwindow::ViewState m_view;
     std::unique_ptr<editor::DocumentEditor> m_editor;
     platform::CommonDialog m_fileDialog;

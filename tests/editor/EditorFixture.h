@@ -4,7 +4,6 @@
 
 #include "document/FileManipulation.h"
 #include "editor/DocumentEditor.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
@@ -36,8 +35,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         platform::setSettingsFolder(dir.filePath("config"));
         options::ClearOptions();
-        mainwindow::setModalRunner([](QDialog&) { return 1; });
-        mainwindow::setProgramEnder([] {});
         platform::midi::setProvider(&rec);
         rec.reset();
         MIDIOutHandle = 0;
@@ -46,7 +43,7 @@ protected:
         OpenMIDIOut(-1);
         ASSERT_NE(MIDIOutHandle, 0);
 
-        win = std::make_unique<frmMain>();
+        win = std::make_unique<frmMain>([](QDialog&) { return 1; });
         win->resize(1000, 800);
         win->show();
         QApplication::setActiveWindow(win.get());
@@ -61,8 +58,6 @@ protected:
         QCoreApplication::processEvents();
         CloseMIDIOut();
         platform::midi::setProvider(nullptr);
-        mainwindow::setModalRunner(nullptr);
-        mainwindow::setProgramEnder(nullptr);
         platform::setSettingsFolder({});
     }
 

@@ -61,4 +61,7 @@ public:
     void NewTab(bool) override {}
     frmFileProperties& loadFileProperties() override { throw std::logic_error("not in these tests"); }
     QWidget* ownerWindow() override { return nullptr; }
+    // Answers at once; a test that looks at the form sets modal.
+    std::function<int(QDialog&)> modal;
+    int showModal(QDialog& d) override { return modal ? modal(d) : 0; }
 };

@@ -3,7 +3,6 @@
 #include "document/FileManipulation.h"
 #include "formatter/Codes.h"
 #include "formatter/MusicFormatter.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/RecordingDialogs.h"
 
@@ -47,7 +46,6 @@ protected:
         fm.reset();
         panel.reset();
         frmMisc::Unload();
-        mainwindow::setModalRunner(nullptr);
     }
 
     Chord& chord(int bar = 0, int c = 0) {
@@ -366,12 +364,12 @@ TEST_F(Formatter, TempoPrompt) {
     fm->SetMusicFormatter();
     QString shownSpeed;
     QString caption;
-    mainwindow::setModalRunner([&](QDialog& d) {
+    view.modal = [&](QDialog& d) {
         auto& misc = static_cast<frmMisc&>(d);
         shownSpeed = misc.Text1()->text();
         caption = misc.windowTitle();
         return 0;
-    });
+    };
     fm->ShowTempoPrompt();
     EXPECT_EQ(shownSpeed, "10");
     EXPECT_EQ(caption, "Change Tempo");

@@ -74,6 +74,7 @@ public:
     void NewTab(bool) override {}
     frmFileProperties& loadFileProperties() override { throw std::logic_error("not in these tests"); }
     QWidget* ownerWindow() override { return nullptr; }
+    int showModal(QDialog&) override { throw std::logic_error("not in these tests"); }
 };
 
 class PanelsFixture : public ::testing::Test {

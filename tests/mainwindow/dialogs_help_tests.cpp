@@ -18,7 +18,6 @@ protected:
     void TearDown() override {
         frmHelp::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        frmHelp::contactTechSupport() = nullptr;
     }
     static QStringList shownPages(const frmHelp& h) {
         QStringList out;
@@ -139,8 +138,8 @@ TEST_F(Help, LinksLightUpOneAtATimeAndTheBackgroundResetsThem) {
 TEST_F(Help, LinksMailTechSupport) {
     platform::RecordingShell shell;
     int contacted = 0;
-    frmHelp::contactTechSupport() = [&contacted] { ++contacted; };
     frmHelp& h = frmHelp::instance();
+    QObject::connect(&h, &frmHelp::contactTechSupportRequested, [&contacted] { ++contacted; });
     click(h.lblHelp.at(frmHelp::kNeedATool));
     ASSERT_EQ(shell.opened.size(), 1u);
     const QUrl& url = shell.opened[0];

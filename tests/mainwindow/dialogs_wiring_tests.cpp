@@ -1,5 +1,4 @@
 #include "document/FileManipulation.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmMain.h"
@@ -35,14 +34,12 @@ protected:
         platform::midi::setProvider(&platform::midi::RecordingMidi::instance());
         platform::midi::RecordingMidi::instance().reset();
         options::ClearOptions();
-        mainwindow::setModalRunner([this](QDialog& d) {
+        win = std::make_unique<frmMain>([this](QDialog& d) {
             shown << d.objectName();
             if (d.objectName() == "frmOptions")
                 d.close();
             return 0;
         });
-        mainwindow::setProgramEnder([] {});
-        win = std::make_unique<frmMain>();
         win->resize(1000, 800);
     }
     void TearDown() override {
@@ -51,8 +48,6 @@ protected:
         win.reset();
         frmMisc::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        mainwindow::setModalRunner(nullptr);
-        mainwindow::setProgramEnder(nullptr);
         platform::midi::setProvider(nullptr);
         platform::setSettingsFolder({});
     }

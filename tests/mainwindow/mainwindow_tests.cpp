@@ -1,7 +1,6 @@
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
 #include "mainwindow/FileCommands.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmFileProperties.h"
@@ -38,7 +37,19 @@ protected:
         ASSERT_TRUE(dir.isValid());
         platform::setSettingsFolder(dir.filePath("config"));
         options::ClearOptions();
-        mainwindow::setModalRunner([this](QDialog& d) {
+        win = makeWindow();
+        win->resize(1000, 800);
+    }
+    void TearDown() override {
+        win.reset();
+        frmMisc::Unload();
+        QCoreApplication::processEvents();
+        platform::setSettingsFolder({});
+    }
+
+    // A window whose modal forms are recorded and answered at once, and whose end is counted.
+    std::unique_ptr<frmMain> makeWindow() {
+        auto w = std::make_unique<frmMain>([this](QDialog& d) {
             modalShown.push_back(d.objectName());
             if (auto* props = qobject_cast<frmFileProperties*>(&d)) {
                 shownTitle = props->txtTitle->text();
@@ -46,17 +57,8 @@ protected:
             }
             return 1;
         });
-        mainwindow::setProgramEnder([this] { ++ended; });
-        win = std::make_unique<frmMain>();
-        win->resize(1000, 800);
-    }
-    void TearDown() override {
-        win.reset();
-        frmMisc::Unload();
-        QCoreApplication::processEvents();
-        mainwindow::setModalRunner(nullptr);
-        mainwindow::setProgramEnder(nullptr);
-        platform::setSettingsFolder({});
+        QObject::connect(w.get(), &frmMain::programEnding, [this] { ++ended; });
+        return w;
     }
 
     QString writeFile(const char* name, const QByteArray& bytes) {
@@ -218,7 +220,7 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ++n;
-        auto w = std::make_unique<frmMain>();
+        auto w = makeWindow();
         w->show();
         ended = 0;
         dialogs.clear();

@@ -1,6 +1,5 @@
 #include "document/FileManipulation.h"
 #include "formatter/Install.h"
-#include "mainwindow/Forms.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
@@ -35,9 +34,8 @@ protected:
         platform::setSettingsFolder(dir.filePath("config"));
         platform::setUserDataRoot(dir.filePath("data"));
         options::ClearOptions();
-        mainwindow::setModalRunner([](QDialog&) { return 1; });
         FileManipulation::ResetDocument();
-        win = std::make_unique<frmMain>();
+        win = std::make_unique<frmMain>([](QDialog&) { return 1; });
         win->resize(1000, 800);
         formatter::Install(*win);
         installed = panels::Install(*win);
@@ -47,7 +45,6 @@ protected:
         win.reset();
         frmMisc::Unload();
         QCoreApplication::processEvents();
-        mainwindow::setModalRunner(nullptr);
         platform::setUserDataRoot({});
         platform::setSettingsFolder({});
     }

@@ -222,11 +222,6 @@ void frmHelp::Form_MouseMove(int, int, float, float) { ResetHelpLinks(); }
 
 void frmHelp::picHelp_MouseMove(int, int, int, float, float) { ResetHelpLinks(); }
 
-std::function<void()>& frmHelp::contactTechSupport() {
-    static std::function<void()> f;
-    return f;
-}
-
 void frmHelp::lblHelp_Click(int Index) {
     if (Index == kNeedATool) {
         QUrl url;
@@ -237,8 +232,7 @@ void frmHelp::lblHelp_Click(int Index) {
         url.setQuery(q);
         platform::openUrl(url.toString(QUrl::FullyEncoded));
     } else if (Index == kNeedMoreHelp) {
-        if (contactTechSupport())
-            contactTechSupport()();
+        emit contactTechSupportRequested();
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 
 class QLabel;
@@ -19,8 +18,6 @@ public:
     static frmHelp& instance(QWidget* owner = nullptr);
     static bool isLoaded();
     static void Unload();
-    // The main window's Help, Contact Technical Support, run by the "Need more help?" link.
-    static std::function<void()>& contactTechSupport();
 
     ~frmHelp() override;
 
@@ -51,6 +48,10 @@ public:
     QLabel* imgHelpIcon = nullptr;
     QLabel* imgHelpIcon2 = nullptr;
     QListWidget* lstHelp = nullptr;
+
+signals:
+    // The "Need more help?" link: the main window's Help, Contact Technical Support.
+    void contactTechSupportRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
