@@ -5,6 +5,9 @@
 #include "import/midiui/MidiImportCommand.h"
 #include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/panels/ChordsManager.h"
+#include "mainwindow/panels/LinkPanels.h"
+#include "mainwindow/panels/install/Install.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/rhythm/Install.h"
 #include "toolbox/pages/ToolboxPages.h"
@@ -72,7 +75,15 @@ void WireImportExport(frmMain& w) {
 void WireToolbox(frmMain& w) {
     toolbox::rhythm::install();
     toolbox::tuner::install();
-    toolbox::pages::install();
+    // The main window's panels are put in after the toolbox, so they are looked up when needed.
+    toolbox::pages::install({[] {
+                                 if (panels::ChordsManager* c = panels::installed().chordsManager)
+                                     c->refreshTypes();
+                             },
+                             [] {
+                                 if (panels::InternetTools* t = panels::installed().internetTools)
+                                     t->refreshSites();
+                             }});
     toolbox::ToolboxHost& h = toolbox::host();
     h.mainView = &w;
     h.showMainWindow = [&w] {

@@ -3,6 +3,7 @@
 #include "mainwindow/panels/install/Install.h"
 #include "mainwindow/frmMain.h"
 #include "playback/widgets/SoundCardBox.h"
+#include "toolbox/shell/ToolboxCommands.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     WireImportExport(w);
     WireToolbox(w);
     formatter::Install(w);
-    panels::Install(w);
+    panels::Install(w, toolbox::ShowToolboxPage);
     // A lost sound card ends the program, but not before unsaved work is offered for saving.
     playback::InstallMIDIDeviceFailureHandling([&w] {
         try {

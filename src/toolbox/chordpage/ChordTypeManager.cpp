@@ -51,16 +51,14 @@ const std::array<const char*, kIntervals>& intervalNames() {
     return names;
 }
 
-std::function<void()>& mainTypesRefresher() {
-    static std::function<void()> refresh;
-    return refresh;
+void install(std::function<void()> refreshMainTypes) {
+    frmToolbox::registerToolPage(ChordsManager, [refreshMainTypes](frmToolbox& w, ToolPanel& p) {
+        new ChordTypeManager(w, p, refreshMainTypes);
+    });
 }
 
-void install() {
-    frmToolbox::registerToolPage(ChordsManager, [](frmToolbox& w, ToolPanel& p) { new ChordTypeManager(w, p); });
-}
-
-ChordTypeManager::ChordTypeManager(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
+ChordTypeManager::ChordTypeManager(frmToolbox& window, ToolPanel& panel, std::function<void()> refreshMainTypes)
+    : QObject(&panel), m_window(window), m_refreshMainTypes(std::move(refreshMainTypes)) {
     setObjectName("ChordTypeManager");
 
     auto* heading = new QLabel("Stored Chord Types:", &panel);
@@ -135,8 +133,8 @@ void ChordTypeManager::refreshTypes() {
 }
 
 void ChordTypeManager::refreshMainTypes() {
-    if (mainTypesRefresher())
-        mainTypesRefresher()();
+    if (m_refreshMainTypes)
+        m_refreshMainTypes();
 }
 
 void ChordTypeManager::SaveChordType(const QString& nTitle, const QString& ntoSave, bool Confirmation) {

@@ -1,7 +1,7 @@
 #pragma once
 // The Chords Manager page of the toolbox: lists the chord-type files, shows the 22 intervals of the
 // chosen one, and saves and deletes types. The main window's chord-type list reads the same folder,
-// so every link refreshes it through mainTypesRefresher().
+// so the page refreshes it after every save and delete through the function it was given.
 
 #include "toolbox/ChordTypes/ChordTypes.h"
 
@@ -28,16 +28,13 @@ using IntervalFlags = ChordTypeFlags;
 // Captions of the interval list, item i = i semitones above the root.
 const std::array<const char*, kIntervals>& intervalNames();
 
-// frmMain.lstType.Refresh; the program's wiring sets it.
-std::function<void()>& mainTypesRefresher();
-
-// Registers the page with the toolbox window.
-void install();
+// Registers the page with the toolbox window; refreshMainTypes is frmMain.lstType.Refresh.
+void install(std::function<void()> refreshMainTypes = {});
 
 class ChordTypeManager : public QObject {
     Q_OBJECT
 public:
-    ChordTypeManager(frmToolbox& window, ToolPanel& panel);
+    ChordTypeManager(frmToolbox& window, ToolPanel& panel, std::function<void()> refreshMainTypes = {});
 
     QListWidget* lstChordTypes() const { return m_types; }
     QListWidget* lstChordTypeIntervals() const { return m_intervals; }
@@ -62,6 +59,7 @@ private:
     void deleteSelected();
 
     frmToolbox& m_window;
+    std::function<void()> m_refreshMainTypes;
     QListWidget* m_types = nullptr;
     QListWidget* m_intervals = nullptr;
     QLineEdit* m_name = nullptr;

@@ -1,15 +1,11 @@
 #include "toolbox/pages/ToolboxPages.h"
 
 #include "mainwindow/frmMisc.h"
-#include "mainwindow/panels/ChordsManager.h"
-#include "mainwindow/panels/LinkPanels.h"
-#include "mainwindow/panels/install/Install.h"
 #include "scaleprint/ScalePrinter.h"
 #include "toolbox/band/BandManager.h"
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/lessons/GuitarLessons.h"
 #include "toolbox/scales/ScaleManager.h"
-#include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/websites/SiteManager.h"
 
@@ -20,16 +16,6 @@
 namespace toolbox::pages {
 
 namespace {
-
-void refreshMainTypes() {
-    if (panels::ChordsManager* c = panels::installed().chordsManager)
-        c->refreshTypes();
-}
-
-void refreshMainSites() {
-    if (panels::InternetTools* t = panels::installed().internetTools)
-        t->refreshSites();
-}
 
 // Label arrays of the pages that keep their own link labels; the window's hover reset covers
 // them too, except the Site Manager's, which stay lit.
@@ -167,9 +153,8 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
 
 }  // namespace
 
-void install() {
-    chordpage::install();
-    chordpage::mainTypesRefresher() = refreshMainTypes;
+void install(MainLists lists) {
+    chordpage::install(lists.refreshChordTypes);
 
     frmToolbox::registerToolPage(GuitarLessons, [](frmToolbox& w, ToolPanel& panel) {
         w.installEventFilter(new HoverReset(w));
@@ -194,9 +179,9 @@ void install() {
                 guard->LoadFirstMember();
         });
     });
-    frmToolbox::registerToolPage(SiteManager, [](frmToolbox& w, ToolPanel& panel) {
+    frmToolbox::registerToolPage(SiteManager, [refreshSites = lists.refreshSites](frmToolbox& w, ToolPanel& panel) {
         auto* page = placePage(w, panel, new websites::SiteManager(&panel));
-        page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }, refreshMainSites});
+        page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }, refreshSites});
         QPointer<websites::SiteManager> guard(page);
         w.setInitialiser(InitStep::WebsiteFolder, [guard] {
             if (guard)
@@ -204,9 +189,6 @@ void install() {
         });
     });
     frmToolbox::registerToolPage(ScaleManager, buildScalePage);
-
-    // The main window's page links ("Edit Chord Types...", the site links, the tuning label).
-    panels::toolboxPageOpener() = [](int page) { ShowToolboxPage(page); };
 }
 
 }  // namespace toolbox::pages

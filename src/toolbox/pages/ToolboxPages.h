@@ -3,9 +3,17 @@
 // with the toolbox window, and connects their help, status-window panels, sound-off timer, hover
 // reset and the main window's chord-type and site lists.
 
+#include <functional>
+
 namespace toolbox::pages {
 
-// Once, from the program's wiring; the main window's panels may be installed later.
-void install();
+// The main window's lists that read the same folders as the pages; empty ones are skipped.
+struct MainLists {
+    std::function<void()> refreshChordTypes;  // frmMain.lstType.Refresh
+    std::function<void()> refreshSites;       // frmMain.lstSites.Refresh
+};
+
+// Once, from the program's wiring.
+void install(MainLists lists = {});
 
 }  // namespace toolbox::pages

@@ -63,7 +63,6 @@ struct ToolboxHost {
     std::function<void()> hideMainWindow;
     std::function<void()> setTuningLabel;                         // the Track Properties tuning read-out
     std::function<void(int16_t topic, QWidget* owner)> showHelp;  // frmHelp.ShowHelp, then modal
-    std::function<void()> refreshSites;                           // frmMain.lstSites.Refresh
     // Shows a window modal; the default runs its own loop. Tests replace it.
     std::function<void(QDialog& dialog)> showModal;
 };

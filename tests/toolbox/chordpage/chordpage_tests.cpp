@@ -16,19 +16,16 @@ constexpr int kBuiltIns = 33;
 
 class ChordPageTest : public ToolboxFixture {
 protected:
-    void installPages() override { install(); }
+    void installPages() override {
+        install([this] { calls << "main types"; });
+    }
     void SetUp() override {
         folder = platform::userDataFolder("My Chord Types");
         ASSERT_FALSE(folder.isEmpty());
         QDir(folder).removeRecursively();
-        mainTypesRefresher() = [this] { calls << "main types"; };
         ToolboxFixture::SetUp();
         page = window->findChild<ChordTypeManager*>("ChordTypeManager");
         ASSERT_NE(page, nullptr);
-    }
-    void TearDown() override {
-        ToolboxFixture::TearDown();
-        mainTypesRefresher() = {};
     }
     QString path(const QString& name) const { return QDir(folder).filePath(name); }
     QStringList listed() const {

@@ -30,10 +30,6 @@ protected:
         scale = page<scales::ScaleManager>(ScaleManager);
         ASSERT_NE(scale, nullptr);
     }
-    void TearDown() override {
-        ToolboxFixture::TearDown();
-        chordpage::mainTypesRefresher() = {};
-    }
     scales::ScaleManager* scale = nullptr;
 };
 
@@ -71,10 +67,6 @@ protected:
         rhythm::install();
         tuner::install();
         pages::install();
-    }
-    void TearDown() override {
-        ToolboxFixture::TearDown();
-        chordpage::mainTypesRefresher() = {};
     }
 };
 

@@ -21,12 +21,7 @@ namespace {
 InstalledPanels g_installed;
 }
 
-std::function<void(int page)>& toolboxPageOpener() {
-    static std::function<void(int page)> opener;
-    return opener;
-}
-
-InstalledPanels Install(frmMain& w) {
+InstalledPanels Install(frmMain& w, std::function<void(int page)> showToolboxPage) {
     // Lives as long as the window.
     static PanelHost host;
     host.showSidebarOption = [&w](int Index) { w.mnuViewSidebarOption_Click(Index); };
@@ -49,9 +44,9 @@ InstalledPanels Install(frmMain& w) {
         if (formatter::MusicFormatter* fm = formatter::installed().musicFormatter)
             fm->ShowTempoPrompt();
     };
-    host.showToolboxPage = [&w](int page) {
-        if (toolboxPageOpener())
-            toolboxPageOpener()(page);
+    host.showToolboxPage = [&w, showToolboxPage](int page) {
+        if (showToolboxPage)
+            showToolboxPage(page);
         else
             w.mnuToolsGuitarToolbox_Click();
     };

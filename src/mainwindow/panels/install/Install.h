@@ -26,13 +26,11 @@ struct InstalledPanels {
 };
 
 // Once per window, after it is built and after formatter::Install, before Form_Load.
-InstalledPanels Install(frmMain& window);
+// showToolboxPage is frmToolbox.lblToolmenu_Click(page) with the main window hidden and the toolbox
+// shown modeless; without it the page links open the toolbox through the window's own command.
+InstalledPanels Install(frmMain& window, std::function<void(int page)> showToolboxPage = {});
 // What Install made (empty before it ran). The toolbox refreshes chordsManager->refreshTypes()
 // and internetTools->refreshSites() after it saves or deletes a file.
 const InstalledPanels& installed();
-
-// frmToolbox.lblToolmenu_Click(page), the main window hidden and the toolbox shown modeless.
-// The toolbox sets it; until then the links open the toolbox through the window's own command.
-std::function<void(int page)>& toolboxPageOpener();
 
 }  // namespace panels
