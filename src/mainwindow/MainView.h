@@ -79,18 +79,13 @@ public:
     virtual int showModal(QDialog& dialog) = 0;
 };
 
-// Slots that later subsystems fill. An empty slot keeps the window's own default.
+// Slots the subsystems built on the window (formatter, panels) fill; an empty slot does nothing.
 struct MainViewHooks {
-    // The editor's key handler; the default only redraws and re-places the cursor.
-    std::function<void(MainView&, int16_t KeyCode, int16_t Shift)> keyDown;
     std::function<void(MainView&)> setMusicFormatter;
     std::function<void(MainView&)> showTrackProperties;
     std::function<void(MainView&)> refreshTrackList;
-    std::function<void(MainView&)> formatCursor;
     // Chords Manager's selection handler, run once at start-up.
     std::function<void(MainView&)> lstTypeClick;
-    // Hides the document context menu when the window is resized.
-    std::function<void(MainView&)> hideRightMenu;
     // Toolbar buttons 8..14: select entry n of the Music Formatter's length list.
     std::function<void(MainView&, int entry)> selectChordLength;
     // Sidebar panel choice (0..6).

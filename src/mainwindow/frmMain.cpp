@@ -153,11 +153,6 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
 
     m_editor = std::make_unique<editor::DocumentEditor>(
         *this, editor::EditorWidgets{tmrStopSnd, picDocument, picRightMenu, picRightShadow});
-    hooks.keyDown = [this](mainwindow::MainView&, int16_t k, int16_t s) {
-        m_editor->picDocument_KeyDown(k, s);
-    };
-    hooks.formatCursor = [this](mainwindow::MainView&) { m_editor->FormatCursor(); };
-    hooks.hideRightMenu = [this](mainwindow::MainView&) { m_editor->HideRightMenu(); };
 
     m_form->installEventFilter(this);
     frmMisc::handlers().stopTab = [this] { StopTab(); };
@@ -168,16 +163,6 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
     playbackWindows = std::make_unique<mainwindow::PlaybackWindows>(*this, *this);
     PlayTimer = &playbackWindows->PlayTimer();
     connect(PlayTimer, &ctlHiPreTimer::Timer, this, [this] { handler([this] { PlayTimer_Timer(); }); });
-    commands.playTab = [this] { PlayTab(); };
-    commands.playFromCursor = [this] { PlayFromCursor(); };
-    commands.showOptions = [this] { frmOptions::Show(*this); };
-    commands.showSplash = [this] { frmSplash::Show(*this); };
-    commands.showHelpContents = [this] {
-        frmHelp& help = helpWindow();
-        help.ShowHelp(3);
-        help.show();
-    };
-    commands.showAbout = [this] { frmAbout::Show(*this); };
 
     resize(1024, 740);
     updateCommandStates();
@@ -374,8 +359,8 @@ void frmMain::buildSidebar() {
                 a->setChecked(i == Index);
     };
     host.hideRightMenu = [this] {
-        if (hooks.hideRightMenu)
-            hooks.hideRightMenu(*this);
+        if (m_editor)
+            m_editor->HideRightMenu();
     };
     sidebarFrame = new sidebar::SidebarFrame(picSidebar, std::move(host));
     PicSideBarToggle = sidebarFrame->PicSideBarToggle;
@@ -436,14 +421,7 @@ void frmMain::updateCommandStates() {
     enable("mnuFileImportMIDI", bool(commands.showImportMIDI));
     if (QMenu* m = menu("mnuFileImport"))
         m->menuAction()->setEnabled(commands.showImportKZ3 || commands.showImportMIDI);
-    enable("mnuViewDisplayOptions", bool(commands.showOptions));
-    enable("mnuToolsOptions", bool(commands.showOptions));
     enable("mnuToolsGuitarToolbox", bool(commands.showToolbox));
-    enable("mnuHelpContents", bool(commands.showHelpContents));
-    enable("mnuHelpAbout", bool(commands.showAbout));
-    imgToolbar[4]->setEnabled(bool(commands.showOptions));
-    imgToolbar[5]->setEnabled(bool(commands.playTab));
-    imgToolbar[6]->setEnabled(bool(commands.playFromCursor));
     for (int i = 8; i <= 14; ++i)
         imgToolbar[static_cast<size_t>(i)]->setEnabled(bool(hooks.selectChordLength));
 }
@@ -477,8 +455,8 @@ void frmMain::Form_Load(const QString& commandLine) {
         showMaximized();
     });
     vb::guarded([this, &commandLine] {
-        if (ShowSplashScreen && commandLine.isEmpty() && commands.showSplash)
-            commands.showSplash();
+        if (ShowSplashScreen && commandLine.isEmpty())
+            frmSplash::Show(*this);
     });
     vb::guarded([this] {
         if (!ShowSidebar)
@@ -598,8 +576,8 @@ void frmMain::Form_Resize() {
     });
     vb::guarded([this] { PlaceCursorAtChord(); });
     vb::guarded([this] {
-        if (hooks.hideRightMenu)
-            hooks.hideRightMenu(*this);
+        if (m_editor)
+            m_editor->HideRightMenu();
     });
     vb::guarded([this] {
         const int16_t rows = VisibleBarRows();
@@ -630,8 +608,8 @@ void frmMain::RefreshScrollBar() {
 void frmMain::PlaceCursorAtChord() {
     const Bar& bar = FileManipulation::barAt(m_view.CurrentTrack, m_view.CurrentBar);
     setCursorLeft(vb::add16(vb::mul16(bar.ChordSpacing, m_view.CurrentStrum), 97));
-    if (hooks.formatCursor)
-        hooks.formatCursor(*this);
+    if (m_editor)
+        m_editor->FormatCursor();
 }
 
 void frmMain::FormatDisplay(uint32_t BacktColor, uint32_t CColor, int16_t cShape) {
@@ -669,16 +647,9 @@ void frmMain::RefreshDrawing() {
 }
 
 void frmMain::picDocument_KeyDown(int16_t KeyCode, int16_t Shift) {
-    if (hooks.keyDown) {
-        hooks.keyDown(*this, KeyCode, Shift);
-        return;
-    }
-    // Until the editor is wired, every key only refreshes.
-    if (Shift == 1)
-        return;
-    vb::guarded([this] { RefreshDrawing(); });
-    vb::guarded([this] { PlaceCursorAtChord(); });
-    vb::guarded([this] { SetMusicFormatter(); });
+    // The sidebar can ask for a refresh while the window is still being built.
+    if (m_editor)
+        m_editor->picDocument_KeyDown(KeyCode, Shift);
 }
 
 void frmMain::RefreshTrackList() {
@@ -801,10 +772,7 @@ void frmMain::mnuViewSidebarToggle_Click() { PicSideBarToggle_Click(); }
 
 void frmMain::PicSideBarToggle_Click() { sidebarFrame->PicSideBarToggle_Click(); }
 
-void frmMain::mnuViewDisplayOptions_Click() {
-    if (commands.showOptions)
-        commands.showOptions();
-}
+void frmMain::mnuViewDisplayOptions_Click() { frmOptions::Show(*this); }
 
 void frmMain::mnuToolsGuitarToolbox_Click() {
     if (!commands.showToolbox)
@@ -813,14 +781,12 @@ void frmMain::mnuToolsGuitarToolbox_Click() {
     vb::guarded([this] { commands.showToolbox(); });
 }
 
-void frmMain::mnuToolsOptions_Click() {
-    if (commands.showOptions)
-        commands.showOptions();
-}
+void frmMain::mnuToolsOptions_Click() { frmOptions::Show(*this); }
 
 void frmMain::mnuHelpContents_Click() {
-    if (commands.showHelpContents)
-        commands.showHelpContents();
+    frmHelp& help = helpWindow();
+    help.ShowHelp(3);
+    help.show();
 }
 
 void frmMain::openPage(const QString& address) { platform::openUrl(address); }
@@ -834,10 +800,7 @@ void frmMain::mnuHelpContactTechSupport_Click() {
 
 void frmMain::mnuVersion_Click() { openPage(options::kUpdatePage); }
 
-void frmMain::mnuHelpAbout_Click() {
-    if (commands.showAbout)
-        commands.showAbout();
-}
+void frmMain::mnuHelpAbout_Click() { frmAbout::Show(*this); }
 
 void frmMain::imgToolbar_Click(int Index) {
     if (!imgToolbar.at(static_cast<size_t>(Index))->isEnabled())
@@ -848,14 +811,8 @@ void frmMain::imgToolbar_Click(int Index) {
     case 2: SaveTabFile(); break;
     case 3: mnuFilePrint_Click(); break;
     case 4: mnuToolsOptions_Click(); break;
-    case 5:
-        if (commands.playTab)
-            commands.playTab();
-        break;
-    case 6:
-        if (commands.playFromCursor)
-            commands.playFromCursor();
-        break;
+    case 5: PlayTab(); break;
+    case 6: PlayFromCursor(); break;
     case 7: SilenceAllChannels(); break;
     case 15: mnuViewSidebarOption_Click(5); break;
     default:

@@ -138,17 +138,13 @@ public:
 
     // Slots other subsystems fill; see MainView.h.
     mainwindow::MainViewHooks hooks;
-    // Start-up and command hooks of subsystems that are not wired yet.
+    // Commands of subsystems built on this window (imports, export, toolbox); the program's wiring
+    // fills them, and a command without one stays disabled.
     struct Commands {
         std::function<void()> loadToolbox;    // load and unload frmToolbox once
         std::function<void()> showToolbox;    // frmToolbox modeless
-        std::function<void()> showSplash;     // frmSplash modal
-        std::function<void()> showOptions;    // frmOptions modal
         std::function<void()> showExport, showImportKZ3, showImportMIDI;
-        std::function<void()> showHelpContents, showAbout;
         std::function<void()> showDrumKit, showPiano; // frmSecDrum, frmsecPiano modal
-        std::function<void()> playTab, playFromCursor;
-        std::function<void()> stopPlaybackTimer;
     } commands;
     // Re-reads which commands have a handler and enables their menu items and buttons.
     void updateCommandStates();

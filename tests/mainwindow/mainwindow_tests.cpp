@@ -91,18 +91,14 @@ protected:
     std::vector<QString> modalShown;
     QString shownTitle, shownSpeed;
     int ended = 0;
-    int splashShown = 0;
 };
 
 TEST_F(MainWindowTest, StartUpWithoutCommandLineShowsSplashAndPropertiesWithStoredDefaults) {
     platform::SaveSetting("KZ35", "OPTIONS", "DEFAULTFILE_TITLE", "Stored title");
     platform::SaveSetting("KZ35", "OPTIONS", "DEFAULTFILE_SPEED", "30");
     platform::SaveSetting("KZ35", "OPTIONS", "DEFAULTFILE_REVERB", "1");
-    win->commands.showSplash = [this] { ++splashShown; };
     win->Form_Load("");
-    EXPECT_EQ(splashShown, 1);
-    ASSERT_EQ(modalShown.size(), 1u);
-    EXPECT_EQ(modalShown[0], "frmFileProperties");
+    EXPECT_EQ(modalShown, (std::vector<QString>{"frmSplash", "frmFileProperties"}));
     EXPECT_EQ(shownTitle, "Stored title");
     EXPECT_EQ(shownSpeed, "30");
     EXPECT_EQ(Document.Title, "Stored title");
@@ -116,11 +112,9 @@ TEST_F(MainWindowTest, StartUpWithoutCommandLineShowsSplashAndPropertiesWithStor
 
 TEST_F(MainWindowTest, StartUpWithCommandLineOpensFileWithoutSplashOrProperties) {
     const QString path = writeFile("song with blanks.kz4", twoTrackSong());
-    win->commands.showSplash = [this] { ++splashShown; };
     platform::SaveSetting("KZ35", "OPTIONS", "OPT7", "True");
     platform::SaveSetting("KZ35", "OPTIONS", "OPT8", "True");
     win->Form_Load("\"" + path + "\"");
-    EXPECT_EQ(splashShown, 0);
     EXPECT_TRUE(modalShown.empty());
     ASSERT_EQ(Document.Tracks.size(), 2u);
     EXPECT_EQ(Document.Tracks[1].Name, "Bass");

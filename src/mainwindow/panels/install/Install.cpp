@@ -29,10 +29,7 @@ InstalledPanels Install(frmMain& w, std::function<void(int page)> showToolboxPag
     host.fileOpen = [&w] { w.mnuFileOPen_Click(); };
     host.fileSave = [&w] { w.mnuFileSave_Click(); };
     host.printTab = [&w] { w.PrintTab(); };
-    host.playTab = [&w] {
-        if (w.commands.playTab)
-            w.commands.playTab();
-    };
+    host.playTab = [&w] { w.PlayTab(); };
     host.toolsOptions = [&w] { w.mnuToolsOptions_Click(); };
     host.fileProperties = [&w] { w.mnuFileProperties_Click(); };
     host.contactTechSupport = [&w] { w.mnuHelpContactTechSupport_Click(); };
