@@ -390,8 +390,8 @@ void MusicFormatter::Text2_KeyDown(int KeyCode, int) {
 
 void MusicFormatter::ShowTempoPrompt() {
     frmMisc& misc = m_view.statusWindow();
-    frmMisc::handlers().tempoOk = [this] { Command7_Click(); };
-    frmMisc::handlers().tempoCancel = [this] { Command8_Click(); };
+    misc.handlers().tempoOk = [this] { Command7_Click(); };
+    misc.handlers().tempoCancel = [this] { Command8_Click(); };
     misc.ShowMisc(9);
     misc.Text1()->setText(QString::number(Document.Speed));
     // Neither button answers Enter or Esc.

@@ -75,7 +75,11 @@ void PlaybackWindows::hideMarker() {
         frmMisc::instance().PicMarker()->hide();
 }
 
-void PlaybackWindows::showPlaybackPanel() { frmMisc::instance(&m_main).ShowMisc(8); }
+void PlaybackWindows::showPlaybackPanel() {
+    frmMisc& misc = frmMisc::instance(&m_main);
+    misc.handlers().stopTab = [this] { m_sequencer.StopTab(); };
+    misc.ShowMisc(8);
+}
 
 void PlaybackWindows::showStatusWindow() {
     frmMisc& w = frmMisc::instance(&m_main);

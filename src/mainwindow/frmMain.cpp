@@ -155,10 +155,6 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
         *this, editor::EditorWidgets{tmrStopSnd, picDocument, picRightMenu, picRightShadow});
 
     m_form->installEventFilter(this);
-    frmMisc::handlers().stopTab = [this] { StopTab(); };
-    frmMisc::handlers().programChangeForTrack = [this] {
-        ProgramChange(0, BankSelectValue, FileManipulation::trackAt(m_view.CurrentTrack).Instrument);
-    };
 
     playbackWindows = std::make_unique<mainwindow::PlaybackWindows>(*this, *this);
     PlayTimer = &playbackWindows->PlayTimer();
@@ -168,10 +164,7 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
     updateCommandStates();
 }
 
-frmMain::~frmMain() {
-    frmMisc::handlers().stopTab = nullptr;
-    frmMisc::handlers().programChangeForTrack = nullptr;
-}
+frmMain::~frmMain() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Building the window

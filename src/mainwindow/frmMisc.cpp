@@ -68,11 +68,6 @@ struct Use {
 
 } // namespace
 
-frmMisc::Handlers& frmMisc::handlers() {
-    static Handlers h;
-    return h;
-}
-
 frmMisc& frmMisc::instance(QWidget* owner) {
     if (!g_instance)
         g_instance = new frmMisc(owner);
@@ -163,8 +158,8 @@ void frmMisc::buildPanels() {
     auto* saveScale = new QPushButton("Save", p4);
     saveScale->setObjectName("cmdSaveScale");
     saveScale->setGeometry(224, 80, 73, 25);
-    connect(cancelScale, &QPushButton::clicked, this, [] { run(handlers().cancelScaleSave); });
-    connect(saveScale, &QPushButton::clicked, this, [] { run(handlers().saveScale); });
+    connect(cancelScale, &QPushButton::clicked, this, [this] { run(handlers().cancelScaleSave); });
+    connect(saveScale, &QPushButton::clicked, this, [this] { run(handlers().saveScale); });
 
     QWidget* p5 = m_picMisc[5];
     icon(p5, 16, 16);
@@ -175,7 +170,7 @@ void frmMisc::buildPanels() {
     for (int i = 0; i < 5; ++i) {
         auto* b = new QPushButton(buttons[i], p5);
         b->setGeometry(8 + 60 * i, 64, 57, 25);
-        connect(b, &QPushButton::clicked, this, [i] {
+        connect(b, &QPushButton::clicked, this, [this, i] {
             try {
                 if (handlers().scalePrintButton)
                     handlers().scalePrintButton(i);
@@ -247,8 +242,8 @@ void frmMisc::buildPanels() {
     auto* ok = new QPushButton("OK", p9);
     ok->setObjectName("Command7");
     ok->setGeometry(136, 40, 65, 25);
-    connect(ok, &QPushButton::clicked, this, [] { run(handlers().tempoOk); });
-    connect(cancel, &QPushButton::clicked, this, [] { run(handlers().tempoCancel); });
+    connect(ok, &QPushButton::clicked, this, [this] { run(handlers().tempoOk); });
+    connect(cancel, &QPushButton::clicked, this, [this] { run(handlers().tempoCancel); });
 }
 
 void frmMisc::ShowMisc(int Index) {

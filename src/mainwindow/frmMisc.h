@@ -28,7 +28,8 @@ public:
     // Makes panel Index visible and sizes and titles the window for it. Shows nothing.
     void ShowMisc(int Index);
 
-    // What the links and buttons run; filled by the subsystems that own the uses.
+    // What the links and buttons of this window run. Whoever shows a panel fills its slots, so a
+    // window loaded afresh runs nothing left over from an earlier use.
     struct Handlers {
         std::function<void()> stopDrumBeat;        // frmToolbox.StopDrumBeat
         std::function<void()> stopMetronome;       // frmToolbox.StopMetronome
@@ -41,7 +42,7 @@ public:
         std::function<void(int button)> scalePrintButton;  // 0 Options .. 4 Neither
         std::function<void()> tempoOk, tempoCancel;  // Command7, Command8
     };
-    static Handlers& handlers();
+    Handlers& handlers() { return m_handlers; }
 
     void lblStopDrumMachine_Click();
     void Label1_Click();
@@ -68,6 +69,7 @@ private:
     QLabel* stopLink(QWidget* panel, const char* name, void (frmMisc::*handler)());
     void buildPanels();
 
+    Handlers m_handlers;
     std::array<QWidget*, kPanels> m_picMisc{};
     mainwindow::PictureBox* m_playback = nullptr;
     QWidget* m_marker = nullptr;

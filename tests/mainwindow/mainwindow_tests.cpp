@@ -470,18 +470,21 @@ TEST(StatusWindow, TempoCaptionIsNotCoveredByItsBox) {
 
 TEST(StatusWindow, StopLinksRunTheirStepsAndUnload) {
     std::vector<std::string> steps;
-    frmMisc::handlers().stopScaleLoop = [&] { steps.push_back("scale timer"); };
-    frmMisc::handlers().clearScaleHighlights = [&] { steps.push_back("highlights"); };
-    frmMisc::handlers().stopTuningLoop = [&] { steps.push_back("tuning timer"); };
-    frmMisc::handlers().programChangeForTrack = [&] { steps.push_back("program"); };
     frmMisc::instance().ShowMisc(3);
+    frmMisc::instance().handlers().stopScaleLoop = [&] { steps.push_back("scale timer"); };
+    frmMisc::instance().handlers().clearScaleHighlights = [&] { steps.push_back("highlights"); };
     frmMisc::instance().lblStopScale_Click();
     EXPECT_FALSE(frmMisc::isLoaded());
     frmMisc::instance().ShowMisc(6);
+    frmMisc::instance().handlers().stopTuningLoop = [&] { steps.push_back("tuning timer"); };
+    frmMisc::instance().handlers().programChangeForTrack = [&] { steps.push_back("program"); };
     frmMisc::instance().Label6_Click();
     EXPECT_FALSE(frmMisc::isLoaded());
     EXPECT_EQ(steps, (std::vector<std::string>{"scale timer", "highlights", "tuning timer", "program"}));
-    frmMisc::handlers() = {};
+    // A window loaded afresh runs nothing left from the last use.
+    frmMisc::instance().ShowMisc(3);
+    frmMisc::instance().lblStopScale_Click();
+    EXPECT_EQ(steps.size(), 4u);
 }
 
 class FilePropertiesTest : public ::testing::Test {

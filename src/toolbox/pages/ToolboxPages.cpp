@@ -87,8 +87,33 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
     h.restartSoundOff = [&w] { w.restartSoundOff(); };
     h.showHelp = [&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); };
     h.clearHoverHighlights = [&w] { clearHoverHighlights(w); };
-    h.showSavePrompt = [&w] { showMiscPanel(w, 4); };
-    h.showLoopStop = [&w] { showMiscPanel(w, 3); };
+    h.showSavePrompt = [&w, guard] {
+        showMiscPanel(w, 4, [guard](frmMisc& misc) {
+            misc.handlers().saveScale = [guard] {
+                const QString name = frmMisc::isLoaded() ? frmMisc::instance().txtScaleName()->text() : QString();
+                try {
+                    if (guard)
+                        guard->SaveUserScale(name);
+                } catch (...) {
+                }
+                // The prompt closes whatever the outcome.
+                frmMisc::Unload();
+            };
+            misc.handlers().cancelScaleSave = [] { frmMisc::Unload(); };
+        });
+    };
+    h.showLoopStop = [&w, guard] {
+        showMiscPanel(w, 3, [guard](frmMisc& misc) {
+            misc.handlers().stopScaleLoop = [guard] {
+                if (guard)
+                    guard->StopScaleLoop();
+            };
+            misc.handlers().clearScaleHighlights = [guard] {
+                if (guard)
+                    guard->ClearScaleHighlights();
+            };
+        });
+    };
     h.showPrintPanel = [&w, guard] {
         showMiscPanel(w, 5, [guard](frmMisc& misc) {
             scaleprint::PanelHooks hooks;
@@ -96,7 +121,7 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
             hooks.unload = [] { frmMisc::Unload(); };
             QPointer<scaleprint::ScalePrintPanel> printPanel =
                 new scaleprint::ScalePrintPanel(&misc, misc.picMisc(5), std::move(hooks));
-            frmMisc::handlers().scalePrintButton = [printPanel](int button) {
+            misc.handlers().scalePrintButton = [printPanel](int button) {
                 if (printPanel)
                     printPanel->button(button);
             };
@@ -107,27 +132,6 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
         if (guard)
             guard->InitScaleTypes();
     });
-
-    frmMisc::Handlers& misc = frmMisc::handlers();
-    misc.saveScale = [guard] {
-        const QString name = frmMisc::isLoaded() ? frmMisc::instance().txtScaleName()->text() : QString();
-        try {
-            if (guard)
-                guard->SaveUserScale(name);
-        } catch (...) {
-        }
-        // The prompt closes whatever the outcome.
-        frmMisc::Unload();
-    };
-    misc.cancelScaleSave = [] { frmMisc::Unload(); };
-    misc.stopScaleLoop = [guard] {
-        if (guard)
-            guard->StopScaleLoop();
-    };
-    misc.clearScaleHighlights = [guard] {
-        if (guard)
-            guard->ClearScaleHighlights();
-    };
 
     // The toolbox's own help link belongs to the Scale Manager's links: one of them lit at a time.
     auto& links = w.labels("lblScaleOption");

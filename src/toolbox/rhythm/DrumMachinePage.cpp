@@ -163,11 +163,6 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
     CommonDialog1.Filter = "Plectrona 3.x Drum Sequences|*.kzd";
     CommonDialog1.DefaultExt = "kzd";
 
-    QPointer<DrumMachinePage> self(this);
-    frmMisc::handlers().stopDrumBeat = [self] {
-        if (self)
-            self->StopDrumBeat();
-    };
     window.setInitialiser(toolbox::InitStep::DrumMachine, [this] { InitDrumMachine(); });
 }
 
@@ -289,6 +284,10 @@ void DrumMachinePage::PlayDrumBeat() {
     tmrDrumMachine->setEnabled(true);
     m_window.hide();
     frmMisc& misc = frmMisc::instance(&m_window);
+    misc.handlers().stopDrumBeat = [self = QPointer<DrumMachinePage>(this)] {
+        if (self)
+            self->StopDrumBeat();
+    };
     misc.show();
     misc.ShowMisc(0);
 }

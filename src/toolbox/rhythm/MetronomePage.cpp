@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRandomGenerator>
 
 namespace toolbox::rhythm {
@@ -210,6 +211,10 @@ void MetronomePage::StartMetronome() {
     // A start straight from the link skips the box's own check; apply it first.
     txtClickRate_Validate();
     frmMisc& misc = frmMisc::instance(&m_window);
+    misc.handlers().stopMetronome = [self = QPointer<MetronomePage>(this)] {
+        if (self)
+            self->StopMetronome();
+    };
     misc.ShowMisc(1);
     m_window.hide();
     misc.show();

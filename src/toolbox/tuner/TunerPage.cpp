@@ -422,7 +422,8 @@ void TunerPage::lstTunings_Click() {
 void TunerPage::startLoop() {
     TuningLoopStep = 0;
     m_looper->start();
-    frmMisc::Handlers& h = frmMisc::handlers();
+    frmMisc& misc = frmMisc::instance(&m_window);
+    frmMisc::Handlers& h = misc.handlers();
     QPointer<QTimer> looper(m_looper);
     h.stopTuningLoop = [looper] {
         if (looper)
@@ -431,7 +432,6 @@ void TunerPage::startLoop() {
     h.programChangeForTrack = [] {
         ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
     };
-    frmMisc& misc = frmMisc::instance(&m_window);
     misc.ShowMisc(6);
     showModal(misc);
 }

@@ -193,9 +193,9 @@ TEST_F(ToolboxPagesTest, SaveScalePromptSavesOrCancelsAndClosesEitherWay) {
         if (!r.boxTitle.isEmpty())
             boxes.answerMsgBox(platform::vbOK);
         if (r.save)
-            frmMisc::handlers().saveScale();
+            frmMisc::instance().handlers().saveScale();
         else
-            frmMisc::handlers().cancelScaleSave();
+            frmMisc::instance().handlers().cancelScaleSave();
         EXPECT_FALSE(frmMisc::isLoaded()) << r.name.toStdString();
         QStringList titles;
         for (const auto& s : boxes.shown())
@@ -217,10 +217,11 @@ TEST_F(ToolboxPagesTest, ScaleLoopStopAndPrintPanelGoThroughTheStatusWindow) {
     scale->lblScaleOption_Click(7);
     EXPECT_EQ(calls, QStringList{"modal Print Scale"});
     ASSERT_TRUE(frmMisc::isLoaded());
-    frmMisc::handlers().scalePrintButton(4);  // Neither
+    const auto printButton = frmMisc::instance().handlers().scalePrintButton;
+    printButton(4);  // Neither
     EXPECT_FALSE(frmMisc::isLoaded());
     // A button of a closed panel does nothing.
-    frmMisc::handlers().scalePrintButton(4);
+    printButton(4);
 }
 
 TEST_F(ToolboxPagesTest, ANotePreviewRestartsTheSoundOffTimer) {
