@@ -1,9 +1,9 @@
+#include "setup/FileAssociation.h"
 #include "setup/FolderList.h"
 #include "setup/Globals.h"
 #include "setup/InstallFiles.h"
-#include "setup/Module1.h"
+#include "setup/Shortcuts.h"
 #include "setup/frmMain.h"
-#include "setup/modKZ35INSTALL.h"
 
 #include "platform/dialogs/Dialogs.h"
 

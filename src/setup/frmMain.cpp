@@ -2,9 +2,9 @@
 
 #include "setup/FolderList.h"
 #include "setup/Globals.h"
-#include "setup/Module1.h"
 #include "setup/Pictures.h"
 #include "setup/ShapeBox.h"
+#include "setup/Shortcuts.h"
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"

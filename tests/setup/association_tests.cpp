@@ -1,6 +1,6 @@
 #include "SetupFixture.h"
 
-#include "setup/modKZ35INSTALL.h"
+#include "setup/FileAssociation.h"
 
 #include <QFileInfo>
 #include <QXmlStreamReader>

@@ -2,7 +2,7 @@
 
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"
-#include "setup/Module1.h"
+#include "setup/Shortcuts.h"
 
 #include <QFileInfo>
 

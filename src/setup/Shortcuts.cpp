@@ -1,4 +1,4 @@
-#include "setup/Module1.h"
+#include "setup/Shortcuts.h"
 
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"

@@ -1,4 +1,4 @@
-#include "setup/modKZ35INSTALL.h"
+#include "setup/FileAssociation.h"
 
 #include "setup/DesktopEntry.h"
 
