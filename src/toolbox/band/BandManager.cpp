@@ -6,7 +6,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
-#include "toolbox/scales/ClickLabel.h"
+#include "toolbox/shell/ToolLabel.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -155,13 +155,13 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     static const int places[6][2] = {{0, 3}, {0, 1}, {1, 2}, {1, 1}, {1, 0}, {0, 2}};  // panel, row
     for (int i = 0; i < 6; ++i) {
         QWidget* panel = places[i][0] == 0 ? m_bandPanel : m_gigPanel;
-        auto* l = new ClickLabel(QString::fromLatin1(captions[i]), panel);
+        auto* l = new ToolLabel(QString::fromLatin1(captions[i]), panel);
         l->setObjectName(QString("lblBandOption(%1)").arg(i));
         l->setCursor(Qt::PointingHandCursor);
         l->move(16, 226 + 18 * places[i][1]);
         l->adjustSize();
         l->onClick = [this, i] { lblBandOption_Click(i); };
-        l->onHover = [this, i] { hoverHighlight(m_options, i); };
+        l->onMouseMove = [this, i] { hoverHighlight(m_options, size_t(i)); };
         m_options[size_t(i)] = l;
     }
 }

@@ -20,7 +20,7 @@ class QPlainTextEdit;
 class QRadioButton;
 
 namespace toolbox {
-class ClickLabel;
+class ToolLabel;
 }
 
 namespace toolbox::band {
@@ -61,7 +61,7 @@ public:
     QLineEdit* txtyear() const { return m_year; }
     QPlainTextEdit* txtmemo() const { return m_memo; }
     QListWidget* File2() const { return m_gigs; }
-    ClickLabel* lblBandOption(int i) const { return m_options.at(size_t(i)); }
+    ToolLabel* lblBandOption(int i) const { return m_options.at(size_t(i)); }
     QWidget* picBandManager() const { return m_bandPanel; }
     QWidget* picGigManager() const { return m_gigPanel; }
 
@@ -88,7 +88,7 @@ private:
     QLineEdit* m_year = nullptr;
     QPlainTextEdit* m_memo = nullptr;
     QListWidget* m_gigs = nullptr;
-    std::array<ClickLabel*, 6> m_options{};
+    std::array<ToolLabel*, 6> m_options{};
 };
 
 }  // namespace toolbox::band

@@ -5,7 +5,7 @@
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/RtfReader.h"
-#include "toolbox/scales/ClickLabel.h"
+#include "toolbox/shell/ToolLabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,13 +31,13 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(
                                       "Print this Guitar Lesson"};
     static const int rows[5] = {3, 1, 2, -1, 0};
     for (int i = 0; i < 5; ++i) {
-        auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
+        auto* l = new ToolLabel(QString::fromLatin1(captions[i]), this);
         l->setObjectName(QString("lblLessonOption(%1)").arg(i));
         l->setCursor(Qt::PointingHandCursor);
         l->move(16, rows[i] < 0 ? 8 : 256 + 18 * rows[i]);
         l->adjustSize();
         l->onClick = [this, i] { lblLessonOption_Click(i); };
-        l->onHover = [this, i] { hoverHighlight(m_options, i); };
+        l->onMouseMove = [this, i] { hoverHighlight(m_options, size_t(i)); };
         m_options[size_t(i)] = l;
     }
     QFont title = m_options[3]->font();

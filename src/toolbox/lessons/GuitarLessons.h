@@ -11,7 +11,7 @@ class QListWidget;
 class QTextEdit;
 
 namespace toolbox {
-class ClickLabel;
+class ToolLabel;
 }
 
 namespace toolbox::lessons {
@@ -36,13 +36,13 @@ public:
 
     QListWidget* lstLessons() const { return m_list; }
     QTextEdit* txtLesson() const { return m_text; }
-    ClickLabel* lblLessonOption(int i) const { return m_options.at(size_t(i)); }
+    ToolLabel* lblLessonOption(int i) const { return m_options.at(size_t(i)); }
 
 private:
     GuitarLessonsHost m_host;
     QListWidget* m_list = nullptr;
     QTextEdit* m_text = nullptr;
-    std::array<ClickLabel*, 5> m_options{};
+    std::array<ToolLabel*, 5> m_options{};
 };
 
 }  // namespace toolbox::lessons

@@ -9,7 +9,6 @@
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/websites/SiteManager.h"
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -17,46 +16,21 @@ namespace toolbox::pages {
 
 namespace {
 
-// Label arrays of the pages that keep their own link labels; the window's hover reset covers
-// them too, except the Site Manager's, which stay lit.
-bool resetByWindow(const QString& name) {
-    static const char* const arrays[] = {"lblScaleOption(", "lblBandOption(", "lblLessonOption(", "nt_L(", "nt_A(",
-                                         "nt_D(", "nt_G(", "nt_B(", "nt_E("};
-    for (const char* a : arrays)
-        if (name.startsWith(QLatin1String(a)))
-            return true;
-    return false;
+// The page's links join the window's array of that name, so the window's hover reset and hover
+// rule cover them as they cover its own. The Site Manager's links are left out: they stay lit.
+template <class Link> void shareLinks(frmToolbox& w, const QString& name, int count, Link link) {
+    frmToolbox::Labels& a = w.labels(name);
+    if (static_cast<int>(a.size()) < count)
+        a.resize(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i)
+        a[static_cast<size_t>(i)] = link(i);
 }
 
-void clearHoverHighlights(frmToolbox& w) {
-    w.ClearHoverHighlights();
-    for (ClickLabel* l : w.findChildren<ClickLabel*>())
-        if (resetByWindow(l->objectName()))
-            l->SetForeColor(0);
-}
-
-// The window's own pointer moves reach the shell's handler; this adds the pages' labels.
-class HoverReset : public QObject {
-public:
-    explicit HoverReset(frmToolbox& w) : QObject(&w), m_window(w) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::MouseMove && watched == &m_window)
-            runHandler([this] { clearHoverHighlights(m_window); });
-        return false;
-    }
-
-private:
-    frmToolbox& m_window;
-};
-
-// The page fills its panel; the panel's pointer moves keep the window's hover reset.
-template <class Page> Page* placePage(frmToolbox& w, ToolPanel& panel, Page* page) {
+// The page fills its panel; the panel keeps the window's hover reset.
+template <class Page> Page* placePage(ToolPanel& panel, Page* page) {
     page->setGeometry(0, 0, panel.width(), panel.height());
     page->setMouseTracking(true);
     page->show();
-    panel.onMouseMove = [&w] { clearHoverHighlights(w); };
     return page;
 }
 
@@ -81,12 +55,12 @@ void showMiscPanel(frmToolbox& w, int index, const std::function<void(frmMisc&)>
 }
 
 void buildScalePage(frmToolbox& w, ToolPanel& panel) {
-    auto* page = placePage(w, panel, new scales::ScaleManager(&panel));
+    auto* page = placePage(panel, new scales::ScaleManager(&panel));
     QPointer<scales::ScaleManager> guard(page);
     scales::ScaleManagerHost h;
     h.restartSoundOff = [&w] { w.restartSoundOff(); };
     h.showHelp = [&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); };
-    h.clearHoverHighlights = [&w] { clearHoverHighlights(w); };
+    h.clearHoverHighlights = [&w] { w.ClearHoverHighlights(); };
     h.showSavePrompt = [&w, guard] {
         showMiscPanel(w, 4, [guard](frmMisc& misc) {
             misc.handlers().saveScale = [guard] {
@@ -133,26 +107,15 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
             guard->InitScaleTypes();
     });
 
-    // The toolbox's own help link belongs to the Scale Manager's links: one of them lit at a time.
-    auto& links = w.labels("lblScaleOption");
-    if (links.size() > 8 && links[8]) {
-        ToolLabel* help = links[8];
+    // The toolbox's own help link is item 8 of the Scale Manager's links: one of the nine lit at a time.
+    shareLinks(w, "lblScaleOption", 8, [page](int i) { return page->lblScaleOption(i); });
+    for (int i = 0; i < 8; ++i)
+        page->lblScaleOption(i)->onMouseMove = [&w, i] { w.lblScaleOption_MouseMove(i); };
+    if (ToolLabel* help = w.labels("lblScaleOption").size() > 8 ? w.labels("lblScaleOption")[8] : nullptr)
         help->onClick = [&w] { w.ShowToolHelp(11); };
-        help->onMouseMove = [&w, guard] {
-            w.lblScaleOption_MouseMove(8);
-            if (guard)
-                for (int i = 0; i < 8; ++i)
-                    guard->lblScaleOption(i)->SetForeColor(0);
-        };
-        for (int i = 0; i < 8; ++i) {
-            ClickLabel* l = page->lblScaleOption(i);
-            l->onHover = [prev = l->onHover, help] {
-                if (prev)
-                    prev();
-                help->setForeColor(kBlack);
-            };
-        }
-    }
+    static const char* const noteArrays[scales::kStrings] = {"nt_L", "nt_A", "nt_D", "nt_G", "nt_B", "nt_E"};
+    for (int s = 0; s < scales::kStrings; ++s)
+        shareLinks(w, noteArrays[s], scales::kSlots, [page, s](int k) { return page->noteLabel(s, k); });
 }
 
 }  // namespace
@@ -161,8 +124,8 @@ void install(MainLists lists) {
     chordpage::install(lists.refreshChordTypes);
 
     frmToolbox::registerToolPage(GuitarLessons, [](frmToolbox& w, ToolPanel& panel) {
-        w.installEventFilter(new HoverReset(w));
-        auto* page = placePage(w, panel, new lessons::GuitarLessons(&panel));
+        auto* page = placePage(panel, new lessons::GuitarLessons(&panel));
+        shareLinks(w, "lblLessonOption", 5, [page](int i) { return page->lblLessonOption(i); });
         page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }});
         QPointer<lessons::GuitarLessons> guard(page);
         w.setInitialiser(InitStep::LessonFolder, [guard] {
@@ -171,7 +134,8 @@ void install(MainLists lists) {
         });
     });
     frmToolbox::registerToolPage(BandManager, [](frmToolbox& w, ToolPanel& panel) {
-        auto* page = placePage(w, panel, new band::BandManager(&panel));
+        auto* page = placePage(panel, new band::BandManager(&panel));
+        shareLinks(w, "lblBandOption", 6, [page](int i) { return page->lblBandOption(i); });
         page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }});
         QPointer<band::BandManager> guard(page);
         w.setInitialiser(InitStep::GigManager, [guard] {
@@ -183,8 +147,9 @@ void install(MainLists lists) {
                 guard->LoadFirstMember();
         });
     });
-    frmToolbox::registerToolPage(SiteManager, [refreshSites = lists.refreshSites](frmToolbox& w, ToolPanel& panel) {
-        auto* page = placePage(w, panel, new websites::SiteManager(&panel));
+    frmToolbox::registerToolPage(SiteManager, [refreshSites = lists.refreshSites](frmToolbox& w,
+                                                                                  ToolPanel& panel) {
+        auto* page = placePage(panel, new websites::SiteManager(&panel));
         page->setHost({[&w](int topic) { w.ShowToolHelp(static_cast<int16_t>(topic)); }, refreshSites});
         QPointer<websites::SiteManager> guard(page);
         w.setInitialiser(InitStep::WebsiteFolder, [guard] {

@@ -141,17 +141,11 @@ void ScaleManager::buildControls() {
                                       "Hear this Scale looped",
                                       "Print this Scale..."};
     for (int i = 0; i < 8; ++i) {
-        auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
+        auto* l = new ToolLabel(QString::fromLatin1(captions[i]), this);
         l->setObjectName(QString("lblScaleOption(%1)").arg(i));
         l->setCursor(Qt::PointingHandCursor);
         l->onClick = [this, i] { lblScaleOption_Click(i); };
-        l->onHover = [this, i] {
-            if (m_options[size_t(i)]->ForeColor() == kHighlight)
-                return;
-            for (ClickLabel* o : m_options)
-                o->SetForeColor(0);
-            m_options[size_t(i)]->SetForeColor(kHighlight);
-        };
+        l->onMouseMove = [this, i] { hoverHighlight(m_options, size_t(i)); };
         m_options[size_t(i)] = l;
     }
     QFont bold = m_options[4]->font();
@@ -204,14 +198,14 @@ void ScaleManager::buildControls() {
     for (int s = 0; s < kStrings; ++s)
         for (int k = 0; k < kSlots; ++k) {
             static const char* names = "LADGBE";
-            auto* l = new ClickLabel("0", tab);
+            auto* l = new ToolLabel("0", tab);
             l->setObjectName(QString("nt_%1(%2)").arg(QChar(names[s])).arg(k));
             l->setAutoFillBackground(false);
             l->move(px(360 + 480 * k), px(kLabelTop[size_t(s)]));
             l->adjustSize();
             l->onClick = [this, s, k] { PlayScaleNote(s, k); };
-            l->onHover = [this, s, k] {
-                ClickLabel* me = m_notes[size_t(s)][size_t(k)];
+            l->onMouseMove = [this, s, k] {
+                ToolLabel* me = m_notes[size_t(s)][size_t(k)];
                 me->setCursor(me->text().isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
                 if (m_host.clearHoverHighlights)
                     m_host.clearHoverHighlights();
@@ -252,7 +246,7 @@ void ScaleManager::buildControls() {
             m_creator[size_t(s)][size_t(c)] = d;
         }
     for (int i = 0; i < kStrings; ++i) {
-        auto* clear = new ClickLabel(QStringLiteral("\u00D7"), this);
+        auto* clear = new ToolLabel(QStringLiteral("\u00D7"), this);
         clear->setObjectName(QString("imgClearScaleString(%1)").arg(i));
         clear->setCursor(Qt::PointingHandCursor);
         clear->setGeometry(px(5280), px(kClearTop[size_t(i)]), 16, 16);
@@ -353,7 +347,7 @@ void ScaleManager::ClearScaleFretboard() {
         for (ShapeDot* d : s)
             d->hide();
     for (auto& s : m_notes)
-        for (ClickLabel* l : s) {
+        for (ToolLabel* l : s) {
             l->setText(QString());
             l->adjustSize();
         }
@@ -571,20 +565,13 @@ void ScaleManager::PlayCreatorNote(int16_t note) {
 }
 
 void ScaleManager::HoverHighlightNote(int string, int index) {
-    ClickLabel* me = m_notes[size_t(string)][size_t(index)];
-    if (me->ForeColor() == kHighlight)
-        return;
-    for (ClickLabel* l : m_notes[size_t(string)])
-        l->SetForeColor(0);
-    me->SetForeColor(kHighlight);
+    hoverHighlight(m_notes[size_t(string)], size_t(index));
 }
 
 void ScaleManager::ResetHoverColours() {
-    for (ClickLabel* l : m_options)
-        l->SetForeColor(0);
+    resetLabelColours(m_options);
     for (auto& s : m_notes)
-        for (ClickLabel* l : s)
-            l->SetForeColor(0);
+        resetLabelColours(s);
 }
 
 void ScaleManager::StartScaleLoop() {

@@ -4,7 +4,7 @@
 
 #include "toolbox/scales/ScaleTypes.h"
 
-#include "toolbox/scales/ClickLabel.h"
+#include "toolbox/shell/ToolLabel.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -34,7 +34,7 @@ private:
     uint32_t m_fill = 0x00FFFF;
 };
 
-using toolbox::ClickLabel;
+using toolbox::ToolLabel;
 
 // What the page needs of the window around it.
 struct ScaleManagerHost {
@@ -96,13 +96,13 @@ public:
     ScalePrintSource printSource() const;
 
     // Controls.
-    ClickLabel* lblScaleOption(int i) const { return m_options.at(size_t(i)); }
+    ToolLabel* lblScaleOption(int i) const { return m_options.at(size_t(i)); }
     QListWidget* scType() const { return m_scType; }
     QListWidget* ScKey() const { return m_scKey; }
     QScrollBar* MarkerEdit1() const { return m_marker; }
     ShapeDot* scaleDot(int string, int i) const { return m_dots.at(size_t(string)).at(size_t(i)); }
     ShapeDot* creatorDot(int string, int i) const { return m_creator.at(size_t(string)).at(size_t(i)); }
-    ClickLabel* noteLabel(int string, int i) const { return m_notes.at(size_t(string)).at(size_t(i)); }
+    ToolLabel* noteLabel(int string, int i) const { return m_notes.at(size_t(string)).at(size_t(i)); }
     QTimer* tmrScaleLooper() const { return m_looper; }
     QWidget* PicScaleCreator() const { return m_creatorPic; }
     QLabel* picScaleFretboard() const { return m_fretboard; }
@@ -119,7 +119,7 @@ private:
     void selectType(int row);
 
     ScaleManagerHost m_host;
-    std::array<ClickLabel*, 8> m_options{};
+    std::array<ToolLabel*, 8> m_options{};
     QListWidget* m_scType = nullptr;
     QListWidget* m_scKey = nullptr;
     QScrollBar* m_marker = nullptr;
@@ -129,7 +129,7 @@ private:
     FretboardPicture m_picture = FretboardPicture::DesignCopy;
     std::array<std::array<ShapeDot*, kFretDots>, kStrings> m_dots{};
     std::array<std::array<ShapeDot*, kSlots>, kStrings> m_creator{};
-    std::array<std::array<ClickLabel*, kSlots>, kStrings> m_notes{};
+    std::array<std::array<ToolLabel*, kSlots>, kStrings> m_notes{};
     QWidget* m_creatorPic = nullptr;
     QTimer* m_looper = nullptr;
     bool m_selecting = false;

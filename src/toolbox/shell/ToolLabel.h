@@ -1,6 +1,7 @@
 #pragma once
 // A label of the toolbox: a link or a read-out with a VB-style text colour (&HBBGGRR, or a system
 // colour &H800000nn) and click, mouse-down and mouse-move callbacks that never let a failure out.
+// Every page's links are these, and every link array lights by the one rule below.
 
 #include <QLabel>
 
@@ -53,5 +54,22 @@ private:
 
 // Runs a handler at the edge of the event loop: nothing escapes.
 void runHandler(const std::function<void()>& f);
+
+// Turns every label of a link array black; missing members are skipped.
+template <class Labels> void resetLabelColours(const Labels& labels) {
+    for (ToolLabel* l : labels)
+        if (l)
+            l->setForeColor(kBlack);
+}
+
+// The hover rule of a link array: the label at index lit, the others black. A label already lit
+// changes nothing, so moving over it repaints nothing.
+template <class Labels> void hoverHighlight(const Labels& labels, size_t index) {
+    ToolLabel* lit = labels[index];
+    if (lit->ForeColor() == kHoverColour)
+        return;
+    resetLabelColours(labels);
+    lit->setForeColor(kHoverColour);
+}
 
 }  // namespace toolbox

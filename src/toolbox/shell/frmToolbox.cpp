@@ -306,20 +306,12 @@ void frmToolbox::HideAllTools() {
         vb::guarded([p] { p->hide(); });
 }
 
-void frmToolbox::ResetLabelColors(Labels& labels) {
-    for (ToolLabel* l : labels)
-        if (l)
-            l->setForeColor(kBlack);
-}
+void frmToolbox::ResetLabelColors(Labels& labels) { resetLabelColours(labels); }
 
 void frmToolbox::HoverHighlight(Labels& labels, int Index) {
     if (Index < 0 || Index >= static_cast<int>(labels.size()) || !labels[static_cast<size_t>(Index)])
         throw vb::RangeError();
-    ToolLabel* l = labels[static_cast<size_t>(Index)];
-    if (l->ForeColor() == kHoverColour)
-        return;
-    ResetLabelColors(labels);
-    l->setForeColor(kHoverColour);
+    hoverHighlight(labels, static_cast<size_t>(Index));
 }
 
 void frmToolbox::ClearHoverHighlights() {

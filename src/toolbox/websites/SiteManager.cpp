@@ -3,7 +3,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
-#include "toolbox/scales/ClickLabel.h"
+#include "toolbox/shell/ToolLabel.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,18 +62,13 @@ SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent
     static const char* captions[4] = {"Learn to use the Website Manager...", "Delete the selected Website",
                                       "Save the current Website", "Go to the current Website"};
     for (int i = 0; i < 4; ++i) {
-        auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
+        auto* l = new ToolLabel(QString::fromLatin1(captions[i]), this);
         l->setObjectName(QString("lblWebsiteOption(%1)").arg(i));
         l->setCursor(Qt::PointingHandCursor);
         l->move(16, 256 + 18 * i);
         l->adjustSize();
         l->onClick = [this, i] { lblWebsiteOption_Click(i); };
-        l->onHover = [this, i] {
-            std::array<ClickLabel*, 4> all;
-            for (int k = 0; k < 4; ++k)
-                all[size_t(k)] = static_cast<ClickLabel*>(m_options[size_t(k)]);
-            hoverHighlight(all, i);
-        };
+        l->onMouseMove = [this, i] { hoverHighlight(m_options, size_t(i)); };
         m_options[size_t(i)] = l;
     }
 }

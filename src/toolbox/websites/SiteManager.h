@@ -13,6 +13,10 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 
+namespace toolbox {
+class ToolLabel;
+}
+
 namespace toolbox::websites {
 
 struct SiteManagerHost {
@@ -37,7 +41,7 @@ public:
     QLineEdit* siteURL() const { return m_url; }
     QPlainTextEdit* txtDesc() const { return m_desc; }
     QListWidget* sitesList() const { return m_list; }
-    QLabel* lblWebsiteOption(int i) const { return m_options.at(size_t(i)); }
+    ToolLabel* lblWebsiteOption(int i) const { return m_options.at(size_t(i)); }
 
 private:
     SiteManagerHost m_host;
@@ -45,7 +49,7 @@ private:
     QLineEdit* m_url = nullptr;
     QPlainTextEdit* m_desc = nullptr;
     QListWidget* m_list = nullptr;
-    std::array<QLabel*, 4> m_options{};
+    std::array<ToolLabel*, 4> m_options{};
 };
 
 }  // namespace toolbox::websites

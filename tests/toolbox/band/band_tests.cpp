@@ -4,7 +4,7 @@
 #include "platform/userdata/UserData.h"
 #include "render/DrawingSurface.h"
 #include "toolbox/band/BandManager.h"
-#include "toolbox/scales/ClickLabel.h"
+#include "toolbox/shell/ToolLabel.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/GuitarLessons.h"
 #include "toolbox/lessons/RtfReader.h"
-#include "toolbox/scales/ClickLabel.h"
+#include "toolbox/shell/ToolLabel.h"
 
 #include <QFile>
 #include <QListWidget>

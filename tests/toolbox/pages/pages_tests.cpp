@@ -233,20 +233,20 @@ TEST_F(ToolboxPagesTest, ANotePreviewRestartsTheSoundOffTimer) {
 TEST_F(ToolboxPagesTest, HoverResetCoversThePagesLabelsButNotTheSiteLinks) {
     auto* lessons = page<lessons::GuitarLessons>(GuitarLessons);
     auto* sites = page<websites::SiteManager>(SiteManager);
-    auto* bandLink = dynamic_cast<ClickLabel*>(window->findChild<QLabel*>("lblBandOption(0)"));
+    auto* bandLink = dynamic_cast<ToolLabel*>(window->findChild<QLabel*>("lblBandOption(0)"));
     ASSERT_NE(bandLink, nullptr);
-    lessons->lblLessonOption(1)->SetForeColor(kHoverColour);
-    bandLink->SetForeColor(kHoverColour);
-    scale->lblScaleOption(2)->SetForeColor(kHoverColour);
-    static_cast<ClickLabel*>(sites->lblWebsiteOption(3))->SetForeColor(kHoverColour);
+    lessons->lblLessonOption(1)->setForeColor(kHoverColour);
+    bandLink->setForeColor(kHoverColour);
+    scale->lblScaleOption(2)->setForeColor(kHoverColour);
+    sites->lblWebsiteOption(3)->setForeColor(kHoverColour);
     window->picTool(ScaleManager)->onMouseMove();
     EXPECT_EQ(lessons->lblLessonOption(1)->ForeColor(), kBlack);
     EXPECT_EQ(bandLink->ForeColor(), kBlack);
     EXPECT_EQ(scale->lblScaleOption(2)->ForeColor(), kBlack);
-    EXPECT_EQ(static_cast<ClickLabel*>(sites->lblWebsiteOption(3))->ForeColor(), kHoverColour);
+    EXPECT_EQ(sites->lblWebsiteOption(3)->ForeColor(), kHoverColour);
 
     // The window's own background resets them as well.
-    bandLink->SetForeColor(kHoverColour);
+    bandLink->setForeColor(kHoverColour);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &move);
     EXPECT_EQ(bandLink->ForeColor(), kBlack);
@@ -255,11 +255,24 @@ TEST_F(ToolboxPagesTest, HoverResetCoversThePagesLabelsButNotTheSiteLinks) {
     ToolLabel* help = window->labels("lblScaleOption")[8];
     help->mouseMove();
     EXPECT_EQ(help->ForeColor(), kHoverColour);
-    scale->lblScaleOption(0)->onHover();
+    scale->lblScaleOption(0)->onMouseMove();
     EXPECT_EQ(help->ForeColor(), kBlack);
     EXPECT_EQ(scale->lblScaleOption(0)->ForeColor(), kHoverColour);
     help->mouseMove();
     EXPECT_EQ(scale->lblScaleOption(0)->ForeColor(), kBlack);
+}
+
+// A real pointer move over a page's link lights it and stops there: the panel under it would
+// otherwise reset every link at once.
+TEST_F(ToolboxPagesTest, APointerMoveOverAPageLinkLeavesItLit) {
+    for (const char* name : {"lblBandOption(1)", "lblLessonOption(2)", "lblScaleOption(3)", "nt_A(0)"}) {
+        auto* link = window->findChild<ToolLabel*>(name);
+        ASSERT_NE(link, nullptr) << name;
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), link->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(link, &move);
+        EXPECT_EQ(link->ForeColor(), kHoverColour) << name;
+    }
 }
 
 }  // namespace
