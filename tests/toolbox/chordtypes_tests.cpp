@@ -98,8 +98,8 @@ TEST_F(ChordTypesTest, UnsafeNamesAndMissingFilesAreRefused) {
     for (const QString& bad : {QString(), QString("../x"), QString("a/b"), QString("..")})
         EXPECT_THROW(toolbox::writeChordTypeFile(folder, bad, "1"), std::runtime_error) << bad.toStdString();
     EXPECT_FALSE(QFile::exists(root.path() + "/../x"));
-    EXPECT_EQ(toolbox::readChordTypeField(folder + "/nothing here"), QString());
-    EXPECT_EQ(toolbox::readChordTypeField({}), QString());
+    EXPECT_EQ(toolbox::readFirstField(folder + "/nothing here"), QString());
+    EXPECT_EQ(toolbox::readFirstField({}), QString());
 }
 
 }  // namespace

@@ -365,7 +365,7 @@ void ChordsManager::lstType_Click() {
     vb::guarded([this, &field] {
         if (const QListWidgetItem* item = lstType->currentItem();
             item && platform::isSafeFileName(item->text()))
-            field = toolbox::readChordTypeField(QDir(m_folder).filePath(item->text()));
+            field = toolbox::readFirstField(QDir(m_folder).filePath(item->text()));
     });
     txtChordLoader->setText(field);
     const toolbox::ChordTypeFlags flags = toolbox::chordTypeFlags(field);

@@ -79,11 +79,11 @@ QString firstField(const QByteArray& bytes) {
     return text.section(QLatin1Char(','), 0, 0).trimmed();
 }
 
-QString readChordTypeField(const QString& path) {
+QString readFirstField(const QString& path) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
         return {};
-    return firstField(f.readAll());
+    return firstField(f.read(kFirstFieldBytes));
 }
 
 ChordTypeFlags chordTypeFlags(const QString& field) {

@@ -35,11 +35,13 @@ bool InitChordTypes(const std::function<void(const QString& name)>& onFailure = 
 // Throws std::runtime_error when the name is not a safe file name or the file cannot be written.
 void writeChordTypeFile(const QString& folder, const QString& name, const QString& text);
 
-// The first field of a chord-type file: its first line up to the first comma (a quoted field up to
-// its closing quote), blanks around it dropped. "" when the file cannot be read.
-QString readChordTypeField(const QString& path);
-// The field's first value, read from the bytes of a file.
+// The first field of a user-data file (chord type, scale type, tuning): its first line up to the
+// first comma (a quoted field up to its closing quote), blanks around it dropped.
 QString firstField(const QByteArray& bytes);
+// Such a file is one short line; no more than this is read of it.
+constexpr qint64 kFirstFieldBytes = 64 * 1024;
+// The first field of the file at path; "" when the file cannot be read.
+QString readFirstField(const QString& path);
 
 // Characters 0..21 of a field as numbers: a digit gives its value, anything else or a missing
 // position gives 0; characters after the 22nd are ignored.

@@ -36,7 +36,7 @@ void writeType(const QString& name, const QString& text) {
 }
 
 IntervalFlags readTypeFlags(const QString& name) {
-    return chordTypeFlags(readChordTypeField(platform::userDataFile(QStringLiteral("My Chord Types"), name)));
+    return chordTypeFlags(readFirstField(platform::userDataFile(QStringLiteral("My Chord Types"), name)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "toolbox/ChordTypes/ChordTypes.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,7 +329,7 @@ void ScaleManager::scType_Click() {
         },
     });
     const int offset = keyOffset(m_scKey->currentItem() ? m_scKey->currentItem()->text() : QString());
-    txt_scale = item ? readScaleLine(QDir(folder()).filePath(item->text())) : QString();
+    txt_scale = item ? toolbox::readFirstField(QDir(folder()).filePath(item->text())) : QString();
     ScaleDigitsStore = digitsOfLine(txt_scale);
     vb::guarded([&] { ShowScale(offset, ScaleDigitsStore); });
     m_options[4]->move(m_options[5]->x() + m_options[5]->width() + 4, m_options[4]->y());

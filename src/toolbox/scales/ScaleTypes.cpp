@@ -97,14 +97,6 @@ void ensureBuiltInScaleTypes(const QString& folder) {
     }
 }
 
-QString readScaleLine(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    // One line of 30 digits; a huge file is not a scale type.
-    return toolbox::firstField(f.read(64 * 1024));
-}
-
 QString ReadScaleDigit(const QString& line, int n) {
     if (n < 0 || n >= line.size())
         return {};

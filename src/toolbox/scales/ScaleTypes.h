@@ -45,9 +45,6 @@ void WriteScaleFile(const QString& folder, const QString& name, const std::array
 // Throws std::runtime_error when it cannot.
 void ensureBuiltInScaleTypes(const QString& folder);
 
-// The first field of the file's first line; "" when it cannot be read.
-QString readScaleLine(const QString& path);
-
 using ScaleDigits = std::array<QString, kDigits>;
 // Character n of the line, or "" past its end (ReadScaleDigit).
 QString ReadScaleDigit(const QString& line, int n);

@@ -2,6 +2,8 @@
 // A saved tuning: one file per tuning in "My Tunings", named after it, whose first field holds seven
 // capital letters, lowest string first; "A" + i names item i of that string's 25-note list. Qt Core only.
 
+#include "toolbox/ChordTypes/ChordTypes.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -10,7 +12,7 @@
 namespace toolbox::tuner {
 
 // A tuning file is one short line; more than this is not read.
-constexpr qint64 kMaxTuningBytes = 64 * 1024;
+constexpr qint64 kMaxTuningBytes = toolbox::kFirstFieldBytes;
 
 // The seven list items a file names, lowest string first; nullopt when the file is damaged: its first
 // field does not start with seven letters "A" to "Y". Characters after the seventh are ignored.

@@ -6,6 +6,7 @@
 #include "playback/MIDI_OUT.h"
 #include "platform/vb/Vb.h"
 #include "toolbox/scales/ScaleManager.h"
+#include "toolbox/ChordTypes/ChordTypes.h"
 #include "toolbox/scales/ScaleTypes.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ TEST(ScaleFiles, BuiltInsAreWrittenOnceAsPaddedThirtyDigitLines) {
     EXPECT_EQ(bytesOf(folder + "/Major"), "024990249912499124992459999999\r\n");
     EXPECT_EQ(bytesOf(folder + "/Basic Pentatonic"), "039990299902999029990399903999\r\n");
     for (const QString& f : files)
-        EXPECT_EQ(ts::readScaleLine(folder + "/" + f).size(), 30) << f.toStdString();
+        EXPECT_EQ(toolbox::readFirstField(folder + "/" + f).size(), 30) << f.toStdString();
     // A folder with the user's types is left alone.
     QFile::remove(folder + "/Major");
     ts::ensureBuiltInScaleTypes(folder);
