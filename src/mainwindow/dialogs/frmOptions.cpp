@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/fonts/Fonts.h"
+#include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 
@@ -103,6 +104,24 @@ private:
     QListWidget* m_list;
     int m_newIndex = -1;
 };
+
+void dialogs::OpenChosenMIDIDevice(MIDIDeviceList& devices) {
+    int32_t id = 0;
+    try {
+        id = devices.ItemData(MIDIDeviceIndex);
+    } catch (const vb::RangeError&) {
+        // Past the end with no synthesizer listed, the lookup fails as the stored one did.
+        int synth = 0;
+        while (devices.ItemData(synth) != -1)
+            ++synth;
+        MIDIDeviceIndex = static_cast<int16_t>(synth);
+        vb::guarded([synth] {
+            platform::SaveSetting(options::kApp, options::kSection, "OPTC", QString::number(synth));
+        });
+        id = -1;
+    }
+    OpenMIDIOut(static_cast<int16_t>(id));
+}
 
 frmOptions& frmOptions::instance(dialogs::DialogHost& host) {
     if (isLoaded())

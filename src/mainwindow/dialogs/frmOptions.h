@@ -19,6 +19,13 @@ class QLineEdit;
 class QListWidget;
 class QScrollBar;
 
+namespace dialogs {
+// Opens the device of entry MIDIDeviceIndex of the filled list. A stored entry that is no longer
+// there (a port unplugged, options from another machine) falls back to the built-in synthesizer
+// and stores that; with no synthesizer listed either, the list's own failure stands.
+void OpenChosenMIDIDevice(MIDIDeviceList& devices);
+}  // namespace dialogs
+
 class frmOptions : public QDialog {
     Q_OBJECT
 public:

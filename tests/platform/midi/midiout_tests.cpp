@@ -23,27 +23,30 @@ protected:
         pm::setProvider(nullptr);
         qunsetenv("PLECTRONA_MIDI_LOG");
     }
-    pm::RecordingMidi &rec = pm::RecordingMidi::instance();
+    pm::RecordingMidi& rec = pm::RecordingMidi::instance();
 };
 
 struct TextCase {
     pm::ShortMessage m;
-    const char *text;
+    const char* text;
 };
 
 TEST(ShortMessageText, BytesAsBuiltWithOneDataByteForProgramChange) {
     const TextCase cases[] = {
-        {{0xB0, 0, 128}, "B0 00 80"}, {{0xC2, 0x19, 0}, "C2 19"},    {{0x92, 0x43, 0x46}, "92 43 46"},
-        {{0xD0, 5, 0}, "D0 05"},      {{0x92, -6, 40}, "92 -06 28"}, {{0x90, 60, 300}, "90 3C 12C"},
+        {{0xB0, 0, 128}, "B0 00 80"},        {{0xC2, 0x19, 0}, "C2 19"},
+        {{0x92, 0x43, 0x46}, "92 43 46"},    {{0xD0, 5, 0}, "D0 05"},
+        {{0x92, -6, 40}, "92 -06 28"},       {{0x90, 60, 300}, "90 3C 12C"},
+        {{0xC4, 0, 128, false}, "C4 00 80"},  // bank select on channel 20
+
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(c.m.text(), QString::fromLatin1(c.text)) << c.text;
 }
 
 struct WireCase {
-    const char *name;
+    const char* name;
     pm::ShortMessage m;
-    std::vector<int> bytes; // empty: dropped
+    std::vector<int> bytes;  // empty: dropped
 };
 
 TEST(WireBytes, NoDataByteOfHighBitOrChannelAbove15EverReachesTheWire) {
@@ -61,7 +64,7 @@ TEST(WireBytes, NoDataByteOfHighBitOrChannelAbove15EverReachesTheWire) {
         {"status past a byte", {0x100, 1, 2}, {}},
         {"data byte not a status", {0x40, 1, 2}, {}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const pm::WireMessage w = pm::toWire(c.m);
         std::vector<int> got(w.bytes, w.bytes + w.size);
         EXPECT_EQ(got, c.bytes) << c.name;
@@ -105,7 +108,7 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     pm::midiOutClose(h);
     qunsetenv("PLECTRONA_MIDI_LOG");
     int32_t h2 = 0;
-    pm::midiOutOpen(h2, -1); // closes the log
+    pm::midiOutOpen(h2, -1);  // closes the log
     pm::midiOutClose(h2);
 
     QFile f(path);
@@ -135,4 +138,4 @@ TEST(MidiFactory, TestRunsGetTheRecordingDevice) {
     EXPECT_EQ(&pm::defaultProvider(), &pm::RecordingMidi::instance());
 }
 
-} // namespace
+}  // namespace
