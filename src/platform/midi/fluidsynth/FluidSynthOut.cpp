@@ -473,9 +473,12 @@ QStringList FluidSynthDevice::audioDrivers() {
         delete_fluid_settings(s);
     }
     available.removeAll(QStringLiteral("file"));
+    // FluidSynth's SDL driver plays only once the program has started SDL itself, which this one
+    // never does; SDL would reach the same servers and cards as the drivers here anyway.
+    available.removeAll(QStringLiteral("sdl2"));
     // Sound servers first, so the card stays shared; then the card itself; then the rest.
     QStringList ordered;
-    for (const char* d : {"pipewire", "pulseaudio", "alsa", "jack", "sdl2", "oss", "portaudio"})
+    for (const char* d : {"pipewire", "pulseaudio", "alsa", "jack", "oss", "portaudio"})
         if (available.removeAll(QLatin1String(d)))
             ordered << QLatin1String(d);
     return ordered + available;
