@@ -2,6 +2,7 @@
 //
 //   startup_probe [runs]         writes a 4-track, 200-bar song, starts itself that many times
 //                                (5 by default) and prints each time and the median, in ms
+//   startup_probe --song FILE TRACKS BARS   only writes such a song (8 chords a bar) to FILE
 //   startup_probe --child SONG   the program as main.cpp starts it; prints the time from the
 //                                parent's clock reading before the start to the first paint
 //                                of the main window after start-up, then ends at once
@@ -37,7 +38,7 @@ long long nowNs() {
     return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
-QByteArray song() {
+QByteArray song(int tracks = 4, int bars = 200) {
     FileManipulation::ResetDocument();
     TabFile f = Document;
     f.Title = QStringLiteral("Start-up");
@@ -51,8 +52,10 @@ QByteArray song() {
             chord.note(s).Fret = QString::number((c + s) % 12);
         bar.Chords.push_back(chord);
     }
-    track.Bars.assign(200, bar);
-    f.Tracks.assign(4, track);
+    track.Bars.assign(static_cast<size_t>(bars), bar);
+    f.Tracks.assign(static_cast<size_t>(tracks), track);
+    for (int t = 0; t < tracks; ++t)
+        f.Tracks[static_cast<size_t>(t)].MIDIChannel = static_cast<int16_t>(t < 9 ? t : t + 1);
     return document::writeTabFile(f);
 }
 
@@ -150,6 +153,11 @@ int parent(int runs, const char* self) {
 int main(int argc, char** argv) {
     if (argc >= 3 && QByteArray(argv[1]) == "--child")
         return child(argc, argv);
+    if (argc >= 5 && QByteArray(argv[1]) == "--song") {
+        QFile f(QString::fromLocal8Bit(argv[2]));
+        return f.open(QIODevice::WriteOnly) && f.write(song(std::atoi(argv[3]), std::atoi(argv[4]))) > 0 ? 0
+                                                                                                         : 1;
+    }
     QCoreApplication app(argc, argv);
     return parent(argc >= 2 ? std::max(1, std::atoi(argv[1])) : 5, argv[0]);
 }

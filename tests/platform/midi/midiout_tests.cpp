@@ -105,6 +105,8 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
     pm::midiOutShortMsg(h, {0xB0, 0, 128});
     pm::midiOutShortMsg(h, {0xC0, 24, 0});
+    pm::midiOutShortMsg(h, {0xC4, 0, 128, false});  // bank select on channel 20
+    pm::midiOutShortMsg(h, {0x92, -6, 300});
     pm::midiOutClose(h);
     qunsetenv("PLECTRONA_MIDI_LOG");
     int32_t h2 = 0;
@@ -114,10 +116,12 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 4);
     const QRegularExpression line(QStringLiteral("^(\\d+) (.*)$"));
     EXPECT_EQ(line.match(lines[0]).captured(2), QStringLiteral("B0 00 80"));
     EXPECT_EQ(line.match(lines[1]).captured(2), QStringLiteral("C0 18"));
+    EXPECT_EQ(line.match(lines[2]).captured(2), QStringLiteral("C4 00 80"));
+    EXPECT_EQ(line.match(lines[3]).captured(2), QStringLiteral("92 -06 12C"));
     EXPECT_LE(line.match(lines[0]).captured(1).toLongLong(), line.match(lines[1]).captured(1).toLongLong());
 }
 

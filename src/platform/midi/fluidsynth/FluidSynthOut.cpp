@@ -250,6 +250,7 @@ public:
     // Called with the holder's lock.
     bool startOutput(const QStringList& drivers, const QString& file) {
         stopOutput();
+        ++output;
         limiter.reset();
         for (int i = 0; i < drivers.size(); ++i) {
             // The driver that worked last time is tried first.
@@ -286,6 +287,7 @@ public:
     }
 
     Clock::time_point outputStarted() const { return m_started; }
+    int output = 0;  // counts the outputs started; a port stops only its own
 
     // The synth works through what it was sent only while it renders; with no output running
     // this renders one block to nowhere, so a reset lands before the next output starts.
@@ -375,8 +377,8 @@ Holder& holder() {
 
 class FluidSynthPort : public OutputPort {
 public:
-    FluidSynthPort(std::shared_ptr<Synth> synth, Clock::time_point started)
-        : m_synth(std::move(synth)), m_started(started) {}
+    explicit FluidSynthPort(std::shared_ptr<Synth> synth)
+        : m_synth(std::move(synth)), m_started(m_synth->outputStarted()), m_output(m_synth->output) {}
     ~FluidSynthPort() override { close(); }
 
     int send(const ShortMessage& message) override {
@@ -437,9 +439,12 @@ public:
             return MMSYSERR_NOERROR;
         Holder& h = holder();
         std::lock_guard lock(h.mutex);
-        m_synth->stopOutput();
-        fluid_synth_all_sounds_off(m_synth->synth, -1);
-        m_synth->settle();
+        // A port opened since owns the output now; this one leaves it sounding.
+        if (m_synth->output == m_output) {
+            m_synth->stopOutput();
+            fluid_synth_all_sounds_off(m_synth->synth, -1);
+            m_synth->settle();
+        }
         m_synth.reset();
         return MMSYSERR_NOERROR;
     }
@@ -449,6 +454,7 @@ public:
 private:
     std::shared_ptr<Synth> m_synth;
     Clock::time_point m_started;
+    int m_output;
     std::array<bool, 16> m_sounding{};
     std::array<bool, 16> m_held{};
 };
@@ -516,7 +522,7 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
     h.synth->settle();
     if (!h.synth->startOutput(drivers, file))
         return MMSYSERR_NODRIVER;
-    port = std::make_unique<FluidSynthPort>(h.synth, h.synth->outputStarted());
+    port = std::make_unique<FluidSynthPort>(h.synth);
     return MMSYSERR_NOERROR;
 }
 
