@@ -165,6 +165,7 @@ struct ProgramEnded {};
 TEST_F(MainWindowTest, StartUpOpensTheStoredDeviceOrFallsBackToTheSynthesizer) {
     struct Row {
         const char* name;
+        bool synth;  // a SoundFont is installed: the synthesizer is listed first
         QStringList ports;
         const char* stored;  // OPTC
         int openResult;      // of every open
@@ -174,12 +175,29 @@ TEST_F(MainWindowTest, StartUpOpensTheStoredDeviceOrFallsBackToTheSynthesizer) {
         bool ends;
     };
     const Row rows[] = {
-        {"stored port", {"Port A", "Port B"}, "2", 0, true, "open 1", "2", false},
-        {"stored synthesizer", {"Port A"}, "0", 0, true, "open -1", "0", false},
-        {"position beyond the list", {"Port A"}, "3", 0, true, "open -1", "0", false},
-        {"position below the list", {}, "-4", 0, true, "open -1", "0", false},
-        {"no audio driver opens", {}, "0", pm::MMSYSERR_NODRIVER, true, "open -1", "0", true},
-        {"no audio driver opens, check off", {}, "0", pm::MMSYSERR_NODRIVER, false, "open -1", "0", false},
+        {"stored port", true, {"Port A", "Port B"}, "2", 0, true, "open 1", "2", false},
+        {"stored synthesizer", true, {"Port A"}, "0", 0, true, "open -1", "0", false},
+        {"position beyond the list", true, {"Port A"}, "3", 0, true, "open -1", "0", false},
+        {"position below the list", true, {}, "-4", 0, true, "open -1", "0", false},
+        {"beyond the list, no synthesizer listed",
+         false,
+         {"Port A", "Port B"},
+         "5",
+         0,
+         true,
+         "open 0",
+         "0",
+         false},
+        {"no audio driver opens", true, {}, "0", pm::MMSYSERR_NODRIVER, true, "open -1", "0", true},
+        {"no audio driver opens, check off",
+         true,
+         {},
+         "0",
+         pm::MMSYSERR_NODRIVER,
+         false,
+         "open -1",
+         "0",
+         false},
     };
     const QString song = writeFile("song.kz4", twoTrackSong());
     pm::RecordingMidi& rec = pm::RecordingMidi::instance();
@@ -190,6 +208,8 @@ TEST_F(MainWindowTest, StartUpOpensTheStoredDeviceOrFallsBackToTheSynthesizer) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         rec.reset();
+        if (!r.synth)
+            rec.mapperName.reset();
         rec.deviceNames = r.ports;
         rec.openResult = r.openResult;
         boxes.clear();

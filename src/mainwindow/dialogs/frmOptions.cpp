@@ -110,15 +110,11 @@ void dialogs::OpenChosenMIDIDevice(MIDIDeviceList& devices) {
     try {
         id = devices.ItemData(MIDIDeviceIndex);
     } catch (const vb::RangeError&) {
-        // Past the end with no synthesizer listed, the lookup fails as the stored one did.
-        int synth = 0;
-        while (devices.ItemData(synth) != -1)
-            ++synth;
-        MIDIDeviceIndex = static_cast<int16_t>(synth);
-        vb::guarded([synth] {
-            platform::SaveSetting(options::kApp, options::kSection, "OPTC", QString::number(synth));
-        });
-        id = -1;
+        // Entry 0 is the built-in synthesizer, which the list puts first, else the first device.
+        // An empty list fails here as the stored entry did.
+        id = devices.ItemData(0);
+        MIDIDeviceIndex = 0;
+        vb::guarded([] { platform::SaveSetting(options::kApp, options::kSection, "OPTC", "0"); });
     }
     OpenMIDIOut(static_cast<int16_t>(id));
 }
