@@ -236,6 +236,8 @@ public:
         fluid_settings_setint(s->settings, "audio.period-size", kPeriodSize);
         fluid_settings_setint(s->settings, "audio.periods", 2);
         fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
+        // Unconnected JACK ports play to nobody.
+        fluid_settings_setint(s->settings, "audio.jack.autoconnect", 1);
         s->synth = new_fluid_synth(s->settings);
         if (!s->synth)
             return nullptr;
