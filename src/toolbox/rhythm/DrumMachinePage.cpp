@@ -138,7 +138,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
 
     lstInstruments = new QComboBox(&panel);
     lstInstruments->setObjectName("lstInstruments");
-    lstInstruments->setEditable(true);
+    // Only a listed name has a note: a typed one would play note 0 and save as -35.
+    lstInstruments->setEditable(false);
     for (const char* n : document::kPercussionNames)
         lstInstruments->addItem(n);
     lstInstruments->setCurrentText("Acoustic Bass Drum");

@@ -2,6 +2,7 @@
 
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -112,11 +113,12 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     chkMetronomeJam->setGeometry(16, 168, 200, 20);
 
     caption("Preset Metronome Beats:", &panel, 240, 12);
-    lstBeats = new QListWidget(&panel);
+    lstBeats = new controls::ChoiceList(&panel);
     lstBeats->setObjectName("lstBeats");
     lstBeats->addItems(metronomePresets());
     lstBeats->setGeometry(240, 30, 185, 220);
-    connect(lstBeats, &QListWidget::itemClicked, this, [this] { runHandler([this] { lstBeats_Click(); }); });
+    connect(static_cast<controls::ChoiceList*>(lstBeats), &controls::ChoiceList::chosen, this,
+            [this] { runHandler([this] { lstBeats_Click(); }); });
 
     const char* links[] = {"Learn to use the Metronome...", "Hear this Metronome Beat"};
     for (int i = 0; i < 2; ++i) {

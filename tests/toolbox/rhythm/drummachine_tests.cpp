@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 using namespace toolbox;
 using namespace toolbox::rhythm;
@@ -44,6 +45,24 @@ TEST_F(DrumMachineTest, NamesAndNotesFollowTheMachinesOwnTable) {
     EXPECT_EQ(GetShortFileName("C:\\beats\\rock.kzd"), "rock.kzd");
     EXPECT_EQ(GetShortFileName("/home/u/beats/rock.kzd"), "rock.kzd");
     EXPECT_EQ(GetShortFileName(""), "");
+}
+
+// A typed name would give the track note 0; only the listed names can be chosen.
+TEST_F(DrumMachineTest, ATrackInstrumentIsAlwaysOneOfTheListedNames) {
+    page->lblTrackInstrument_Click(3);
+    const QString before = page->lblTrackInstrument(3)->text();
+    ASSERT_FALSE(page->lstInstruments->isHidden());
+    QTest::keyClicks(page->lstInstruments, "Zither");
+    QTest::keyClick(page->lstInstruments, Qt::Key_Return);
+    EXPECT_EQ(page->lblTrackInstrument(3)->text(), before);
+    EXPECT_GE(page->lstInstruments->findText(page->lstInstruments->currentText(), Qt::MatchExactly), 0);
+
+    page->lblTrackInstrument_Click(3);
+    QTest::keyClick(page->lstInstruments, Qt::Key_Down);
+    const QString chosen = page->lblTrackInstrument(3)->text();
+    EXPECT_NE(chosen, before);
+    EXPECT_NE(DrumNoteFromName(chosen), 0);
+    EXPECT_TRUE(page->lstInstruments->isHidden());
 }
 
 TEST_F(DrumMachineTest, AClickTogglesTheCellUnderItAndSoundsANewHit) {
