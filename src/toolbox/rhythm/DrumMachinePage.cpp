@@ -226,6 +226,8 @@ void DrumMachinePage::lblTrackInstrument_Click(int Index) {
     lstInstruments->show();
     lstInstruments->raise();
     lstInstruments->setCurrentText(l->text());
+    // The keys choose from the list the user has just opened, not in the speed box.
+    lstInstruments->setFocus();
     imgDrumListHider->move(imgDrumListHider->x(), lstInstruments->y() + 2);
     imgDrumListHider->show();
     imgDrumListHider->raise();
