@@ -255,6 +255,10 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
         {SiteManager, "sitesList", nullptr, "lblWebsiteOption(1)", {"siteName", "siteURL"}},
         {BandManager, "File2", nullptr, "lblBandOption(3)", {"txtname", "txtmonth"}},
         {GuitarLessons, "lstLessons", "lblLessonOption(3)", "lblLessonOption(2)", {"lblLessonOption(3)"}},
+        // Lists that show the page's current setting start on it and step on from it.
+        {GuitarTuner, "lstD", "lblTuner(6)", nullptr, {"lblTuner(6)"}},
+        {ScaleManager, "ScKey", "lblScaleOption(5)", nullptr, {"lblScaleOption(5)"}},
+        {ScaleManager, "scType", "lblScaleOption(4)", nullptr, {"lblScaleOption(4)"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.list);
@@ -274,9 +278,12 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
         if (r.opener)
             QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
         const QStringList before = shown();
+        const int start = list->currentRow();
         list->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(list->hasFocus());
-        EXPECT_EQ(list->currentRow(), -1);
+        EXPECT_EQ(list->currentRow(), start);
+        if (r.deleter)
+            EXPECT_EQ(start, -1);
         if (r.deleter) {
             QTest::mouseClick(window->findChild<QWidget*>(r.deleter), Qt::LeftButton);
             EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().prompt.toStdString();
@@ -285,7 +292,7 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
         EXPECT_EQ(userFiles(), filesBefore);
 
         QStringList seen{before.join('|')};
-        for (int row : {0, 1}) {
+        for (int row : {start + 1, start + 2}) {
             if (list->isHidden() && r.opener)
                 QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
             list->setFocus(Qt::TabFocusReason);
