@@ -155,6 +155,8 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
         {sidebar::ChordsManager, "Combo2", nullptr},
         {sidebar::TrackProperties, "lstInstrument", nullptr},
         {sidebar::TrackProperties, "lstTracks", nullptr},
+        {sidebar::TrackProperties, "lblMIDIChannel", nullptr},
+        {sidebar::TrackProperties, "lblVolumeBoost", nullptr},
         {sidebar::InternetTools, "lstSites", "lblInternetOptions(0)"},
         {sidebar::PercussionAssistant, "lstPercussion", nullptr},
         {sidebar::MusicFormatter, "lstNoteValue", nullptr},
@@ -173,13 +175,17 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
         win->mnuViewSidebarOption_Click(r.panel);
         if (r.opener)
             click(win->findChild<QLabel*>(r.opener));
+        // The keyboard was last in a box that takes typing.
+        win->txtWebAddress->setFocus();
         if (auto* list = win->findChild<QListWidget*>(r.control)) {
             ASSERT_TRUE(list->isVisible());
             pickRow(list, std::min(2, list->count() - 1));
-        } else {
-            auto* box = win->findChild<QComboBox*>(r.control);
-            ASSERT_NE(box, nullptr);
+        } else if (auto* box = win->findChild<QComboBox*>(r.control)) {
             step(box);
+        } else {
+            auto* label = win->findChild<QLabel*>(r.control);
+            ASSERT_NE(label, nullptr);
+            click(label);
         }
         const int16_t instrument = Document.Tracks[0].Instrument;
         QWidget* keyboard = QApplication::focusWidget();

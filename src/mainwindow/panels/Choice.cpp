@@ -2,6 +2,7 @@
 
 #include "mainwindow/MainView.h"
 #include "mainwindow/panels/Links.h"
+#include "mainwindow/sidebar/LinkLabels.h"
 #include "platform/controls/ChoiceList.h"
 
 #include <QComboBox>
@@ -26,6 +27,10 @@ void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::funct
 
 void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler) {
     QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler)));
+}
+
+void onChoice(sidebar::Link* link, mainwindow::MainView& view, std::function<void()> handler) {
+    link->onClick = focusThen(view, std::move(handler));
 }
 
 }  // namespace panels

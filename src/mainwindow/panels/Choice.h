@@ -9,6 +9,9 @@ class QComboBox;
 namespace controls {
 class ChoiceList;
 }
+namespace sidebar {
+class Link;
+}
 namespace mainwindow {
 class MainView;
 }
@@ -19,5 +22,7 @@ namespace panels {
 // hides itself then has no focus to pass on to the next control (the address box).
 void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::function<void()> handler);
 void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler);
+// A value label that steps on each click.
+void onChoice(sidebar::Link* link, mainwindow::MainView& view, std::function<void()> handler);
 
 }  // namespace panels

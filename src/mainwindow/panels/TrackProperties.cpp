@@ -258,7 +258,7 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     channel->setFont(tahoma(8.25));
     channel->move(96, 192);
     channel->resize(20, 14);
-    channel->onClick = [this] { atEdge([this] { lblMIDIChannel_Click(); }); };
+    onChoice(channel, m_view, [this] { lblMIDIChannel_Click(); });
     lblMIDIChannel = channel;
 
     makeLabel(panel, "Volume Boost:", 16, 208);
@@ -267,7 +267,7 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     boost->setFont(tahoma(8.25));
     boost->move(88, 208);
     boost->resize(20, 14);
-    boost->onClick = [this] { atEdge([this] { lblVolumeBoost_Click(); }); };
+    onChoice(boost, m_view, [this] { lblVolumeBoost_Click(); });
     lblVolumeBoost = boost;
 
     makeLabel(panel, "Current Track", 8, 232, true);
