@@ -67,7 +67,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     caption("Beats per Bar:", &panel, 16, 12);
     lstBeatsPerBar = new QComboBox(&panel);
     lstBeatsPerBar->setObjectName("lstBeatsPerBar");
-    lstBeatsPerBar->setEditable(true);
+    // Fixed lists: a typed word was shown while the old value went on playing.
+    lstBeatsPerBar->setEditable(false);
     for (const char* w : kWords)
         lstBeatsPerBar->addItem(w);
     lstBeatsPerBar->setCurrentIndex(3);
@@ -78,7 +79,7 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     caption("Click Pitch:", &panel, 16, 40);
     lstClickPitch = new QComboBox(&panel);
     lstClickPitch->setObjectName("lstClickPitch");
-    lstClickPitch->setEditable(true);
+    lstClickPitch->setEditable(false);
     for (const char* w : kPitchNames)
         lstClickPitch->addItem(w);
     lstClickPitch->setCurrentIndex(3);

@@ -277,6 +277,20 @@ TEST_F(ToolboxPagesTest, HoverResetCoversThePagesLabelsButNotTheSiteLinks) {
     EXPECT_EQ(scale->lblScaleOption(0)->ForeColor(), kBlack);
 }
 
+// A fixed list takes no typed value: the old choice stays, shown as it is.
+TEST_F(AllPagesTest, FixedListCombosTakeOnlyTheirItems) {
+    for (const char* name : {"lstBeatsPerBar", "lstClickPitch", "lstInstruments"}) {
+        auto* box = window->findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        const int count = box->count();
+        const QString before = box->currentText();
+        QTest::keyClicks(box, "Zither");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->count(), count) << name;
+        EXPECT_EQ(box->currentText(), before) << name;
+    }
+}
+
 // Every file under the user-data root, by path, with its bytes.
 std::map<QString, QByteArray> userFiles() {
     std::map<QString, QByteArray> files;
