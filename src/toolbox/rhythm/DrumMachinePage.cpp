@@ -101,6 +101,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         ToolLabel* name = window.addLink("lblTrackInstrument", t, kDesign[t], &panel, 24, y);
         name->setFont(small);
         name->adjustSize();
+        // A beat file with an unknown note leaves the name empty; it must still be clickable.
+        name->setMinimumSize(40, name->height());
         name->onClick = [this, t] { lblTrackInstrument_Click(t); };
         ToolLabel* vol = window.addLink("lblTrackVolume", t, "10", &panel, 128, y);
         vol->setFont(small);

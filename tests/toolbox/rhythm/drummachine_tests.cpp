@@ -64,6 +64,17 @@ TEST_F(DrumMachineTest, ATrackInstrumentIsAlwaysOneOfTheListedNames) {
     EXPECT_NE(chosen, before);
     EXPECT_NE(DrumNoteFromName(chosen), 0);
     EXPECT_TRUE(page->lstInstruments->isHidden());
+
+    // A file saved with a typed name has note -35 there: the empty name can still be clicked.
+    QStringList l = lines(page->drumBeatBytes());
+    l[3] = "-35";
+    const QString file = dir.filePath("typed.kzd");
+    writeFile(file, (l.join("\r\n") + "\r\n").toLatin1());
+    boxes.answerFile(file);
+    page->lblDrumMachineOption_Click(3);
+    EXPECT_EQ(page->lblTrackInstrument(3)->text(), "");
+    EXPECT_GE(page->lblTrackInstrument(3)->width(), 40);
+    EXPECT_GT(page->lblTrackInstrument(3)->height(), 0);
 }
 
 TEST_F(DrumMachineTest, AClickTogglesTheCellUnderItAndSoundsANewHit) {
