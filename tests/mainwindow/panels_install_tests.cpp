@@ -194,6 +194,18 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
         EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "5");
         EXPECT_EQ(Document.Tracks[0].Instrument, instrument);
     }
+    // A drop-down closed without a choice hands the keyboard back too, and chooses nothing.
+    auto* instrument = win->findChild<QComboBox*>("lstInstrument");
+    win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
+    const int16_t program = Document.Tracks[0].Instrument;
+    instrument->setFocus();
+    instrument->showPopup();
+    QTest::keyClick(instrument->view(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), win->picDocument);
+    QTest::keyClick(win->picDocument, Qt::Key_5);
+    EXPECT_EQ(Document.Tracks[0].Instrument, program);
+    EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "5");
+
     // Choosing a site opened it; nothing else reached the shell.
     EXPECT_EQ(shell.opened.size(), 1u);
 }

@@ -5,7 +5,9 @@
 #include "mainwindow/sidebar/LinkLabels.h"
 #include "platform/controls/ChoiceList.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 
 namespace panels {
 
@@ -19,6 +21,24 @@ std::function<void()> focusThen(mainwindow::MainView& view, std::function<void()
     };
 }
 
+// A drop-down closed without a choice (Escape, a click outside) leaves no keyboard in the combo
+// either, or the next fret key would pick an item by its first letter.
+class PopupClosed : public QObject {
+public:
+    PopupClosed(QComboBox* box, mainwindow::MainView& view) : QObject(box), m_box(box), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && m_box->hasFocus())
+            atEdge([this] { m_view.focusDocument(); });
+        return false;
+    }
+
+private:
+    QComboBox* m_box;
+    mainwindow::MainView& m_view;
+};
+
 }  // namespace
 
 void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::function<void()> handler) {
@@ -27,6 +47,7 @@ void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::funct
 
 void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler) {
     QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler)));
+    box->view()->window()->installEventFilter(new PopupClosed(box, view));
 }
 
 void onChoice(sidebar::Link* link, mainwindow::MainView& view, std::function<void()> handler) {
