@@ -77,6 +77,8 @@ QPushButton* button(QWidget* parent, const QString& name, const char* text, int 
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(name);
     b->setGeometry(twips(left, 3720, 1215, 375));
+    // Enter presses the page's OK (showPage), never the Cancel made before it.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -230,6 +232,7 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
         connect(b, &QPushButton::clicked, this, [this, i] { guardedHandler([&] { cmdCancel_Click(i); }); });
     }
     connect(cmdFinish, &QPushButton::clicked, this, [this] { accept(); });
+    showPage(3);
     // A box is checked when the user leaves it, and again before its page is left, never while
     // typing: "-" on the way to "-3" is not yet a value.
     connect(Text1, &QLineEdit::editingFinished, this, [this] { guardedHandler([&] { Text1_Change(); }); });
@@ -252,6 +255,8 @@ int frmMidiImport::currentPage() const {
 void frmMidiImport::showPage(int page) {
     for (auto& [index, g] : grpImport)
         g->setVisible(index == page);
+    for (QPushButton* ok : {Command3, Command5, Command8, cmdFinish})
+        ok->setDefault(ok->parentWidget() == grpImport[page]);
 }
 
 void frmMidiImport::fail(const QString& reason) {

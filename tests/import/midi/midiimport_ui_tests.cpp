@@ -126,6 +126,9 @@ TEST_F(Wizard, OpensOnImportTypeAndListsTracks) {
     EXPECT_EQ(w.windowTitle(), "MIDI Import");
     EXPECT_EQ(w.currentPage(), 3);
     EXPECT_TRUE(w.Option3->isChecked());
+    // Enter means OK on every page that has one.
+    EXPECT_TRUE(w.Command3->isDefault());
+    EXPECT_FALSE(w.cmdCancel[0]->isDefault() || w.cmdCancel[0]->autoDefault());
     ASSERT_EQ(w.TrackList->count(), 2);
     EXPECT_EQ(w.TrackList->item(0)->text(), "Melody");
     EXPECT_EQ(w.TrackList->item(1)->text(), "Track 2");
@@ -142,6 +145,8 @@ TEST_F(Wizard, OpensOnImportTypeAndListsTracks) {
     EXPECT_EQ(w.currentPage(), 6);
     w.Command5->click();
     EXPECT_EQ(w.currentPage(), 7);
+    EXPECT_TRUE(w.Command8->isDefault());
+    EXPECT_FALSE(w.Command3->isDefault());
     // What the file says stands beside the boxes it concerns, inside the page.
     const QRect page = w.grpImport[7]->rect();
     for (QLabel* l : {w.LabelTimeSignature, w.LabelTempo, w.LabelTicks, w.Label7, w.Label8, w.Label9}) {
