@@ -229,6 +229,16 @@ TEST_F(MidiImport, BarsHoldTheirTimeSignatureAndNoMore) {
     }
 }
 
+TEST_F(MidiImport, NotesPastTheLastBarATrackCanHoldAreCounted) {
+    // Bar indexes are 16-bit: a note 40000 whole notes in cannot be written.
+    fullImport({noteOn(0, 64), noteOff(96, 64), noteOn(96 * 4 * 40000, 65), noteOff(96, 65)});
+    EXPECT_EQ(summary.written, 1);
+    EXPECT_EQ(summary.tooLong, 1);
+    EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+    EXPECT_NE(midiimport::SummaryText(summary).indexOf("1 note came after the last bar a track can hold"),
+              -1);
+}
+
 TEST_F(MidiImport, FullImportPreparesTheTargetTrack) {
     FileManipulation::ResizeTracks(10);
     Track& t = Document.Tracks[10];
