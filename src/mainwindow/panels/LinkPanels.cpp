@@ -144,7 +144,7 @@ void InternetTools::refreshSites() {
     lstSites->clear();
     if (m_folder.isEmpty())
         return;
-    lstSites->addItems(QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase));
+    lstSites->addItems(platform::listUserDataFiles(m_folder));
 }
 
 void InternetTools::lblInternetOptions_Click(int Index) {

@@ -254,7 +254,7 @@ void BandManager::refreshGigs() {
     m_gigs->clear();
     const QString folder = gigsFolder();
     if (!folder.isEmpty())
-        m_gigs->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_gigs->addItems(platform::listUserDataFiles(folder));
 }
 
 void BandManager::File2_Click() {
@@ -295,9 +295,19 @@ void BandManager::saveGig() {
 
 void BandManager::PrintMemberDetails() {
     platform::printer::PrinterSurface printer;
+    PrintMemberDetails(printer);
+    printer.EndDoc();
+    if (printer.toPdf())
+        platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() + ".",
+                         platform::vbInformation, "Done");
+}
+
+void BandManager::PrintMemberDetails(render::DrawingSurface& printer) const {
     printer.FontName = QStringLiteral("tahoma");
     printer.FontSize = 12;
+    printer.FontUnderline = true;
     printer.Print(QStringLiteral("Band Member Details - Printed With Plectrona 3.5"));
+    printer.FontUnderline = false;
     printer.FontSize = 9;
     printer.Print("Member: " + m_name->text());
     printer.Print(QString());
@@ -309,10 +319,6 @@ void BandManager::PrintMemberDetails() {
     printer.Print("Owns: " + m_equipment->toPlainText());
     printer.Print(QString());
     printer.Print(QStringLiteral("Thanks for using Plectrona!"));
-    printer.EndDoc();
-    if (printer.toPdf())
-        platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() + ".",
-                         platform::vbInformation, "Done");
 }
 
 void BandManager::lblBandOption_Click(int Index) {

@@ -61,7 +61,7 @@ void GuitarLessons::refreshList() {
     m_list->clear();
     const QString folder = platform::userDataFolder(kFolder);
     if (!folder.isEmpty())
-        m_list->addItems(QDir(folder).entryList({"*.rtf"}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_list->addItems(platform::listUserDataFiles(folder, {QStringLiteral("*.rtf")}));
 }
 
 void GuitarLessons::InitLessonFolder() {

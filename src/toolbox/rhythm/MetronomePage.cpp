@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -59,10 +58,10 @@ int32_t clickInterval(const QString& rate) { return vb::CLng(60000.0 / vb::toDou
 
 MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
     setObjectName("MetronomePage");
-    draw = [](int n) {
-        // Seeded from the clock at each draw, as the bar boundary does.
-        QRandomGenerator g(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
-        return static_cast<int>(g.generateDouble() * n) + 1;
+    // One generator seeded once: seeding from the clock at each draw repeated the last draw
+    // within the same millisecond, and the beats per bar stuck at one.
+    draw = [random = QRandomGenerator::securelySeeded()](int n) mutable {
+        return static_cast<int>(random.generateDouble() * n) + 1;
     };
     caption("Beats per Bar:", &panel, 16, 12);
     lstBeatsPerBar = new QComboBox(&panel);

@@ -67,6 +67,10 @@ QPixmap tablaturePixmap() {
     return pm;
 }
 
+// The creator's dot c: 360 c twips from the picture's left edge, so dot centres fall in the click
+// columns of 22 pixels.
+int creatorDotLeft(int c) { return px(360 * c); }
+
 class CreatorPicture : public QWidget {
 public:
     CreatorPicture(QWidget* parent, std::function<void(double, double)> down)
@@ -81,8 +85,9 @@ protected:
             const int y = px(kCreatorTop[size_t(s)]) + 8;
             p.drawLine(0, y, width(), y);
         }
-        for (int c = 0; c <= kSlots; ++c)
-            p.drawLine(px(360 * c) + 20, 0, px(360 * c) + 20, height());
+        // A line through each column of dots, so a click on a line hits that column's dot.
+        for (int c = 0; c < kSlots; ++c)
+            p.drawLine(creatorDotLeft(c) + 8, 0, creatorDotLeft(c) + 8, height());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (m_down)
@@ -242,7 +247,7 @@ void ScaleManager::buildControls() {
             static const char* names = "LADGBE";
             auto* d = new ShapeDot(m_creatorPic);
             d->setObjectName(QString("MakeScaleDot%1(%2)").arg(QChar(names[s])).arg(c));
-            d->setGeometry(px(360 * c) + 12, px(kCreatorTop[size_t(s)]), px(255), px(255));
+            d->setGeometry(creatorDotLeft(c), px(kCreatorTop[size_t(s)]), px(255), px(255));
             d->hide();
             m_creator[size_t(s)][size_t(c)] = d;
         }

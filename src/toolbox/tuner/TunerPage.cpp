@@ -9,6 +9,7 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "toolbox/shell/frmToolbox.h"
+#include "toolbox/tuner/TuningFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,24 +28,6 @@ const char* const kFolder = "My Tunings";
 QString pitchClass(int pitch) {
     static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return names[((pitch % 12) + 12) % 12];
-}
-
-// The first field of a comma-separated line: blanks skipped, a quoted text up to its closing quote.
-QString firstField(const QByteArray& bytes) {
-    std::string_view line;
-    vb::LineReader reader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!reader.next(line))
-        return {};
-    QString text = vb::fromCp1252(line);
-    int i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    if (i < text.size() && text[i] == '"') {
-        const int end = text.indexOf('"', i + 1);
-        return end < 0 ? text.mid(i + 1) : text.mid(i + 1, end - i - 1);
-    }
-    const int comma = text.indexOf(',', i);
-    return (comma < 0 ? text.mid(i) : text.mid(i, comma - i)).trimmed();
 }
 
 QPixmap playPicture() {
@@ -218,7 +201,7 @@ void TunerPage::refreshTunings() {
     const QString folder = tuningsFolder();
     if (folder.isEmpty())
         return;
-    m_tunings->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    m_tunings->addItems(platform::listUserDataFiles(folder));
     const auto found = m_tunings->findItems(current, Qt::MatchExactly);
     if (!current.isEmpty() && !found.isEmpty())
         m_tunings->setCurrentItem(found.first());
@@ -399,16 +382,13 @@ void TunerPage::PlayTunerString(const QString& noteName, int labelIndex) {
             continue;
         selectText(s, noteName);
         const int i = m_lists[static_cast<size_t>(s)]->currentRow();
-        NoteOn(0, static_cast<int16_t>(info.standard + i - 12), 127);
+        if (i >= 0)  // a list without a note has no pitch to sound
+            NoteOn(0, static_cast<int16_t>(info.standard + i - 12), 127);
     }
 }
 
-void TunerPage::SetTuningListFromLetter(int s, const QString& loaded, int position) {
-    if (position < loaded.size()) {
-        const QChar c = loaded[position];
-        if (c >= 'A' && c <= 'Y')
-            m_lists[static_cast<size_t>(s)]->setCurrentRow(c.unicode() - 'A');
-    }
+void TunerPage::SetTuningListFromLetter(int s, int item) {
+    m_lists[static_cast<size_t>(s)]->setCurrentRow(item);
     m_lists[static_cast<size_t>(s)]->update();
 }
 
@@ -419,13 +399,13 @@ void TunerPage::lstTunings_Click() {
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
             throw std::runtime_error("open");
-        const QByteArray bytes = f.readAll();
+        const auto items = readTuning(f.read(kMaxTuningBytes));
         f.close();
-        if (bytes.isEmpty())
-            throw std::runtime_error("past the end");
-        const QString loaded = firstField(bytes);
+        // A file without seven letters would leave strings without a note to sound.
+        if (!items)
+            throw std::runtime_error("damaged");
         for (int s = 0; s < kStrings; ++s)
-            SetTuningListFromLetter(s, loaded, s);
+            SetTuningListFromLetter(s, (*items)[static_cast<size_t>(s)]);
         for (int s = 0; s < kStrings; ++s)
             lstString_Click(s);
     } catch (...) {
@@ -469,7 +449,8 @@ void TunerPage::tmrTuningLooper_Timer() {
         if (TuningLoopStep >= 1 && TuningLoopStep <= 7) {
             const int s = TuningLoopStep - 1;
             const int i = m_lists[static_cast<size_t>(s)]->currentRow();
-            NoteOn(0, static_cast<int16_t>(strings()[static_cast<size_t>(s)].standard + i - 12), 127);
+            if (i >= 0)
+                NoteOn(0, static_cast<int16_t>(strings()[static_cast<size_t>(s)].standard + i - 12), 127);
         }
     });
     ++TuningLoopStep;

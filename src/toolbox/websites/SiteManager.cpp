@@ -83,7 +83,7 @@ void SiteManager::refreshList() {
     m_list->clear();
     const QString folder = sitesFolder();
     if (!folder.isEmpty())
-        m_list->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_list->addItems(platform::listUserDataFiles(folder));
     const auto found = m_list->findItems(keep, Qt::MatchExactly);
     if (!keep.isEmpty() && !found.isEmpty())
         m_list->setCurrentItem(found.first());

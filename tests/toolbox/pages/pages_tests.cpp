@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace toolbox;
@@ -76,6 +77,79 @@ protected:
         chordpage::mainTypesRefresher() = {};
     }
 };
+
+// One name rule and one listing for every user-data folder: dots inside or in front of a name are
+// the user's choice, and a saved name is listed where it was saved.
+TEST_F(AllPagesTest, EveryUserDataPageSavesAndListsNamesWithDots) {
+    auto* scales = window->findChild<scales::ScaleManager*>();
+    auto* tunings = window->findChild<tuner::TunerPage*>();
+    auto* chords = window->findChild<chordpage::ChordTypeManager*>();
+    auto* band = window->findChild<band::BandManager*>();
+    auto* sites = window->findChild<websites::SiteManager*>();
+    auto* lessons = window->findChild<lessons::GuitarLessons*>();
+    ASSERT_TRUE(scales && tunings && chords && band && sites && lessons);
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    auto items = [](QListWidget* l) {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    };
+    struct Row {
+        const char* folder;
+        const char* suffix;  // the file name is the typed name plus this
+        std::function<void(const QString&)> save;
+        std::function<QStringList()> listed;
+    };
+    const Row rows[] = {
+        {"My Scale Types", "", [&](const QString& n) { scales->SaveUserScale(n); },
+         [&] { return items(scales->scType()); }},
+        {"My Tunings", "",
+         [&](const QString& n) {
+             tunings->txtTuningName()->setText(n);
+             tunings->SaveTuning();
+         },
+         [&] { return items(tunings->lstTunings()); }},
+        {"My Chord Types", "",
+         [&](const QString& n) { chords->SaveChordType(n, "1000100100000000000000", true); },
+         [&] { return items(chords->lstChordTypes()); }},
+        {"My Websites", "",
+         [&](const QString& n) {
+             sites->siteName()->setText(n);
+             sites->siteURL()->setText("http://example.org");
+             sites->SaveWebsite();
+         },
+         [&] { return items(sites->sitesList()); }},
+        {"My Guitar Lessons", ".rtf",
+         [&](const QString& n) {
+             const QString path = source.filePath(n + ".rtf");
+             writeFile(path, "{\\rtf1 Lesson}");
+             boxes.answerFile(path);
+             lessons->lblLessonOption_Click(1);
+         },
+         [&] { return items(lessons->lstLessons()); }},
+    };
+    boxes.onUnscripted([](const platform::RecordingDialogs::Shown&) {});
+    for (const Row& r : rows)
+        for (const QString name : {QStringLiteral("Blues... in A"), QStringLiteral(".Drop D")}) {
+            SCOPED_TRACE(std::string(r.folder) + " / " + name.toStdString());
+            boxes.clear();
+            r.save(name);
+            for (const auto& shown : boxes.shown())
+                EXPECT_FALSE(shown.title.contains("Error")) << shown.prompt.toStdString();
+            EXPECT_TRUE(QFile::exists(platform::userDataFile(r.folder, name + r.suffix)));
+            EXPECT_TRUE(r.listed().contains(name + r.suffix));
+        }
+    // A gig's file name ends with its venue.
+    boxes.clear();
+    band->txtname()->setText("The Pub...");
+    band->lblBandOption_Click(4);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Done");
+    ASSERT_EQ(band->File2()->count(), 1);
+    EXPECT_TRUE(band->File2()->item(0)->text().endsWith(" -- The Pub..."));
+}
 
 TEST_F(AllPagesTest, EveryControlOfEveryPageLiesInsideThePageArea) {
     for (int index = 0; index < kToolCount; ++index) {

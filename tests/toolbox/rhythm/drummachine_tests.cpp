@@ -2,6 +2,7 @@
 
 #include "playback/ctlHiPreTimer.h"
 #include "render/DrawingSurface.h"
+#include "toolbox/rhythm/DrumBeatFile.h"
 #include "toolbox/rhythm/DrumMachinePage.h"
 #include "toolbox/rhythm/Install.h"
 #include "toolbox/shell/DrumGrid.h"
@@ -162,6 +163,42 @@ TEST_F(DrumMachineTest, SavingAndOpeningKeepsThePattern) {
     boxes.cancelFile();
     page->lblDrumMachineOption_Click(3);
     EXPECT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+}
+
+TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABeat) {
+    DrumGrid()[3][2] = true;
+    page->DrumSpeed->setText("180");
+    const QByteArray crlf = page->drumBeatBytes();
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray huge = crlf;
+    huge.append(QByteArray(kMaxDrumBeatBytes, ' '));
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Row rows[] = {{"lf.kzd", lf, true},
+                        {"cr.kzd", QByteArray(crlf).replace("\r\n", "\r"), true},
+                        {"huge.kzd", huge, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString file = dir.filePath(r.name);
+        writeFile(file, r.bytes);
+        DrumGrid()[3][2] = false;
+        page->DrumSpeed->setText("240");
+        boxes.clear();
+        if (!r.opens)
+            boxes.answerMsgBox(platform::vbOK);
+        boxes.answerFile(file);
+        page->lblDrumMachineOption_Click(3);
+        EXPECT_EQ(DrumGrid()[3][2], r.opens);
+        EXPECT_EQ(page->DrumSpeed->text(), r.opens ? "180" : "240");
+        EXPECT_EQ(boxes.shown(platform::RecordingDialogs::Kind::MsgBox).size(), r.opens ? 0u : 1u);
+        if (!r.opens)
+            EXPECT_EQ(boxes.shown().back().prompt,
+                      "The file 'huge.kzd' is too large to be a drum beat and was not opened.");
+    }
 }
 
 TEST_F(DrumMachineTest, OpeningReadsUntilTheFirstBadLineAndKeepsWhatWasRead) {
