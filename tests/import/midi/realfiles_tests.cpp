@@ -110,6 +110,30 @@ int mostOnSixStrings(const std::set<int>& pitches) {
     return n;
 }
 
+// Whether six strings tuned E A D G B E can hold all these pitches with the fretted ones no more
+// than 4 frets apart.
+bool playableSomehow(const std::vector<int>& pitches) {
+    const int open[6] = {64, 59, 55, 50, 45, 40};
+    std::array<bool, 6> used{};
+    std::function<bool(size_t, int, int)> place = [&](size_t i, int low, int high) {
+        if (i == pitches.size())
+            return high == 0 || high - low <= 4;
+        for (int k = 0; k < 6; ++k) {
+            const int fret = pitches[i] - open[k];
+            if (used[size_t(k)] || fret < 0 || fret > 29)
+                continue;
+            used[size_t(k)] = true;
+            const bool ok =
+                fret == 0 ? place(i + 1, low, high) : place(i + 1, std::min(low, fret), std::max(high, fret));
+            used[size_t(k)] = false;
+            if (ok)
+                return true;
+        }
+        return false;
+    };
+    return place(0, 99, 0);
+}
+
 int overfullBars(int track) {
     int n = 0;
     for (size_t b = 0; b < Document.Tracks[size_t(track)].Bars.size(); ++b)
@@ -155,7 +179,8 @@ TEST(RealMidiFiles, MelodiesKeepEveryNoteInTime) {
         GTEST_SKIP() << "openttd-openmsx is not installed: no .mid files in " << kOpenMsxDir;
     const midiimport::ImportOptions defaults;
     int tracks = 0, read = 0, holdable = 0, written = 0, moved = 0, overfull = 0, offGrid = 0, wrongPitch = 0;
-    int unplayable = 0, chordsWithFrets = 0, worstLastDrift = 0, shortOnes = 0, doubled = 0, noString = 0;
+    int unplayable = 0, avoidable = 0, chordsWithFrets = 0, worstLastDrift = 0, shortOnes = 0, doubled = 0,
+        noString = 0;
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         platform::Midifile mf;
@@ -230,9 +255,12 @@ TEST(RealMidiFiles, MelodiesKeepEveryNoteInTime) {
             for (const Bar& b : t.Bars)
                 for (const Chord& c : b.Chords) {
                     int lo = 99, hi = 0, fretted = 0;
+                    std::vector<int> pitches;
                     for (int k = 1; k <= 7; ++k) {
                         bool ok = false;
                         const int fret = c.note(k).Fret.toInt(&ok);
+                        if (ok)
+                            pitches.push_back(t.Tuning[size_t(7 - k)] + fret);
                         if (ok && fret > 0) {
                             lo = std::min(lo, fret);
                             hi = std::max(hi, fret);
@@ -241,19 +269,24 @@ TEST(RealMidiFiles, MelodiesKeepEveryNoteInTime) {
                     }
                     if (fretted >= 2) {
                         ++chordsWithFrets;
-                        unplayable += hi - lo > 4;
+                        if (hi - lo > 4) {
+                            ++unplayable;
+                            avoidable += playableSomehow(pitches);
+                        }
                     }
                 }
         }
     }
     EXPECT_EQ(offGrid, 0);
     EXPECT_EQ(wrongPitch, 0);
+    EXPECT_EQ(avoidable, 0);
     std::cout << "melody tracks " << tracks << ", notes read " << read << ", can hold " << holdable
               << ", written " << written << " (shorter than the minimum " << shortOnes << ", doubled "
               << doubled << ", no string " << noString << "), moved by octaves " << moved
               << ", struck off the grid " << offGrid << ", worst last-onset drift (64ths) " << worstLastDrift
               << ", over-full bars " << overfull << ", chords of 2+ fretted notes " << chordsWithFrets
-              << " of which over 4 frets " << unplayable << "\n";
+              << " of which over 4 frets " << unplayable << " (" << avoidable
+              << " of them could be held within 4)\n";
 }
 
 }  // namespace
