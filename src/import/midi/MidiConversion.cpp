@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace midiimport {
 
@@ -290,17 +291,30 @@ void MidiConverter::writeGroups(const std::vector<Group>& groups, bool keepTimin
         offset += p.length;
         barFull = offset >= barLength;
     };
-    // A chord longer than one piece, or crossing a bar line, goes on as tied copies of itself.
+    // A chord longer than one piece, or crossing a bar line, goes on as tied copies of its pitched
+    // notes; a drum is struck once, so what follows it is rest.
     const auto span = [&](int64_t length, const Chord* content) {
+        const auto pitched = [](const Note& n) { return !n.Fret.isEmpty() && !n.Fret.startsWith(u'D'); };
+        const bool sounds = content && std::any_of(content->Notes.begin(), content->Notes.end(), pitched);
+        std::optional<Chord> continued;
+        bool first = true;
         while (length > 0) {
+            if (!first && sounds && !continued) {
+                continued = *content;
+                for (Note& n : continued->Notes)
+                    if (!pitched(n))
+                        n = Note{};
+            }
             const int64_t at = barFull ? 0 : offset;
-            const Piece& p = content ? longestPiece(std::min(length, barLength - at))
-                                     : restPiece(std::min(length, barLength - at), at);
+            const Chord* notes = first ? content : (sounds ? &*continued : nullptr);
+            const Piece& p = notes ? longestPiece(std::min(length, barLength - at))
+                                   : restPiece(std::min(length, barLength - at), at);
             length -= p.length;
-            Chord c = content ? *content : Chord{};
-            if (content && length > 0)
+            Chord c = notes ? *notes : Chord{};
+            if (notes && sounds && length > 0)
                 c.Technique = QStringLiteral("22");
             append(std::move(c), p);
+            first = false;
         }
     };
     const auto chordOf = [&](const Group& g) {
@@ -362,9 +376,11 @@ void MidiConverter::writeGroups(const std::vector<Group>& groups, bool keepTimin
             break;
         }
         const Chord c = chordOf(g);
+        const bool empty =
+            std::all_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) { return n.Fret.isEmpty(); });
         if (keepTiming) {
             span(g.start - position, nullptr);  // the rest before it
-            span(end - g.start, &c);
+            span(end - g.start, empty ? nullptr : &c);
             position = end;
         } else {
             const int64_t room = barFull ? barLength : barLength - offset;

@@ -118,8 +118,28 @@ struct Search {
     std::array<bool, 8> used{};
     int placedSoFar = 0;
 
+    // Whether the first i notes as placed so far stay within 4 frets and below the best's top fret.
+    bool withinReach(size_t i) const {
+        int low = kMaxFret + 1;
+        int high = 0;
+        for (size_t j = 0; j < i; ++j) {
+            const int k = current.string[j];
+            if (k == 0)
+                continue;
+            const int fret = pitches[j] - s.open[size_t(k - 1)];
+            high = std::max(high, fret);
+            if (fret > 0)
+                low = std::min(low, fret);
+        }
+        return high <= best.highest && (high == 0 || high - low <= kHandSpan);
+    }
+
     void run(size_t i) {
         if (found && placedSoFar + int(pitches.size() - i) < best.placed)
+            return;
+        // Once every note has a place within 4 frets, only a lower one can do better.
+        if (found && !mayLeaveOut && best.playable && best.placed == int(pitches.size()) && i > 0 &&
+            !withinReach(i))
             return;
         if (i == pitches.size()) {
             score(current, pitches, s);

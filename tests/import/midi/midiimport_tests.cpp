@@ -214,6 +214,17 @@ TEST_F(MidiImport, BarsHoldTheirTimeSignatureAndNoMore) {
          "4",
          "4[0] 3.[1] 2[] 4[2] 4[]"},
         {"nothing to import", {{0, 0xB0, 7, 100}}, "4", "4", "6[]"},
+        // A drum is struck once: no tied copy strikes it again in the next bar.
+        {"drum over the bar line",
+         {noteOn(288, 36, 100, 9), {384, 0x89, 36, 64}},
+         "4",
+         "4",
+         "5[] 4[] 4[D2] | 5[] 4[] 4[]"},
+        {"drum under a held note",
+         {noteOn(288, 36, 100, 9), noteOn(0, 64), {384, 0x89, 36, 64}, noteOff(0, 64)},
+         "4",
+         "4",
+         "5[] 4[] 4~[0,D2] | 5.[0] 4[]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
