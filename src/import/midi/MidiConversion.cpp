@@ -156,7 +156,9 @@ void MidiConverter::readOptions(int n, int targetTrack) {
     vb::guarded([&] {
         const int16_t beats = vb::CInt(vb::toDouble(m_options.Beats));
         const int16_t unit = vb::CInt(vb::toDouble(m_options.BeatUnit));
-        if (beats >= 1 && unit >= 1 && double(beats) / unit * 64.0 >= 1.0) {
+        const double length = double(beats) / unit * 64.0;
+        // A bar's fill is counted in 16 bits.
+        if (beats >= 1 && unit >= 1 && length >= 1.0 && length <= 32767.0) {
             m_beats = beats;
             m_beatUnit = unit;
         }
@@ -205,10 +207,13 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n) {
         lowest = std::min(lowest, strings.open[size_t(k - 1)]);
         highest = std::max(highest, strings.open[size_t(k - 1)] + 29);
     }
-    const int low = std::max(lowest, int(std::ceil(MinNote)));
-    const int high = std::min(highest, int(std::floor(MaxNote)));
-    const int drumLow = std::max(35, int(std::ceil(MinNote)));
-    const int drumHigh = std::min(80, int(std::floor(MaxNote)));
+    // Any number may come from the boxes; only 0..127 can matter.
+    const int minNote = int(std::ceil(std::clamp(MinNote, -1.0, 128.0)));
+    const int maxNote = int(std::floor(std::clamp(MaxNote, -1.0, 128.0)));
+    const int low = std::max(lowest, minNote);
+    const int high = std::min(highest, maxNote);
+    const int drumLow = std::max(35, minNote);
+    const int drumHigh = std::min(80, maxNote);
 
     struct Kept {
         int64_t start;

@@ -250,6 +250,17 @@ TEST_F(MidiImport, NotesPastTheLastBarATrackCanHoldAreCounted) {
               -1);
 }
 
+TEST_F(MidiImport, TimeSignaturesNoBarCanHoldGiveFourFour) {
+    for (const auto& [beats, unit] : {std::pair{"1000", "1"}, {"0", "4"}, {"4", "0"}, {"x", "4"}}) {
+        SCOPED_TRACE(std::string(beats) + "/" + unit);
+        FileManipulation::ResetDocument();
+        fullImport({noteOn(0, 64), noteOff(96, 64)}, withRange("35", "80", "5", beats, unit));
+        EXPECT_EQ(trackText(0), "4[0] 4[] 5[]");
+        EXPECT_EQ(Document.Tracks[0].Bars[0].Beats, 4);
+        EXPECT_EQ(Document.Tracks[0].Bars[0].BeatUnit, 4);
+    }
+}
+
 TEST_F(MidiImport, FullImportPreparesTheTargetTrack) {
     FileManipulation::ResizeTracks(10);
     Track& t = Document.Tracks[10];
@@ -296,6 +307,8 @@ TEST_F(MidiImport, NotesOutsideTheRangeMoveByOctaves) {
         {"inside stays", 60, withRange("35", "80"), 0, 60},
         {"seven strings reach lower", 35, withRange("1", "127"), 3, 35},
         {"no octave fits the chosen notes", 67, withRange("60", "65"), 0, 0},
+        {"a minimum above every note", 60, withRange("9e9", "9e10"), 0, 0},
+        {"limits beyond the note numbers", 60, withRange("-9e9", "9e9"), 0, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
