@@ -232,7 +232,6 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
         connect(b, &QPushButton::clicked, this, [this, i] { guardedHandler([&] { cmdCancel_Click(i); }); });
     }
     connect(cmdFinish, &QPushButton::clicked, this, [this] { accept(); });
-    showPage(3);
     // A box is checked when the user leaves it, and again before its page is left, never while
     // typing: "-" on the way to "-3" is not yet a value.
     connect(Text1, &QLineEdit::editingFinished, this, [this] { guardedHandler([&] { Text1_Change(); }); });
@@ -243,6 +242,7 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
             [this] { guardedHandler([&] { lstBarTime1_Change(); }); });
     connect(lstBarTime2->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { guardedHandler([&] { lstBarTime2_Change(); }); });
+    showPage(3);
 }
 
 int frmMidiImport::currentPage() const {
