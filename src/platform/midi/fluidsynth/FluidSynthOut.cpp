@@ -254,13 +254,10 @@ public:
         stopOutput();
         ++output;
         limiter.reset();
-        for (int i = 0; i < drivers.size(); ++i) {
-            // The driver that worked last time is tried first.
-            const QString& d = drivers.at((i + m_lastGood) % drivers.size());
+        for (const QString& d : drivers) {
             QString why;
             if (startDriver(d, file, why)) {
                 m_reported.clear();
-                m_lastGood = (i + m_lastGood) % drivers.size();
                 return true;
             }
             report(d, why);
@@ -362,7 +359,6 @@ private:
     fluid_audio_driver_t* m_driver = nullptr;
     std::unique_ptr<WavWriter> m_file;
     Clock::time_point m_started;
-    int m_lastGood = 0;
     QHash<QString, QString> m_reported;
 };
 
