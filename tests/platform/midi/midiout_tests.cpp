@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace pm = platform::midi;
 
 namespace {
@@ -123,6 +125,33 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     EXPECT_EQ(line.match(lines[2]).captured(2), QStringLiteral("C4 00 80"));
     EXPECT_EQ(line.match(lines[3]).captured(2), QStringLiteral("92 -06 12C"));
     EXPECT_LE(line.match(lines[0]).captured(1).toLongLong(), line.match(lines[1]).captured(1).toLongLong());
+}
+
+TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("midi.log"));
+    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    constexpr int kSends = 20000;
+    std::thread ticks([h] {
+        for (int i = 0; i < kSends; ++i)
+            pm::midiOutShortMsg(h, {0x90, i % 128, 64});
+    });
+    for (int i = 0; i < 300; ++i) {
+        int32_t other = 0;
+        pm::midiOutOpen(other, -1);
+        pm::MIDIOUTCAPS caps;
+        pm::midiOutGetDevCaps(-1, caps);
+        pm::midiOutClose(other);
+    }
+    ticks.join();
+    pm::midiOutClose(h);
+
+    EXPECT_EQ(rec.messages.size(), size_t(kSends));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), kSends);
 }
 
 TEST(AlsaSequencer, WithoutASequencerListsNothingAndFailsQuietly) {
