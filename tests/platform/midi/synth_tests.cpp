@@ -1,4 +1,5 @@
 #include "platform/midi/MidiFactory.h"
+#include "platform/midi/MidiOut.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
 #include <QCoreApplication>
@@ -187,6 +188,46 @@ TEST(BuiltInSynth, TriesEachAudioDriverInTurnAndSaysWhichFailedAndWhy) {
     EXPECT_FALSE(drivers.contains(QStringLiteral("file")));
     if (drivers.contains(QStringLiteral("pulseaudio")) && drivers.contains(QStringLiteral("alsa")))
         EXPECT_LT(drivers.indexOf(QStringLiteral("pulseaudio")), drivers.indexOf(QStringLiteral("alsa")));
+}
+
+// The built-in synthesizer as device -1, rendering into a file.
+class SynthToFile : public pm::DeviceProvider {
+public:
+    explicit SynthToFile(QString wav) : m_wav(std::move(wav)) {}
+    int count() override { return 0; }
+    int caps(int32_t, pm::MIDIOUTCAPS& caps) override { return pm::FluidSynthDevice::caps(caps); }
+    int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
+        return pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), m_wav, {}});
+    }
+
+private:
+    QString m_wav;
+};
+
+TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("end.wav"));
+    // As the device-failure path ends the program: std::exit with the output open.
+    EXPECT_EXIT(
+        {
+            static SynthToFile synth(wav);
+            pm::setProvider(&synth);
+            int32_t h = 0;
+            pm::midiOutOpen(h, -1);
+            pm::midiOutShortMsg(h, {0x90, 64, 127});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 44 + 44100);  // about 0.3 s of stereo samples
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + 40);
+    EXPECT_EQ(p[0] | (p[1] << 8) | (p[2] << 16) | (qint64(p[3]) << 24), bytes.size() - 44);
+    EXPECT_GT(peakOf(samplesOfWav(wav)), 1000);
 }
 
 TEST(BuiltInSynth, WithoutItsSoundFontTheOpenFails) {

@@ -249,7 +249,7 @@ public:
         return s;
     }
 
-    // Called with the holder's lock.
+    // Called with the mutex held, as stopOutput() and settle().
     bool startOutput(const QStringList& drivers, const QString& file) {
         stopOutput();
         ++output;
@@ -285,6 +285,7 @@ public:
         limiter.process(left, right, frames);
     }
 
+    std::mutex mutex;  // the output and the settling renders: one renderer at a time
     Clock::time_point outputStarted() const { return m_started; }
     int output = 0;  // counts the outputs started; a port stops only its own
 
@@ -435,8 +436,8 @@ public:
     int close() override {
         if (!m_synth)
             return MMSYSERR_NOERROR;
-        Holder& h = holder();
-        std::lock_guard lock(h.mutex);
+        // Not the holder's lock: at exit the holder may be gone before the last port closes.
+        std::lock_guard lock(m_synth->mutex);
         // A port opened since owns the output now; this one leaves it sounding.
         if (m_synth->output == m_output) {
             m_synth->stopOutput();
@@ -515,10 +516,14 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
         if (!h.synth)
             return MMSYSERR_NODRIVER;
     }
+    Synth& synth = *h.synth;
+    std::lock_guard synthLock(synth.mutex);
     // As a new synthesizer would be: every channel back to its first state, nothing sounding.
-    fluid_synth_system_reset(h.synth->synth);
-    h.synth->settle();
-    if (!h.synth->startOutput(drivers, file))
+    // Nothing else renders meanwhile: a port still open loses its output to this one.
+    synth.stopOutput();
+    fluid_synth_system_reset(synth.synth);
+    synth.settle();
+    if (!synth.startOutput(drivers, file))
         return MMSYSERR_NODRIVER;
     port = std::make_unique<FluidSynthPort>(h.synth);
     return MMSYSERR_NOERROR;
