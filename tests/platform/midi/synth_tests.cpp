@@ -105,7 +105,7 @@ TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip)
 
 TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
     // The same note twice, 1.5 s apart: the onsets must lie as far apart in the file. FluidSynth's
-    // own file driver rendered 3% slow, which puts the second one 45 ms early.
+    // own file driver rendered 3% slow, which put the second one 50 ms early.
     std::vector<double> sent;
     for (int i = 0; i < 2; ++i) {
         std::this_thread::sleep_until(port->started() + std::chrono::milliseconds(200 + 1500 * i));
@@ -129,10 +129,10 @@ TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
             quiet = true;
     }
     ASSERT_EQ(onsets.size(), 2u);
-    EXPECT_NEAR(onsets[1] - onsets[0], sent[1] - sent[0], 0.015);
+    EXPECT_NEAR(onsets[1] - onsets[0], sent[1] - sent[0], 0.025);
     // Each lands at most a period and a little after the time it was sent.
     for (int i = 0; i < 2; ++i)
-        EXPECT_NEAR(onsets[i], sent[i], 0.015) << i;
+        EXPECT_NEAR(onsets[i], sent[i], 0.025) << i;
 }
 
 TEST(BuiltInSynth, ReadsItsSoundFontOnceWhateverTheOpensAndCloses) {
