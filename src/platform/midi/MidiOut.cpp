@@ -71,7 +71,7 @@ public:
         flush();
         std::fclose(m_file);
     }
-    std::string& lines() { return m_pending; }  // with lock() held
+    std::string& lines() { return m_pending; }  // with mutex() held
     std::mutex& mutex() { return m_mutex; }
     void flush() {
         std::lock_guard writing(m_writeMutex);

@@ -469,24 +469,27 @@ int FluidSynthDevice::caps(MIDIOUTCAPS& caps) {
 
 QStringList FluidSynthDevice::audioDrivers() {
     installLog();
-    QStringList available;
-    if (fluid_settings_t* s = new_fluid_settings()) {
-        fluid_settings_foreach_option(s, "audio.driver", &available,
-                                      [](void* data, const char*, const char* o) {
-                                          static_cast<QStringList*>(data)->append(QString::fromLatin1(o));
-                                      });
-        delete_fluid_settings(s);
-    }
-    available.removeAll(QStringLiteral("file"));
-    // FluidSynth's SDL driver plays only once the program has started SDL itself, which this one
-    // never does; SDL would reach the same servers and cards as the drivers here anyway.
-    available.removeAll(QStringLiteral("sdl2"));
-    // Sound servers first, so the card stays shared; then the card itself; then the rest.
-    QStringList ordered;
-    for (const char* d : {"pipewire", "pulseaudio", "alsa", "jack", "oss", "portaudio"})
-        if (available.removeAll(QLatin1String(d)))
-            ordered << QLatin1String(d);
-    return ordered + available;
+    static const QStringList drivers = [] {
+        QStringList available;
+        if (fluid_settings_t* s = new_fluid_settings()) {
+            fluid_settings_foreach_option(s, "audio.driver", &available,
+                                          [](void* data, const char*, const char* o) {
+                                              static_cast<QStringList*>(data)->append(QString::fromLatin1(o));
+                                          });
+            delete_fluid_settings(s);
+        }
+        available.removeAll(QStringLiteral("file"));
+        // FluidSynth's SDL driver plays only once the program has started SDL itself, which this one
+        // never does; SDL would reach the same servers and cards as the drivers here anyway.
+        available.removeAll(QStringLiteral("sdl2"));
+        // Sound servers first, so the card stays shared; then the card itself; then the rest.
+        QStringList ordered;
+        for (const char* d : {"pipewire", "pulseaudio", "alsa", "jack", "oss", "portaudio"})
+            if (available.removeAll(QLatin1String(d)))
+                ordered << QLatin1String(d);
+        return ordered + available;
+    }();
+    return drivers;
 }
 
 int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOptions& options) {
