@@ -10,11 +10,15 @@ void send(int base, int16_t channel, int16_t data1, int16_t data2) {
     SendShortMessage(status, data1, data2, channel >= 0 && channel <= 15);
 }
 
-}  // namespace
+} // namespace
 
-void NoteOn(int16_t channel, int16_t note, int16_t velocity) { send(0x90, channel, note, velocity); }
+void NoteOn(int16_t channel, int16_t note, int16_t velocity) {
+    send(0x90, channel, note, velocity);
+}
 
-void NoteOff(int16_t channel, int16_t note) { send(0x90, channel, note, 0); }
+void NoteOff(int16_t channel, int16_t note) {
+    send(0x90, channel, note, 0);
+}
 
 void SendControlChange(int16_t channel, int16_t controller, int16_t value) {
     send(0xB0, channel, controller, value);
