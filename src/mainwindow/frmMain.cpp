@@ -18,6 +18,7 @@
 #include "mainwindow/sidebar/LinkLabels.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/shell/Shell.h"
@@ -361,7 +362,7 @@ void frmMain::buildSidebar() {
 
     // The Percussion Assistant's panel; its heights follow the window.
     picPercussion = sidebarFrame->panel(sidebar::PercussionAssistant);
-    lstPercussion = new QListWidget(picPercussion);
+    lstPercussion = new controls::ChoiceList(picPercussion);
     lstPercussion->setObjectName("lstPercussion");
     lstPercussion->setGeometry(4, 8, 137, 300);
 }
@@ -492,7 +493,7 @@ void frmMain::loadMIDI() {
     // Taking the options dialog's list loads the dialog, whose own load runs this once more first.
     MIDIDeviceList& devices = frmOptions::instance(*this).deviceList();
     FillMIDIDeviceList(devices);
-    OpenMIDIOut(static_cast<int16_t>(devices.ItemData(MIDIDeviceIndex)));
+    dialogs::OpenChosenMIDIDevice(devices);
     ProgramChange(0, BankSelectValue, 24);
 }
 

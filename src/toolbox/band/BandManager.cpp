@@ -1,5 +1,6 @@
 #include "toolbox/band/BandManager.h"
 
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/settings/Settings.h"
@@ -141,10 +142,11 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     caption("Additional notes:", g, 16, 56);
     m_memo = lines(g, "txtmemo", " ", 2000, {120, 54, 200, 72});
     caption("Currently Stored Gigs:", g, 16, 134);
-    m_gigs = new QListWidget(g);
+    m_gigs = new controls::ChoiceList(g);
     m_gigs->setObjectName("File2");
     m_gigs->setGeometry(120, 134, 200, 80);
-    connect(m_gigs, &QListWidget::itemClicked, this, [this] { File2_Click(); });
+    connect(static_cast<controls::ChoiceList*>(m_gigs), &controls::ChoiceList::chosen, this,
+            [this] { File2_Click(); });
 
     static const char* captions[6] = {"Learn to use the Band Correspondence Tool...",
                                       "Email Member 1",

@@ -101,6 +101,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         ToolLabel* name = window.addLink("lblTrackInstrument", t, kDesign[t], &panel, 24, y);
         name->setFont(small);
         name->adjustSize();
+        // A beat file with an unknown note leaves the name empty; it must still be clickable.
+        name->setMinimumSize(40, name->height());
         name->onClick = [this, t] { lblTrackInstrument_Click(t); };
         ToolLabel* vol = window.addLink("lblTrackVolume", t, "10", &panel, 128, y);
         vol->setFont(small);
@@ -140,7 +142,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
 
     lstInstruments = new QComboBox(&panel);
     lstInstruments->setObjectName("lstInstruments");
-    lstInstruments->setEditable(true);
+    // Only a listed name has a note: a typed one would play note 0 and save as -35.
+    lstInstruments->setEditable(false);
     for (const char* n : document::kPercussionNames)
         lstInstruments->addItem(n);
     lstInstruments->setCurrentText("Acoustic Bass Drum");
@@ -222,6 +225,8 @@ void DrumMachinePage::lblTrackInstrument_Click(int Index) {
     lstInstruments->show();
     lstInstruments->raise();
     lstInstruments->setCurrentText(l->text());
+    // The keys choose from the list the user has just opened, not in the speed box.
+    lstInstruments->setFocus();
     imgDrumListHider->move(imgDrumListHider->x(), lstInstruments->y() + 2);
     imgDrumListHider->show();
     imgDrumListHider->raise();

@@ -2,6 +2,7 @@
 
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -67,7 +68,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     caption("Beats per Bar:", &panel, 16, 12);
     lstBeatsPerBar = new QComboBox(&panel);
     lstBeatsPerBar->setObjectName("lstBeatsPerBar");
-    lstBeatsPerBar->setEditable(true);
+    // Fixed lists: a typed word was shown while the old value went on playing.
+    lstBeatsPerBar->setEditable(false);
     for (const char* w : kWords)
         lstBeatsPerBar->addItem(w);
     lstBeatsPerBar->setCurrentIndex(3);
@@ -78,7 +80,7 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     caption("Click Pitch:", &panel, 16, 40);
     lstClickPitch = new QComboBox(&panel);
     lstClickPitch->setObjectName("lstClickPitch");
-    lstClickPitch->setEditable(true);
+    lstClickPitch->setEditable(false);
     for (const char* w : kPitchNames)
         lstClickPitch->addItem(w);
     lstClickPitch->setCurrentIndex(3);
@@ -112,11 +114,12 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     chkMetronomeJam->setGeometry(16, 168, 200, 20);
 
     caption("Preset Metronome Beats:", &panel, 240, 12);
-    lstBeats = new QListWidget(&panel);
+    lstBeats = new controls::ChoiceList(&panel);
     lstBeats->setObjectName("lstBeats");
     lstBeats->addItems(metronomePresets());
     lstBeats->setGeometry(240, 30, 185, 220);
-    connect(lstBeats, &QListWidget::itemClicked, this, [this] { runHandler([this] { lstBeats_Click(); }); });
+    connect(static_cast<controls::ChoiceList*>(lstBeats), &controls::ChoiceList::chosen, this,
+            [this] { runHandler([this] { lstBeats_Click(); }); });
 
     const char* links[] = {"Learn to use the Metronome...", "Hear this Metronome Beat"};
     for (int i = 0; i < 2; ++i) {

@@ -1,6 +1,7 @@
 #include "toolbox/scales/ScaleManager.h"
 
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -254,26 +255,20 @@ void ScaleManager::buildControls() {
         clear->onClick = [this, i] { imgClearScaleString_Click(i); };
     }
 
-    m_scType = new QListWidget(this);
+    auto* types = new controls::ChoiceList(this);
+    m_scType = types;
     m_scType->setObjectName("scType");
     m_scType->setGeometry(px(440), px(360), px(3000), px(2400));
     m_scType->hide();
-    connect(m_scType, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && !m_selecting)
-            guard([this] { scType_Click(); });
-    });
-    connect(m_scType, &QListWidget::itemClicked, this, [this] { guard([this] { scType_Click(); }); });
+    connect(types, &controls::ChoiceList::chosen, this, [this] { guard([this] { scType_Click(); }); });
 
-    m_scKey = new QListWidget(this);
+    auto* keys = new controls::ChoiceList(this);
+    m_scKey = keys;
     m_scKey->setObjectName("ScKey");
     m_scKey->addItems(scaleKeys());
     m_scKey->setGeometry(px(240), px(360), px(600), px(2400));
     m_scKey->hide();
-    connect(m_scKey, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            guard([this] { ScKey_Click(); });
-    });
-    connect(m_scKey, &QListWidget::itemClicked, this, [this] { guard([this] { ScKey_Click(); }); });
+    connect(keys, &controls::ChoiceList::chosen, this, [this] { guard([this] { ScKey_Click(); }); });
 
     m_looper = new QTimer(this);
     m_looper->setObjectName("tmrScaleLooper");

@@ -4,6 +4,7 @@
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -111,18 +112,19 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     nameHeading->setCursor(Qt::ArrowCursor);
     nameHeading->onClick = [this] { lblTuner_Click(10); };
 
-    m_tunings = new QListWidget(&panel);
+    m_tunings = new controls::ChoiceList(&panel);
     m_tunings->setObjectName("lstTunings");
     m_tunings->setGeometry(16, 56, 137, 188);
-    connect(m_tunings, &QListWidget::itemClicked, this,
+    connect(static_cast<controls::ChoiceList*>(m_tunings), &controls::ChoiceList::chosen, this,
             [this] { runHandler([this] { lstTunings_Click(); }); });
 
-    m_presets = new QListWidget(&panel);
+    m_presets = new controls::ChoiceList(&panel);
     m_presets->setObjectName("List1");
     m_presets->setGeometry(160, 56, 145, 212);
     for (const Preset& pr : presets())
         m_presets->addItem(pr.name);
-    connect(m_presets, &QListWidget::itemClicked, this, [this] { runHandler([this] { List1_Click(); }); });
+    connect(static_cast<controls::ChoiceList*>(m_presets), &controls::ChoiceList::chosen, this,
+            [this] { runHandler([this] { List1_Click(); }); });
 
     m_name = new QLineEdit("New Tuning", &panel);
     m_name->setObjectName("txtTuningName");
@@ -154,12 +156,12 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     // The lists pop up over the labels below them, so they are made last.
     for (int s = 0; s < kStrings; ++s) {
         const StringInfo& info = strings()[static_cast<size_t>(s)];
-        auto* list = new QListWidget(&panel);
+        auto* list = new controls::ChoiceList(&panel);
         list->setObjectName(info.list);
         list->addItems(noteItems(info.standard));
         list->setGeometry(328, 56 + 24 * (info.label - 3) + 16, 49, 106);
         list->hide();
-        connect(list, &QListWidget::itemClicked, this,
+        connect(static_cast<controls::ChoiceList*>(list), &controls::ChoiceList::chosen, this,
                 [this, s] { runHandler([this, s] { lstString_Click(s); }); });
         m_lists[static_cast<size_t>(s)] = list;
     }

@@ -9,12 +9,18 @@
 #include "toolbox/tuner/TunerPage.h"
 #include "toolbox/websites/SiteManager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <map>
 
 using namespace toolbox;
 
@@ -201,7 +207,8 @@ TEST_F(ToolboxPagesTest, SaveScalePromptSavesOrCancelsAndClosesEitherWay) {
         for (const auto& s : boxes.shown())
             titles << s.title;
         EXPECT_EQ(titles, r.boxTitle.isEmpty() ? QStringList{} : QStringList{r.boxTitle});
-        EXPECT_EQ(QFile::exists(QDir(folder).filePath(r.name)), r.boxTitle == "Scale Added") << r.name.toStdString();
+        EXPECT_EQ(QFile::exists(QDir(folder).filePath(r.name)), r.boxTitle == "Scale Added")
+            << r.name.toStdString();
     }
 }
 
@@ -247,7 +254,8 @@ TEST_F(ToolboxPagesTest, HoverResetCoversThePagesLabelsButNotTheSiteLinks) {
 
     // The window's own background resets them as well.
     bandLink->setForeColor(kHoverColour);
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(window, &move);
     EXPECT_EQ(bandLink->ForeColor(), kBlack);
 
@@ -272,6 +280,123 @@ TEST_F(ToolboxPagesTest, APointerMoveOverAPageLinkLeavesItLit) {
                          Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(link, &move);
         EXPECT_EQ(link->ForeColor(), kHoverColour) << name;
+    }
+}
+
+// A fixed list takes no typed value: the old choice stays, shown as it is.
+TEST_F(AllPagesTest, FixedListCombosTakeOnlyTheirItems) {
+    for (const char* name : {"lstBeatsPerBar", "lstClickPitch", "lstInstruments"}) {
+        auto* box = window->findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        const int count = box->count();
+        const QString before = box->currentText();
+        QTest::keyClicks(box, "Zither");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->count(), count) << name;
+        EXPECT_EQ(box->currentText(), before) << name;
+    }
+}
+
+// Every file under the user-data root, by path, with its bytes.
+std::map<QString, QByteArray> userFiles() {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(platform::userDataRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files[path] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+QString textOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return {};
+}
+
+// A page opened with its list focused has picked nothing: no row is loaded, and its Delete link
+// deletes nothing. The arrow keys then choose, each step applied as a click applies it.
+TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
+    writeFile(platform::userDataFile("My Tunings", "Alpha"), "AAAAAAA\r\n");
+    writeFile(platform::userDataFile("My Tunings", "Beta"), "BBBBBBB\r\n");
+    writeFile(platform::userDataFile("My Websites", "One"), "https://one.example.com/\r\nfirst\r\n");
+    writeFile(platform::userDataFile("My Websites", "Two"), "https://two.example.com/\r\nsecond\r\n");
+    writeFile(platform::userDataFile("My Gigs", "01-02-2027 -- Hall"), "notes one\r\n");
+    writeFile(platform::userDataFile("My Gigs", "03-04-2027 -- Club"), "notes two\r\n");
+    writeFile(platform::userDataFile("My Guitar Lessons", "a.rtf"), "{\\rtf1 Lesson A}");
+    writeFile(platform::userDataFile("My Guitar Lessons", "b.rtf"), "{\\rtf1 Lesson B}");
+    // The pages read their folders when the window loads.
+    frmToolbox::Unload();
+    window = frmToolbox::Load();
+    window->show();
+    QApplication::setActiveWindow(window);
+
+    struct Row {
+        int page;
+        const char* list;
+        const char* opener;              // a link that shows a hidden list first
+        const char* deleter;             // the page's Delete link, when it has one
+        std::vector<const char*> shows;  // controls whose text shows what is loaded
+    };
+    const Row rows[] = {
+        {Metronome, "lstBeats", nullptr, nullptr, {"txtClickRate", "txtBarsToPlay"}},
+        {GuitarTuner, "List1", nullptr, nullptr, {"txtTuningName", "lblTuner(4)"}},
+        {GuitarTuner, "lstTunings", nullptr, "lblTunerOption(1)", {"lblTuner(3)", "lblTuner(9)"}},
+        {ChordsManager, "lstChordTypes", nullptr, "lblChordTypeOption(1)", {"txtChordTypeName"}},
+        {SiteManager, "sitesList", nullptr, "lblWebsiteOption(1)", {"siteName", "siteURL"}},
+        {BandManager, "File2", nullptr, "lblBandOption(3)", {"txtname", "txtmonth"}},
+        {GuitarLessons, "lstLessons", "lblLessonOption(3)", "lblLessonOption(2)", {"lblLessonOption(3)"}},
+        // Lists that show the page's current setting start on it and step on from it.
+        {GuitarTuner, "lstD", "lblTuner(6)", nullptr, {"lblTuner(6)"}},
+        {ScaleManager, "ScKey", "lblScaleOption(5)", nullptr, {"lblScaleOption(5)"}},
+        {ScaleManager, "scType", "lblScaleOption(4)", nullptr, {"lblScaleOption(4)"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list);
+        auto shown = [&] {
+            QStringList out;
+            for (const char* name : r.shows) {
+                QWidget* w = window->findChild<QWidget*>(name);
+                out << (w ? textOf(w) : QString("<no %1>").arg(name));
+            }
+            return out;
+        };
+        const auto filesBefore = userFiles();
+        window->lblToolmenu_Click(r.page);
+        auto* list = window->findChild<QListWidget*>(r.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->count(), 2);
+        if (r.opener)
+            QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
+        const QStringList before = shown();
+        const int start = list->currentRow();
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentRow(), start);
+        if (r.deleter)
+            EXPECT_EQ(start, -1);
+        if (r.deleter) {
+            QTest::mouseClick(window->findChild<QWidget*>(r.deleter), Qt::LeftButton);
+            EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().prompt.toStdString();
+        }
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(userFiles(), filesBefore);
+
+        QStringList seen{before.join('|')};
+        for (int row : {start + 1, start + 2}) {
+            if (list->isHidden() && r.opener)
+                QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
+            list->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(list->currentRow(), row);
+            EXPECT_FALSE(seen.contains(shown().join('|'))) << shown().join('|').toStdString();
+            seen << shown().join('|');
+        }
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(userFiles(), filesBefore);
     }
 }
 

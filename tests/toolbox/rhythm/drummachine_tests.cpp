@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 using namespace toolbox;
 using namespace toolbox::rhythm;
@@ -45,6 +46,35 @@ TEST_F(DrumMachineTest, NamesAndNotesFollowTheMachinesOwnTable) {
     EXPECT_EQ(GetShortFileName("C:\\beats\\rock.kzd"), "rock.kzd");
     EXPECT_EQ(GetShortFileName("/home/u/beats/rock.kzd"), "rock.kzd");
     EXPECT_EQ(GetShortFileName(""), "");
+}
+
+// A typed name would give the track note 0; only the listed names can be chosen.
+TEST_F(DrumMachineTest, ATrackInstrumentIsAlwaysOneOfTheListedNames) {
+    page->lblTrackInstrument_Click(3);
+    const QString before = page->lblTrackInstrument(3)->text();
+    ASSERT_FALSE(page->lstInstruments->isHidden());
+    QTest::keyClicks(page->lstInstruments, "Zither");
+    QTest::keyClick(page->lstInstruments, Qt::Key_Return);
+    EXPECT_EQ(page->lblTrackInstrument(3)->text(), before);
+    EXPECT_GE(page->lstInstruments->findText(page->lstInstruments->currentText(), Qt::MatchExactly), 0);
+
+    page->lblTrackInstrument_Click(3);
+    QTest::keyClick(page->lstInstruments, Qt::Key_Down);
+    const QString chosen = page->lblTrackInstrument(3)->text();
+    EXPECT_NE(chosen, before);
+    EXPECT_NE(DrumNoteFromName(chosen), 0);
+    EXPECT_TRUE(page->lstInstruments->isHidden());
+
+    // A file saved with a typed name has note -35 there: the empty name can still be clicked.
+    QStringList l = lines(page->drumBeatBytes());
+    l[3] = "-35";
+    const QString file = dir.filePath("typed.kzd");
+    writeFile(file, (l.join("\r\n") + "\r\n").toLatin1());
+    boxes.answerFile(file);
+    page->lblDrumMachineOption_Click(3);
+    EXPECT_EQ(page->lblTrackInstrument(3)->text(), "");
+    EXPECT_GE(page->lblTrackInstrument(3)->width(), 40);
+    EXPECT_GT(page->lblTrackInstrument(3)->height(), 0);
 }
 
 TEST_F(DrumMachineTest, AClickTogglesTheCellUnderItAndSoundsANewHit) {

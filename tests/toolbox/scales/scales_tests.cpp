@@ -1,10 +1,11 @@
+#include "UserPick.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
 #include "platform/userdata/UserData.h"
+#include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
-#include "platform/vb/Vb.h"
 #include "toolbox/scales/ScaleManager.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 #include "toolbox/scales/ScaleTypes.h"
@@ -188,8 +189,8 @@ protected:
     }
     QString folder() const { return root.filePath("My Scale Types"); }
     void show(const QString& type, const QString& key) {
-        page->ScKey()->setCurrentItem(page->ScKey()->findItems(key, Qt::MatchExactly).first());
-        page->scType()->setCurrentItem(page->scType()->findItems(type, Qt::MatchExactly).first());
+        pickItem(page->ScKey(), page->ScKey()->findItems(key, Qt::MatchExactly).first());
+        pickItem(page->scType(), page->scType()->findItems(type, Qt::MatchExactly).first());
     }
     int visibleDots(int string) const {
         int n = 0;
@@ -233,7 +234,7 @@ TEST_F(ScalePage, AFileThatCannotBeDrawnEmptiesTheTablatureAndKeepsTheCreator) {
     f.write("0249902499\r\n");
     f.close();
     page->scType()->addItem("Broken");
-    page->scType()->setCurrentRow(page->scType()->count() - 1);
+    pickRow(page->scType(), page->scType()->count() - 1);
     EXPECT_EQ(page->lblScaleOption(4)->text(), "Broken");
     for (int s = 0; s < 6; ++s) {
         EXPECT_EQ(visibleDots(s), 0);
