@@ -34,6 +34,8 @@ void WireImportExport(frmMain& w) {
         host.documentReplaced = [&w] {
             w.fileDialog().FileName.clear();
             resetCursorAndScroll(w);
+            // The exports copy the tuning caption, so it must show the imported tuning.
+            w.ShowTrackProperties();
         };
         host.mnuViewRefresh_Click = [&w] { w.mnuViewRefresh_Click(); };
         host.RefreshDrawing = [&w] { w.RefreshDrawing(); };

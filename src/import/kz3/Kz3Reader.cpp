@@ -113,7 +113,9 @@ private:
         song.Title = m_lines.text();
         song.Author = m_lines.text();
         song.Reverb = toBoolean(m_lines.text());
-        song.Speed = vb::CInt(m_lines.number() / 28.0);
+        // Playback divides by the speed and MIDI holds no pitch above 127: keep both in range, as the
+        // MIDI import does.
+        song.Speed = int16_t(std::clamp<int>(vb::CInt(m_lines.number() / 28.0), 1, 999));
         song.ExtraInfo = m_lines.text();
         m_lines.skip(1);
         m_lastTrack = floor16(m_lines.number() - 1.0);
@@ -148,7 +150,8 @@ private:
             }
             Track &t = song.Tracks[size_t(i)];
             for (int k = 1; k <= 6; ++k)
-                t.Tuning[size_t(7 - k)] = vb::CInt(m_lines.number() + kTuningBase[k - 1]);
+                t.Tuning[size_t(7 - k)] =
+                    int16_t(std::clamp<int>(vb::CInt(m_lines.number() + kTuningBase[k - 1]), 0, 127));
         }
     }
 
