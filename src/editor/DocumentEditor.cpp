@@ -485,6 +485,11 @@ void DocumentEditor::mnuEditPasteB4_Click() {
     mnuEditInsertBar_Click();
     const mainwindow::ViewState& s = v();
     fm::barAt(s.CurrentTrack, s.CurrentBar) = ClipboardBar;
+    // Notes of strings this track lacks could not be seen or edited, yet would sound and be saved.
+    for (int string = 1; string <= 7; ++string)
+        if (!fm::TrackHasString(s.CurrentTrack, string))
+            for (int32_t c = 0; c <= fm::LastChordIndex(s.CurrentTrack, s.CurrentBar).value_or(0); ++c)
+                fm::ClearNote(s.CurrentTrack, s.CurrentBar, c, string);
     refresh();
     m_view.focusDocument();
 }
