@@ -21,14 +21,17 @@ namespace toolbox::lessons {
 
 namespace {
 const QString kFolder = QStringLiteral("My Guitar Lessons");
-}
+const char* const kPrintErrorText =
+    "There was an error printing. If the problem persists, please contact Tech Support.";
+}  // namespace
 
-GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(parent), m_host(std::move(host)) {
+GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host)
+    : QWidget(parent), m_host(std::move(host)) {
     setObjectName("picTool(1)");
     resize(440, 330);
-    static const char* captions[5] = {"Learn to use the Guitar Lessons Tool...", "Install a new Guitar Lesson",
-                                      "Uninstall this Guitar Lesson", "No Lesson Selected",
-                                      "Print this Guitar Lesson"};
+    static const char* captions[5] = {"Learn to use the Guitar Lessons Tool...",
+                                      "Install a new Guitar Lesson", "Uninstall this Guitar Lesson",
+                                      "No Lesson Selected", "Print this Guitar Lesson"};
     static const int rows[5] = {3, 1, 2, -1, 0};
     for (int i = 0; i < 5; ++i) {
         auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
@@ -99,9 +102,14 @@ void GuitarLessons::PrintLesson(const QString& pdfFile) {
     }
     printer.setDocName(QStringLiteral("Plectrona"));
     m_text->document()->print(&printer);
-    if (!pdf.isEmpty() && pdfFile.isEmpty())
+    if (pdf.isEmpty())
+        return;
+    // The print itself reports nothing: only the file tells whether it was written.
+    if (QFileInfo(pdf).size() > 0)
         platform::MsgBox("No printer is installed. The lesson was printed to the file " + pdf + ".",
                          platform::vbInformation, "Done");
+    else
+        platform::MsgBox(kPrintErrorText, platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void GuitarLessons::lblLessonOption_Click(int Index) {

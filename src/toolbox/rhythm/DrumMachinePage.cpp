@@ -2,6 +2,7 @@
 
 #include "document/PercussionNames.h"
 #include "mainwindow/frmMisc.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -395,13 +397,24 @@ bool DrumMachinePage::DrumLineIsBlank(int tLine) const {
     return true;
 }
 
-void DrumMachinePage::PrintDrumTab() {
+void DrumMachinePage::PrintDrumTab(const QString& pdfFile) {
+    QString pdf;
     try {
-        platform::printer::PrinterSurface printer;
+        platform::printer::PrinterSurface printer(pdfFile);
+        pdf = printer.pdfFile();
         PrintDrumTab(printer);
     } catch (...) {
         // A missing printer yields no page.
     }
+    if (pdf.isEmpty())
+        return;
+    // The printout's steps go on past a failure, so only the file tells whether it was written.
+    if (QFileInfo(pdf).size() > 0)
+        platform::MsgBox("No printer is installed. The drum beat was printed to the file " + pdf + ".",
+                         platform::vbInformation, "Done");
+    else
+        platform::MsgBox("There was an error printing. If the problem persists, please contact Tech Support.",
+                         platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {

@@ -116,7 +116,23 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     EXPECT_EQ(page->txtLesson()->toPlainText(), "Scales lesson\nsecond line");
 
     QTemporaryDir out;
-    page->PrintLesson(out.filePath("lesson.pdf"));
+    // Where the PDF went, or that it could not be written.
+    const struct {
+        QString pdf;
+        QString prompt;
+        QString title;
+    } prints[] = {
+        {out.filePath("missing folder/lesson.pdf"),
+         "There was an error printing. If the problem persists, please contact Tech Support.", "Printing Error"},
+        {out.filePath("lesson.pdf"),
+         "No printer is installed. The lesson was printed to the file " + out.filePath("lesson.pdf") + ".", "Done"},
+    };
+    for (const auto& print : prints) {
+        dialogs.answerMsgBox(platform::vbOK);
+        page->PrintLesson(print.pdf);
+        EXPECT_EQ(dialogs.shown().back().prompt, print.prompt);
+        EXPECT_EQ(dialogs.shown().back().title, print.title);
+    }
     QProcess p;
     p.start("pdftotext", {out.filePath("lesson.pdf"), "-"});
     ASSERT_TRUE(p.waitForFinished(30000));

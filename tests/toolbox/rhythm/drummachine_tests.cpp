@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace toolbox;
@@ -223,6 +224,29 @@ TEST_F(DrumMachineTest, PrintoutHasOneRowPerTrackWithHits) {
         EXPECT_EQ(texts.last().section(' ', 1), "Thanks for using Plectrona!");
         EXPECT_EQ(s.ops.back().kind, render::RecordingSurface::Kind::EndDoc);
     }
+}
+
+TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
+    DrumGrid()[1][4] = true;
+    QTemporaryDir out;
+    const QString written = out.filePath("beat.pdf");
+    const struct {
+        QString pdf;
+        QString prompt;
+        QString title;
+    } rows[] = {
+        {written, "No printer is installed. The drum beat was printed to the file " + written + ".", "Done"},
+        {out.filePath("missing folder/beat.pdf"),
+         "There was an error printing. If the problem persists, please contact Tech Support.", "Printing Error"},
+    };
+    for (const auto& row : rows) {
+        boxes.answerMsgBox(platform::vbOK);
+        page->PrintDrumTab(row.pdf);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().back().prompt, row.prompt);
+        EXPECT_EQ(boxes.shown().back().title, row.title);
+    }
+    EXPECT_GT(QFileInfo(written).size(), 0);
 }
 
 }  // namespace
