@@ -447,6 +447,8 @@ QString saveTabFileToPath(const QString& path, const TabFile& file) {
         return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
     }
     QSaveFile out(path);
+    // A writable file in a folder that takes no new files is still saved, in place.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
     if (out.write(bytes) != bytes.size()) {

@@ -285,17 +285,16 @@ TEST(Kz4File, SaveReplacesOnlyWhenComplete) {
     EXPECT_NE(document::saveTabFileToPath(path, broken), QString());
     EXPECT_TRUE(document::readTabFileFromPath(path).ok());
 
-    // So does a folder that refuses the temporary file.
+    // A folder that refuses the temporary file still lets the writable file be saved, in place.
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     doc.Title = QStringLiteral("changed");
     const QString error = document::saveTabFileToPath(path, doc);
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!error.isEmpty()) {  // root may write anyway
-        r = document::readTabFileFromPath(path);
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(r.file.Title, QStringLiteral("Untitled"));
-    }
+    EXPECT_EQ(error, QString());
+    r = document::readTabFileFromPath(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.file.Title, QStringLiteral("changed"));
 
     EXPECT_NE(document::saveTabFileToPath(dir.filePath(QStringLiteral("missing/x.kz4")), doc), QString());
 }
