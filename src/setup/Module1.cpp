@@ -43,7 +43,7 @@ void CreateProgramShortcut(const QString& folder) {
         throw DesktopEntryError("no folder for the shortcut");
     const QString program = InstallFolder + u'/' + QLatin1String(kProgramFile);
     const QString shortcut = folder + u'/' + QLatin1String(kProgramFolder) + QStringLiteral(".desktop");
-    const QString exec = execArgument(program);
+    const QString exec = execProgram(program);
     const QString workingFolder = entryValue(InstallFolder);
     if (exec.isEmpty() || workingFolder.isEmpty())
         throw DesktopEntryError("the program's path cannot stand in a desktop entry");

@@ -62,7 +62,7 @@ QString applicationName(const QString& programPath) {
 }
 
 QString openCommand(const QString& programPath) {
-    const QString program = execArgument(programPath);
+    const QString program = execProgram(programPath);
     return program.isEmpty() ? QString() : program + QStringLiteral(" %f");
 }
 

@@ -169,7 +169,7 @@ TEST_F(InstallTest, RegisterDependenciesBacksUpTheSystemFolderAndLeavesNoCompone
     EXPECT_EQ(
         boxes[0].prompt,
         "System files have been backed up to " + installed() +
-            "/Backed Up System Files. If you recieve program errors, copy these files back to your system "
+            "/Backed up System Files. If you recieve program errors, copy these files back to your system "
             "folder and choose 'yes' when asked to overwrite. Installation will now continue.");
     EXPECT_EQ(w->currentPage(), 4);
 
@@ -267,7 +267,11 @@ TEST_F(InstallTest, AMissingProgramIsNotReportedAsASuccessfulInstallation) {
     QFile::remove(payload + "/kz350");
     dialogs.answerMsgBox(platform::vbOK);
     run();
-    EXPECT_EQ(steps.back(), 85);
+    // No association or shortcut points at the missing program or replaces an earlier install's.
+    EXPECT_EQ(steps.back(), 79);
+    EXPECT_TRUE(shell.started.empty());
+    EXPECT_FALSE(QFileInfo::exists(dataHome + "/applications/kz350.desktop"));
+    EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 8);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].title, "Error");
