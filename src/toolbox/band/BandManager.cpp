@@ -277,6 +277,13 @@ void BandManager::saveGig() {
                          "Error");
         return;
     }
+    // Gig files are Windows-1252: the user hears of what would be lost before anything is written.
+    const QStringList lost = vb::charactersOutsideCp1252(m_memo->toPlainText());
+    if (!lost.isEmpty() &&
+        platform::MsgBox("A gig file cannot hold these characters of the notes: " + lost.join(' ') +
+                             "\nThey would be saved as '?'. Save the gig anyway?",
+                         platform::vbYesNo | platform::vbQuestion, "Confirmation Required") != platform::vbYes)
+        return;
     try {
         writeGigFile(gigsFolder(), gigFileName(m_month->text(), m_day->text(), m_year->text(), venue),
                      m_memo->toPlainText());
@@ -289,7 +296,9 @@ void BandManager::saveGig() {
                          platform::vbOKOnly | platform::vbInformation, "Validation Error");
         return;
     }
-    platform::MsgBox("The gig '" + venue + "' has been saved successfully.",
+    platform::MsgBox(lost.isEmpty() ? "The gig '" + venue + "' has been saved successfully."
+                                    : "The gig '" + venue + "' has been saved, with '?' in place of " +
+                                          lost.join(' ') + ".",
                      platform::vbOKOnly | platform::vbInformation, "Done");
 }
 
