@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <stdexcept>
 #include <utility>
 
@@ -211,7 +213,20 @@ private:
 
     void readFrettedCells(Chord &c) {
         for (int k = 1; k <= 6; ++k)
-            c.note(k).Fret = m_lines.text();
+            c.note(k).Fret = fretText();
+    }
+
+    // A song repeats a few dozen fret texts a million times: each note shares one copy.
+    QString fretText() {
+        const std::string_view raw = m_lines.raw();
+        if (raw.empty())
+            return {};
+        if (const auto it = m_frets.find(raw); it != m_frets.end())
+            return it->second;
+        QString text = vb::fromCp1252(raw);
+        if (m_frets.size() < 4096)
+            m_frets.emplace(std::string(raw), text);
+        return text;
     }
 
     void readDrumCells(Chord &c) {
@@ -241,6 +256,7 @@ private:
     int m_lastBar = 0;
     int m_kept = 0;
     std::vector<bool> m_fretted;
+    std::map<std::string, QString, std::less<>> m_frets;
 };
 
 } // namespace
