@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace kz3 {

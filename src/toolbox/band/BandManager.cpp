@@ -282,7 +282,8 @@ void BandManager::saveGig() {
     if (!lost.isEmpty() &&
         platform::MsgBox("A gig file cannot hold these characters of the notes: " + lost.join(' ') +
                              "\nThey would be saved as '?'. Save the gig anyway?",
-                         platform::vbYesNo | platform::vbQuestion, "Confirmation Required") != platform::vbYes)
+                         platform::vbYesNo | platform::vbQuestion,
+                         "Confirmation Required") != platform::vbYes)
         return;
     try {
         writeGigFile(gigsFolder(), gigFileName(m_month->text(), m_day->text(), m_year->text(), venue),
@@ -320,7 +321,8 @@ void BandManager::PrintMemberDetails() {
     printer.Print(QStringLiteral("Thanks for using Plectrona!"));
     printer.EndDoc();
     if (printer.toPdf())
-        platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() + ".",
+        platform::MsgBox("No printer is installed. The details were printed to the file " +
+                             printer.pdfFile() + ".",
                          platform::vbInformation, "Done");
 }
 

@@ -138,9 +138,10 @@ void SiteManager::SaveWebsite() {
     // Site files are Windows-1252: the user hears of what would be lost before anything is written.
     const QStringList lost = vb::charactersOutsideCp1252(m_url->text() + m_desc->toPlainText());
     if (!lost.isEmpty() &&
-        platform::MsgBox("A website file cannot hold these characters of the address or description: " +
-                             lost.join(' ') + "\nThey would be saved as '?'. Save the website anyway?",
-                         platform::vbYesNo | platform::vbQuestion, "Confirmation Required") != platform::vbYes)
+        platform::MsgBox(
+            "A website file cannot hold these characters of the address or description: " + lost.join(' ') +
+                "\nThey would be saved as '?'. Save the website anyway?",
+            platform::vbYesNo | platform::vbQuestion, "Confirmation Required") != platform::vbYes)
         return;
     try {
         writeSiteFile(sitesFolder(), m_name->text(), Site{m_url->text(), m_desc->toPlainText()});

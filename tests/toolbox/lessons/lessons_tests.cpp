@@ -123,9 +123,11 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
         QString title;
     } prints[] = {
         {out.filePath("missing folder/lesson.pdf"),
-         "There was an error printing. If the problem persists, please contact Tech Support.", "Printing Error"},
+         "There was an error printing. If the problem persists, please contact Tech Support.",
+         "Printing Error"},
         {out.filePath("lesson.pdf"),
-         "No printer is installed. The lesson was printed to the file " + out.filePath("lesson.pdf") + ".", "Done"},
+         "No printer is installed. The lesson was printed to the file " + out.filePath("lesson.pdf") + ".",
+         "Done"},
     };
     for (const auto& print : prints) {
         dialogs.answerMsgBox(platform::vbOK);

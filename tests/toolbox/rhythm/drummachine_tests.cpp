@@ -7,8 +7,8 @@
 #include "toolbox/shell/DrumGrid.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 using namespace toolbox;
@@ -237,7 +237,8 @@ TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
     } rows[] = {
         {written, "No printer is installed. The drum beat was printed to the file " + written + ".", "Done"},
         {out.filePath("missing folder/beat.pdf"),
-         "There was an error printing. If the problem persists, please contact Tech Support.", "Printing Error"},
+         "There was an error printing. If the problem persists, please contact Tech Support.",
+         "Printing Error"},
     };
     for (const auto& row : rows) {
         boxes.answerMsgBox(platform::vbOK);
