@@ -16,6 +16,7 @@
 #include <QValidator>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -58,6 +59,9 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& text, int x, in
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    // The box writes its text back into the song: Qt's default cap of 32767 characters would cut
+    // a longer text from a file just by showing it.
+    e->setMaxLength(std::numeric_limits<int>::max());
     e->setText(text);
     if (limit > 0)
         e->setValidator(new LengthLimit(limit, e));

@@ -567,6 +567,17 @@ TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {
     EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
+TEST_F(FilePropertiesTest, ShowingTheBoxesKeepsTextsOfAnyLength) {
+    const QString longText(100000, u'x');
+    Document.Speed = 10;
+    Document.Title = Document.Artist = Document.Album = longText;
+    Document.Author = Document.Copyright = Document.Lyrics = longText;
+    frmFileProperties dlg;
+    for (const QString* text : {&Document.Title, &Document.Artist, &Document.Album, &Document.Author,
+                                &Document.Copyright, &Document.Lyrics})
+        EXPECT_EQ(text->size(), longText.size());
+}
+
 TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     QTemporaryDir dir;
     platform::setSettingsFolder(dir.path());
