@@ -10,11 +10,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QValidator>
 #include <QWidget>
+
+#include <limits>
 
 namespace panels {
 
 namespace FM = FileManipulation;
+
+namespace {
+
+// Caps what the user types; a longer name from a file still shows whole and is kept, where a
+// maximum length would cut it and the box write the cut name back into the track.
+class TypedLengthLimit : public QValidator {
+public:
+    TypedLengthLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+    State validate(QString& input, int&) const override { return input.size() <= m_limit ? Acceptable : Invalid; }
+
+private:
+    int m_limit;
+};
+
+}  // namespace
 
 const std::array<const char*, 128>& instrumentNames() {
     static const std::array<const char*, 128> names{"Piano (Warm)",
@@ -213,7 +231,8 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     Tr = new QLineEdit(QStringLiteral("Track 0"), panel);
     Tr->setObjectName("Tr");
     Tr->setFont(tahoma(8.25));
-    Tr->setMaxLength(50);
+    Tr->setMaxLength(std::numeric_limits<int>::max());
+    Tr->setValidator(new TypedLengthLimit(50, Tr));
     Tr->setGeometry(8, 24, 121, 19);
     connect(Tr, &QLineEdit::textEdited, this, [this] { atEdge([this] { Tr_Change(); }); });
     connect(Tr, &QLineEdit::editingFinished, this, [this] { atEdge([this] { Tr_EditingEnded(); }); });
