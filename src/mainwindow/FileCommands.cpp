@@ -181,6 +181,7 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
         }
         const QString path = GetLongFilename(given);
         CommandLine = path;
+        const QString previousName = view.fileDialog().FileName;
         view.fileDialog().FileName = path;
         if (path.isEmpty()) {
             // A name the start-up could not decode holds the replacement character; no file
@@ -199,6 +200,10 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
         switch (OpenTabFile(view, false)) {
         case OpenResult::CannotOpen:
             fail(kBadFormatText, "Bad Format");
+            break;
+        case OpenResult::WrongSignature:
+            // Refused unread: the save must not propose writing over that file.
+            view.fileDialog().FileName = previousName;
             break;
         default:
             break;  // the open reported anything else itself

@@ -199,6 +199,16 @@ TEST_F(MainWindowTest, RefusedOpenKeepsTheDocumentAndItsName) {
         EXPECT_EQ(Document.Title, "Mine") << path.toStdString();
         EXPECT_EQ(win->fileDialog().FileName, mine) << path.toStdString();
     }
+
+    // Named on the command line, the refused file does not become the document's name either.
+    dialogs.clear();
+    win->fileDialog().FileName.clear();
+    dialogs.answerMsgBox(platform::vbOK);
+    QString cl = refused[0];
+    win->OpenCommandLineFile(cl);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].prompt, mainwindow::kWrongSignatureText);
+    EXPECT_TRUE(win->fileDialog().FileName.isEmpty());
 }
 
 TEST_F(MainWindowTest, OpenCancelledAtThePromptChangesNothing) {
