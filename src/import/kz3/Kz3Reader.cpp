@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace kz3 {
@@ -216,17 +216,20 @@ private:
             c.note(k).Fret = fretText();
     }
 
-    // A song repeats a few dozen fret texts a million times: each note shares one copy.
+    // A song repeats a few dozen short fret texts a million times: each note shares one copy.
     QString fretText() {
         const std::string_view raw = m_lines.raw();
         if (raw.empty())
             return {};
-        if (const auto it = m_frets.find(raw); it != m_frets.end())
-            return it->second;
-        QString text = vb::fromCp1252(raw);
-        if (m_frets.size() < 4096)
-            m_frets.emplace(std::string(raw), text);
-        return text;
+        if (raw.size() > 3)
+            return vb::fromCp1252(raw);
+        uint32_t key = uint32_t(raw.size());
+        for (const char c : raw)
+            key = key << 8 | uint8_t(c);
+        auto [it, added] = m_frets.try_emplace(key);
+        if (added)
+            it->second = vb::fromCp1252(raw);
+        return it->second;
     }
 
     void readDrumCells(Chord &c) {
@@ -256,7 +259,7 @@ private:
     int m_lastBar = 0;
     int m_kept = 0;
     std::vector<bool> m_fretted;
-    std::map<std::string, QString, std::less<>> m_frets;
+    std::unordered_map<uint32_t, QString> m_frets;
 };
 
 } // namespace
