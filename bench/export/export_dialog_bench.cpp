@@ -8,6 +8,7 @@
 #include "platform/dialogs/RecordingDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -79,6 +80,11 @@ void BM_MidiDialog(benchmark::State& state) {
         state.SetIterationTime(s);
         total += s;
     }
+    // The dialog only shows progress: its file is the bare export's, byte for byte.
+    QFile a(out);
+    QFile b(dir.filePath("core.mid"));
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+        state.SkipWithError("the dialog's file differs from the bare export's");
     state.counters["x_core"] = total / double(state.iterations()) / core[1];
 }
 
