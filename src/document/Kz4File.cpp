@@ -566,7 +566,13 @@ ReadResult readTabFileFromPath(const QString& path) {
 }
 
 QByteArray writeTabFile(const TabFile& file) {
+    // About what a chord of a few notes takes, so a large song is not copied as the array grows.
+    size_t chords = 0;
+    for (const Track& t : file.Tracks)
+        for (const Bar& b : t.Bars)
+            chords += b.Chords.size();
     QByteArray out;
+    out.reserve(qsizetype(std::min<size_t>(chords * 96 + 4096, size_t(1) << 30)));
     BlockSink sink([&](const char* p, size_t n) { out.append(p, qsizetype(n)); });
     walk(file, sink);
     sink.finish();
