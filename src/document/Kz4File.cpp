@@ -246,9 +246,9 @@ private:
         if (!m_source || m_atEnd)
             return false;
         const size_t keep = size_t(m_end - m_p);
-        if (m_capacity < keep + kReadBlockBytes) {
+        if (m_capacity < keep + kFileBlockBytes) {
             // Only a line longer than a block gets here twice.
-            const size_t capacity = std::max(m_capacity * 2, keep + kReadBlockBytes);
+            const size_t capacity = std::max(m_capacity * 2, keep + kFileBlockBytes);
             std::unique_ptr<char[]> block(new char[capacity]);
             if (keep)
                 std::memcpy(block.get(), m_p, keep);
@@ -332,7 +332,7 @@ void readTrack(Reader& r, Track& t) {
 
 // ---- Writing -------------------------------------------------------------------------------
 
-// One walk of the document drives both the size count and the writing, so the two never differ.
+// The lines of a kz4 file in their order.
 template <typename Sink> void walk(const TabFile& f, Sink& out) {
     out.raw(kSignature);
     out.text(f.ExtraInfo);
@@ -408,7 +408,7 @@ public:
         const qsizetype n = s.size();
         qsizetype i = 0;
         // Each character is at most one byte; a text longer than a block goes in pieces.
-        constexpr qsizetype kPiece = qsizetype(kReadBlockBytes / 2);
+        constexpr qsizetype kPiece = qsizetype(kFileBlockBytes / 2);
         while (n - i > kPiece) {
             room(size_t(kPiece));
             i = encode(d, n, i, i + kPiece);
@@ -486,9 +486,9 @@ private:
     }
 
     Flush m_flush;
-    std::unique_ptr<char[]> m_block{new char[kReadBlockBytes]};
+    std::unique_ptr<char[]> m_block{new char[kFileBlockBytes]};
     char* m_p = m_block.get();
-    char* m_end = m_block.get() + kReadBlockBytes;
+    char* m_end = m_block.get() + kFileBlockBytes;
 };
 
 struct WriteFailed {};

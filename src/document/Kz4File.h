@@ -18,7 +18,7 @@ namespace document {
 inline constexpr std::string_view kSignature = "Plectrona 3.5";
 
 // A file is read and written this many bytes at a time (a longer line takes more).
-inline constexpr size_t kReadBlockBytes = size_t(1) << 20;
+inline constexpr size_t kFileBlockBytes = size_t(1) << 20;
 
 enum class ReadStatus {
     Ok,

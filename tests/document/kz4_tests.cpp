@@ -328,7 +328,7 @@ TEST(Kz4File, OpenFromPathFailures) {
 // A file is read a block at a time: a line may end on either side of a block's edge, or be
 // longer than a block, and read exactly as from memory.
 TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
-    const size_t block = document::kReadBlockBytes;
+    const size_t block = document::kFileBlockBytes;
     const size_t signature = document::kSignature.size() + 2;
     struct Row {
         const char* name;
@@ -370,7 +370,7 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
 // The writer too works a block at a time: texts longer than a block, a character beyond 16
 // bits on a piece's edge, and line ends inside them are written as for a short text.
 TEST(Kz4File, LongTextsAreWrittenWhole) {
-    const qsizetype half = qsizetype(document::kReadBlockBytes / 2);
+    const qsizetype half = qsizetype(document::kFileBlockBytes / 2);
     struct Row {
         QString title;
         QByteArray line;
