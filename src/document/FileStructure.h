@@ -21,8 +21,8 @@ struct Note {
 // The fields are ordered to pack: a large song holds hundreds of thousands of chords.
 struct Chord {
     std::array<Note, 7> Notes{};  // Notes[s - 1] is string s; string 1 is the highest
-    QString Technique;            // chord technique code, "" none
-    QString Text;                 // free text; also read as a tempo marker
+    CompactText Technique;        // chord technique code, "" none
+    CompactText Text;             // free text; also read as a tempo marker
     int32_t Stroke = 0;           // 0 none, 1 upward, 2 downward
     int16_t Length = 0;           // length code 0..6 = 1/64 .. 1/1
     int16_t LengthMod = 0;        // 0 normal, 1 triplet, 2 dotted

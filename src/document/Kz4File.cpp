@@ -96,7 +96,7 @@ public:
         return vb::fromCp1252(s);
     }
 
-    // A note's fret or technique code.
+    // A note's or chord's code or text.
     CompactText code() {
         const std::string_view s = next();
         if (s.empty())
@@ -300,8 +300,8 @@ void readChord(Reader& r, Chord& c) {
         n.Technique = r.code();
     c.Length = r.number16();
     c.Stroke = r.number32();
-    c.Technique = r.text();
-    c.Text = r.text();
+    c.Technique = r.code();
+    c.Text = r.code();
     c.LengthMod = r.number16();
 }
 
