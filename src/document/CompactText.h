@@ -1,7 +1,7 @@
 #pragma once
-// A read-mostly text in one pointer: the fret and technique codes of a note. A song holds
-// millions of them, nearly all empty or one of a few dozen codes, so a QString (three pointers)
-// each would make a large song several times its file size in memory. Copies share one
+// A read-mostly text in one pointer: the codes of notes and chords and a chord's text. A song
+// holds millions of them, nearly all empty or one of a few dozen codes, so a QString (three
+// pointers) each would make a large song several times its file size in memory. Copies share one
 // reference-counted QString; an empty text holds nothing at all.
 //
 // It reads as a `const QString&`; the QString members the program uses on codes are here too,
