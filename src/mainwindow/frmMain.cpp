@@ -525,7 +525,7 @@ void frmMain::loadMIDI() {
     // Taking the options dialog's list loads the dialog, whose own load runs this once more first.
     MIDIDeviceList& devices = frmOptions::instance(*this).deviceList();
     FillMIDIDeviceList(devices);
-    OpenMIDIOut(static_cast<int16_t>(devices.ItemData(MIDIDeviceIndex)));
+    dialogs::OpenChosenMIDIDevice(devices);
     ProgramChange(0, BankSelectValue, 24);
 }
 
