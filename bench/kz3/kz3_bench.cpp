@@ -36,7 +36,7 @@ void BM_ReadKz3(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_ReadKz3)->ArgsProduct({{0, 1}, {200, 800}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadKz3)->ArgsProduct({{0, 1}, {200, 800}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefuseHostileHeader(benchmark::State &state) {
     // Valid headers and tunings, then far too few cells for 15 tracks of 32767 bars.
@@ -46,6 +46,6 @@ void BM_RefuseHostileHeader(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(kz3::ReadKz3(bytes, {}).ok());
 }
-BENCHMARK(BM_RefuseHostileHeader);
+BENCHMARK(BM_RefuseHostileHeader)->UseRealTime();
 
 } // namespace

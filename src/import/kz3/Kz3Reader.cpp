@@ -217,7 +217,7 @@ private:
     }
 
     // A song repeats a few dozen short fret texts a million times: each note shares one copy.
-    QString fretText() {
+    CompactText fretText() {
         const std::string_view raw = m_lines.raw();
         if (raw.empty())
             return {};
@@ -259,7 +259,7 @@ private:
     int m_lastBar = 0;
     int m_kept = 0;
     std::vector<bool> m_fretted;
-    std::unordered_map<uint32_t, QString> m_frets;
+    std::unordered_map<uint32_t, CompactText> m_frets;
 };
 
 } // namespace
