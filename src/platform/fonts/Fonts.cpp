@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QRawFont>
+
+#include <cmath>
 
 #include <array>
 #include <utility>
@@ -12,8 +18,8 @@ namespace platform {
 namespace {
 
 struct FaceMap {
-    const char *windows;
-    const char *installed;
+    const char* windows;
+    const char* installed;
 };
 
 // fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones.
@@ -31,11 +37,15 @@ constexpr std::array<FaceMap, 11> kFaces = {{
     {"verdana", "DejaVu Sans"},
 }};
 
-} // namespace
+quint16 bigEndian16(const QByteArray& table, int offset) {
+    return quint16(quint8(table[offset]) << 8 | quint8(table[offset + 1]));
+}
 
-QString mapFontFamily(const QString &windowsFace) {
+}  // namespace
+
+QString mapFontFamily(const QString& windowsFace) {
     const QString key = windowsFace.trimmed().toLower();
-    for (const FaceMap &f : kFaces)
+    for (const FaceMap& f : kFaces)
         if (key == QLatin1String(f.windows))
             return QString::fromLatin1(f.installed);
     return QString::fromLatin1(kFaces[0].installed);
@@ -45,18 +55,18 @@ int registerWindowsFonts() {
     // Only with a GUI application; a call before one exists tries again later.
     static bool done = false;
     static int added = 0;
-    if (done || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (done || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return added;
     done = true;
     const QDir dir(QStringLiteral("/usr/share/wine/fonts"));
-    for (const QString &f :
+    for (const QString& f :
          {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf"), QStringLiteral("ms_sans_serif.ttf")})
         if (dir.exists(f) && QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0)
             ++added;
     return added;
 }
 
-QFont mapFont(const QString &windowsFace, double points, bool bold) {
+QFont mapFont(const QString& windowsFace, double points, bool bold) {
     registerWindowsFonts();
     QFont font(mapFontFamily(windowsFace));
     // Keep the chosen family before any look-alike fontconfig would offer.
@@ -67,4 +77,49 @@ QFont mapFont(const QString &windowsFace, double points, bool bold) {
     return font;
 }
 
-} // namespace platform
+WindowsMetrics windowsMetrics(const QFont& font) {
+    static QMutex mutex;
+    static QHash<QString, WindowsMetrics> cache;
+    const QString key = font.family() + QLatin1Char('|') + QString::number(font.weight()) + QLatin1Char('|') +
+                        QString::number(int(font.style()));
+    const QMutexLocker lock(&mutex);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+
+    WindowsMetrics m;
+    QFont probe(font);
+    probe.setPixelSize(64);
+    const QRawFont raw = QRawFont::fromFont(probe);
+    const double unitsPerEm = raw.isValid() ? raw.unitsPerEm() : 0;
+    if (unitsPerEm > 0) {
+        const QByteArray os2 = raw.fontTable("OS/2");
+        const QByteArray hhea = raw.fontTable("hhea");
+        // usWinAscent and usWinDescent sit at bytes 74 and 76 of every OS/2 version.
+        if (os2.size() >= 78 && bigEndian16(os2, 74) + bigEndian16(os2, 76) > 0) {
+            m.ascent = bigEndian16(os2, 74) / unitsPerEm;
+            m.descent = bigEndian16(os2, 76) / unitsPerEm;
+        } else if (hhea.size() >= 8) {
+            m.ascent = qint16(bigEndian16(hhea, 4)) / unitsPerEm;
+            m.descent = -qint16(bigEndian16(hhea, 6)) / unitsPerEm;
+        }
+    } else {
+        // A face without tables (a bitmap font): Qt's own metrics are the Windows ones.
+        const QFontMetricsF fm(probe);
+        m.ascent = fm.ascent() / 64.0;
+        m.descent = fm.descent() / 64.0;
+    }
+    cache.insert(key, m);
+    return m;
+}
+
+int windowsAscentPixels(const QFont& font, double pixelsPerEm) {
+    return int(std::lround(windowsMetrics(font).ascent * pixelsPerEm));
+}
+
+int windowsLineHeightPixels(const QFont& font, double pixelsPerEm) {
+    const WindowsMetrics m = windowsMetrics(font);
+    return int(std::lround(m.ascent * pixelsPerEm)) + int(std::lround(m.descent * pixelsPerEm));
+}
+
+}  // namespace platform
