@@ -22,7 +22,9 @@ struct FaceMap {
     const char* installed;
 };
 
-// fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones.
+// fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones. Trebuchet MS has
+// no clone: the condensed DejaVu is a humanist sans close to its widths (plain DejaVu Sans runs an
+// eighth wider, too wide for texts placed by a width per character).
 constexpr std::array<FaceMap, 11> kFaces = {{
     {"ms sans serif", "MS Sans Serif"},
     {"tahoma", "Tahoma"},
@@ -33,7 +35,7 @@ constexpr std::array<FaceMap, 11> kFaces = {{
     {"helvetica", "Liberation Sans"},
     {"courier new", "Liberation Mono"},
     {"courier", "Liberation Mono"},
-    {"trebuchet ms", "DejaVu Sans"},
+    {"trebuchet ms", "DejaVu Sans Condensed"},
     {"verdana", "DejaVu Sans"},
 }};
 
@@ -91,7 +93,9 @@ WindowsMetrics windowsMetrics(const QFont& font) {
     QFont probe(font);
     probe.setPixelSize(64);
     const QRawFont raw = QRawFont::fromFont(probe);
-    const double unitsPerEm = raw.isValid() ? raw.unitsPerEm() : 0;
+    // unitsPerEm from the head table itself: for faces with embedded bitmaps Qt reports the strike's.
+    const QByteArray head = raw.isValid() ? raw.fontTable("head") : QByteArray();
+    const double unitsPerEm = head.size() >= 20 ? bigEndian16(head, 18) : 0;
     if (unitsPerEm > 0) {
         const QByteArray os2 = raw.fontTable("OS/2");
         const QByteArray hhea = raw.fontTable("hhea");

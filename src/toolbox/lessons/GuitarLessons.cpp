@@ -2,6 +2,7 @@
 
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/RtfReader.h"
@@ -48,7 +49,7 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(
     m_text->setObjectName("txtLesson");
     m_text->setReadOnly(true);
     m_text->setGeometry(16, 32, 408, 216);
-    m_text->setFont(QFont("Tahoma", 8));
+    m_text->setFont(platform::mapFont("Tahoma", 8.5));
     m_text->setPlainText("Select a Lesson by clicking on the Lesson Title above.");
     m_list = new QListWidget(this);
     m_list->setObjectName("lstLessons");
