@@ -260,6 +260,19 @@ TEST_F(ChordsManagerTest, PrintThisChordDrawsTheDiagramOrReportsTheFailure) {
     EXPECT_EQ(dialogs.shown()[0].icon(), platform::vbCritical);
 }
 
+// The small tab picture's six lines all lie inside it, the first on its top row.
+TEST_F(ChordsManagerTest, TabPictureKeepsItsLinesInside) {
+    QLabel* picture = cm->Image3;
+    ASSERT_NE(picture, nullptr);
+    const QImage img = picture->pixmap().toImage();
+    ASSERT_EQ(img.size(), QSize(72, 51));
+    std::vector<int> lines;
+    for (int y = 0; y < img.height(); ++y)
+        if (qAlpha(img.pixel(img.width() - 1, y)) > 0)
+            lines.push_back(y);
+    EXPECT_EQ(lines, (std::vector<int>{0, 10, 20, 30, 40, 50}));
+}
+
 TEST_F(ChordsManagerTest, ChoosingATypeSoundsItOnlyWhenAsked) {
     view.state.PlayChordsRealTime = false;
     choose("C", "Maj");

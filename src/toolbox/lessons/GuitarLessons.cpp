@@ -90,7 +90,7 @@ void GuitarLessons::lstLessons_Click() {
 }
 
 void GuitarLessons::PrintLesson(const QString& pdfFile) {
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     QString pdf = pdfFile;
     if (pdf.isEmpty() && !platform::printer::hasDefaultPrinter())
         pdf = platform::printer::defaultPdfPath();
