@@ -41,6 +41,7 @@ template <typename W> W *make(QWidget *parent, const char *name, const QRect &pl
 QLabel *label(QWidget *parent, const char *name, const QString &caption, const QRect &place,
               bool autoSize = false) {
     auto *l = make<QLabel>(parent, name, place);
+    l->setTextFormat(Qt::PlainText); // file names among them
     l->setText(caption);
     if (autoSize)
         l->adjustSize();

@@ -53,6 +53,16 @@ QString mapFontFamily(const QString& windowsFace) {
     return QString::fromLatin1(kFaces[0].installed);
 }
 
+QString mapFontFamily(const QString& windowsFace, bool fixedPitch, bool serif) {
+    const QString key = windowsFace.trimmed().toLower();
+    for (const FaceMap& f : kFaces)
+        if (key == QLatin1String(f.windows))
+            return QString::fromLatin1(f.installed);
+    if (fixedPitch)
+        return mapFontFamily(QStringLiteral("Courier New"));
+    return mapFontFamily(serif ? QStringLiteral("Times New Roman") : QStringLiteral("Arial"));
+}
+
 int registerWindowsFonts() {
     // Only with a GUI application; a call before one exists tries again later.
     static bool done = false;

@@ -9,6 +9,9 @@ namespace platform {
 // The installed family standing in for a Windows face (letter case ignored); an unknown face
 // falls back to the stand-in of "MS Sans Serif".
 QString mapFontFamily(const QString& windowsFace);
+// The stand-in for a face a document names along with its kind: the table's for a face it knows,
+// else an installed clone of the same pitch and kind (fixed pitch, serif or sans).
+QString mapFontFamily(const QString& windowsFace, bool fixedPitch, bool serif);
 // The font to draw with for a Windows face at a size in points.
 QFont mapFont(const QString& windowsFace, double points, bool bold = false);
 // Registers the Windows clones of /usr/share/wine/fonts with Qt; the first call does the work.

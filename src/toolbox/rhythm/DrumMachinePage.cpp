@@ -91,6 +91,7 @@ void DrumGridPicture::mouseMoveEvent(QMouseEvent*) { runHandler(onMouseMove); }
 DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
     setObjectName("DrumMachinePage");
     DrumMachineTitle = new QLabel(&panel);
+    DrumMachineTitle->setTextFormat(Qt::PlainText);  // a file name
     DrumMachineTitle->setObjectName("DrumMachineTitle");
     DrumMachineTitle->setGeometry(24, 6, 300, 16);
     QFont small = panel.font();
