@@ -103,6 +103,10 @@ std::vector<std::string> cutCaptions(QWidget* window, const QString& title) {
             if (l->wordWrap()) {
                 if (l->heightForWidth(l->width()) > l->height())
                     report(l, l->text(), height, l->heightForWidth(l->width()), l->height());
+                // Nor may its panel cut off its last line.
+                if (l->geometry().bottom() >= l->parentWidget()->height() && l->parentWidget() != window)
+                    report(l, l->text(), nameOf(l->parentWidget()), l->geometry().bottom() + 1,
+                           l->parentWidget()->height());
                 continue;
             }
             const int room = l->contentsRect().width() - 2 * l->margin();

@@ -28,6 +28,10 @@ sidebar::Link* makeLink(QWidget* parent, const QString& objectName, const QStrin
     if (room > 0 && link->width() > room) {
         link->setWordWrap(true);
         link->resize(room, link->heightForWidth(room));
+        // The panel grows to show the second line where the link is its last.
+        const int bottom = link->geometry().bottom() + 4;
+        if (bottom >= parent->height())
+            parent->resize(parent->width(), bottom + 1);
     }
     auto* icon = new QLabel(parent);
     icon->setObjectName(QString(objectName).replace(QStringLiteral("lbl"), QStringLiteral("img")));

@@ -71,8 +71,9 @@ int registerWindowsFonts() {
         return added;
     done = true;
     const QDir dir(QStringLiteral("/usr/share/wine/fonts"));
-    for (const QString& f :
-         {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf"), QStringLiteral("ms_sans_serif.ttf")})
+    // Not tahomabd.ttf: its outlines carry the regular stroke on bold advances, so bold text came
+    // out plain and wider. Without it Qt emboldens the regular face.
+    for (const QString& f : {QStringLiteral("tahoma.ttf"), QStringLiteral("ms_sans_serif.ttf")})
         if (dir.exists(f) && QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0)
             ++added;
     return added;
