@@ -19,6 +19,7 @@
 #include "mainwindow/sidebar/LinkLabels.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
@@ -385,7 +386,7 @@ void frmMain::buildSidebar() {
 
     // The Percussion Assistant's panel; its heights follow the window.
     picPercussion = sidebarFrame->panel(sidebar::PercussionAssistant);
-    lstPercussion = new QListWidget(picPercussion);
+    lstPercussion = new controls::ChoiceList(picPercussion);
     lstPercussion->setObjectName("lstPercussion");
     lstPercussion->setGeometry(4, 8, 137, 300);
 }
@@ -523,7 +524,7 @@ void frmMain::loadMIDI() {
     // Taking the options dialog's list loads the dialog, whose own load runs this once more first.
     MIDIDeviceList& devices = frmOptions::instance(*this).deviceList();
     FillMIDIDeviceList(devices);
-    OpenMIDIOut(static_cast<int16_t>(devices.ItemData(MIDIDeviceIndex)));
+    dialogs::OpenChosenMIDIDevice(devices);
     ProgramChange(0, BankSelectValue, 24);
 }
 

@@ -250,6 +250,12 @@ void Sequencer::followRedraw() {
     }
     int16_t spacing = 0;
     step([&] { spacing = FollowSpacing(m_view.panelWidth(), t, bar); });
+    // The silent stepping of "Play from here" draws only the bar it stops on, once, at its end.
+    if (m_state.FastForward == kTrue) {
+        step([&] { fm::barAt(t, bar).ChordSpacing = spacing; });
+        m_followSkipped = true;
+        return;
+    }
     step([&] { m_view.clearPanel(); });
     step([&] {
         // Stored first: drawing the chords reads it.

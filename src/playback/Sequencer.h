@@ -107,6 +107,7 @@ private:
     PlayState m_state;
     // Set by StopTab: the rest of the tick that stopped starts no chord.
     bool m_stoppedInTick = false;
+    bool m_followSkipped = false;  // the silent stepping passed a bar without drawing it
 };
 
 }  // namespace playback

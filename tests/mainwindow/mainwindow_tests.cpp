@@ -4,14 +4,19 @@
 #include "mainwindow/Forms.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
+#include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/midi/MidiFactory.h"
+#include "platform/midi/fluidsynth/FluidSynthOut.h"
+#include "platform/midi/recording/RecordingMidi.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
 #include "platform/vb/Vb.h"
+#include "playback/MIDI_OUT.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +35,7 @@
 #include <memory>
 
 using platform::RecordingDialogs;
+namespace pm = platform::midi;
 
 namespace {
 
@@ -153,6 +160,137 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedShowBadFormatAndStartANewDo
     }
 }
 
+struct ProgramEnded {};
+
+TEST_F(MainWindowTest, StartUpOpensTheStoredDeviceOrFallsBackToTheSynthesizer) {
+    struct Row {
+        const char* name;
+        bool synth;  // a SoundFont is installed: the synthesizer is listed first
+        QStringList ports;
+        const char* stored;  // OPTC
+        int openResult;      // of every open
+        bool check;          // MIDI Device Check
+        const char* opened;  // the last open
+        const char* storedAfter;
+        bool ends;
+    };
+    const Row rows[] = {
+        {"stored port", true, {"Port A", "Port B"}, "2", 0, true, "open 1", "2", false},
+        {"stored synthesizer", true, {"Port A"}, "0", 0, true, "open -1", "0", false},
+        {"position beyond the list", true, {"Port A"}, "3", 0, true, "open -1", "0", false},
+        {"position below the list", true, {}, "-4", 0, true, "open -1", "0", false},
+        {"beyond the list, no synthesizer listed",
+         false,
+         {"Port A", "Port B"},
+         "5",
+         0,
+         true,
+         "open 0",
+         "0",
+         false},
+        {"no audio driver opens", true, {}, "0", pm::MMSYSERR_NODRIVER, true, "open -1", "0", true},
+        {"no audio driver opens, check off",
+         true,
+         {},
+         "0",
+         pm::MMSYSERR_NODRIVER,
+         false,
+         "open -1",
+         "0",
+         false},
+    };
+    const QString song = writeFile("song.kz4", twoTrackSong());
+    pm::RecordingMidi& rec = pm::RecordingMidi::instance();
+    pm::setProvider(&rec);
+    MIDIOutHandle = 0;  // closed with the provider's change
+    QStringList boxes;
+    SetMIDIOutErrorBox([&boxes](const QString&, const QString& title) { boxes << title; });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        rec.reset();
+        if (!r.synth)
+            rec.mapperName.reset();
+        rec.deviceNames = r.ports;
+        rec.openResult = r.openResult;
+        boxes.clear();
+        int savePrompts = 0;
+        SetMIDIOutBeforeEnd([&savePrompts] {
+            ++savePrompts;
+            throw ProgramEnded{};  // in place of the end
+        });
+        platform::SaveSetting("KZ35", "OPTIONS", "OPTC", r.stored);
+        platform::SaveSetting("KZ35", "OPTIONS", "OPT3", r.check ? "True" : "False");
+        FileManipulation::ResetDocument();
+        auto w = std::make_unique<frmMain>();
+        bool ended = false;
+        try {
+            w->Form_Load(song);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+
+        const QStringList opens = rec.calls.filter(QRegularExpression("^open "));
+        ASSERT_FALSE(opens.isEmpty()) << rec.calls.join(", ").toStdString();
+        EXPECT_EQ(opens.last(), r.opened);
+        EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "OPTC", ""), r.storedAfter);
+        EXPECT_EQ(ended, r.ends);
+        EXPECT_EQ(boxes, r.ends ? QStringList{kSoundCardTitle} : QStringList{});
+        EXPECT_EQ(savePrompts, r.ends ? 1 : 0);
+        if (!r.ends) {
+            EXPECT_EQ(Document.Title, "Song");
+            EXPECT_TRUE(w->isVisible());
+        }
+
+        frmOptions::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMIDIOut();
+    }
+    SetMIDIOutErrorBox({});
+    SetMIDIOutBeforeEnd({});
+    rec.reset();
+    pm::setProvider(nullptr);
+}
+
+// The built-in synthesizer rendering into a file, as device -1 and nothing else.
+class SynthOnly : public pm::DeviceProvider {
+public:
+    explicit SynthOnly(QString wav) : m_wav(std::move(wav)) {}
+    int count() override { return 0; }
+    int caps(int32_t id, pm::MIDIOUTCAPS& caps) override {
+        return id == -1 ? pm::FluidSynthDevice::caps(caps) : pm::MMSYSERR_BADDEVICEID;
+    }
+    int open(int32_t id, std::unique_ptr<pm::OutputPort>& port) override {
+        ++opens;
+        if (id != -1)
+            return pm::MMSYSERR_BADDEVICEID;
+        return pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), m_wav, {}});
+    }
+    int opens = 0;
+
+private:
+    QString m_wav;
+};
+
+TEST_F(MainWindowTest, StartUpAndAnOptionsRoundTripReadTheSoundFontOnce) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    SynthOnly synth(dir.filePath("out.wav"));
+    pm::setProvider(&synth);
+    MIDIOutHandle = 0;
+    const int before = pm::FluidSynthDevice::synthsCreated();
+    win->Form_Load(writeFile("song.kz4", twoTrackSong()));
+    for (int i = 0; i < 2; ++i) {
+        frmOptions::Show(*win);
+        frmOptions::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GE(synth.opens, 7);
+    EXPECT_NE(MIDIOutHandle, 0);
+    EXPECT_EQ(pm::FluidSynthDevice::synthsCreated(), std::max(before, 1));
+    CloseMIDIOut();
+    pm::setProvider(nullptr);
+}
+
 TEST_F(MainWindowTest, OpenOfBadSignatureKeepsTheDocument) {
     const QString path = writeFile("old.kz4", "Plectrona 3.0\r\n 1 \r\n");
     FileManipulation::ResetDocument();
@@ -204,8 +342,8 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
     struct Row {
         const char* name;
         int answer;
-        bool scriptSave;   // the save dialog is answered with a path
-        bool cancelSave;   // the save dialog is cancelled
+        bool scriptSave;  // the save dialog is answered with a path
+        bool cancelSave;  // the save dialog is cancelled
         bool ends;
     };
     const Row rows[] = {
@@ -262,13 +400,20 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
         const char* caption;
         const char* shortcut;
     };
-    const Row rows[] = {{"mnuFileNew", "&New", "Ctrl+N"},         {"mnuFileOPen", "&Open...", "Ctrl+O"},
-                        {"mnuFileSave", "&Save", "Ctrl+S"},       {"mnuFilePrint", "&Print", "Ctrl+P"},
-                        {"mnuFileExport", "&Export", "Ctrl+E"},   {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
-                        {"mnuFileImportMIDI", "&MIDI File", ""},  {"mnuFileProperties", "&Properties", "F2"},
-                        {"mnuFileExit", "&Exit", ""},             {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
-                        {"mnuViewRefresh", "&Refresh", ""},       {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
-                        {"mnuVersion", "&Check for updates", ""}, {"mnuHelpAbout", "&About", ""}};
+    const Row rows[] = {{"mnuFileNew", "&New", "Ctrl+N"},
+                        {"mnuFileOPen", "&Open...", "Ctrl+O"},
+                        {"mnuFileSave", "&Save", "Ctrl+S"},
+                        {"mnuFilePrint", "&Print", "Ctrl+P"},
+                        {"mnuFileExport", "&Export", "Ctrl+E"},
+                        {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
+                        {"mnuFileImportMIDI", "&MIDI File", ""},
+                        {"mnuFileProperties", "&Properties", "F2"},
+                        {"mnuFileExit", "&Exit", ""},
+                        {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
+                        {"mnuViewRefresh", "&Refresh", ""},
+                        {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
+                        {"mnuVersion", "&Check for updates", ""},
+                        {"mnuHelpAbout", "&About", ""}};
     for (const Row& r : rows) {
         QAction* a = win->action(r.name);
         ASSERT_NE(a, nullptr) << r.name;
@@ -290,8 +435,9 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsPlacesAndHoverMarker) {
-    const char* tips[16] = {"New", "Open",  "Save", "Print", "Options", "Play", "Play from here", "Stop Sound",
-                            "1",   "1/2",   "1/4",  "1/8",   "1/16",    "1/32", "1/64",           "Music Formatter"};
+    const char* tips[16] = {
+        "New", "Open", "Save", "Print", "Options", "Play", "Play from here", "Stop Sound",
+        "1",   "1/2",  "1/4",  "1/8",   "1/16",    "1/32", "1/64",           "Music Formatter"};
     const int xs[16] = {5, 28, 52, 86, 112, 144, 168, 192, 224, 248, 272, 296, 320, 344, 368, 392};
     for (int i = 0; i < 16; ++i) {
         auto* b = win->imgToolbar[static_cast<size_t>(i)];
@@ -372,7 +518,9 @@ TEST_F(MainWindowTest, SidebarToggleNarrowsAndWidensTheView) {
 TEST_F(MainWindowTest, RefreshStepsRunOnTheirOwn) {
     // A track-properties step that refuses an instrument must not stop the track list refill.
     int listRefills = 0;
-    win->hooks.showTrackProperties = [](mainwindow::MainView&) { throw std::runtime_error("instrument 200"); };
+    win->hooks.showTrackProperties = [](mainwindow::MainView&) {
+        throw std::runtime_error("instrument 200");
+    };
     win->hooks.refreshTrackList = [&](mainwindow::MainView&) { ++listRefills; };
     const QString path = writeFile("i200.kz4", [] {
         FileManipulation::ResetDocument();
@@ -395,8 +543,8 @@ TEST(PictureBoxPaint, ExposedPartsShowTheDrawingOverTheBackColour) {
     };
     const QColor sentinel(0x12, 0x34, 0x56);
     const Row rows[] = {{0xFFFFFF, QRect(0, 0, 260, 140)},  {0xFFFFFF, QRect(150, 60, 100, 70)},
-                        {0xFFFFFF, QRect(10, 10, 30, 20)},   {0x00C0FF, QRect(0, 0, 260, 140)},
-                        {0x00C0FF, QRect(180, 80, 60, 50)},  {0x00C0FF, QRect(205, 0, 40, 140)}};
+                        {0xFFFFFF, QRect(10, 10, 30, 20)},  {0x00C0FF, QRect(0, 0, 260, 140)},
+                        {0x00C0FF, QRect(180, 80, 60, 50)}, {0x00C0FF, QRect(205, 0, 40, 140)}};
     for (const Row& r : rows) {
         mainwindow::PictureBox box;
         box.resize(200, 100);
@@ -415,8 +563,9 @@ TEST(PictureBoxPaint, ExposedPartsShowTheDrawingOverTheBackColour) {
             for (int x = 0; x < target.width(); ++x) {
                 QColor want = sentinel;
                 if (r.exposed.contains(x, y))
-                    want = drawn.rect().contains(x, y) && drawn.pixelColor(x, y) == Qt::black ? QColor(Qt::black)
-                                                                                            : back;
+                    want = drawn.rect().contains(x, y) && drawn.pixelColor(x, y) == Qt::black
+                               ? QColor(Qt::black)
+                               : back;
                 wrong += target.pixelColor(x, y) != want;
             }
         EXPECT_EQ(wrong, 0) << std::hex << r.back << std::dec << " " << r.exposed.x() << "," << r.exposed.y();
@@ -430,7 +579,7 @@ TEST(StatusWindow, ShowMiscSizesAndCaptions) {
         int width, height;  // twips
         const char* caption;
     };
-    const Row rows[] = {{0, false, 3105, 855, "Playing..."}, {1, false, 5835, 2070, "Playing..."},
+    const Row rows[] = {{0, false, 3105, 855, "Playing..."},  {1, false, 5835, 2070, "Playing..."},
                         {4, false, 4740, 2100, "Save Scale"}, {5, false, 4920, 1875, "Print Scale"},
                         {7, false, 2655, 1095, "Opening"},    {8, false, 3105, 855, "Playing..."},
                         {8, true, 8000, 2850, "Playing..."},  {9, false, 3180, 1410, "Change Tempo"}};
@@ -558,4 +707,4 @@ TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     platform::setSettingsFolder({});
 }
 
-} // namespace
+}  // namespace

@@ -83,7 +83,7 @@ public:
     QString tuningsFolder() const;
 
 private:
-    void SetTuningListFromLetter(int s, const QString& loaded, int position);
+    void SetTuningListFromLetter(int s, int item);
     void applyToTrack();
     void startLoop();
     void hideLists();
