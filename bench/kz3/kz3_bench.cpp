@@ -35,7 +35,7 @@ void BM_ReadKz3(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_ReadKz3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadKz3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefuseHostileHeader(benchmark::State &state) {
     // Valid headers and tunings, then far too few cells for 15 tracks of 32767 bars.
@@ -45,6 +45,6 @@ void BM_RefuseHostileHeader(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(kz3::ReadKz3(bytes, {}).ok());
 }
-BENCHMARK(BM_RefuseHostileHeader);
+BENCHMARK(BM_RefuseHostileHeader)->UseRealTime();
 
 } // namespace

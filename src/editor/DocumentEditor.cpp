@@ -263,7 +263,7 @@ void DocumentEditor::armPreviewStop(int16_t chord) {
 void DocumentEditor::EnterFretDigit(int16_t track, int16_t bar, int16_t chord, int16_t string,
                                     const QString& digit) {
     const Chord& c = fm::chordAt(track, bar, chord);
-    const QString old = (string >= 1 && string <= 7) ? c.note(string).Fret : QString();
+    const QString old = (string >= 1 && string <= 7) ? c.note(string).Fret.str() : QString();
     fm::SetNoteFret(track, bar, chord, string, NewFretText(old, digit));
 
     SilenceAllChannels();

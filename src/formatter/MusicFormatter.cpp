@@ -276,11 +276,11 @@ void MusicFormatter::SetMusicFormatter() {
     });
     step(lstNoteValue, [this] {
         const Note* n = cursorNote();
-        setTextQuietly(lstNoteValue, noteValueText(n ? n->Fret : QString()));
+        setTextQuietly(lstNoteValue, noteValueText(n ? n->Fret.str() : QString()));
     });
     step(lstNoteTechnique, [this] {
         const Note* n = cursorNote();
-        const std::optional<int> item = noteTechniqueItem(n ? n->Technique : QString());
+        const std::optional<int> item = noteTechniqueItem(n ? n->Technique.str() : QString());
         if (!item)
             throw vb::RangeError();
         select(lstNoteTechnique, *item, &MusicFormatter::lstNoteTechnique_Click);
