@@ -3,6 +3,7 @@
 #include "document/FileStructure.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
 
@@ -93,9 +94,7 @@ frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
     setWindowTitle("File Properties");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(tw(4350), tw(3495));
-    QFont f("Tahoma");
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(platform::mapFont("Tahoma", 8.25));
 
     label("Title:", this, 120, 120, 1335, 255)->setObjectName("Label1");
     txtTitle = box(this, "txtTitle", "Untitled", 960, 120, 3255, 285, 50);

@@ -71,6 +71,7 @@ void frmMain::RunInstallation() {
     const QString packed = include + u'/' + program;
     copyFile(inChosen, QFileInfo(packed).isFile() ? packed : payload + u'/' + program, InstallFolder,
              program);
+    step([&] { InstallProgramIcon(include + u'/' + QLatin1String(kIconName) + QStringLiteral(".svg")); });
     SetProgress(25, QStringLiteral("Installing Program Files"));
 
     const auto& components = componentFiles();

@@ -2,6 +2,7 @@
 
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"
+#include "setup/InstallFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,8 +54,20 @@ void CreateProgramShortcut(const QString& folder) {
                                     {QStringLiteral("Comment"), QString()},
                                     {QStringLiteral("Exec"), exec},
                                     {QStringLiteral("Path"), workingFolder},
+                                    {QStringLiteral("Icon"), QLatin1String(kIconName)},
                                     {QStringLiteral("Terminal"), QStringLiteral("false")},
+                                    {QStringLiteral("Categories"), QStringLiteral("AudioVideo;Audio;Music;")},
                                 });
+}
+
+bool InstallProgramIcon(const QString& source) {
+    const QString data = userDataHome();
+    const QString folder = data + QStringLiteral("/icons/hicolor/scalable/apps");
+    if (!QFileInfo(source).isFile() || !QDir().mkpath(folder))
+        return false;
+    WriteGuard inData;
+    inData.allow(data);
+    return copyFile(inData, source, folder, QLatin1String(kIconName) + QStringLiteral(".svg"));
 }
 
 }  // namespace setup

@@ -43,6 +43,7 @@ protected:
         const QString include = payload + "/include";
         for (const QString& f : lessonFiles() + sampleSongFiles() + drumBeatFiles())
             writeFile(include + '/' + f, f.toUtf8());
+        writeFile(include + "/plectrona.svg", "<svg/>");
         writeFile(payload + "/kz350", "program 1");
         QFile::setPermissions(payload + "/kz350", QFile::permissions(payload + "/kz350") | QFile::ExeOwner);
         for (const Component& c : componentFiles())
@@ -122,6 +123,8 @@ TEST_F(InstallTest, TheOptionsDecideWhatIsMadeAndTheLastStep) {
         EXPECT_EQ(QFileInfo(dataHome + "/applications/Plectrona 3.5.desktop").isFile(), r.shortcuts);
         EXPECT_EQ(QFileInfo(dataHome + "/applications/kz350.desktop").isFile(), r.association);
         EXPECT_EQ(shell.started.size(), r.association ? 3u : 0u);
+        // The icon the shortcuts and the type name, in the user's icon theme whatever was ticked.
+        EXPECT_EQ(readAll(dataHome + "/icons/hicolor/scalable/apps/plectrona.svg"), "<svg/>");
     }
 }
 

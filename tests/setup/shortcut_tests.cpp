@@ -46,6 +46,13 @@ TEST_F(ShortcutTest, ShortcutStartsTheProgramFromItsFolderAndIsReplacedWhenMadeA
     EXPECT_TRUE(text.contains("\nExec=\"" + tmp() + "/My Music/Plectrona 3.5/kz350\"\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("\nPath=" + tmp() + "/My Music/Plectrona 3.5\n"));
+    EXPECT_TRUE(text.contains("\nIcon=plectrona\n"));
+    EXPECT_TRUE(text.contains("\nCategories=AudioVideo;Audio;Music;\n"));
+    QProcess validate;
+    validate.start("desktop-file-validate", {path});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAllStandardOutput() + validate.readAllStandardError(), QByteArray());
     EXPECT_FALSE(text.contains("/old"));
     EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ExeOwner);
 }

@@ -3,6 +3,7 @@
 #include "document/FileStructure.h"
 #include "export/SongText.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 #include "playback/PlayCommands.h"
 
@@ -42,6 +43,7 @@ template <typename W> W *make(QWidget *parent, const char *name, const QRect &pl
 QLabel *label(QWidget *parent, const char *name, const QString &caption, const QRect &place,
               bool autoSize = false) {
     auto *l = make<QLabel>(parent, name, place);
+    l->setTextFormat(Qt::PlainText); // file names among them
     l->setText(caption);
     if (autoSize)
         l->adjustSize();
@@ -89,9 +91,7 @@ frmExport::frmExport(QWidget *owner, int16_t currentTrack, const QString &tuning
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(platform::mapFont(QStringLiteral("Tahoma"), 8.25));
     setFixedSize(vb::twipsToPixels(5085), vb::twipsToPixels(4320));
     buildControls();
     Form_Load();

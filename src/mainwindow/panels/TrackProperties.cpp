@@ -260,31 +260,33 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     LBLtUNING = tuning;
 
     makeLabel(panel, "Miscellaneous", 8, 160, true);
-    makeLabel(panel, "Number of Strings:", 16, 176);
+    // A value keeps a blank's distance from its caption where the face runs wider than the design's.
+    const auto valueX = [](QLabel* caption, int x) { return std::max(x, caption->geometry().right() + 4); };
+    QLabel* stringsCaption = makeLabel(panel, "Number of Strings:", 16, 176);
     auto* strings = new sidebar::Link(QStringLiteral("6"), panel);
     strings->setObjectName("lblTrackStrings");
     strings->setFont(tahoma(8.25));
-    strings->move(112, 176);
+    strings->move(valueX(stringsCaption, 112), 176);
     strings->resize(20, 14);
     strings->onMouseDown = [this](int button) {
         atEdge([this, button] { lblTrackStrings_MouseDown(button); });
     };
     lblTrackStrings = strings;
 
-    makeLabel(panel, "Output Channel:", 16, 192);
+    QLabel* channelCaption = makeLabel(panel, "Output Channel:", 16, 192);
     auto* channel = new sidebar::Link(QStringLiteral("0"), panel);
     channel->setObjectName("lblMIDIChannel");
     channel->setFont(tahoma(8.25));
-    channel->move(96, 192);
+    channel->move(valueX(channelCaption, 96), 192);
     channel->resize(20, 14);
     onChoice(channel, m_view, [this] { lblMIDIChannel_Click(); });
     lblMIDIChannel = channel;
 
-    makeLabel(panel, "Volume Boost:", 16, 208);
+    QLabel* boostCaption = makeLabel(panel, "Volume Boost:", 16, 208);
     auto* boost = new sidebar::Link(QStringLiteral("0"), panel);
     boost->setObjectName("lblVolumeBoost");
     boost->setFont(tahoma(8.25));
-    boost->move(88, 208);
+    boost->move(valueX(boostCaption, 88), 208);
     boost->resize(20, 14);
     onChoice(boost, m_view, [this] { lblVolumeBoost_Click(); });
     lblVolumeBoost = boost;

@@ -141,7 +141,10 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     caption("(Format = MM DD YYYY)", g, 236, 32);
     caption("Additional notes:", g, 16, 56);
     m_memo = lines(g, "txtmemo", " ", 2000, {120, 54, 200, 72});
-    caption("Currently Stored Gigs:", g, 16, 134);
+    // Two lines, clear of the list beside it.
+    QLabel* stored = caption("Currently Stored Gigs:", g, 16, 134);
+    stored->setWordWrap(true);
+    stored->setGeometry(16, 134, 100, 30);
     m_gigs = new controls::ChoiceList(g);
     m_gigs->setObjectName("File2");
     m_gigs->setGeometry(120, 134, 200, 80);

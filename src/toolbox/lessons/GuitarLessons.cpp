@@ -3,6 +3,7 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/RtfReader.h"
@@ -52,7 +53,7 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host)
     m_text->setObjectName("txtLesson");
     m_text->setReadOnly(true);
     m_text->setGeometry(16, 32, 408, 216);
-    m_text->setFont(QFont("Tahoma", 8));
+    m_text->setFont(platform::mapFont("Tahoma", 8.5));
     m_text->setPlainText("Select a Lesson by clicking on the Lesson Title above.");
     m_list = new controls::ChoiceList(this);
     m_list->setObjectName("lstLessons");
@@ -94,7 +95,7 @@ void GuitarLessons::lstLessons_Click() {
 }
 
 void GuitarLessons::PrintLesson(const QString& pdfFile) {
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     QString pdf = pdfFile;
     if (pdf.isEmpty() && !platform::printer::hasDefaultPrinter())
         pdf = platform::printer::defaultPdfPath();

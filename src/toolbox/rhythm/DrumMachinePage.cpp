@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace toolbox::rhythm {
@@ -93,6 +94,7 @@ void DrumGridPicture::mouseMoveEvent(QMouseEvent*) { runHandler(onMouseMove); }
 DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
     setObjectName("DrumMachinePage");
     DrumMachineTitle = new QLabel(&panel);
+    DrumMachineTitle->setTextFormat(Qt::PlainText);  // a file name
     DrumMachineTitle->setObjectName("DrumMachineTitle");
     DrumMachineTitle->setGeometry(24, 6, 300, 16);
     QFont small = panel.font();
@@ -422,8 +424,12 @@ void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {
         p.Print("Printed with Plectrona 3.5 (" + QString("https://plectrona.example.org/") + ") on " +
                 QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     });
-    // Printer pixels from here on: 300 to the inch.
-    step([&] { p.SetUserScale(p.Width() * 300 / 96, p.Height() * 300 / 96); });
+    // Printer pixels from here on: 300 to the inch, or finer where the paper's printable width is
+    // narrower than the grid with its last step number (2700 pixels), so no step is lost.
+    step([&] {
+        const int across = std::max(p.Width() * 300 / 96, 2700);
+        p.SetUserScale(across, p.Height() * across / std::max(1, p.Width()));
+    });
     step([&] { p.Line(750, 600, 2610, 600, 0); });
     std::vector<int> rows;
     for (int t = 0; t < 16; ++t) {
