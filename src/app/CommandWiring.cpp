@@ -9,8 +9,8 @@
 #include "mainwindow/panels/LinkPanels.h"
 #include "mainwindow/panels/install/Install.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
-#include "toolbox/rhythm/Install.h"
 #include "toolbox/pages/ToolboxPages.h"
+#include "toolbox/rhythm/Install.h"
 #include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/tuner/TunerPage.h"
@@ -37,6 +37,8 @@ void WireImportExport(frmMain& w) {
         host.documentReplaced = [&w] {
             w.fileDialog().FileName.clear();
             resetCursorAndScroll(w);
+            // The exports copy the tuning caption, so it must show the imported tuning.
+            w.ShowTrackProperties();
         };
         host.mnuViewRefresh_Click = [&w] { w.mnuViewRefresh_Click(); };
         host.RefreshDrawing = [&w] { w.RefreshDrawing(); };

@@ -20,6 +20,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
@@ -131,9 +132,7 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
     m_form = new QWidget(this);
     m_form->setObjectName("frmMainClient");
     setCentralWidget(m_form);
-    QFont f("Tahoma");
-    f.setPointSizeF(8.25);
-    m_form->setFont(f);
+    m_form->setFont(platform::mapFont("Tahoma", 8.25));
 
     m_fileDialog.Filter = mainwindow::kFileFilter;
     m_fileDialog.DefaultExt = "kz4";

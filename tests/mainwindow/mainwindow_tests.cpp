@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,25 +134,46 @@ TEST_F(MainWindowTest, StartUpWithCommandLineOpensFileWithoutSplashOrProperties)
     EXPECT_EQ(shell.opened[1].toString(), options::kUpdatePage);
 }
 
-TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedShowBadFormatAndStartANewDocument) {
+TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument) {
     const QString truncated = writeFile("cut.kz4", twoTrackSong().left(300));
-    const QString cases[] = {"\"", dir.filePath("missing.kz4"), "\"" + dir.filePath("cut.kz4") + "\" more",
-                             truncated};
-    for (const QString& commandLine : cases) {
+    const QString missing = dir.filePath("missing.kz4");
+    const QString folder = dir.filePath("folder.kz4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString undecodable = dir.filePath(QString("caf") + QChar::ReplacementCharacter + ".kz4");
+    struct Row {
+        QString commandLine;
+        QString title;
+        QString prompt;  // the text, followed by the path when one is named
+        QString named;
+    };
+    const QString notFound = mainwindow::kFileNotFoundText;
+    const Row rows[] = {
+        {"\"", "Bad Format", mainwindow::kBadFormatText},
+        {truncated, "Bad Format", mainwindow::kBadFormatText},
+        {writeFile("empty.kz4", ""), "Bad Format", mainwindow::kBadFormatText},
+        {missing, "Error", notFound, missing},
+        {"\"" + truncated + "\" more", "Error", notFound, truncated + "\" mor"},
+        {undecodable, "Error", mainwindow::kUndecodableNameText, undecodable},
+        {folder, "Error", mainwindow::kCannotReadText, folder},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.commandLine.toStdString();
         dialogs.clear();
         dialogs.answerMsgBox(platform::vbOK);
         Document.Title = "old";
         Document.Tracks.clear();
-        QString cl = commandLine;
+        QString cl = row.commandLine;
         win->OpenCommandLineFile(cl);
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
-        ASSERT_EQ(boxes.size(), 1u) << commandLine.toStdString();
-        EXPECT_EQ(boxes[0].title, "Bad Format");
-        EXPECT_EQ(boxes[0].prompt, mainwindow::kBadFormatText);
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        EXPECT_EQ(boxes[0].title, row.title) << name;
+        EXPECT_TRUE(boxes[0].prompt.startsWith(row.prompt)) << name << ": " << boxes[0].prompt.toStdString();
+        EXPECT_TRUE(boxes[0].prompt.endsWith(row.named)) << name;
         EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
-        EXPECT_EQ(Document.Title, "Untitled") << commandLine.toStdString();
+        EXPECT_EQ(Document.Title, "Untitled") << name;
         ASSERT_EQ(Document.Tracks.size(), 1u);
         EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+        EXPECT_TRUE(win->fileDialog().FileName.isEmpty()) << name;
         EXPECT_FALSE(frmMisc::isLoaded());
     }
 }
@@ -287,20 +309,40 @@ TEST_F(MainWindowTest, StartUpAndAnOptionsRoundTripReadTheSoundFontOnce) {
     pm::setProvider(nullptr);
 }
 
-TEST_F(MainWindowTest, OpenOfBadSignatureKeepsTheDocument) {
-    const QString path = writeFile("old.kz4", "Plectrona 3.0\r\n 1 \r\n");
-    FileManipulation::ResetDocument();
-    Document.Title = "Mine";
-    dialogs.answerMsgBox(platform::vbNo);  // the save prompt
-    dialogs.answerFile(path);
+TEST_F(MainWindowTest, RefusedOpenKeepsTheDocumentAndItsName) {
+    const QString mine = dir.filePath("mysong.kz4");
+    const QString refused[] = {writeFile("oldformat.kz3", "Plectrona 3.0\r\n 1 \r\n"),
+                               writeFile("empty.kz4", ""), dir.filePath("missing.kz4")};
+    for (const QString& path : refused) {
+        dialogs.clear();
+        FileManipulation::ResetDocument();
+        Document.Title = "Mine";
+        win->fileDialog().FileName = mine;
+        dialogs.answerMsgBox(platform::vbNo);  // the save prompt
+        dialogs.answerFile(path);
+        const bool wrongSignature = path.endsWith(".kz3");
+        if (wrongSignature)
+            dialogs.answerMsgBox(platform::vbOK);
+        win->mnuFileOPen_Click();
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), wrongSignature ? 2u : 1u) << path.toStdString();
+        if (wrongSignature) {
+            EXPECT_EQ(boxes[1].title, "Error");
+            EXPECT_EQ(boxes[1].prompt, mainwindow::kWrongSignatureText);
+        }
+        EXPECT_EQ(Document.Title, "Mine") << path.toStdString();
+        EXPECT_EQ(win->fileDialog().FileName, mine) << path.toStdString();
+    }
+
+    // Named on the command line, the refused file does not become the document's name either.
+    dialogs.clear();
+    win->fileDialog().FileName.clear();
     dialogs.answerMsgBox(platform::vbOK);
-    win->mnuFileOPen_Click();
-    const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].title, "Error");
-    EXPECT_EQ(boxes[1].prompt, mainwindow::kWrongSignatureText);
-    EXPECT_EQ(Document.Title, "Mine");
-    EXPECT_EQ(win->fileDialog().FileName, path);
+    QString cl = refused[0];
+    win->OpenCommandLineFile(cl);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].prompt, mainwindow::kWrongSignatureText);
+    EXPECT_TRUE(win->fileDialog().FileName.isEmpty());
 }
 
 TEST_F(MainWindowTest, OpenCancelledAtThePromptChangesNothing) {
@@ -681,6 +723,17 @@ TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {
     frmFileProperties dlg;
     EXPECT_EQ(Document.Speed, 64);
     EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+TEST_F(FilePropertiesTest, ShowingTheBoxesKeepsTextsOfAnyLength) {
+    const QString longText(100000, u'x');
+    Document.Speed = 10;
+    Document.Title = Document.Artist = Document.Album = longText;
+    Document.Author = Document.Copyright = Document.Lyrics = longText;
+    frmFileProperties dlg;
+    for (const QString* text : {&Document.Title, &Document.Artist, &Document.Album, &Document.Author,
+                                &Document.Copyright, &Document.Lyrics})
+        EXPECT_EQ(text->size(), longText.size());
 }
 
 TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
