@@ -40,12 +40,12 @@ void DrawFretNumbers(DrawingSurface& target, int track, int bar, int chord, int 
 
 void DrawNotationNotes(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int32_t code = fm::trackAt(track).StringsCode;
-    const ChordExtremesScope extremes(track, bar, chord);
+    const ChordExtremes extremes = ChordPitchExtremes(track, bar, chord);
     for (int k = 7; k >= 1; --k) {
         if (!stringPresent(code, k))
             continue;
         const Chord& c = fm::chordAt(track, bar, chord);
-        DrawNotationNote(target, track, bar, chord, c.note(k).Fret, c.Length, x, y, k);
+        DrawNotationNote(target, track, bar, chord, c.note(k).Fret, c.Length, x, y, k, extremes);
     }
 }
 

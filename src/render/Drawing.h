@@ -68,6 +68,12 @@ bool IsBlackKeyPitch(const QString& pitchText);
 int16_t LedgerLineCount(int pitch);
 int16_t LowestPitchInChord(int track, int bar, int chord);   // 200 when no note sounds
 int16_t HighestPitchInChord(int track, int bar, int chord);  // -200 when no note sounds
+// Both at once; a chord's notes are drawn with the one pair worked out before the first of them.
+struct ChordExtremes {
+    int16_t lowest = 200;
+    int16_t highest = -200;
+};
+ChordExtremes ChordPitchExtremes(int track, int bar, int chord);
 int16_t LowestNoteStaffOffset(int track, int bar, int chord);
 int16_t HighestNoteStaffOffset(int track, int bar, int chord);
 int16_t HighestNoteOffsetInBar(int track, int bar);
@@ -75,6 +81,8 @@ void DrawNoteHead(DrawingSurface& target, int x, int y, int hollow);
 void DrawSharpSign(DrawingSurface& target, int x, int y);
 void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, const QString& fretText,
                       int lengthCode, int x, int y, int string);
+void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, const QString& fretText,
+                      int lengthCode, int x, int y, int string, const ChordExtremes& extremes);
 
 // Technique marks.
 void DrawChordTechniqueMark(DrawingSurface& target, int track, int bar, int chord, int x, int y);

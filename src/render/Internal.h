@@ -61,13 +61,4 @@ inline int lastChordOf(int track, int bar) {
 // pitch that does not fit (only a damaged file holds one).
 std::optional<int16_t> soundingPitch(int track, int bar, int chord, int string);
 
-// While one chord's notes are drawn, its lowest and highest pitch are worked out once.
-class ChordExtremesScope {
-public:
-    ChordExtremesScope(int track, int bar, int chord);
-    ~ChordExtremesScope();
-    ChordExtremesScope(const ChordExtremesScope&) = delete;
-    ChordExtremesScope& operator=(const ChordExtremesScope&) = delete;
-};
-
 }  // namespace render::internal

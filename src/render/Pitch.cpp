@@ -35,18 +35,6 @@ bool isBlackKeyValue(int pitch) {
 
 }  // namespace
 
-namespace {
-
-struct HeldExtremes {
-    bool active = false;
-    int track = 0, bar = 0, chord = 0;
-    int16_t lowest = 200, highest = -200;
-    bool holds(int t, int b, int c) const { return active && t == track && b == bar && c == chord; }
-};
-HeldExtremes held;
-
-}  // namespace
-
 namespace internal {
 
 std::optional<int16_t> soundingPitch(int track, int bar, int chord, int string) {
@@ -114,29 +102,16 @@ template <typename Better> int16_t chordExtreme(int track, int bar, int chord, i
 }  // namespace
 
 int16_t LowestPitchInChord(int track, int bar, int chord) {
-    if (held.holds(track, bar, chord))
-        return held.lowest;
     return chordExtreme(track, bar, chord, 200, [](int16_t a, int16_t b) { return a < b; });
 }
 
 int16_t HighestPitchInChord(int track, int bar, int chord) {
-    if (held.holds(track, bar, chord))
-        return held.highest;
     return chordExtreme(track, bar, chord, -200, [](int16_t a, int16_t b) { return a > b; });
 }
 
-namespace internal {
-
-ChordExtremesScope::ChordExtremesScope(int track, int bar, int chord) {
-    held.active = false;
-    const int16_t lowest = LowestPitchInChord(track, bar, chord);
-    const int16_t highest = HighestPitchInChord(track, bar, chord);
-    held = HeldExtremes{true, track, bar, chord, lowest, highest};
+ChordExtremes ChordPitchExtremes(int track, int bar, int chord) {
+    return {LowestPitchInChord(track, bar, chord), HighestPitchInChord(track, bar, chord)};
 }
-
-ChordExtremesScope::~ChordExtremesScope() { held.active = false; }
-
-}  // namespace internal
 
 int16_t LowestNoteStaffOffset(int track, int bar, int chord) {
     return PitchToStaffOffset(LowestPitchInChord(track, bar, chord));
@@ -177,6 +152,12 @@ void DrawSharpSign(DrawingSurface& target, int x, int y) {
 
 void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, const QString& fretText,
                       int lengthCode, int x, int y, int string) {
+    DrawNotationNote(target, track, bar, chord, fretText, lengthCode, x, y, string,
+                     ChordPitchExtremes(track, bar, chord));
+}
+
+void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, const QString& fretText,
+                      int lengthCode, int x, int y, int string, const ChordExtremes& extremes) {
     if (!vb::IsNumeric(fretText))
         return;
     const std::optional<int16_t> pitch = soundingPitch(track, bar, chord, string);
@@ -187,10 +168,10 @@ void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, con
     DrawNoteHead(target, x, y - 96 + offset, (ticks == 64 || ticks == 32) ? -1 : 0);
     if (IsBlackKeyPitch(fm::NotePitchText(track, bar, chord, string)))
         DrawSharpSign(target, x - 8, y - 97 + offset);
-    const int16_t lowest = LowestPitchInChord(track, bar, chord);
+    const int16_t lowest = extremes.lowest;
     if (lowest < 52)
         DrawLedgerLinesBelow(LedgerLineCount(lowest), target, x, y - 53);
-    const int16_t highest = HighestPitchInChord(track, bar, chord);
+    const int16_t highest = extremes.highest;
     if (highest > 68)
         DrawLedgerLinesAbove(LedgerLineCount(highest), target, x, y - 93);
     const int16_t mod = fm::chordAt(track, bar, chord).LengthMod;
