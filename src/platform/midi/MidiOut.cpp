@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace platform::midi {
 
@@ -75,6 +76,12 @@ void logMessage(const OpenPort &open, const ShortMessage &m) {
     std::fflush(s.log);
 }
 
+// Sends come from the playback timer's thread and the user-interface thread.
+std::mutex &deviceMutex() {
+    static std::mutex m;
+    return m;
+}
+
 void closeAll() {
     State &s = state();
     for (auto &[h, p] : s.ports)
@@ -116,6 +123,7 @@ DeviceProvider &provider() {
 }
 
 void setProvider(DeviceProvider *p) {
+    std::lock_guard<std::mutex> lock(deviceMutex());
     closeAll();
     state().override = p;
 }
@@ -136,6 +144,7 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS &caps) {
 }
 
 int midiOutOpen(int32_t &handle, int32_t deviceId) {
+    std::lock_guard<std::mutex> lock(deviceMutex());
     handle = 0;
     refreshLog();
     std::unique_ptr<OutputPort> port;
@@ -154,6 +163,7 @@ int midiOutOpen(int32_t &handle, int32_t deviceId) {
 }
 
 int midiOutShortMsg(int32_t handle, const ShortMessage &message) {
+    std::lock_guard<std::mutex> lock(deviceMutex());
     State &s = state();
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
@@ -163,6 +173,7 @@ int midiOutShortMsg(int32_t handle, const ShortMessage &message) {
 }
 
 int midiOutClose(int32_t handle) {
+    std::lock_guard<std::mutex> lock(deviceMutex());
     State &s = state();
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
