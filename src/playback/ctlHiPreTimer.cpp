@@ -2,6 +2,8 @@
 
 #include "platform/timer/HiResTimer.h"
 
+#include <QThread>
+
 #include <atomic>
 
 namespace pt = platform::timer;
@@ -28,6 +30,15 @@ int32_t nextHandle() {
 }
 
 }  // namespace
+
+void runOnObjectThread(QObject* context, std::function<void()> work) {
+    if (!context)
+        return;
+    if (QThread::currentThread() == context->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
 
 ctlHiPreTimer::ctlHiPreTimer(QObject* parent) : QObject(parent), m_hwnd(nextHandle()) {
     UserControl_Initialize();

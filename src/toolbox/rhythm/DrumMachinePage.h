@@ -94,6 +94,9 @@ public:
     QLineEdit* DrumSpeed = nullptr;
     QLabel* DrumMachineTitle = nullptr;
     ctlHiPreTimer* tmrDrumMachine = nullptr;
+    // The notes and volumes of the 16 tracks, as they were when the beat started.
+    std::array<int16_t, 16> m_stepNotes{};
+    std::array<int, 16> m_stepVolumes{};
     platform::CommonDialog CommonDialog1;
 
 protected:

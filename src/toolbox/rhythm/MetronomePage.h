@@ -65,6 +65,9 @@ protected:
 
 private:
     frmToolbox& m_window;
+    bool m_infinite = false;
+    bool m_emphasis = false;
+    bool m_jam = false;
 };
 
 }  // namespace rhythm

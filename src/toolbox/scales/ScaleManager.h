@@ -14,7 +14,7 @@
 
 class QListWidget;
 class QScrollBar;
-class QTimer;
+class ctlHiPreTimer;
 class QLineEdit;
 
 namespace toolbox::scales {
@@ -103,7 +103,7 @@ public:
     ShapeDot* scaleDot(int string, int i) const { return m_dots.at(size_t(string)).at(size_t(i)); }
     ShapeDot* creatorDot(int string, int i) const { return m_creator.at(size_t(string)).at(size_t(i)); }
     ClickLabel* noteLabel(int string, int i) const { return m_notes.at(size_t(string)).at(size_t(i)); }
-    QTimer* tmrScaleLooper() const { return m_looper; }
+    ctlHiPreTimer* tmrScaleLooper() const { return m_looper; }
     QWidget* PicScaleCreator() const { return m_creatorPic; }
     QLabel* picScaleFretboard() const { return m_fretboard; }
     FretboardPicture fretboardPicture() const { return m_picture; }
@@ -131,7 +131,8 @@ private:
     std::array<std::array<ShapeDot*, kSlots>, kStrings> m_creator{};
     std::array<std::array<ClickLabel*, kSlots>, kStrings> m_notes{};
     QWidget* m_creatorPic = nullptr;
-    QTimer* m_looper = nullptr;
+    ctlHiPreTimer* m_looper = nullptr;
+    std::array<QString, kDigits> m_loopLabels;
     bool m_selecting = false;
 };
 
