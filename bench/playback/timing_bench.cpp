@@ -48,9 +48,9 @@ QGuiApplication& app() {
     return a;
 }
 
-constexpr int kBars = 60;         // one bar of 64 ticks lasts a second at speed 64
-constexpr int kTicksPerChord = 4; // 1/16 notes
-constexpr int kTickMs = 16;       // 1000 / 64 rounded half to even
+constexpr int kBars = 60;          // one bar of 64 ticks lasts a second at speed 64
+constexpr int kTicksPerChord = 4;  // 1/16 notes
+constexpr int kTickMs = 16;        // 1000 / 64 rounded half to even
 
 void buildSong() {
     FileManipulation::ResetDocument();
@@ -235,10 +235,12 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     state.counters["p50_ms"] = percentile(absErrors, 0.5);
     state.counters["p99_ms"] = percentile(absErrors, 0.99);
     state.counters["max_ms"] = *std::max_element(absErrors.begin(), absErrors.end());
-    state.counters["late50_n"] = double(std::count_if(errors.begin(), errors.end(), [](double e) { return e > 50; }));
+    state.counters["late50_n"] =
+        double(std::count_if(errors.begin(), errors.end(), [](double e) { return e > 50; }));
     // The typical error of the last onsets against that of the first ones.
     state.SetLabel(platform::timer::timerScheduling().toStdString());
-    state.counters["drift_ms"] = median({errors.end() - edge, errors.end()}) - median({errors.begin(), errors.begin() + edge});
+    state.counters["drift_ms"] =
+        median({errors.end() - edge, errors.end()}) - median({errors.begin(), errors.begin() + edge});
 }
 // Arguments: the UI thread's stall every second in ms, the number of busy processes.
 BENCHMARK(BM_PlaySixtySeconds)

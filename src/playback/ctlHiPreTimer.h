@@ -22,7 +22,7 @@
 
 // Runs work on the context object's thread: at once when called there, else queued behind what
 // waits. A thread handler hands its window work back this way; dropped if context has gone.
-void runOnObjectThread(QObject *context, std::function<void()> work);
+void runOnObjectThread(QObject* context, std::function<void()> work);
 
 // A window's saved settings of one control, by name.
 class PropertyBag {

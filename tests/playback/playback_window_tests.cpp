@@ -11,6 +11,7 @@
 #include "playback/ctlHiPreTimer.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +90,40 @@ TEST_F(PlaybackWindow, EndOfSongStopsAndPlayFromHereKeepsTheWindow) {
     EXPECT_FALSE(frmMisc::isLoaded());
     EXPECT_TRUE(win->isVisible());
     EXPECT_FALSE(win->PlayTimer->Enabled());
+}
+
+// Play from here leaves the main window usable; File, New there ends the playback of the song
+// that is going, instead of leaving the timer running for ever.
+TEST_F(PlaybackWindow, NewDuringPlayFromHereEndsThePlayback) {
+    // Two bars, the second closing a repeat: the song lasts long enough to be interrupted.
+    Document.Tracks[0].Bars.push_back(Document.Tracks[0].Bars[0]);
+    Document.Tracks[0].Bars[1].RepeatCount = 1;
+    win->imgToolbar_Click(6);
+    tick();
+    ASSERT_TRUE(win->PlayTimer->Enabled());
+    rec.clearRecord();
+    win->NewTab(false);
+    EXPECT_FALSE(win->PlayTimer->Enabled());
+    EXPECT_EQ(timers.liveCount(), 0u);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(sent().mid(0, 18).size(), 18) << "channels 0-8 silenced";
+    EXPECT_EQ(Document.Tracks.size(), 1u);
+    EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+}
+
+// The marker must show on the white panel.
+TEST_F(PlaybackWindow, TheFollowMarkerCanBeSeen) {
+    win->imgToolbar_Click(5);
+    ASSERT_TRUE(frmMisc::isLoaded());
+    QWidget* marker = frmMisc::instance().PicMarker();
+    EXPECT_EQ(marker->size(), QSize(17, 17));
+    const QImage shot = marker->grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            coloured += shot.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(coloured, 40);
 }
 
 TEST_F(PlaybackWindow, PreviewStopSilencesAndDisarms) {
