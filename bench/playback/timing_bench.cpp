@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +125,8 @@ public:
         for (int i = 0; i < n; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                // Never outlive the benchmark.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
                 for (;;)
                     asm volatile("");
             }

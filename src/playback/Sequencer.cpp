@@ -67,6 +67,9 @@ int16_t followSpacing(const TabFile& song, int panelWidth, int track, int bar) {
 
 constexpr int16_t kTrue = -1;
 
+// The sequencer whose tick this thread is running, if any.
+thread_local const Sequencer* t_ticking = nullptr;
+
 }  // namespace
 
 void PlayState::reset(size_t tracks) {
@@ -146,13 +149,15 @@ void Sequencer::post(std::function<void()> work) {
 }
 
 void Sequencer::timerTick() {
-    m_onTimerThread = true;
+    t_ticking = this;
     try {
         PlayTimer_Timer();
     } catch (...) {
     }
-    m_onTimerThread = false;
+    t_ticking = nullptr;
 }
+
+bool Sequencer::onTimerThread() const { return t_ticking == this; }
 
 void Sequencer::PlayTimer_Timer() {
     m_stoppedInTick = false;
@@ -330,12 +335,13 @@ void Sequencer::StopTab() {
     m_stoppedInTick = true;
     m_playing = false;
     // Away from the tick, the timer goes first: once it is off (its thread joined) no tick runs.
-    if (!m_onTimerThread)
+    const bool fromTick = onTimerThread();
+    if (!fromTick)
         step([&] { m_view.setTimerEnabled(false); });
     // Each part on its own, so the main window always comes back.
     step([] { SilenceAllChannels(); });
     step([&] { SilenceSongChannelsAbove8(song()); });
-    if (m_onTimerThread)
+    if (fromTick)
         step([&] { m_view.setTimerEnabled(false); });
     post([this] {
         step([&] { m_view.unloadStatusWindow(); });

@@ -125,13 +125,13 @@ private:
     void followRedraw();
     bool prepare();
     void post(std::function<void()> work);
+    // True on the timer's thread while it runs this sequencer's tick.
+    bool onTimerThread() const;
 
     PlaybackView& m_view;
     PlayState m_state;
     // Set by StopTab: the rest of the tick that stopped starts no chord.
     bool m_stoppedInTick = false;
-    // True while the timer's thread runs the tick.
-    bool m_onTimerThread = false;
 
     TabFile m_song;
     bool m_hasSong = false;

@@ -1,5 +1,7 @@
 #include "platform/timer/HiResTimer.h"
 
+#include "platform/timer/RtKit.h"
+
 #include <QCoreApplication>
 
 #include <pthread.h>
@@ -30,22 +32,26 @@ QString g_scheduling = QStringLiteral("default");
 // the cap leaves room above it for the sound server and the synth's audio thread.
 QString raiseThisThread() {
     constexpr int kFifoCap = 20;
+    constexpr int kBestNice = -10;
     rlimit rt{};
     int priority = 1;
-    if (getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur != RLIM_INFINITY && rt.rlim_cur > 1)
-        priority = int(std::min<rlim_t>(rt.rlim_cur, kFifoCap));
-    else if (getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur == RLIM_INFINITY)
-        priority = kFifoCap;
+    if (getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur > 1)
+        priority = rt.rlim_cur == RLIM_INFINITY ? kFifoCap : int(std::min<rlim_t>(rt.rlim_cur, kFifoCap));
     sched_param param{};
     param.sched_priority = priority;
     // Without RLIMIT_RTPRIO this still succeeds for a process that holds CAP_SYS_NICE.
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
         return QStringLiteral("SCHED_FIFO %1").arg(priority);
-    // RLIMIT_NICE allows nice down to 20 - limit; try the best first.
     const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    for (int nice = -10; nice < 0; ++nice)
+    int granted = 0;
+    if (rtkitMakeRealtime(tid, kFifoCap, &granted))
+        return QStringLiteral("SCHED_FIFO %1 (rtkit)").arg(granted);
+    // RLIMIT_NICE allows nice down to 20 - limit; try the best first.
+    for (int nice = kBestNice; nice < 0; ++nice)
         if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0)
             return QStringLiteral("nice %1").arg(nice);
+    if (rtkitMakeHighPriority(tid, kBestNice, &granted))
+        return QStringLiteral("nice %1 (rtkit)").arg(granted);
     return QStringLiteral("default");
 }
 

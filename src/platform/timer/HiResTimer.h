@@ -8,7 +8,8 @@
 // A timer made with timeSetCallback runs its function on the timer thread itself, at the
 // deadline: work that must keep time (MIDI) then never waits behind the user-interface thread.
 // Each timer thread asks for the best scheduling the user may have: SCHED_FIFO where
-// RLIMIT_RTPRIO (or the capability) allows, else a raised nice value, else the default.
+// RLIMIT_RTPRIO (or the capability) or the desktop's rtkit allows, else a raised nice value,
+// else the default.
 
 #include <QEvent>
 #include <QObject>
@@ -68,7 +69,8 @@ uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int 
 uint32_t timeSetCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind);
 bool timeSetPeriod(uint32_t id, uint32_t delay);
 void timeKillEvent(uint32_t id);
-// What the last timer thread was granted: "SCHED_FIFO 10", "nice -5" or "default".
+// What the last timer thread was granted: "SCHED_FIFO 10", "SCHED_FIFO 20 (rtkit)", "nice -5",
+// "nice -10 (rtkit)" or "default".
 QString timerScheduling();
 
 }  // namespace platform::timer
