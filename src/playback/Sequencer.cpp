@@ -142,10 +142,16 @@ void SilenceSongChannelsAbove8(const TabFile& song) {
 
 void Sequencer::post(std::function<void()> work) {
     const uint64_t generation = m_generation;
-    m_view.post([this, generation, work = std::move(work)] {
+    auto guarded = [this, generation, work = std::move(work)] {
         if (generation == m_generation)
             work();
-    });
+    };
+    // From the tick, window work waits until the tick's MIDI is out: handing it over takes the
+    // window thread's queue lock, which that thread may hold while it is descheduled.
+    if (onTimerThread())
+        m_pending.push_back(std::move(guarded));
+    else
+        m_view.post(std::move(guarded));
 }
 
 void Sequencer::timerTick() {
@@ -155,6 +161,16 @@ void Sequencer::timerTick() {
     } catch (...) {
     }
     t_ticking = nullptr;
+    if (m_pending.empty())
+        return;
+    try {
+        m_view.post([work = std::move(m_pending)] {
+            for (const auto& w : work)
+                w();
+        });
+    } catch (...) {
+    }
+    m_pending.clear();
 }
 
 bool Sequencer::onTimerThread() const { return t_ticking == this; }

@@ -142,6 +142,8 @@ private:
     // Counts starts: window work posted by an earlier playback is dropped.
     std::atomic<uint64_t> m_generation{0};
     std::atomic<bool> m_playing{false};
+    // Window work of the tick under way, handed over once its MIDI is out.
+    std::vector<std::function<void()>> m_pending;
 };
 
 }  // namespace playback

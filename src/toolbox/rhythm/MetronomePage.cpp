@@ -231,19 +231,20 @@ void MetronomePage::tmrMetronome_Timer() {
         }
         ++BarCount;
         BeatCount = 0;
-        if (m_jam && draw(10) == 1) {
+        if (m_jam && draw(10) == 1)
             BeatsPerBar = static_cast<int16_t>(draw(5));
-            const int16_t beats = BeatsPerBar;
-            runOnObjectThread(this, [this, beats] { lstBeatsPerBar->setCurrentText(kWords[beats - 1]); });
-        }
     }
     const bool accent = BeatCount == 0 && m_emphasis;
     vb::guarded([&] {
         ProgramChange(0, BankSelectValue, 115);
         NoteOn(0, ClickNote, accent ? 127 : 90);
     });
+    // The window follows once the click is out.
     const int16_t beat = BeatCount;
-    runOnObjectThread(this, [beat] {
+    const int16_t beats = BeatsPerBar;
+    runOnObjectThread(this, [this, beat, beats] {
+        if (m_jam && lstBeatsPerBar->currentIndex() != beats - 1)
+            lstBeatsPerBar->setCurrentText(kWords[beats - 1]);
         if (!frmMisc::isLoaded())
             return;
         frmMisc& misc = frmMisc::instance();

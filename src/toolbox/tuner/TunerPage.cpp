@@ -474,7 +474,6 @@ void TunerPage::alignListsToLabels() {
 void TunerPage::tmrTuningLooper_Timer() {
     if (TuningLoopStep == 10)
         TuningLoopStep = 0;
-    runOnObjectThread(this, [this] { alignListsToLabels(); });
     vb::guarded([] { SilenceAllChannels(); });
     vb::guarded([this] {
         if (m_loopInstrument)
@@ -484,6 +483,7 @@ void TunerPage::tmrTuningLooper_Timer() {
         if (TuningLoopStep >= 1 && TuningLoopStep <= 7)
             NoteOn(0, m_loopPitches[static_cast<size_t>(TuningLoopStep - 1)], 127);
     });
+    runOnObjectThread(this, [this] { alignListsToLabels(); });
     ++TuningLoopStep;
 }
 
