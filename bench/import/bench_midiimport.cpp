@@ -40,7 +40,8 @@ void BM_ReadKeepOnRolling(benchmark::State& state) {
     }
     const QByteArray bytes = f.readAll();
     for (auto _ : state)
-        benchmark::DoNotOptimize(platform::parseSmf(std::string_view(bytes.constData(), size_t(bytes.size()))));
+        benchmark::DoNotOptimize(
+            platform::parseSmf(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 BENCHMARK(BM_ReadKeepOnRolling)->Unit(benchmark::kMicrosecond);
 

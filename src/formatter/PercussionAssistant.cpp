@@ -3,10 +3,10 @@
 #include "document/FileManipulation.h"
 #include "formatter/Codes.h"
 #include "mainwindow/MainView.h"
+#include "platform/controls/ChoiceList.h"
 #include "playback/ChordSounder.h"
 #include "playback/PlayCommands.h"
 
-#include <QApplication>
 #include <QListWidget>
 #include <QTimer>
 
@@ -26,12 +26,10 @@ PercussionAssistant::PercussionAssistant(QListWidget* list, mainwindow::MainView
         } catch (...) {
         }
     };
-    // A click chooses even the entry already highlighted; the arrow keys choose as they move.
-    connect(lstPercussion, &QListWidget::itemClicked, this, run);
-    connect(lstPercussion, &QListWidget::currentRowChanged, this, [run](int) {
-        if (QApplication::mouseButtons() == Qt::NoButton)
-            run();
-    });
+    // A click chooses even the entry already highlighted; the arrow keys choose as they move;
+    // the keyboard's focus alone chooses nothing.
+    if (auto* choices = qobject_cast<controls::ChoiceList*>(lstPercussion))
+        connect(choices, &controls::ChoiceList::chosen, this, run);
 }
 
 void PercussionAssistant::lstPercussion_Click() {

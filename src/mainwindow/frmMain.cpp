@@ -19,6 +19,7 @@
 #include "mainwindow/sidebar/LinkLabels.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/shell/Shell.h"
@@ -385,7 +386,7 @@ void frmMain::buildSidebar() {
 
     // The Percussion Assistant's panel; its heights follow the window.
     picPercussion = sidebarFrame->panel(sidebar::PercussionAssistant);
-    lstPercussion = new QListWidget(picPercussion);
+    lstPercussion = new controls::ChoiceList(picPercussion);
     lstPercussion->setObjectName("lstPercussion");
     lstPercussion->setGeometry(4, 8, 137, 300);
 }

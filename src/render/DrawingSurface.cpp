@@ -30,7 +30,11 @@ QString DrawingSurface::numberText(int value) {
 
 void DrawingSurface::PrintNumber(int value) { Print(numberText(value)); }
 
-QFont DrawingSurface::currentFont() const { return surfaceFont(FontName, FontSize, FontBold); }
+QFont DrawingSurface::currentFont() const {
+    QFont f = surfaceFont(FontName, FontSize, FontBold);
+    f.setUnderline(FontUnderline);
+    return f;
+}
 
 QFont surfaceFont(const QString& name, double pointSize, bool bold) {
     QFont f = platform::mapFont(name, pointSize > 0 ? pointSize : 1.0, bold);
@@ -98,10 +102,12 @@ void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, c
 
 int PainterSurface::drawText(int x, int y, const QString& text) {
     ensurePainting();
-    if (m_font.size != FontSize || m_font.bold != FontBold || m_font.name != FontName) {
+    if (m_font.size != FontSize || m_font.bold != FontBold || m_font.underline != FontUnderline ||
+        m_font.name != FontName) {
         m_font.name = FontName;
         m_font.size = FontSize;
         m_font.bold = FontBold;
+        m_font.underline = FontUnderline;
         m_font.font = currentFont();
         const QFontMetrics fm(m_font.font, m_painter->device());
         m_font.ascent = fm.ascent();
@@ -194,7 +200,7 @@ int RecordingSurface::lineHeight(double pointSize) {
 }
 
 int RecordingSurface::drawText(int x, int y, const QString& text) {
-    Op op{Kind::Text, x, y, x, y, ForeColor, text, FontName, FontSize, FontBold};
+    Op op{Kind::Text, x, y, x, y, ForeColor, text, FontName, FontSize, FontBold, FontUnderline};
     ops.push_back(op);
     return lineHeight(FontSize);
 }

@@ -40,6 +40,7 @@ public:
     uint32_t ForeColor = 0;
     double FontSize = 8.25;
     bool FontBold = false;
+    bool FontUnderline = false;
     QString FontName = QStringLiteral("Tahoma");
 
     // Outer size and the drawing area's width in the surface's own unit.
@@ -54,7 +55,7 @@ public:
     virtual void SetUserScale(int /*scaleWidth*/, int /*scaleHeight*/) {}
     virtual void EndDoc() {}
 
-    // The font the current FontName, FontSize and FontBold stand for on this platform.
+    // The font the current FontName, FontSize, FontBold and FontUnderline stand for on this platform.
     QFont currentFont() const;
 
 protected:
@@ -96,6 +97,7 @@ private:
         QString name;
         double size = -1;
         bool bold = false;
+        bool underline = false;
         QFont font;
         int ascent = 0;
         int height = 0;
@@ -138,6 +140,7 @@ public:
         QString font{};
         double size = 0;
         bool bold = false;
+        bool underline = false;
     };
 
     RecordingSurface(int width = 800, int height = 600) : m_width(width), m_height(height) {}

@@ -1,8 +1,10 @@
 #include "FakeView.h"
+#include "UserPick.h"
 
 #include "document/FileManipulation.h"
 #include "formatter/MusicFormatter.h"
 #include "formatter/PercussionAssistant.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
 #include "playback/MIDI_CMD.h"
@@ -40,7 +42,7 @@ protected:
         c.note(3) = Note{"5", 2, "l"};
         c.note(1) = Note{"0", 0, ""};
 
-        list = std::make_unique<QListWidget>();
+        list = std::make_unique<controls::ChoiceList>();
         formatterPanel = std::make_unique<QWidget>();
         timer = std::make_unique<QTimer>();
         pa = std::make_unique<formatter::PercussionAssistant>(list.get(), view, timer.get());
@@ -55,14 +57,7 @@ protected:
         platform::midi::setProvider(nullptr);
     }
     Chord& chord() { return Document.Tracks[0].Bars[0].Chords[0]; }
-    // Moving the highlight chooses, as the arrow keys do; the entry already highlighted is
-    // chosen again by a click.
-    void choose(int entry) {
-        if (pa->lstPercussion->currentRow() == entry)
-            emit pa->lstPercussion->itemClicked(pa->lstPercussion->item(entry));
-        else
-            pa->lstPercussion->setCurrentRow(entry);
-    }
+    void choose(int entry) { pickRow(pa->lstPercussion, entry); }
 
     platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
     FakeView view;

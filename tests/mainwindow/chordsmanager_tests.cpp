@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
+#include <QtTest/QTest>
 
 using panels::ChordsManager;
 
@@ -77,11 +78,11 @@ TEST_F(ChordsManagerTest, FavoringChoosesOneFretPerString) {
         EXPECT_EQ(cm->lblKey->text(), "C");
         EXPECT_EQ(cm->lblType->text(), "Maj");
     }
-    // A typed favoring that names none of the three keeps the labels and every lit dot.
-    cm->tbE->setText("x");
-    choose("C", "Maj", "Thumb Favoring");
-    EXPECT_EQ(cm->tbE->text(), "x");
-    EXPECT_EQ(shown(), rows[2].dots);
+    // The favoring is one of the three: typing picks no new text, so the labels stay true.
+    cm->Combo2->setCurrentIndex(1);
+    QTest::keyClicks(cm->Combo2, "Thumb5");
+    EXPECT_EQ(cm->Combo2->findText(cm->Combo2->currentText()), cm->Combo2->currentIndex());
+    EXPECT_NE(cm->Combo2->currentText(), "Thumb5");
 }
 
 TEST_F(ChordsManagerTest, EveryLitDotIsANoteOfTheChord) {

@@ -85,7 +85,7 @@ TEST_F(LinkPanelsTest, ContextMenuItemsHideTheMenuAndStartTheirCommands) {
 }
 
 TEST_F(LinkPanelsTest, GoToAWebsiteAsksWithoutSitesAndTogglesWithSites) {
-    InternetTools tools(new QWidget(&window), host, platform::userDataFolder("My Websites"));
+    InternetTools tools(new QWidget(&window), view, host, platform::userDataFolder("My Websites"));
     dialogs.answerMsgBox(platform::vbNo);
     dialogs.answerMsgBox(platform::vbYes);
     tools.lblInternetOptions_Click(0);
@@ -126,7 +126,7 @@ TEST_F(LinkPanelsTest, ASavedSiteOpensOnlyAWebOrMailAddress) {
         {"javascript:alert(1)", false, true},
         {"", false, false},
     };
-    InternetTools tools(new QWidget(&window), host, platform::userDataFolder("My Websites"));
+    InternetTools tools(new QWidget(&window), view, host, platform::userDataFolder("My Websites"));
     for (const Row& r : rows) {
         writeSite("Site", r.firstLine + "\r\ndescription\r\n");
         tools.refreshSites();

@@ -16,12 +16,17 @@
 #include "platform/userdata/UserData.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +117,97 @@ TEST_F(PanelsInstallTest, ContextMenuOpensAwayFromTheViewsCorner) {
         EXPECT_TRUE(win->picRightMenu->isHidden());
         EXPECT_TRUE(win->picRightShadow->isHidden());
     }
+}
+
+// The keyboard after a choice: a guitarist picks in the sidebar, then types a fret, and the fret
+// must land in the tab, not in the list, the combo or the address box.
+TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
+    win->commands.loadToolbox();
+    QDir().mkpath(platform::userDataFolder("My Websites"));
+    QFile site(platform::userDataFolder("My Websites") + "/Tabs");
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write("https://tabs.example.com/\r\n");
+    site.close();
+    win->chordTypesFolder = toolbox::chordTypesFolder();
+    win->websitesFolder = platform::userDataFolder("My Websites");
+    win->hooks.lstTypeClick(*win);
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    QCoreApplication::processEvents();
+
+    auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2)); };
+    auto pickRow = [](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    };
+    auto step = [](QComboBox* box) {
+        box->setFocus();
+        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+    };
+    struct Row {
+        int panel;
+        const char* control;
+        const char* opener;  // a label that shows a hidden list first
+    };
+    const Row rows[] = {
+        {sidebar::ChordsManager, "lstKey", "lblKey"},
+        {sidebar::ChordsManager, "lstType", "lblType"},
+        {sidebar::ChordsManager, "Combo2", nullptr},
+        {sidebar::TrackProperties, "lstInstrument", nullptr},
+        {sidebar::TrackProperties, "lstTracks", nullptr},
+        {sidebar::TrackProperties, "lblMIDIChannel", nullptr},
+        {sidebar::TrackProperties, "lblVolumeBoost", nullptr},
+        {sidebar::InternetTools, "lstSites", "lblInternetOptions(0)"},
+        {sidebar::PercussionAssistant, "lstPercussion", nullptr},
+        {sidebar::MusicFormatter, "lstNoteValue", nullptr},
+        {sidebar::MusicFormatter, "lstNoteVolume", nullptr},
+        {sidebar::MusicFormatter, "lstNoteTechnique", nullptr},
+        {sidebar::MusicFormatter, "lstChordLength", nullptr},
+        {sidebar::MusicFormatter, "lstChordTechnique", nullptr},
+        {sidebar::MusicFormatter, "Combo3", nullptr},
+        {sidebar::MusicFormatter, "Combo4", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.control);
+        win->view().CurrentString = 2;
+        Note& note = FileManipulation::chordAt(0, 0, 0).note(2);
+        note.Fret.clear();
+        win->mnuViewSidebarOption_Click(r.panel);
+        if (r.opener)
+            click(win->findChild<QLabel*>(r.opener));
+        // The keyboard was last in a box that takes typing.
+        win->txtWebAddress->setFocus();
+        if (auto* list = win->findChild<QListWidget*>(r.control)) {
+            ASSERT_TRUE(list->isVisible());
+            pickRow(list, std::min(2, list->count() - 1));
+        } else if (auto* box = win->findChild<QComboBox*>(r.control)) {
+            step(box);
+        } else {
+            auto* label = win->findChild<QLabel*>(r.control);
+            ASSERT_NE(label, nullptr);
+            click(label);
+        }
+        const int16_t instrument = Document.Tracks[0].Instrument;
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_EQ(keyboard, win->picDocument) << (keyboard ? keyboard->objectName().toStdString() : "none");
+        QTest::keyClick(keyboard, Qt::Key_5);
+        EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "5");
+        EXPECT_EQ(Document.Tracks[0].Instrument, instrument);
+    }
+    // A drop-down closed without a choice hands the keyboard back too, and chooses nothing.
+    auto* instrument = win->findChild<QComboBox*>("lstInstrument");
+    win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
+    const int16_t program = Document.Tracks[0].Instrument;
+    instrument->setFocus();
+    instrument->showPopup();
+    QTest::keyClick(instrument->view(), Qt::Key_Escape);
+    ASSERT_EQ(QApplication::focusWidget(), win->picDocument);
+    QTest::keyClick(win->picDocument, Qt::Key_5);
+    EXPECT_EQ(Document.Tracks[0].Instrument, program);
+    EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "5");
+
+    // Choosing a site opened it; nothing else reached the shell.
+    EXPECT_EQ(shell.opened.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Turns one track of the open MIDI file into tablature: the full import over an existing track,
 // keeping the timing, or the chord import into track 0 of a new document, one 1/16 chord per
-// group of note starts.
+// group of notes that start together.
 
 #include "platform/midifile/Midifile.h"
 
@@ -9,23 +9,54 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace midiimport {
 
 // The wizard's boxes as the user left them.
 struct ImportOptions {
-    QString MinNote = QStringLiteral("35");   // Text1
-    QString MaxNote = QStringLiteral("80");   // Text2
-    QString MinTicks = QStringLiteral("5");   // Text3
-    QString Beats = QStringLiteral("4");      // lstBarTime1
-    QString BeatUnit = QStringLiteral("4");   // lstBarTime2
+    QString MinNote = QStringLiteral("35");  // Text1
+    QString MaxNote = QStringLiteral("80");  // Text2
+    QString MinTicks = QStringLiteral("5");  // Text3
+    QString Beats = QStringLiteral("4");     // lstBarTime1
+    QString BeatUnit = QStringLiteral("4");  // lstBarTime2
 };
+
+// What became of the track's notes; every note read is counted once, in exactly one of the
+// written or left-out fields.
+struct ImportSummary {
+    int read = 0;            // note starts of the MIDI track
+    int written = 0;         // notes now in the tablature
+    int movedByOctaves = 0;  // of the written ones, moved into the track's range
+    int tooShort = 0;        // shorter than the Minimum Time
+    int outOfRange = 0;      // no octave of the note fits the track and the chosen range
+    int doubled = 0;         // the same note again at the same time, written once
+    int noString = 0;        // more notes at one time than the track has strings
+    int tooLong = 0;         // past the last bar a track can hold
+};
+// The text of the wizard's last page.
+QString SummaryText(const ImportSummary& s);
 
 // 64 -> 6, 32 -> 5, ... 2 -> 1, anything else 0.
 int16_t LengthToCode(int32_t length64ths);
 bool IsProgramChange(int status);
 bool IsNoteOn(int status);
 bool IsDrumChannel(int status);
+
+// One note of the track as the file has it, times in ticks from the track's start.
+struct MidiNote {
+    int64_t start = 0;
+    int64_t end = 0;
+    int pitch = 0;
+    int velocity = 0;
+    bool percussion = false;
+    bool open = false;  // no end in the file: it lasts to the end of the track
+};
+
+// The notes of the selected track, in the order they start in the file. A note-on of velocity 0
+// ends a note; each end closes the earliest open note of its key and channel; notes left open end
+// with the track and are marked open. The last program change is given in program (-1 when there is none).
+std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program);
 
 class MidiConverter {
 public:
@@ -36,35 +67,32 @@ public:
     // Calls newTab (which resets Document to a new one) and fills its track 0 from MIDI track n.
     void ImportChordsToNewDocument(int n, const std::function<void()>& newTab);
 
+    const ImportSummary& summary() const { return m_summary; }
+
 private:
+    struct Group;
     void readOptions(int n, int targetTrack);
     void PrepareTargetTrack(int n);
-    void walkEvents(int n, void (MidiConverter::*handle)());
-    void HandleEventOverTrack();
-    void HandleEventChords();
-    bool acceptedNoteStart(int status);
-    void FillGapWithRests();
-    void AddChordSlot(int lengthCode);
-    void NextChordSlot();
-    void setBarTimeSignature(int bar);
-    void SetTrackInstrument(int program, int track);
+    std::vector<Group> groupNotes(int n);
+    void writeGroups(const std::vector<Group>& groups, bool keepTiming);
 
     platform::Midifile& m_mf;
     ImportOptions m_options;
+    ImportSummary m_summary;
 
-    int64_t GapTicks = 0;
-    int32_t CurrentEvent = 0;
-    int TargetChord = 0;
-    int TargetBar = 0;
     int TargetTrack = 0;
     double MaxNote = 127;
     double MinNote = 0;
     int16_t MinTicks = 0;
+    int16_t m_beats = 4;
+    int16_t m_beatUnit = 4;
 };
 
 // Empties the strings the track does not have (strings code 1: 5-7, 2: 6-7, 0: 7).
 void ClearMissingStrings(int track);
 // The song speed typed into the wizard, rounded half to even and held in 1..999.
 int16_t SpeedFromText(const QString& text);
+// 64ths a second for a tempo in microseconds per quarter note (beats per minute x 16 / 60), 1..999.
+int SpeedOfTempo(int32_t microsecondsPerQuarter);
 
 }  // namespace midiimport

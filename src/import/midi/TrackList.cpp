@@ -1,5 +1,9 @@
 #include "import/midi/TrackList.h"
 
+#include "platform/vb/Vb.h"
+
+#include <QStringDecoder>
+
 namespace midiimport {
 
 int EventCountOfTrack(platform::Midifile& mf) {
@@ -10,13 +14,21 @@ int EventCountOfTrack(platform::Midifile& mf) {
     return count;
 }
 
+QString TextOfBytes(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return vb::fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
 QString GetTrackName(platform::Midifile& mf, int n) {
     mf.setTrackNumber(n);
     const int count = EventCountOfTrack(mf);
     for (int i = 1; i <= count; ++i) {
         mf.setEventNumber(i);
         if (mf.EventStatus() == 255 && mf.EventData1() == 3) {
-            const QString text = mf.EventText();
+            const QString text = TextOfBytes(mf.EventBytes());
             if (!text.isEmpty())
                 return text;
             return QStringLiteral("Track %1 (null)").arg(n);
@@ -36,6 +48,7 @@ void ReadTempoMap(platform::Midifile& mf, SongReadouts& out) {
             if (tempo == 0)
                 throw ImportError("The first tempo of this MIDI file is 0.");
             first = false;
+            out.FirstTempo = tempo;
             out.Tempo = QString::number(60000000 / tempo);
             out.Ticks = QString::number(mf.Division());
         }

@@ -20,11 +20,14 @@ struct SongReadouts {
     QString TimeSignature = QStringLiteral("Time Signature");
     QString Tempo = QStringLiteral("Tempo");
     QString Ticks = QStringLiteral("Tick");
+    int32_t FirstTempo = 0;  // microseconds per quarter note; 0 when track 1 has no tempo
 };
 
 // Event counts are walked as 16-bit numbers; ImportError from 32767 events on.
 int EventCountOfTrack(platform::Midifile& mf);
 
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252.
+QString TextOfBytes(const QByteArray& bytes);
 // The text of the track's first track-name event, "Track n (null)" when that text is empty,
 // "Track n" when the track has none. Leaves track n selected.
 QString GetTrackName(platform::Midifile& mf, int n);

@@ -25,8 +25,7 @@ QRect twips(int left, int top, int width, int height) {
                  vb::twipsToPixels(height));
 }
 
-template <typename F>
-void guardedHandler(F&& f) {
+template <typename F> void guardedHandler(F&& f) {
     try {
         f();
     } catch (...) {
@@ -52,8 +51,8 @@ protected:
         const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
         opt.rect = QRect(0, 0, indicator.width(), indicator.height());
         style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, &p, this);
-        p.drawText(rect().adjusted(indicator.width() + 4, 0, 0, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   text());
+        p.drawText(rect().adjusted(indicator.width() + 4, 0, 0, 0),
+                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
     }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
@@ -78,6 +77,8 @@ QPushButton* button(QWidget* parent, const QString& name, const char* text, int 
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(name);
     b->setGeometry(twips(left, 3720, 1215, 375));
+    // Enter presses the page's OK (showPage), never the Cancel made before it.
+    b->setAutoDefault(false);
     return b;
 }
 
@@ -93,9 +94,11 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     setFont(platform::mapFont("Tahoma", 8.25));
     setFixedSize(vb::twipsToPixels(5505), vb::twipsToPixels(4395));
 
-    static const char* const captions[][2] = {
-        {"3", "Import Type"}, {"5", "Select Track"}, {"6", "Constraints"}, {"7", "Default Properties"},
-        {"8", "Importing Now..."}};
+    static const char* const captions[][2] = {{"3", "Import Type"},
+                                              {"5", "Select Track"},
+                                              {"6", "Constraints"},
+                                              {"7", "Default Properties"},
+                                              {"8", "Importing Now..."}};
     for (const auto& c : captions) {
         const int index = QByteArray(c[0]).toInt();
         auto* g = new QGroupBox(QString::fromLatin1(c[1]), this);
@@ -111,10 +114,11 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     const auto plain = [this](QWidget* w) { w->setFont(font()); };
 
     QGroupBox* p3 = grpImport[3];
-    Label10 = label(p3, "Label10",
-                    "Welcome to the Plectrona MIDI Importation Wizard. This will make importing your MIDI file "
-                    "quick and easy.",
-                    twips(120, 300, 5055, 450));
+    Label10 =
+        label(p3, "Label10",
+              "Welcome to the Plectrona MIDI Importation Wizard. This will make importing your MIDI file "
+              "quick and easy.",
+              twips(120, 300, 5055, 450));
     Label11 = label(p3, "Label11", "First of all, please choose the type of importation you wish to perform.",
                     twips(120, 780, 5055, 450));
     Option3 = new WrappingRadioButton(
@@ -140,7 +144,8 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     TrackList->setObjectName("TrackList");
     TrackList->setGeometry(twips(120, 600, 5055, 2415));
     TrackList->viewport()->installEventFilter(this);
-    Label1 = label(p5, "Label1", "This track will be imported over the current track. ", twips(120, 3120, 5055, 255));
+    Label1 = label(p5, "Label1", "This track will be imported over the current track. ",
+                   twips(120, 3120, 5055, 255));
     cmdCancel[2] = button(p5, "cmdCancel(2)", "Cancel", 3960);
 
     QGroupBox* p6 = grpImport[6];
@@ -152,7 +157,8 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     Label5 = label(p6, "Label5(0)", "Maximum Note. No notes higher than this value will be imported.",
                    twips(960, 1440, 4215, 615));
     Text3 = textBox(p6, "Text3", "5", twips(120, 2160, 735, 315));
-    Label6 = label(p6, "Label6", "Minimum Time. No notes lasting less than this amount (in ticks) will be imported.",
+    Label6 = label(p6, "Label6",
+                   "Minimum Time. No notes lasting less than this amount (in ticks) will be imported.",
                    twips(960, 2160, 4215, 615));
     cmdCancel[3] = button(p6, "cmdCancel(3)", "Cancel", 2640);
     Command5 = button(p6, "Command5", "OK", 3960);
@@ -169,7 +175,7 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
         c->setEditText("4");
         c->setFont(platform::mapFont("Tahoma", 15.75));
         c->setStyleSheet("QComboBox { background: white; }");
-        c->setGeometry(twips(2040, top, 1215, 450));
+        c->setGeometry(twips(1200, top, 1215, 450));
         return c;
     };
     QStringList beats;
@@ -177,42 +183,45 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
         beats << QString::number(i);
     lstBarTime1 = combo("lstBarTime1", beats, 660);
     lstBarTime2 = combo("lstBarTime2", {"1", "2", "4", "8", "16", "32"}, 1200);
-    Label2 = label(p7, "Label2", "Please specify your desired Tempo.", twips(120, 2040, 5055, 255));
-    Text4 = textBox(p7, "Text4", "30", twips(2040, 2400, 1215, 315));
+    Label2 = label(p7, "Label2", "Please specify your desired Tempo.", twips(120, 2040, 3135, 255));
+    Text4 = textBox(p7, "Text4", "30", twips(120, 2400, 735, 315));
     Text4->setMaxLength(3);
+    lblSpeedUnit = label(p7, "lblSpeedUnit", "64ths a second", twips(960, 2430, 2295, 255));
     cmdCancel[4] = button(p7, "cmdCancel(4)", "Cancel", 2640);
     Command8 = button(p7, "Command8", "OK", 3960);
 
-    Label14 = label(grpImport[8], "Label14", "Please wait a moment...", twips(120, 360, 5055, 255));
+    Label14 = label(grpImport[8], "Label14", "Please wait a moment...", twips(120, 360, 5055, 3240));
+    cmdFinish = button(grpImport[8], "cmdFinish", "OK", 3960);
+    cmdFinish->setVisible(false);
     for (auto& [index, g] : grpImport)
         for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (w != lstBarTime1 && w != lstBarTime2)
                 plain(w);
 
-    // Read-outs beyond the right edge of the fixed-size window, as designed.
-    const auto readout = [this](const char* name, const char* text, int left, int top, bool border) {
-        QLabel* l = label(this, name, text, twips(left, top, 1635, 285), false);
+    // What the file says, beside the boxes that set the same things for the import.
+    const auto readout = [p7](const char* name, const char* text, int top, bool border) {
+        QLabel* l = label(p7, name, text, twips(3450, top, 1635, 285), false);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(platform::mapFont("MS Sans Serif", 9.75));
         l->setStyleSheet(border ? "QLabel { color: #00FF00; background: black; border: 1px solid black; }"
                                 : "QLabel { color: #00FF00; background: black; }");
         return l;
     };
-    LabelTimeSignature = readout("LabelTimeSignature", "Time Signature", 5880, 1320, true);
-    LabelTempo = readout("LabelTempo", "Tempo", 5880, 1920, true);
-    LabelTicks = readout("LabelTicks", "Tick", 5880, 2580, false);
-    const auto caption = [this](const char* name, const char* text, int left, int top, double size) {
-        QLabel* l = label(this, name, text, twips(left, top, 1815, 255), false);
+    LabelTimeSignature = readout("LabelTimeSignature", "Time Signature", 900, true);
+    LabelTempo = readout("LabelTempo", "Tempo", 2280, true);
+    LabelTicks = readout("LabelTicks", "Tick", 2940, false);
+    const auto caption = [p7](const char* name, const char* text, int top, double size) {
+        QLabel* l = label(p7, name, text, twips(3360, top, 1815, 255), false);
         l->setAlignment(Qt::AlignCenter);
         l->setFont(platform::mapFont("MS Sans Serif", size));
         return l;
     };
-    Label7 = caption("Label7", "Time Signature", 5760, 1080, 9.75);
-    Label8 = caption("Label8", "Tempo", 5760, 1680, 9.75);
-    Label9 = caption("Label9", "Ticks Per Quarter Note", 5760, 2340, 8.25);
+    Label7 = caption("Label7", "Time Signature", 660, 9.75);
+    Label8 = caption("Label8", "Tempo", 2040, 9.75);
+    Label9 = caption("Label9", "Ticks Per Quarter Note", 2700, 8.25);
 
     dlgMIDI.DefaultExt = "mid";
-    dlgMIDI.Filter = "MIDI Files|*.mid";
+    dlgMIDI.Filter = "MIDI Files|*.mid;*.midi|All Files|*";
     dlgMIDI.CancelError = false;
 
     connect(Command3, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command3_Click(); }); });
@@ -222,15 +231,18 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
         const int i = index;
         connect(b, &QPushButton::clicked, this, [this, i] { guardedHandler([&] { cmdCancel_Click(i); }); });
     }
-    connect(Text1, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text1_Change(); }); });
-    connect(Text2, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text2_Change(); }); });
-    connect(Text3, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text3_Change(); }); });
-    connect(Text4, &QLineEdit::textChanged, this, [this] { guardedHandler([&] { Text4_Change(); }); });
-    // Only typing changes a combo box's text; choosing an entry does not.
-    connect(lstBarTime1->lineEdit(), &QLineEdit::textEdited, this,
+    connect(cmdFinish, &QPushButton::clicked, this, [this] { accept(); });
+    // A box is checked when the user leaves it, and again before its page is left, never while
+    // typing: "-" on the way to "-3" is not yet a value.
+    connect(Text1, &QLineEdit::editingFinished, this, [this] { guardedHandler([&] { Text1_Change(); }); });
+    connect(Text2, &QLineEdit::editingFinished, this, [this] { guardedHandler([&] { Text2_Change(); }); });
+    connect(Text3, &QLineEdit::editingFinished, this, [this] { guardedHandler([&] { Text3_Change(); }); });
+    connect(Text4, &QLineEdit::editingFinished, this, [this] { guardedHandler([&] { Text4_Change(); }); });
+    connect(lstBarTime1->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { guardedHandler([&] { lstBarTime1_Change(); }); });
-    connect(lstBarTime2->lineEdit(), &QLineEdit::textEdited, this,
+    connect(lstBarTime2->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { guardedHandler([&] { lstBarTime2_Change(); }); });
+    showPage(3);
 }
 
 int frmMidiImport::currentPage() const {
@@ -243,12 +255,14 @@ int frmMidiImport::currentPage() const {
 void frmMidiImport::showPage(int page) {
     for (auto& [index, g] : grpImport)
         g->setVisible(index == page);
+    for (QPushButton* ok : {Command3, Command5, Command8, cmdFinish})
+        ok->setDefault(ok->parentWidget() == grpImport[page]);
 }
 
 void frmMidiImport::fail(const QString& reason) {
     QApplication::restoreOverrideCursor();
-    platform::MsgBox("This MIDI file cannot be imported.\n\n" + reason, platform::vbOKOnly | platform::vbExclamation,
-                     "Error");
+    platform::MsgBox("This MIDI file cannot be imported.\n\n" + reason,
+                     platform::vbOKOnly | platform::vbExclamation, "Error");
 }
 
 bool frmMidiImport::Form_Load() {
@@ -274,6 +288,7 @@ bool frmMidiImport::Form_Load() {
         LabelTimeSignature->setText(readouts.TimeSignature);
         LabelTempo->setText(readouts.Tempo);
         LabelTicks->setText(readouts.Ticks);
+        Text4->setText(QString::number(midiimport::SpeedOfTempo(readouts.FirstTempo)));
         return true;
     } catch (const std::exception& e) {
         fail(QString::fromStdString(e.what()));
@@ -301,7 +316,12 @@ void frmMidiImport::TrackList_MouseUp() {
     showPage(6);
 }
 
-void frmMidiImport::Command5_Click() { showPage(7); }
+void frmMidiImport::Command5_Click() {
+    Text1_Change();
+    Text2_Change();
+    Text3_Change();
+    showPage(7);
+}
 
 void frmMidiImport::cmdCancel_Click(int) { reject(); }
 
@@ -317,9 +337,12 @@ void frmMidiImport::ResetDocumentView() {
 }
 
 void frmMidiImport::Command8_Click() {
+    lstBarTime1_Change();
+    lstBarTime2_Change();
+    Text4_Change();
     const int trackNumber = TrackList->currentRow() + 1;
-    const midiimport::ImportOptions options{Text1->text(), Text2->text(), Text3->text(), lstBarTime1->currentText(),
-                                            lstBarTime2->currentText()};
+    const midiimport::ImportOptions options{Text1->text(), Text2->text(), Text3->text(),
+                                            lstBarTime1->currentText(), lstBarTime2->currentText()};
     if (!FullImport && m_host.offerToSave && !m_host.offerToSave()) {
         reject();
         return;
@@ -356,7 +379,10 @@ void frmMidiImport::Command8_Click() {
     vb::guarded([&] { Midifile1.setAction(platform::Midifile::ActionClose); });
     QApplication::restoreOverrideCursor();
     ResetDocumentView();
-    accept();
+    grpImport[8]->setTitle("Import Finished");
+    Label14->setText(midiimport::SummaryText(converter.summary()));
+    cmdFinish->setVisible(true);
+    cmdFinish->setFocus();
 }
 
 void frmMidiImport::Text1_Change() {
@@ -380,15 +406,15 @@ void frmMidiImport::Text4_Change() {
         Text4->setText("30");
 }
 
-// Typing into a time-signature box selects its first entry; choosing from the list does not come here.
+// A time signature is one of the box's entries; anything else goes back to the design "4".
 void frmMidiImport::lstBarTime1_Change() {
-    lstBarTime1->setCurrentIndex(0);
-    lstBarTime1->setEditText(lstBarTime1->itemText(0));
+    if (lstBarTime1->findText(lstBarTime1->currentText().trimmed()) < 0)
+        lstBarTime1->setEditText("4");
 }
 
 void frmMidiImport::lstBarTime2_Change() {
-    lstBarTime2->setCurrentIndex(0);
-    lstBarTime2->setEditText(lstBarTime2->itemText(0));
+    if (lstBarTime2->findText(lstBarTime2->currentText().trimmed()) < 0)
+        lstBarTime2->setEditText("4");
 }
 
 bool frmMidiImport::eventFilter(QObject* watched, QEvent* event) {

@@ -35,6 +35,7 @@ public:
     void Command5_Click();
     void Command8_Click();
     void cmdCancel_Click(int index);
+    // Box checks: a text the import cannot use goes back to the box's default.
     void Text1_Change();
     void Text2_Change();
     void Text3_Change();
@@ -70,7 +71,9 @@ public:
     QLabel* Label2 = nullptr;
     QLineEdit* Text4 = nullptr;
     QPushButton* Command8 = nullptr;
-    QLabel* Label14 = nullptr;
+    QLabel* lblSpeedUnit = nullptr;
+    QLabel* Label14 = nullptr;  // then what became of the notes
+    QPushButton* cmdFinish = nullptr;
     std::map<int, QPushButton*> cmdCancel;
     QLabel* LabelTimeSignature = nullptr;
     QLabel* LabelTempo = nullptr;

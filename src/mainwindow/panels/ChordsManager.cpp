@@ -3,7 +3,9 @@
 #include "document/FileManipulation.h"
 #include "mainwindow/MainView.h"
 #include "mainwindow/options/Options.h"
+#include "mainwindow/panels/Choice.h"
 #include "mainwindow/panels/Links.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
@@ -235,12 +237,13 @@ ChordsManager::ChordsManager(QWidget* panel, mainwindow::MainView& view, PanelHo
 
     Combo2 = new QComboBox(panel);
     Combo2->setObjectName("Combo2");
-    Combo2->setEditable(true);
+    // A fixed list: typed text would leave the labels stale for Add to this Tab.
+    Combo2->setEditable(false);
     Combo2->setFont(tahoma(8.25));
     Combo2->addItems({kOpen, kBarre, kNone});
     Combo2->setCurrentIndex(0);
     Combo2->setGeometry(8, 112, 129, 21);
-    connect(Combo2, &QComboBox::activated, this, [this] { atEdge([this] { Combo2_Click(); }); });
+    onChoice(Combo2, m_view, [this] { Combo2_Click(); });
 
     txtChordLoader = new QLineEdit(panel);
     txtChordLoader->setObjectName("txtChordLoader");
@@ -267,21 +270,23 @@ ChordsManager::ChordsManager(QWidget* panel, mainwindow::MainView& view, PanelHo
     }
 
     // The lists lie over the diagram, so they come last.
-    lstKey = new QListWidget(panel);
+    auto* keyList = new controls::ChoiceList(panel);
+    lstKey = keyList;
     lstKey->setObjectName("lstKey");
     lstKey->setFont(tahoma(8.25));
     lstKey->setGeometry(8, 24, 41, 93);
     for (const char* k : keyNames())
         lstKey->addItem(QString::fromLatin1(k));
     lstKey->hide();
-    connect(lstKey, &QListWidget::itemClicked, this, [this] { atEdge([this] { lstKey_Click(); }); });
+    onChoice(keyList, m_view, [this] { lstKey_Click(); });
 
-    lstType = new QListWidget(panel);
+    auto* typeList = new controls::ChoiceList(panel);
+    lstType = typeList;
     lstType->setObjectName("lstType");
     lstType->setFont(tahoma(8.25));
     lstType->setGeometry(24, 24, 113, 119);
     lstType->hide();
-    connect(lstType, &QListWidget::itemClicked, this, [this] { atEdge([this] { lstType_Click(); }); });
+    onChoice(typeList, m_view, [this] { lstType_Click(); });
     refreshTypes();
 
     ChordPlayer = new QTimer(this);

@@ -1,8 +1,10 @@
 #include "mainwindow/panels/LinkPanels.h"
 
 #include "mainwindow/options/Options.h"
+#include "mainwindow/panels/Choice.h"
 #include "mainwindow/panels/Links.h"
 #include "mainwindow/panels/OpenAddress.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -104,7 +106,7 @@ void CommonTasks::lblCommonTask_MouseMove(int Index) { sidebar::HighlightLabel(l
 // ---------------------------------------------------------------------------------------------
 // Internet Tools
 
-InternetTools::InternetTools(QWidget* panel, PanelHost& host, QString sitesFolder)
+InternetTools::InternetTools(QWidget* panel, mainwindow::MainView& view, PanelHost& host, QString sitesFolder)
     : QObject(panel), picInternetAssistant(panel), m_host(host), m_folder(std::move(sitesFolder)) {
     makeLabel(panel, "Websites", 8, 8, true);
     makeLabel(panel, "Plectrona Online", 8, 96, true);
@@ -126,12 +128,13 @@ InternetTools::InternetTools(QWidget* panel, PanelHost& host, QString sitesFolde
              &InternetTools::lblInternetOptions_MouseMove);
         lblInternetOptions[static_cast<size_t>(it.index)] = l;
     }
-    lstSites = new QListWidget(panel);
+    auto* sites = new controls::ChoiceList(panel);
+    lstSites = sites;
     lstSites->setObjectName("lstSites");
     lstSites->setFont(tahoma(8.25));
     lstSites->setGeometry(32, 48, 105, 67);
     lstSites->hide();
-    connect(lstSites, &QListWidget::itemClicked, this, [this] { atEdge([this] { lstSites_Click(); }); });
+    onChoice(sites, view, [this] { lstSites_Click(); });
     refreshSites();
 }
 
@@ -144,7 +147,7 @@ void InternetTools::refreshSites() {
     lstSites->clear();
     if (m_folder.isEmpty())
         return;
-    lstSites->addItems(QDir(m_folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase));
+    lstSites->addItems(platform::listUserDataFiles(m_folder));
 }
 
 void InternetTools::lblInternetOptions_Click(int Index) {

@@ -15,6 +15,10 @@ class QListWidget;
 class QLabel;
 class QWidget;
 
+namespace mainwindow {
+class MainView;
+}
+
 namespace panels {
 
 // The maker's site name as the links show it.
@@ -38,7 +42,8 @@ class InternetTools : public QObject {
     Q_OBJECT
 public:
     // sitesFolder: the "My Websites" folder the saved-websites list shows.
-    InternetTools(QWidget* picInternetAssistant, PanelHost& host, QString sitesFolder);
+    InternetTools(QWidget* picInternetAssistant, mainwindow::MainView& view, PanelHost& host,
+                  QString sitesFolder);
     void lblInternetOptions_Click(int Index);
     void lblInternetOptions_MouseMove(int Index);
     void lstSites_Click();

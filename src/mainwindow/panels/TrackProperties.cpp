@@ -2,7 +2,9 @@
 
 #include "document/FileManipulation.h"
 #include "mainwindow/MainView.h"
+#include "mainwindow/panels/Choice.h"
 #include "mainwindow/panels/Links.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 
@@ -226,8 +228,7 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
         lstInstrument->addItem(QString::fromLatin1(name));
     lstInstrument->setCurrentIndex(0);
     lstInstrument->setGeometry(8, 72, 121, 21);
-    connect(lstInstrument, &QComboBox::activated, this,
-            [this] { atEdge([this] { lstInstrument_Click(); }); });
+    onChoice(lstInstrument, m_view, [this] { lstInstrument_Click(); });
 
     makeLabel(panel, "Tuning", 8, 104, true);
     auto* tuning = new sidebar::Link(QStringLiteral("B E A D G B E"), panel);
@@ -257,7 +258,7 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     channel->setFont(tahoma(8.25));
     channel->move(96, 192);
     channel->resize(20, 14);
-    channel->onClick = [this] { atEdge([this] { lblMIDIChannel_Click(); }); };
+    onChoice(channel, m_view, [this] { lblMIDIChannel_Click(); });
     lblMIDIChannel = channel;
 
     makeLabel(panel, "Volume Boost:", 16, 208);
@@ -266,16 +267,17 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     boost->setFont(tahoma(8.25));
     boost->move(88, 208);
     boost->resize(20, 14);
-    boost->onClick = [this] { atEdge([this] { lblVolumeBoost_Click(); }); };
+    onChoice(boost, m_view, [this] { lblVolumeBoost_Click(); });
     lblVolumeBoost = boost;
 
     makeLabel(panel, "Current Track", 8, 232, true);
-    lstTracks = new QListWidget(panel);
+    auto* tracks = new controls::ChoiceList(panel);
+    lstTracks = tracks;
     lstTracks->setObjectName("lstTracks");
     lstTracks->setFont(tahoma(8.25));
     lstTracks->setGeometry(8, 248, 129, 108);
     lstTracks->addItem(QStringLiteral("Track 0"));
-    connect(lstTracks, &QListWidget::itemClicked, this, [this] { atEdge([this] { lstTracks_Click(); }); });
+    onChoice(tracks, m_view, [this] { lstTracks_Click(); });
 
     makeLabel(panel, "Track Tasks", 8, 360, true);
     lblTrackOptions.assign(2, nullptr);

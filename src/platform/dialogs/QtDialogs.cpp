@@ -140,7 +140,9 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &r
 
 std::optional<uint32_t> QtDialogs::colorDialog(uint32_t initial, const QString &title) {
     const QColor start(vb::red(initial), vb::green(initial), vb::blue(initial));
-    const QColor c = QColorDialog::getColor(start, QApplication::activeWindow(), titleOr(title),
+    // Untitled, the dialog takes the common dialog's own caption, as the file dialogs do.
+    const QColor c = QColorDialog::getColor(start, QApplication::activeWindow(),
+                                            title.isEmpty() ? QStringLiteral("Color") : title,
                                             QColorDialog::DontUseNativeDialog);
     if (!c.isValid())
         return std::nullopt;

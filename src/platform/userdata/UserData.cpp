@@ -45,14 +45,26 @@ QString userDataRoot() {
 }
 
 bool isSafeFileName(const QString &name) {
-    if (name.isEmpty() || name.contains(QStringLiteral("..")))
+    // Only "." and ".." name something else; "Blues..." is an ordinary name.
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
     for (QChar c : name) {
         const char16_t u = c.unicode();
         if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
             return false;
     }
-    return name != QStringLiteral(".");
+    return true;
+}
+
+QStringList listUserDataFiles(const QString &folder, const QStringList &nameFilters) {
+    if (folder.isEmpty())
+        return {};
+    // A name the user saved is listed even when it starts with "."; a name the program could not
+    // have saved (and could not open again) is not.
+    QStringList names = QDir(folder).entryList(nameFilters, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                               QDir::Name | QDir::IgnoreCase);
+    names.removeIf([](const QString &n) { return !isSafeFileName(n); });
+    return names;
 }
 
 QString userDataFolder(const QString &name) {

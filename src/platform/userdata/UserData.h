@@ -22,8 +22,12 @@ QString ensureUserDataFolder(const QString &name);
 // A file inside a user-data folder; "" when either name is unsafe.
 QString userDataFile(const QString &folder, const QString &fileName);
 
-// A name that stays inside its folder: not empty, no '/' or '\', not "." or "..", no "..",
-// no control characters.
+// A name that stays inside its folder: not empty, not "." or "..", no '/' or '\', no control
+// characters. Any other name, "Blues..." or ".hidden" among them, is the user's to choose.
 bool isSafeFileName(const QString &name);
+
+// The files of a folder that every user-data list shows, sorted by name without regard to case:
+// hidden names included, names that are not safe left out. nameFilters as QDir takes them.
+QStringList listUserDataFiles(const QString &folder, const QStringList &nameFilters = {});
 
 } // namespace platform

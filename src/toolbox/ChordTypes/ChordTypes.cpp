@@ -99,7 +99,7 @@ ChordTypeFlags chordTypeFlags(const QString& field) {
 QStringList listChordTypes(const QString& folder) {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    return platform::listUserDataFiles(folder);
 }
 
 }  // namespace toolbox

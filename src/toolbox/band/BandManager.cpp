@@ -1,5 +1,6 @@
 #include "toolbox/band/BandManager.h"
 
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/settings/Settings.h"
@@ -141,10 +142,11 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     caption("Additional notes:", g, 16, 56);
     m_memo = lines(g, "txtmemo", " ", 2000, {120, 54, 200, 72});
     caption("Currently Stored Gigs:", g, 16, 134);
-    m_gigs = new QListWidget(g);
+    m_gigs = new controls::ChoiceList(g);
     m_gigs->setObjectName("File2");
     m_gigs->setGeometry(120, 134, 200, 80);
-    connect(m_gigs, &QListWidget::itemClicked, this, [this] { File2_Click(); });
+    connect(static_cast<controls::ChoiceList*>(m_gigs), &controls::ChoiceList::chosen, this,
+            [this] { File2_Click(); });
 
     static const char* captions[6] = {"Learn to use the Band Correspondence Tool...",
                                       "Email Member 1",
@@ -254,7 +256,7 @@ void BandManager::refreshGigs() {
     m_gigs->clear();
     const QString folder = gigsFolder();
     if (!folder.isEmpty())
-        m_gigs->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_gigs->addItems(platform::listUserDataFiles(folder));
 }
 
 void BandManager::File2_Click() {
@@ -295,9 +297,19 @@ void BandManager::saveGig() {
 
 void BandManager::PrintMemberDetails() {
     platform::printer::PrinterSurface printer;
+    PrintMemberDetails(printer);
+    printer.EndDoc();
+    if (printer.toPdf())
+        platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() + ".",
+                         platform::vbInformation, "Done");
+}
+
+void BandManager::PrintMemberDetails(render::DrawingSurface& printer) const {
     printer.FontName = QStringLiteral("tahoma");
     printer.FontSize = 12;
+    printer.FontUnderline = true;
     printer.Print(QStringLiteral("Band Member Details - Printed With Plectrona 3.5"));
+    printer.FontUnderline = false;
     printer.FontSize = 9;
     printer.Print("Member: " + m_name->text());
     printer.Print(QString());
@@ -309,10 +321,6 @@ void BandManager::PrintMemberDetails() {
     printer.Print("Owns: " + m_equipment->toPlainText());
     printer.Print(QString());
     printer.Print(QStringLiteral("Thanks for using Plectrona!"));
-    printer.EndDoc();
-    if (printer.toPdf())
-        platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() + ".",
-                         platform::vbInformation, "Done");
 }
 
 void BandManager::lblBandOption_Click(int Index) {

@@ -9,6 +9,10 @@
 #include <array>
 #include <functional>
 
+namespace render {
+class DrawingSurface;
+}
+
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -39,6 +43,7 @@ public:
     void lblBandOption_Click(int Index);
     void File2_Click();
     void PrintMemberDetails();
+    void PrintMemberDetails(render::DrawingSurface& printer) const;
 
     int16_t CurrentMember = 1;
     bool MemberLoading = false;

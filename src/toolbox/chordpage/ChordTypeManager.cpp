@@ -1,5 +1,6 @@
 #include "toolbox/chordpage/ChordTypeManager.h"
 
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -70,14 +71,14 @@ ChordTypeManager::ChordTypeManager(frmToolbox& window, ToolPanel& panel) : QObje
     heading->move(16, 8);
     heading->adjustSize();
 
-    m_types = new QListWidget(&panel);
+    auto* types = new controls::ChoiceList(&panel);
+    m_types = types;
     m_types->setObjectName("lstChordTypes");
     m_types->setGeometry(16, 26, 161, 214);
-    // As a file list: the load runs whenever the selection moves, by pointer, keys or code.
-    connect(m_types, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            runHandler([this] { lstChordTypes_Click(); });
-    });
+    // Only the user's pick loads a type: a page opened with the list focused loads nothing, so a
+    // Save cannot overwrite a type the user never chose.
+    connect(types, &controls::ChoiceList::chosen, this,
+            [this] { runHandler([this] { lstChordTypes_Click(); }); });
 
     auto* intervalsHeading = new QLabel("Intervals:", &panel);
     intervalsHeading->setFont(bold);

@@ -144,7 +144,8 @@ void ShowPiano(QWidget* owner) {
 
 frmsecPiano::frmsecPiano(QWidget* owner) : QDialog(owner, kToolWindow) {
     setObjectName("frmsecPiano");
-    setWindowTitle("");
+    // An empty title would show the program's name; a blank shows nothing, as on the drum kit.
+    setWindowTitle(" ");
     setFixedSize(vb::twipsToPixels(8385), vb::twipsToPixels(1770));
     m_outline.fill(kGrey);
     auto* l = new QLabel("Press number for octave, then use keys to play.", this);

@@ -1,5 +1,6 @@
 #include "toolbox/lessons/GuitarLessons.h"
 
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
@@ -50,18 +51,19 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(
     m_text->setGeometry(16, 32, 408, 216);
     m_text->setFont(QFont("Tahoma", 8));
     m_text->setPlainText("Select a Lesson by clicking on the Lesson Title above.");
-    m_list = new QListWidget(this);
+    m_list = new controls::ChoiceList(this);
     m_list->setObjectName("lstLessons");
     m_list->setGeometry(16, 28, 300, 160);
     m_list->hide();
-    connect(m_list, &QListWidget::itemClicked, this, [this] { lstLessons_Click(); });
+    connect(static_cast<controls::ChoiceList*>(m_list), &controls::ChoiceList::chosen, this,
+            [this] { lstLessons_Click(); });
 }
 
 void GuitarLessons::refreshList() {
     m_list->clear();
     const QString folder = platform::userDataFolder(kFolder);
     if (!folder.isEmpty())
-        m_list->addItems(QDir(folder).entryList({"*.rtf"}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_list->addItems(platform::listUserDataFiles(folder, {QStringLiteral("*.rtf")}));
 }
 
 void GuitarLessons::InitLessonFolder() {

@@ -2,11 +2,13 @@
 
 #include "document/PercussionNames.h"
 #include "mainwindow/frmMisc.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/ctlHiPreTimer.h"
 #include "render/DrawingSurface.h"
+#include "toolbox/rhythm/DrumBeatFile.h"
 #include "toolbox/shell/DrumGrid.h"
 #include "toolbox/shell/frmToolbox.h"
 
@@ -99,6 +101,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         ToolLabel* name = window.addLink("lblTrackInstrument", t, kDesign[t], &panel, 24, y);
         name->setFont(small);
         name->adjustSize();
+        // A beat file with an unknown note leaves the name empty; it must still be clickable.
+        name->setMinimumSize(40, name->height());
         name->onClick = [this, t] { lblTrackInstrument_Click(t); };
         ToolLabel* vol = window.addLink("lblTrackVolume", t, "10", &panel, 128, y);
         vol->setFont(small);
@@ -138,7 +142,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
 
     lstInstruments = new QComboBox(&panel);
     lstInstruments->setObjectName("lstInstruments");
-    lstInstruments->setEditable(true);
+    // Only a listed name has a note: a typed one would play note 0 and save as -35.
+    lstInstruments->setEditable(false);
     for (const char* n : document::kPercussionNames)
         lstInstruments->addItem(n);
     lstInstruments->setCurrentText("Acoustic Bass Drum");
@@ -225,6 +230,8 @@ void DrumMachinePage::lblTrackInstrument_Click(int Index) {
     lstInstruments->show();
     lstInstruments->raise();
     lstInstruments->setCurrentText(l->text());
+    // The keys choose from the list the user has just opened, not in the speed box.
+    lstInstruments->setFocus();
     imgDrumListHider->move(imgDrumListHider->x(), lstInstruments->y() + 2);
     imgDrumListHider->show();
     imgDrumListHider->raise();
@@ -342,8 +349,14 @@ void DrumMachinePage::OpenDrumBeat() {
     QFile f(CommonDialog1.FileName);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.read(kMaxDrumBeatBytes + 1);
     f.close();
+    if (bytes.size() > kMaxDrumBeatBytes) {
+        platform::MsgBox("The file '" + GetShortFileName(CommonDialog1.FileName) +
+                             "' is too large to be a drum beat and was not opened.",
+                         platform::vbCritical, "Error");
+        return;
+    }
     try {
         readDrumBeat(bytes);
     } catch (...) {
@@ -353,45 +366,21 @@ void DrumMachinePage::OpenDrumBeat() {
 }
 
 void DrumMachinePage::readDrumBeat(const QByteArray& bytes) {
-    vb::LineReader in(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    auto next = [&in] {
-        std::string_view line;
-        if (!in.next(line))
-            throw vb::RangeError();
-        return vb::fromCp1252(line);
-    };
-    auto number = [](const QString& text) {
-        if (!vb::IsNumeric(text))
-            throw vb::TypeMismatchError();
-        return vb::toDouble(text);
-    };
-    for (int t = 0; t < 16; ++t) {
-        ToolLabel* l = lblTrackInstrument(t);
-        l->setText(DrumNameFromNote(vb::CInt(number(next()) + 35)));
-        l->adjustSize();
-    }
-    for (int t = 0; t < 16; ++t) {
-        // Saved as volume x 12; read back to the same volume.
-        const int v = vb::CInt(number(next()));
-        const int vol = std::clamp(static_cast<int>(vb::roundHalfEven(v / 12.0)), 1, 10);
-        lblTrackVolume(t)->setText(QString::number(vol));
-        lblTrackVolume(t)->adjustSize();
-    }
-    DrumSpeed->setText(next());
-    for (int t = 0; t < 16; ++t)
-        for (int k = 0; k < 1600; ++k) {
-            const QString line = next();
-            if (k >= 16)
-                continue;
-            bool hit;
-            if (line.compare("True", Qt::CaseInsensitive) == 0)
-                hit = true;
-            else if (line.compare("False", Qt::CaseInsensitive) == 0)
-                hit = false;
-            else
-                hit = number(line) != 0;
-            DrumGrid()[k][t] = hit;
+    struct Page : DrumBeatSink {
+        DrumMachinePage& p;
+        explicit Page(DrumMachinePage& page) : p(page) {}
+        void instrument(int t, int note) override {
+            p.lblTrackInstrument(t)->setText(DrumNameFromNote(note));
+            p.lblTrackInstrument(t)->adjustSize();
         }
+        void volume(int t, int v) override {
+            p.lblTrackVolume(t)->setText(QString::number(v));
+            p.lblTrackVolume(t)->adjustSize();
+        }
+        void speed(const QString& text) override { p.DrumSpeed->setText(text); }
+        void hit(int t, int k, bool on) override { DrumGrid()[k][t] = on; }
+    } page(*this);
+    rhythm::readDrumBeat(bytes, page);
 }
 
 bool DrumMachinePage::DrumLineIsBlank(int tLine) const {

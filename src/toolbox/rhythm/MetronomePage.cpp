@@ -2,6 +2,7 @@
 
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -10,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -59,15 +59,16 @@ int32_t clickInterval(const QString& rate) { return vb::CLng(60000.0 / vb::toDou
 
 MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
     setObjectName("MetronomePage");
-    draw = [](int n) {
-        // Seeded from the clock at each draw, as the bar boundary does.
-        QRandomGenerator g(static_cast<quint32>(QDateTime::currentMSecsSinceEpoch()));
-        return static_cast<int>(g.generateDouble() * n) + 1;
+    // One generator seeded once: seeding from the clock at each draw repeated the last draw
+    // within the same millisecond, and the beats per bar stuck at one.
+    draw = [random = QRandomGenerator::securelySeeded()](int n) mutable {
+        return static_cast<int>(random.generateDouble() * n) + 1;
     };
     caption("Beats per Bar:", &panel, 16, 12);
     lstBeatsPerBar = new QComboBox(&panel);
     lstBeatsPerBar->setObjectName("lstBeatsPerBar");
-    lstBeatsPerBar->setEditable(true);
+    // Fixed lists: a typed word was shown while the old value went on playing.
+    lstBeatsPerBar->setEditable(false);
     for (const char* w : kWords)
         lstBeatsPerBar->addItem(w);
     lstBeatsPerBar->setCurrentIndex(3);
@@ -78,7 +79,7 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     caption("Click Pitch:", &panel, 16, 40);
     lstClickPitch = new QComboBox(&panel);
     lstClickPitch->setObjectName("lstClickPitch");
-    lstClickPitch->setEditable(true);
+    lstClickPitch->setEditable(false);
     for (const char* w : kPitchNames)
         lstClickPitch->addItem(w);
     lstClickPitch->setCurrentIndex(3);
@@ -112,11 +113,12 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
     chkMetronomeJam->setGeometry(16, 168, 200, 20);
 
     caption("Preset Metronome Beats:", &panel, 240, 12);
-    lstBeats = new QListWidget(&panel);
+    lstBeats = new controls::ChoiceList(&panel);
     lstBeats->setObjectName("lstBeats");
     lstBeats->addItems(metronomePresets());
     lstBeats->setGeometry(240, 30, 185, 220);
-    connect(lstBeats, &QListWidget::itemClicked, this, [this] { runHandler([this] { lstBeats_Click(); }); });
+    connect(static_cast<controls::ChoiceList*>(lstBeats), &controls::ChoiceList::chosen, this,
+            [this] { runHandler([this] { lstBeats_Click(); }); });
 
     const char* links[] = {"Learn to use the Metronome...", "Hear this Metronome Beat"};
     for (int i = 0; i < 2; ++i) {

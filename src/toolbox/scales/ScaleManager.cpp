@@ -1,6 +1,7 @@
 #include "toolbox/scales/ScaleManager.h"
 
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -68,6 +69,10 @@ QPixmap tablaturePixmap() {
     return pm;
 }
 
+// The creator's dot c: 360 c twips from the picture's left edge, so dot centres fall in the click
+// columns of 22 pixels.
+int creatorDotLeft(int c) { return px(360 * c); }
+
 class CreatorPicture : public QWidget {
 public:
     CreatorPicture(QWidget* parent, std::function<void(double, double)> down)
@@ -82,8 +87,9 @@ protected:
             const int y = px(kCreatorTop[size_t(s)]) + 8;
             p.drawLine(0, y, width(), y);
         }
-        for (int c = 0; c <= kSlots; ++c)
-            p.drawLine(px(360 * c) + 20, 0, px(360 * c) + 20, height());
+        // A line through each column of dots, so a click on a line hits that column's dot.
+        for (int c = 0; c < kSlots; ++c)
+            p.drawLine(creatorDotLeft(c) + 8, 0, creatorDotLeft(c) + 8, height());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (m_down)
@@ -243,7 +249,7 @@ void ScaleManager::buildControls() {
             static const char* names = "LADGBE";
             auto* d = new ShapeDot(m_creatorPic);
             d->setObjectName(QString("MakeScaleDot%1(%2)").arg(QChar(names[s])).arg(c));
-            d->setGeometry(px(360 * c) + 12, px(kCreatorTop[size_t(s)]), px(255), px(255));
+            d->setGeometry(creatorDotLeft(c), px(kCreatorTop[size_t(s)]), px(255), px(255));
             d->hide();
             m_creator[size_t(s)][size_t(c)] = d;
         }
@@ -255,26 +261,20 @@ void ScaleManager::buildControls() {
         clear->onClick = [this, i] { imgClearScaleString_Click(i); };
     }
 
-    m_scType = new QListWidget(this);
+    auto* types = new controls::ChoiceList(this);
+    m_scType = types;
     m_scType->setObjectName("scType");
     m_scType->setGeometry(px(440), px(360), px(3000), px(2400));
     m_scType->hide();
-    connect(m_scType, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && !m_selecting)
-            guard([this] { scType_Click(); });
-    });
-    connect(m_scType, &QListWidget::itemClicked, this, [this] { guard([this] { scType_Click(); }); });
+    connect(types, &controls::ChoiceList::chosen, this, [this] { guard([this] { scType_Click(); }); });
 
-    m_scKey = new QListWidget(this);
+    auto* keys = new controls::ChoiceList(this);
+    m_scKey = keys;
     m_scKey->setObjectName("ScKey");
     m_scKey->addItems(scaleKeys());
     m_scKey->setGeometry(px(240), px(360), px(600), px(2400));
     m_scKey->hide();
-    connect(m_scKey, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            guard([this] { ScKey_Click(); });
-    });
-    connect(m_scKey, &QListWidget::itemClicked, this, [this] { guard([this] { ScKey_Click(); }); });
+    connect(keys, &controls::ChoiceList::chosen, this, [this] { guard([this] { ScKey_Click(); }); });
 
     // The looped notes keep time on the timer's thread; the highlights follow on this one.
     m_looper = ctlHiPreTimer::create(this, 400, true, 0);

@@ -60,7 +60,7 @@ QString scaleTypesFolder() { return platform::userDataFolder(QStringLiteral("My 
 QStringList listScaleTypes(const QString& folder) {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    return platform::listUserDataFiles(folder);
 }
 
 QString padGroup(const QString& group) {

@@ -4,12 +4,14 @@
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/ctlHiPreTimer.h"
 #include "toolbox/shell/frmToolbox.h"
+#include "toolbox/tuner/TuningFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,24 +30,6 @@ const char* const kFolder = "My Tunings";
 QString pitchClass(int pitch) {
     static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return names[((pitch % 12) + 12) % 12];
-}
-
-// The first field of a comma-separated line: blanks skipped, a quoted text up to its closing quote.
-QString firstField(const QByteArray& bytes) {
-    std::string_view line;
-    vb::LineReader reader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!reader.next(line))
-        return {};
-    QString text = vb::fromCp1252(line);
-    int i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    if (i < text.size() && text[i] == '"') {
-        const int end = text.indexOf('"', i + 1);
-        return end < 0 ? text.mid(i + 1) : text.mid(i + 1, end - i - 1);
-    }
-    const int comma = text.indexOf(',', i);
-    return (comma < 0 ? text.mid(i) : text.mid(i, comma - i)).trimmed();
 }
 
 QPixmap playPicture() {
@@ -129,18 +113,19 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     nameHeading->setCursor(Qt::ArrowCursor);
     nameHeading->onClick = [this] { lblTuner_Click(10); };
 
-    m_tunings = new QListWidget(&panel);
+    m_tunings = new controls::ChoiceList(&panel);
     m_tunings->setObjectName("lstTunings");
     m_tunings->setGeometry(16, 56, 137, 188);
-    connect(m_tunings, &QListWidget::itemClicked, this,
+    connect(static_cast<controls::ChoiceList*>(m_tunings), &controls::ChoiceList::chosen, this,
             [this] { runHandler([this] { lstTunings_Click(); }); });
 
-    m_presets = new QListWidget(&panel);
+    m_presets = new controls::ChoiceList(&panel);
     m_presets->setObjectName("List1");
     m_presets->setGeometry(160, 56, 145, 212);
     for (const Preset& pr : presets())
         m_presets->addItem(pr.name);
-    connect(m_presets, &QListWidget::itemClicked, this, [this] { runHandler([this] { List1_Click(); }); });
+    connect(static_cast<controls::ChoiceList*>(m_presets), &controls::ChoiceList::chosen, this,
+            [this] { runHandler([this] { List1_Click(); }); });
 
     m_name = new QLineEdit("New Tuning", &panel);
     m_name->setObjectName("txtTuningName");
@@ -172,12 +157,12 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
     // The lists pop up over the labels below them, so they are made last.
     for (int s = 0; s < kStrings; ++s) {
         const StringInfo& info = strings()[static_cast<size_t>(s)];
-        auto* list = new QListWidget(&panel);
+        auto* list = new controls::ChoiceList(&panel);
         list->setObjectName(info.list);
         list->addItems(noteItems(info.standard));
         list->setGeometry(328, 56 + 24 * (info.label - 3) + 16, 49, 106);
         list->hide();
-        connect(list, &QListWidget::itemClicked, this,
+        connect(static_cast<controls::ChoiceList*>(list), &controls::ChoiceList::chosen, this,
                 [this, s] { runHandler([this, s] { lstString_Click(s); }); });
         m_lists[static_cast<size_t>(s)] = list;
     }
@@ -219,7 +204,7 @@ void TunerPage::refreshTunings() {
     const QString folder = tuningsFolder();
     if (folder.isEmpty())
         return;
-    m_tunings->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    m_tunings->addItems(platform::listUserDataFiles(folder));
     const auto found = m_tunings->findItems(current, Qt::MatchExactly);
     if (!current.isEmpty() && !found.isEmpty())
         m_tunings->setCurrentItem(found.first());
@@ -400,16 +385,13 @@ void TunerPage::PlayTunerString(const QString& noteName, int labelIndex) {
             continue;
         selectText(s, noteName);
         const int i = m_lists[static_cast<size_t>(s)]->currentRow();
-        NoteOn(0, static_cast<int16_t>(info.standard + i - 12), 127);
+        if (i >= 0)  // a list without a note has no pitch to sound
+            NoteOn(0, static_cast<int16_t>(info.standard + i - 12), 127);
     }
 }
 
-void TunerPage::SetTuningListFromLetter(int s, const QString& loaded, int position) {
-    if (position < loaded.size()) {
-        const QChar c = loaded[position];
-        if (c >= 'A' && c <= 'Y')
-            m_lists[static_cast<size_t>(s)]->setCurrentRow(c.unicode() - 'A');
-    }
+void TunerPage::SetTuningListFromLetter(int s, int item) {
+    m_lists[static_cast<size_t>(s)]->setCurrentRow(item);
     m_lists[static_cast<size_t>(s)]->update();
 }
 
@@ -420,13 +402,13 @@ void TunerPage::lstTunings_Click() {
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
             throw std::runtime_error("open");
-        const QByteArray bytes = f.readAll();
+        const auto items = readTuning(f.read(kMaxTuningBytes));
         f.close();
-        if (bytes.isEmpty())
-            throw std::runtime_error("past the end");
-        const QString loaded = firstField(bytes);
+        // A file without seven letters would leave strings without a note to sound.
+        if (!items)
+            throw std::runtime_error("damaged");
         for (int s = 0; s < kStrings; ++s)
-            SetTuningListFromLetter(s, loaded, s);
+            SetTuningListFromLetter(s, (*items)[static_cast<size_t>(s)]);
         for (int s = 0; s < kStrings; ++s)
             lstString_Click(s);
     } catch (...) {
@@ -445,9 +427,12 @@ void TunerPage::startLoop() {
     // Taken now, with the lists brought in line as each tick does: the ticks run away from the
     // widgets, which the modal stop panel keeps unchanged.
     alignListsToLabels();
-    for (int s = 0; s < kStrings; ++s)
-        m_loopPitches[size_t(s)] = static_cast<int16_t>(strings()[size_t(s)].standard +
-                                                        m_lists[size_t(s)]->currentRow() - 12);
+    for (int s = 0; s < kStrings; ++s) {
+        const int row = m_lists[size_t(s)]->currentRow();
+        m_loopPitches[size_t(s)].reset();
+        if (row >= 0)
+            m_loopPitches[size_t(s)] = static_cast<int16_t>(strings()[size_t(s)].standard + row - 12);
+    }
     m_loopInstrument.reset();
     vb::guarded([this] { m_loopInstrument = Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument; });
     m_looper->setInterval(400);
@@ -480,8 +465,10 @@ void TunerPage::tmrTuningLooper_Timer() {
             ProgramChange(0, BankSelectValue, *m_loopInstrument);
     });
     vb::guarded([this] {
+        // A list with nothing chosen sounds nothing.
         if (TuningLoopStep >= 1 && TuningLoopStep <= 7)
-            NoteOn(0, m_loopPitches[static_cast<size_t>(TuningLoopStep - 1)], 127);
+            if (const auto pitch = m_loopPitches[static_cast<size_t>(TuningLoopStep - 1)])
+                NoteOn(0, *pitch, 127);
     });
     runOnObjectThread(this, [this] { alignListsToLabels(); });
     ++TuningLoopStep;

@@ -86,7 +86,7 @@ public:
     QString tuningsFolder() const;
 
 private:
-    void SetTuningListFromLetter(int s, const QString& loaded, int position);
+    void SetTuningListFromLetter(int s, int item);
     void applyToTrack();
     void startLoop();
     void hideLists();
@@ -99,7 +99,7 @@ private:
     QLineEdit* m_name = nullptr;
     ctlHiPreTimer* m_looper = nullptr;
     // What the loop sounds, taken at its start.
-    std::array<int16_t, kStrings> m_loopPitches{};
+    std::array<std::optional<int16_t>, kStrings> m_loopPitches{};
     std::optional<int16_t> m_loopInstrument;
 };
 

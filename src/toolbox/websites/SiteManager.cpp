@@ -1,5 +1,6 @@
 #include "toolbox/websites/SiteManager.h"
 
+#include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
@@ -50,10 +51,10 @@ SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent
         }
     });
     caption("Currently Stored Websites:", this, 16, 142);
-    m_list = new QListWidget(this);
+    m_list = new controls::ChoiceList(this);
     m_list->setObjectName("sitesList");
     m_list->setGeometry(16, 160, 316, 90);
-    connect(m_list, &QListWidget::itemClicked, this, [this] {
+    connect(static_cast<controls::ChoiceList*>(m_list), &controls::ChoiceList::chosen, this, [this] {
         try {
             sitesList_Click();
         } catch (...) {
@@ -83,7 +84,7 @@ void SiteManager::refreshList() {
     m_list->clear();
     const QString folder = sitesFolder();
     if (!folder.isEmpty())
-        m_list->addItems(QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+        m_list->addItems(platform::listUserDataFiles(folder));
     const auto found = m_list->findItems(keep, Qt::MatchExactly);
     if (!keep.isEmpty() && !found.isEmpty())
         m_list->setCurrentItem(found.first());

@@ -61,6 +61,14 @@ protected:
         w.Command8->click();
     }
 
+    // The last page tells what became of the notes; its OK closes the wizard.
+    void finish(frmMidiImport& w) {
+        EXPECT_EQ(w.currentPage(), 8);
+        EXPECT_EQ(w.grpImport[8]->title(), "Import Finished");
+        EXPECT_TRUE(w.cmdFinish->isVisibleTo(&w));
+        w.cmdFinish->click();
+    }
+
     QTemporaryDir dir;
     RecordingDialogs dialogs;
     midiimport::ImportHost host;
@@ -76,7 +84,7 @@ TEST_F(Wizard, CancelledOpenDialogLeavesTheSongAndRefreshes) {
     EXPECT_EQ(Document.Title, "Mine");
     EXPECT_EQ(calls, (std::vector<std::string>{"tracks", "draw", "scroll"}));
     ASSERT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(dialogs.shown()[0].file.filter, "MIDI Files|*.mid");
+    EXPECT_EQ(dialogs.shown()[0].file.filter, "MIDI Files|*.mid;*.midi|All Files|*");
     EXPECT_EQ(dialogs.shown()[0].file.defaultExt, "mid");
 }
 
@@ -118,12 +126,16 @@ TEST_F(Wizard, OpensOnImportTypeAndListsTracks) {
     EXPECT_EQ(w.windowTitle(), "MIDI Import");
     EXPECT_EQ(w.currentPage(), 3);
     EXPECT_TRUE(w.Option3->isChecked());
+    // Enter means OK on every page that has one.
+    EXPECT_TRUE(w.Command3->isDefault());
+    EXPECT_FALSE(w.cmdCancel[0]->isDefault() || w.cmdCancel[0]->autoDefault());
     ASSERT_EQ(w.TrackList->count(), 2);
     EXPECT_EQ(w.TrackList->item(0)->text(), "Melody");
     EXPECT_EQ(w.TrackList->item(1)->text(), "Track 2");
     EXPECT_EQ(w.LabelTempo->text(), "120");
     EXPECT_EQ(w.LabelTicks->text(), "96");
     EXPECT_EQ(w.LabelTimeSignature->text(), "6/8");
+    EXPECT_EQ(w.Text4->text(), "32");  // 120 beats a minute are 32 64ths a second
     w.Command3->click();
     EXPECT_EQ(w.currentPage(), 5);
     releaseOverTrackList(w);  // nothing chosen: the page stays
@@ -133,6 +145,27 @@ TEST_F(Wizard, OpensOnImportTypeAndListsTracks) {
     EXPECT_EQ(w.currentPage(), 6);
     w.Command5->click();
     EXPECT_EQ(w.currentPage(), 7);
+    EXPECT_TRUE(w.Command8->isDefault());
+    EXPECT_FALSE(w.Command3->isDefault());
+    // What the file says stands beside the boxes it concerns, inside the page.
+    const QRect page = w.grpImport[7]->rect();
+    for (QLabel* l : {w.LabelTimeSignature, w.LabelTempo, w.LabelTicks, w.Label7, w.Label8, w.Label9}) {
+        EXPECT_EQ(l->parentWidget(), w.grpImport[7]) << l->objectName().toStdString();
+        EXPECT_TRUE(page.contains(l->geometry())) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(w.lblSpeedUnit->text(), "64ths a second");
+}
+
+TEST_F(Wizard, SpeedBoxStartsFromTheFilesTempo) {
+    const std::pair<int, const char*> rows[] = {{750000, "21"}, {250000, "64"}, {0, ""}};
+    for (const auto& [usPerQuarter, speed] : rows) {
+        SCOPED_TRACE(usPerQuarter);
+        dialogs.answerFile(usPerQuarter ? writeFile({{tempo(usPerQuarter)}}) : writeFile({{noteOn(0, 60)}}));
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        // Without a tempo event a file plays at 120 beats a minute.
+        EXPECT_EQ(w.Text4->text(), usPerQuarter ? QString(speed) : QString("32"));
+    }
 }
 
 TEST_F(Wizard, FullImportWritesOverTheCurrentTrack) {
@@ -145,11 +178,15 @@ TEST_F(Wizard, FullImportWritesOverTheCurrentTrack) {
     ASSERT_TRUE(w.Form_Load());
     w.Text4->setText("45");
     runThrough(w, true, 1);
+    EXPECT_EQ(w.Label14->text(), "2 of the track's 2 notes were imported.\n"
+                                 "1 note was moved by octaves to fit the track.");
+    finish(w);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     const Track& t = Document.Tracks[1];
     EXPECT_EQ(t.Name, "Riff");
+    // A four-string track: 40 is below its lowest string and goes up an octave, onto string 4.
     EXPECT_EQ(t.Bars[0].Chords[0].note(1).Fret, "0");
-    EXPECT_EQ(t.Bars[0].Chords[0].note(6).Fret, "");  // 40 went to string 6, which a 4-string track lacks
+    EXPECT_EQ(t.Bars[0].Chords[0].note(4).Fret, "2");
     EXPECT_EQ(Document.Speed, 45);
     EXPECT_EQ(Document.Tracks[0].Name, "Track 0");
     EXPECT_FALSE(w.Midifile1.isOpen());
@@ -160,7 +197,8 @@ TEST_F(Wizard, FullImportWritesOverTheCurrentTrack) {
 }
 
 TEST_F(Wizard, ChordImportAsksToSaveFirst) {
-    const QString path = writeFile({{noteOn(0, 48), noteOn(0, 52), noteOn(0, 55), noteOn(0, 60), noteOn(0, 64)}});
+    const QString path =
+        writeFile({{noteOn(0, 48), noteOn(0, 52), noteOn(0, 55), noteOn(0, 60), noteOn(0, 64)}});
     Document.Title = "Mine";
     saveAnswer = false;
     dialogs.answerFile(path);
@@ -179,6 +217,7 @@ TEST_F(Wizard, ChordImportAsksToSaveFirst) {
     frmMidiImport w(host);
     ASSERT_TRUE(w.Form_Load());
     runThrough(w, false, 0);
+    finish(w);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(Document.Title, "Untitled");
     EXPECT_EQ(calls[0], "save?");
@@ -188,33 +227,74 @@ TEST_F(Wizard, ChordImportAsksToSaveFirst) {
     const char* frets[] = {"0", "1", "0", "2", "3", "", ""};
     for (int s = 1; s <= 7; ++s)
         EXPECT_EQ(c.note(s).Fret, frets[s - 1]) << "string " << s;
-    EXPECT_EQ(Document.Speed, 30);
+    EXPECT_EQ(Document.Speed, 32);  // the file has no tempo: 120 beats a minute
     EXPECT_EQ(Document.Tracks[0].Bars[0].Beats, 4);
     EXPECT_EQ(Document.Tracks[0].Bars[0].BeatUnit, 4);
 }
 
-TEST_F(Wizard, BoxesFallBackToTheirDefaults) {
+TEST_F(Wizard, BoxesKeepWhatIsTypedUntilChecked) {
     frmMidiImport w(host);
     const struct {
         QLineEdit* box;
         const char* typed;
         const char* result;
     } cases[] = {
-        {w.Text1, "abc", "35"}, {w.Text1, "0", "35"},  {w.Text1, "-3", "35"}, {w.Text1, "1.5", "1.5"},
-        {w.Text1, "", "35"},    {w.Text2, "x", "80"},  {w.Text2, "90", "90"}, {w.Text3, "50", "50"},
-        {w.Text3, "0", "0"},    {w.Text3, "51", "0"},  {w.Text3, "-1", "0"},  {w.Text3, "x", "0"},
+        {w.Text1, "abc", "35"}, {w.Text1, "0", "35"},  {w.Text1, "-3", "35"},   {w.Text1, "1.5", "1.5"},
+        {w.Text1, "", "35"},    {w.Text2, "x", "80"},  {w.Text2, "90", "90"},   {w.Text3, "50", "50"},
+        {w.Text3, "0", "0"},    {w.Text3, "51", "0"},  {w.Text3, "-1", "0"},    {w.Text3, "x", "0"},
         {w.Text3, "", "0"},     {w.Text4, "0", "30"},  {w.Text4, "2.5", "2.5"}, {w.Text4, "1234", "123"},
+        {w.Text1, "40", "40"},  {w.Text4, "-5", "30"},
     };
     for (const auto& c : cases) {
-        c.box->setText("7");
-        c.box->setText(c.typed);
-        EXPECT_EQ(c.box->text(), c.result) << c.box->objectName().toStdString() << " " << c.typed;
+        SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.typed);
+        c.box->clear();
+        QTest::keyClicks(c.box, c.typed);
+        EXPECT_EQ(c.box->text(), QString(c.typed).left(3 + (c.box != w.Text4) * 10));
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_EQ(c.box->text(), c.result);
     }
+    // Leaving the page checks the boxes even when the user never left them.
+    w.Text2->clear();
+    QTest::keyClicks(w.Text2, "-");
+    w.Command5->click();
+    EXPECT_EQ(w.Text2->text(), "80");
+
+    const struct {
+        QComboBox* box;
+        const char* typed;
+        const char* result;
+    } combos[] = {{w.lstBarTime1, "3", "3"}, {w.lstBarTime1, "12", "12"}, {w.lstBarTime1, "33", "4"},
+                  {w.lstBarTime1, "x", "4"}, {w.lstBarTime2, "8", "8"},   {w.lstBarTime2, "3", "4"}};
     EXPECT_EQ(w.lstBarTime1->currentText(), "4");
-    QTest::keyClick(w.lstBarTime1->lineEdit(), Qt::Key_3);
-    EXPECT_EQ(w.lstBarTime1->currentText(), "1");
+    for (const auto& c : combos) {
+        SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.typed);
+        c.box->lineEdit()->clear();
+        QTest::keyClicks(c.box->lineEdit(), c.typed);
+        EXPECT_EQ(c.box->currentText(), c.typed);
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(c.box->currentText(), c.result);
+    }
     w.lstBarTime2->setCurrentIndex(3);  // chosen from the list
     EXPECT_EQ(w.lstBarTime2->currentText(), "8");
+}
+
+TEST_F(Wizard, TypedTimeSignatureReachesTheBars) {
+    dialogs.answerFile(writeFile({{noteOn(0, 64), noteOff(96 * 3, 64)}}));
+    frmMidiImport w(host);
+    ASSERT_TRUE(w.Form_Load());
+    w.Command3->click();
+    w.TrackList->setCurrentRow(0);
+    releaseOverTrackList(w);
+    w.Command5->click();
+    w.lstBarTime1->lineEdit()->clear();
+    QTest::keyClicks(w.lstBarTime1->lineEdit(), "3");
+    w.Command8->click();
+    finish(w);
+    const Track& t = Document.Tracks[0];
+    ASSERT_EQ(t.Bars.size(), 1u);
+    EXPECT_EQ(t.Bars[0].Beats, 3);
+    EXPECT_EQ(t.Bars[0].Chords[0].Length, 5);
+    EXPECT_EQ(t.Bars[0].Chords[0].LengthMod, 2);
 }
 
 TEST_F(Wizard, CancelOnAnyPageLeavesTheSong) {

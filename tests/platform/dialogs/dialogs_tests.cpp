@@ -225,4 +225,29 @@ TEST(QtDialogsBoxes, InputBoxGivesTextOrCancel) {
     EXPECT_EQ(qt.inputBox(QStringLiteral("Tempo"), QStringLiteral("T"), QStringLiteral("10")), std::nullopt);
 }
 
+TEST(QtDialogsBoxes, UntitledCommonDialogsShowTheirOwnCaptions) {
+    QtDialogs qt;
+    struct Row {
+        std::function<void()> show;
+        const char *caption;
+    };
+    FileDialogRequest open;
+    FileDialogRequest save;
+    save.save = true;
+    const Row rows[] = {
+        {[&] { qt.fileDialog(open); }, "Open"},
+        {[&] { qt.fileDialog(save); }, "Save As"},
+        {[&] { qt.colorDialog(0, QString()); }, "Color"},
+    };
+    for (const Row &r : rows) {
+        QString seen;
+        pressWhenShown([&](QWidget *w) {
+            seen = w->windowTitle();
+            qobject_cast<QDialog *>(w)->reject();
+        });
+        r.show();
+        EXPECT_EQ(seen, QString::fromLatin1(r.caption));
+    }
+}
+
 } // namespace

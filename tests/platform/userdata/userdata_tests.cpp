@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,11 +21,13 @@ TEST(UserDataNames, OnlyNamesThatStayInTheirFolder) {
         {QStringLiteral("My Gig 2024-05-01.txt"), true},
         {QString::fromUtf8("Caf\u00e9"), true},
         {QStringLiteral(".hidden"), true},
+        {QStringLiteral("Blues..."), true},
+        {QStringLiteral("a..b"), true},
+        {QStringLiteral("..."), true},
         {QString(), false},
         {QStringLiteral("."), false},
         {QStringLiteral(".."), false},
         {QStringLiteral("../etc/passwd"), false},
-        {QStringLiteral("a..b"), false},
         {QStringLiteral("a/b"), false},
         {QStringLiteral("/etc/passwd"), false},
         {QStringLiteral("a\\b"), false},
@@ -55,6 +58,19 @@ TEST(UserDataFolders, LiveUnderTheRootAndRefuseUnsafeNames) {
     EXPECT_EQ(ensureUserDataFolder(QStringLiteral("../outside")), QString());
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/../outside")));
     setUserDataRoot({});
+}
+
+TEST(UserDataFolders, ListingShowsEverySavedNameAndNothingElse) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"b", ".hidden", "A...", "c.rtf", "line\nbreak"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    EXPECT_EQ(listUserDataFiles(dir.path()), QStringList({".hidden", "A...", "b", "c.rtf"}));
+    EXPECT_EQ(listUserDataFiles(dir.path(), {QStringLiteral("*.rtf")}), QStringList({"c.rtf"}));
+    EXPECT_TRUE(listUserDataFiles(QString()).isEmpty());
 }
 
 TEST(UserDataFolders, DefaultIsTheProgramFolderWhenWritable) {

@@ -2,6 +2,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
 #include "platform/userdata/UserData.h"
+#include "render/DrawingSurface.h"
 #include "toolbox/band/BandManager.h"
 #include "toolbox/scales/ClickLabel.h"
 
@@ -147,7 +148,7 @@ TEST_F(Band, BadVenuesAreReported) {
         const char* venue;
         const char* title;
     };
-    for (const Row& r : {Row{"", "Error"}, Row{"a/b", "Validation Error"}, Row{"..", "Validation Error"}}) {
+    for (const Row& r : {Row{"", "Error"}, Row{"a/b", "Validation Error"}, Row{"a\\b", "Validation Error"}}) {
         dialogs.answerMsgBox(platform::vbOK);
         page->txtname()->setText(r.venue);
         page->lblBandOption_Click(4);
@@ -155,6 +156,26 @@ TEST_F(Band, BadVenuesAreReported) {
     }
     EXPECT_EQ(dialogs.shown()[0].prompt, "A Gig name must have at least one character.");
     EXPECT_EQ(page->File2()->count(), 0);
+}
+
+TEST_F(Band, MemberPrintoutUnderlinesOnlyItsHeading) {
+    load();
+    page->txtMemberName()->setText("Bob");
+    render::RecordingSurface printer;
+    page->PrintMemberDetails(printer);
+    std::vector<render::RecordingSurface::Op> texts;
+    for (const auto& op : printer.ops)
+        if (op.kind == render::RecordingSurface::Kind::Text)
+            texts.push_back(op);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "Band Member Details - Printed With Plectrona 3.5");
+    EXPECT_TRUE(texts[0].underline);
+    EXPECT_EQ(texts[0].size, 12);
+    EXPECT_EQ(texts[1].text, "Member: Bob");
+    for (size_t i = 1; i < texts.size(); ++i) {
+        EXPECT_FALSE(texts[i].underline) << i;
+        EXPECT_EQ(texts[i].size, 9) << i;
+    }
 }
 
 }  // namespace

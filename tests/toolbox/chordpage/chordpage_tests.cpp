@@ -1,4 +1,5 @@
 #include "../ToolboxFixture.h"
+#include "UserPick.h"
 
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/shell/ToolLabel.h"
@@ -51,7 +52,7 @@ protected:
     void choose(const QString& name) {
         auto found = page->lstChordTypes()->findItems(name, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << name.toStdString();
-        page->lstChordTypes()->setCurrentItem(found.first());
+        pickItem(page->lstChordTypes(), found.first());
     }
     QStringList boxes_() const {
         QStringList out;

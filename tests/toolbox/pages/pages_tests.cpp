@@ -10,11 +10,18 @@
 #include "toolbox/tuner/TunerPage.h"
 #include "toolbox/websites/SiteManager.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <map>
 
 using namespace toolbox;
 
@@ -78,6 +85,79 @@ protected:
     }
 };
 
+// One name rule and one listing for every user-data folder: dots inside or in front of a name are
+// the user's choice, and a saved name is listed where it was saved.
+TEST_F(AllPagesTest, EveryUserDataPageSavesAndListsNamesWithDots) {
+    auto* scales = window->findChild<scales::ScaleManager*>();
+    auto* tunings = window->findChild<tuner::TunerPage*>();
+    auto* chords = window->findChild<chordpage::ChordTypeManager*>();
+    auto* band = window->findChild<band::BandManager*>();
+    auto* sites = window->findChild<websites::SiteManager*>();
+    auto* lessons = window->findChild<lessons::GuitarLessons*>();
+    ASSERT_TRUE(scales && tunings && chords && band && sites && lessons);
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    auto items = [](QListWidget* l) {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i)
+            out << l->item(i)->text();
+        return out;
+    };
+    struct Row {
+        const char* folder;
+        const char* suffix;  // the file name is the typed name plus this
+        std::function<void(const QString&)> save;
+        std::function<QStringList()> listed;
+    };
+    const Row rows[] = {
+        {"My Scale Types", "", [&](const QString& n) { scales->SaveUserScale(n); },
+         [&] { return items(scales->scType()); }},
+        {"My Tunings", "",
+         [&](const QString& n) {
+             tunings->txtTuningName()->setText(n);
+             tunings->SaveTuning();
+         },
+         [&] { return items(tunings->lstTunings()); }},
+        {"My Chord Types", "",
+         [&](const QString& n) { chords->SaveChordType(n, "1000100100000000000000", true); },
+         [&] { return items(chords->lstChordTypes()); }},
+        {"My Websites", "",
+         [&](const QString& n) {
+             sites->siteName()->setText(n);
+             sites->siteURL()->setText("http://example.org");
+             sites->SaveWebsite();
+         },
+         [&] { return items(sites->sitesList()); }},
+        {"My Guitar Lessons", ".rtf",
+         [&](const QString& n) {
+             const QString path = source.filePath(n + ".rtf");
+             writeFile(path, "{\\rtf1 Lesson}");
+             boxes.answerFile(path);
+             lessons->lblLessonOption_Click(1);
+         },
+         [&] { return items(lessons->lstLessons()); }},
+    };
+    boxes.onUnscripted([](const platform::RecordingDialogs::Shown&) {});
+    for (const Row& r : rows)
+        for (const QString name : {QStringLiteral("Blues... in A"), QStringLiteral(".Drop D")}) {
+            SCOPED_TRACE(std::string(r.folder) + " / " + name.toStdString());
+            boxes.clear();
+            r.save(name);
+            for (const auto& shown : boxes.shown())
+                EXPECT_FALSE(shown.title.contains("Error")) << shown.prompt.toStdString();
+            EXPECT_TRUE(QFile::exists(platform::userDataFile(r.folder, name + r.suffix)));
+            EXPECT_TRUE(r.listed().contains(name + r.suffix));
+        }
+    // A gig's file name ends with its venue.
+    boxes.clear();
+    band->txtname()->setText("The Pub...");
+    band->lblBandOption_Click(4);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Done");
+    ASSERT_EQ(band->File2()->count(), 1);
+    EXPECT_TRUE(band->File2()->item(0)->text().endsWith(" -- The Pub..."));
+}
+
 TEST_F(AllPagesTest, EveryControlOfEveryPageLiesInsideThePageArea) {
     for (int index = 0; index < kToolCount; ++index) {
         ToolPanel* panel = window->picTool(index);
@@ -136,7 +216,8 @@ TEST_F(ToolboxPagesTest, SaveScalePromptSavesOrCancelsAndClosesEitherWay) {
         for (const auto& s : boxes.shown())
             titles << s.title;
         EXPECT_EQ(titles, r.boxTitle.isEmpty() ? QStringList{} : QStringList{r.boxTitle});
-        EXPECT_EQ(QFile::exists(QDir(folder).filePath(r.name)), r.boxTitle == "Scale Added") << r.name.toStdString();
+        EXPECT_EQ(QFile::exists(QDir(folder).filePath(r.name)), r.boxTitle == "Scale Added")
+            << r.name.toStdString();
     }
 }
 
@@ -181,7 +262,8 @@ TEST_F(ToolboxPagesTest, HoverResetCoversThePagesLabelsButNotTheSiteLinks) {
 
     // The window's own background resets them as well.
     bandLink->SetForeColor(kHoverColour);
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(window, &move);
     EXPECT_EQ(bandLink->ForeColor(), kBlack);
 
@@ -194,6 +276,123 @@ TEST_F(ToolboxPagesTest, HoverResetCoversThePagesLabelsButNotTheSiteLinks) {
     EXPECT_EQ(scale->lblScaleOption(0)->ForeColor(), kHoverColour);
     help->mouseMove();
     EXPECT_EQ(scale->lblScaleOption(0)->ForeColor(), kBlack);
+}
+
+// A fixed list takes no typed value: the old choice stays, shown as it is.
+TEST_F(AllPagesTest, FixedListCombosTakeOnlyTheirItems) {
+    for (const char* name : {"lstBeatsPerBar", "lstClickPitch", "lstInstruments"}) {
+        auto* box = window->findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        const int count = box->count();
+        const QString before = box->currentText();
+        QTest::keyClicks(box, "Zither");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->count(), count) << name;
+        EXPECT_EQ(box->currentText(), before) << name;
+    }
+}
+
+// Every file under the user-data root, by path, with its bytes.
+std::map<QString, QByteArray> userFiles() {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(platform::userDataRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        files[path] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+QString textOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return {};
+}
+
+// A page opened with its list focused has picked nothing: no row is loaded, and its Delete link
+// deletes nothing. The arrow keys then choose, each step applied as a click applies it.
+TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
+    writeFile(platform::userDataFile("My Tunings", "Alpha"), "AAAAAAA\r\n");
+    writeFile(platform::userDataFile("My Tunings", "Beta"), "BBBBBBB\r\n");
+    writeFile(platform::userDataFile("My Websites", "One"), "https://one.example.com/\r\nfirst\r\n");
+    writeFile(platform::userDataFile("My Websites", "Two"), "https://two.example.com/\r\nsecond\r\n");
+    writeFile(platform::userDataFile("My Gigs", "01-02-2027 -- Hall"), "notes one\r\n");
+    writeFile(platform::userDataFile("My Gigs", "03-04-2027 -- Club"), "notes two\r\n");
+    writeFile(platform::userDataFile("My Guitar Lessons", "a.rtf"), "{\\rtf1 Lesson A}");
+    writeFile(platform::userDataFile("My Guitar Lessons", "b.rtf"), "{\\rtf1 Lesson B}");
+    // The pages read their folders when the window loads.
+    frmToolbox::Unload();
+    window = frmToolbox::Load();
+    window->show();
+    QApplication::setActiveWindow(window);
+
+    struct Row {
+        int page;
+        const char* list;
+        const char* opener;              // a link that shows a hidden list first
+        const char* deleter;             // the page's Delete link, when it has one
+        std::vector<const char*> shows;  // controls whose text shows what is loaded
+    };
+    const Row rows[] = {
+        {Metronome, "lstBeats", nullptr, nullptr, {"txtClickRate", "txtBarsToPlay"}},
+        {GuitarTuner, "List1", nullptr, nullptr, {"txtTuningName", "lblTuner(4)"}},
+        {GuitarTuner, "lstTunings", nullptr, "lblTunerOption(1)", {"lblTuner(3)", "lblTuner(9)"}},
+        {ChordsManager, "lstChordTypes", nullptr, "lblChordTypeOption(1)", {"txtChordTypeName"}},
+        {SiteManager, "sitesList", nullptr, "lblWebsiteOption(1)", {"siteName", "siteURL"}},
+        {BandManager, "File2", nullptr, "lblBandOption(3)", {"txtname", "txtmonth"}},
+        {GuitarLessons, "lstLessons", "lblLessonOption(3)", "lblLessonOption(2)", {"lblLessonOption(3)"}},
+        // Lists that show the page's current setting start on it and step on from it.
+        {GuitarTuner, "lstD", "lblTuner(6)", nullptr, {"lblTuner(6)"}},
+        {ScaleManager, "ScKey", "lblScaleOption(5)", nullptr, {"lblScaleOption(5)"}},
+        {ScaleManager, "scType", "lblScaleOption(4)", nullptr, {"lblScaleOption(4)"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.list);
+        auto shown = [&] {
+            QStringList out;
+            for (const char* name : r.shows) {
+                QWidget* w = window->findChild<QWidget*>(name);
+                out << (w ? textOf(w) : QString("<no %1>").arg(name));
+            }
+            return out;
+        };
+        const auto filesBefore = userFiles();
+        window->lblToolmenu_Click(r.page);
+        auto* list = window->findChild<QListWidget*>(r.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->count(), 2);
+        if (r.opener)
+            QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
+        const QStringList before = shown();
+        const int start = list->currentRow();
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentRow(), start);
+        if (r.deleter)
+            EXPECT_EQ(start, -1);
+        if (r.deleter) {
+            QTest::mouseClick(window->findChild<QWidget*>(r.deleter), Qt::LeftButton);
+            EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().prompt.toStdString();
+        }
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(userFiles(), filesBefore);
+
+        QStringList seen{before.join('|')};
+        for (int row : {start + 1, start + 2}) {
+            if (list->isHidden() && r.opener)
+                QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
+            list->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(list, Qt::Key_Down);
+            EXPECT_EQ(list->currentRow(), row);
+            EXPECT_FALSE(seen.contains(shown().join('|'))) << shown().join('|').toStdString();
+            seen << shown().join('|');
+        }
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(userFiles(), filesBefore);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "playback/ctlHiPreTimer.h"
 #include "render/DrawingSurface.h"
+#include "toolbox/rhythm/DrumBeatFile.h"
 #include "toolbox/rhythm/DrumMachinePage.h"
 #include "toolbox/rhythm/Install.h"
 #include "toolbox/shell/DrumGrid.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 using namespace toolbox;
 using namespace toolbox::rhythm;
@@ -44,6 +46,35 @@ TEST_F(DrumMachineTest, NamesAndNotesFollowTheMachinesOwnTable) {
     EXPECT_EQ(GetShortFileName("C:\\beats\\rock.kzd"), "rock.kzd");
     EXPECT_EQ(GetShortFileName("/home/u/beats/rock.kzd"), "rock.kzd");
     EXPECT_EQ(GetShortFileName(""), "");
+}
+
+// A typed name would give the track note 0; only the listed names can be chosen.
+TEST_F(DrumMachineTest, ATrackInstrumentIsAlwaysOneOfTheListedNames) {
+    page->lblTrackInstrument_Click(3);
+    const QString before = page->lblTrackInstrument(3)->text();
+    ASSERT_FALSE(page->lstInstruments->isHidden());
+    QTest::keyClicks(page->lstInstruments, "Zither");
+    QTest::keyClick(page->lstInstruments, Qt::Key_Return);
+    EXPECT_EQ(page->lblTrackInstrument(3)->text(), before);
+    EXPECT_GE(page->lstInstruments->findText(page->lstInstruments->currentText(), Qt::MatchExactly), 0);
+
+    page->lblTrackInstrument_Click(3);
+    QTest::keyClick(page->lstInstruments, Qt::Key_Down);
+    const QString chosen = page->lblTrackInstrument(3)->text();
+    EXPECT_NE(chosen, before);
+    EXPECT_NE(DrumNoteFromName(chosen), 0);
+    EXPECT_TRUE(page->lstInstruments->isHidden());
+
+    // A file saved with a typed name has note -35 there: the empty name can still be clicked.
+    QStringList l = lines(page->drumBeatBytes());
+    l[3] = "-35";
+    const QString file = dir.filePath("typed.kzd");
+    writeFile(file, (l.join("\r\n") + "\r\n").toLatin1());
+    boxes.answerFile(file);
+    page->lblDrumMachineOption_Click(3);
+    EXPECT_EQ(page->lblTrackInstrument(3)->text(), "");
+    EXPECT_GE(page->lblTrackInstrument(3)->width(), 40);
+    EXPECT_GT(page->lblTrackInstrument(3)->height(), 0);
 }
 
 TEST_F(DrumMachineTest, AClickTogglesTheCellUnderItAndSoundsANewHit) {
@@ -162,6 +193,42 @@ TEST_F(DrumMachineTest, SavingAndOpeningKeepsThePattern) {
     boxes.cancelFile();
     page->lblDrumMachineOption_Click(3);
     EXPECT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+}
+
+TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABeat) {
+    DrumGrid()[3][2] = true;
+    page->DrumSpeed->setText("180");
+    const QByteArray crlf = page->drumBeatBytes();
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray huge = crlf;
+    huge.append(QByteArray(kMaxDrumBeatBytes, ' '));
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool opens;
+    };
+    const Row rows[] = {{"lf.kzd", lf, true},
+                        {"cr.kzd", QByteArray(crlf).replace("\r\n", "\r"), true},
+                        {"huge.kzd", huge, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString file = dir.filePath(r.name);
+        writeFile(file, r.bytes);
+        DrumGrid()[3][2] = false;
+        page->DrumSpeed->setText("240");
+        boxes.clear();
+        if (!r.opens)
+            boxes.answerMsgBox(platform::vbOK);
+        boxes.answerFile(file);
+        page->lblDrumMachineOption_Click(3);
+        EXPECT_EQ(DrumGrid()[3][2], r.opens);
+        EXPECT_EQ(page->DrumSpeed->text(), r.opens ? "180" : "240");
+        EXPECT_EQ(boxes.shown(platform::RecordingDialogs::Kind::MsgBox).size(), r.opens ? 0u : 1u);
+        if (!r.opens)
+            EXPECT_EQ(boxes.shown().back().prompt,
+                      "The file 'huge.kzd' is too large to be a drum beat and was not opened.");
+    }
 }
 
 TEST_F(DrumMachineTest, OpeningReadsUntilTheFirstBadLineAndKeepsWhatWasRead) {

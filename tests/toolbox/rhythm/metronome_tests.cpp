@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <map>
+
 using namespace toolbox;
 using namespace toolbox::rhythm;
 
@@ -142,6 +144,26 @@ TEST_F(MetronomeTest, JamModeRedrawsBeatsOnlyAtABarBoundaryAndInfiniteIgnoresThe
     frmMisc::instance().Label1_Click();
     EXPECT_FALSE(page->tmrMetronome->Enabled());
     EXPECT_FALSE(frmMisc::isLoaded());
+}
+
+// The page's own draw: in a long jam every bar length comes up, and one-beat bars are about as
+// rare as any other instead of taking over.
+TEST_F(MetronomeTest, AJamVisitsEveryBarLength) {
+    page->chkMetronomeJam->setChecked(true);
+    page->chkInfiniteMetronome->setChecked(true);
+    page->StartMetronome();
+    std::map<int, int> bars;  // beats per bar -> bars played
+    for (int i = 0; i < 3000; ++i) {
+        page->tmrMetronome_Timer();
+        if (page->BeatCount == 1)
+            ++bars[page->BeatsPerBar];
+    }
+    frmMisc::instance().Label1_Click();
+    ASSERT_EQ(bars.size(), 5u);
+    int total = 0;
+    for (const auto& [beats, n] : bars)
+        total += n;
+    EXPECT_LT(bars[1], total / 2);
 }
 
 }  // namespace

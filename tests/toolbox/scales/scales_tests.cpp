@@ -1,18 +1,21 @@
+#include "UserPick.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
 #include "platform/timer/ManualTimerService.h"
 #include "platform/userdata/UserData.h"
+#include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
 #include "playback/ctlHiPreTimer.h"
-#include "platform/vb/Vb.h"
 #include "toolbox/scales/ScaleManager.h"
 #include "toolbox/scales/ScaleTypes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -190,8 +193,8 @@ protected:
     }
     QString folder() const { return root.filePath("My Scale Types"); }
     void show(const QString& type, const QString& key) {
-        page->ScKey()->setCurrentItem(page->ScKey()->findItems(key, Qt::MatchExactly).first());
-        page->scType()->setCurrentItem(page->scType()->findItems(type, Qt::MatchExactly).first());
+        pickItem(page->ScKey(), page->ScKey()->findItems(key, Qt::MatchExactly).first());
+        pickItem(page->scType(), page->scType()->findItems(type, Qt::MatchExactly).first());
     }
     int visibleDots(int string) const {
         int n = 0;
@@ -235,7 +238,7 @@ TEST_F(ScalePage, AFileThatCannotBeDrawnEmptiesTheTablatureAndKeepsTheCreator) {
     f.write("0249902499\r\n");
     f.close();
     page->scType()->addItem("Broken");
-    page->scType()->setCurrentRow(page->scType()->count() - 1);
+    pickRow(page->scType(), page->scType()->count() - 1);
     EXPECT_EQ(page->lblScaleOption(4)->text(), "Broken");
     for (int s = 0; s < 6; ++s) {
         EXPECT_EQ(visibleDots(s), 0);
@@ -280,6 +283,31 @@ TEST_F(ScalePage, DeleteAsksAndOnlyYesRemoves) {
     EXPECT_FALSE(QFile::exists(folder() + "/Major"));
     EXPECT_EQ(page->scType()->count(), 35);
     EXPECT_EQ(page->lblScaleOption(4)->text(), "2nd Mode of In Sen");
+}
+
+// What is drawn is what a click hits: every dot lies whole in the picture, and a click on its
+// centre switches that dot and sounds its note.
+TEST_F(ScalePage, AClickOnACreatorDotSwitchesThatDot) {
+    QWidget* pic = page->PicScaleCreator();
+    for (int s = 0; s < ts::kStrings; ++s)
+        for (int c = 0; c < ts::kSlots; ++c) {
+            SCOPED_TRACE(testing::Message() << "string " << s << " column " << c);
+            page->ClearScaleCreator();
+            ts::ShapeDot* dot = page->creatorDot(s, c);
+            EXPECT_TRUE(pic->rect().contains(dot->geometry()));
+            const QPointF centre = QRectF(dot->geometry()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, pic->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pic, &press);
+            EXPECT_FALSE(dot->isHidden());
+            int shown = 0;
+            for (int s2 = 0; s2 < ts::kStrings; ++s2)
+                for (int c2 = 0; c2 < ts::kSlots; ++c2)
+                    shown += page->creatorDot(s2, c2)->isHidden() ? 0 : 1;
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(rec.messageTexts().last(),
+                      QString("90 %1 7F").arg(ts::kOpenPitch[size_t(s)] + c, 2, 16, QChar('0')).toUpper());
+        }
 }
 
 TEST_F(ScalePage, CreatorSavesItsGridAndReportsBadNames) {

@@ -139,6 +139,10 @@ TEST_F(TunerTest, LoadingATuningFileSetsTheListsItsLettersName) {
         {"  \"AYMMMMM\"\r\n", {"-B", "+E", "A", "D", "G", "B", "E"}, false},
         {"MMMMMMMQQ", {"B", "E", "A", "D", "G", "B", "E"}, false},
         {"", {"B", "E", "A", "D", "G", "B", "E"}, true},
+        // Damaged: a string the file does not name would have no note to sound.
+        {"mmmmmmm\r\n", {"B", "E", "A", "D", "G", "B", "E"}, true},
+        {"MMM\r\n", {"B", "E", "A", "D", "G", "B", "E"}, true},
+        {"MMMZMMM\r\n", {"B", "E", "A", "D", "G", "B", "E"}, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.content.toStdString());
@@ -160,16 +164,19 @@ TEST_F(TunerTest, LoadingATuningFileSetsTheListsItsLettersName) {
     }
 }
 
-TEST_F(TunerTest, InvalidOrShortLettersKeepTheStringsTheyDoNotName) {
+TEST_F(TunerTest, ADamagedFileLeavesEveryStringSoundingItsStandardNote) {
     choosePreset(19);  // all strings one down, labels only
-    page->bringListsInLine(false);
     writeFile(folder + "/lower", "mmmmmmm\r\n");
+    boxes.answerMsgBox(platform::vbOK);
     chooseTuning("lower");
-    EXPECT_EQ(labels(), QStringList({"-A#", "-D#", "-G#", "-C#", "-F#", "-A#", "-D#"}));
-    writeFile(folder + "/three", "MMM\r\n");
-    chooseTuning("three");
-    EXPECT_EQ(labels(), QStringList({"B", "E", "A", "-C#", "-F#", "-A#", "-D#"}));
-    EXPECT_TRUE(boxes.shown().empty());
+    for (int index = 0; index < kStrings; ++index)
+        page->imgTuner_Click(index);
+    QStringList notes;
+    for (const QString& m : sent())
+        if (m.startsWith("90 "))
+            notes << m;
+    EXPECT_EQ(notes, QStringList({"90 40 7F", "90 3B 7F", "90 37 7F", "90 32 7F", "90 2D 7F", "90 28 7F",
+                                  "90 23 7F"}));
 }
 
 TEST_F(TunerTest, AStringClickSoundsItsNoteOnChannelZeroAndArmsTheSoundOff) {

@@ -65,7 +65,7 @@ InstalledPanels Install(frmMain& w) {
                                         platform::userDataFolder("My Chord Types"));
     p.trackProperties = new TrackProperties(frame.panel(sidebar::TrackProperties), w, host);
     p.internetTools =
-        new InternetTools(frame.panel(sidebar::InternetTools), host, platform::userDataFolder("My Websites"));
+        new InternetTools(frame.panel(sidebar::InternetTools), w, host, platform::userDataFolder("My Websites"));
     p.shortcutKeys = new ShortcutKeys(frame.panel(sidebar::ShortcutKeys));
     if (w.picRightMenu && w.picRightShadow)
         p.rightMenu = new RightMenuItems(w.picRightMenu, w.picRightShadow, host);

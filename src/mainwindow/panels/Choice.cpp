@@ -1,0 +1,57 @@
+#include "mainwindow/panels/Choice.h"
+
+#include "mainwindow/MainView.h"
+#include "mainwindow/panels/Links.h"
+#include "mainwindow/sidebar/LinkLabels.h"
+#include "platform/controls/ChoiceList.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+
+namespace panels {
+
+namespace {
+
+std::function<void()> focusThen(mainwindow::MainView& view, std::function<void()> handler) {
+    return [&view, handler = std::move(handler)] {
+        // A window that cannot take the focus still gets the choice.
+        atEdge([&view] { view.focusDocument(); });
+        atEdge(handler);
+    };
+}
+
+// A drop-down closed without a choice (Escape, a click outside) leaves no keyboard in the combo
+// either, or the next fret key would pick an item by its first letter.
+class PopupClosed : public QObject {
+public:
+    PopupClosed(QComboBox* box, mainwindow::MainView& view) : QObject(box), m_box(box), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && m_box->hasFocus())
+            atEdge([this] { m_view.focusDocument(); });
+        return false;
+    }
+
+private:
+    QComboBox* m_box;
+    mainwindow::MainView& m_view;
+};
+
+}  // namespace
+
+void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::function<void()> handler) {
+    QObject::connect(list, &controls::ChoiceList::chosen, list, focusThen(view, std::move(handler)));
+}
+
+void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler) {
+    QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler)));
+    box->view()->window()->installEventFilter(new PopupClosed(box, view));
+}
+
+void onChoice(sidebar::Link* link, mainwindow::MainView& view, std::function<void()> handler) {
+    link->onClick = focusThen(view, std::move(handler));
+}
+
+}  // namespace panels
