@@ -51,9 +51,10 @@ QPixmap markerPicture() {
     QPainter p(&image);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xC0, 0x00, 0x00));
-    const QPoint head[] = {{8, 1}, {15, 9}, {1, 9}};
+    // Drawn in the top rows: the window's bottom edge crosses the marker's lower part.
+    const QPoint head[] = {{8, 0}, {15, 7}, {1, 7}};
     p.drawPolygon(head, 3);
-    p.drawRect(6, 9, 5, 7);
+    p.drawRect(6, 7, 5, 5);
     p.end();
     return QPixmap::fromImage(image);
 }
