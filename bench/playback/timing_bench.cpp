@@ -175,11 +175,19 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     const int busy = int(state.range(1));
 
     Clock::time_point started;
+    // Per tick, on the timer's thread: when it woke and when its work was done.
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> ticks;
+    ticks.reserve(8192);
     for (auto _ : state) {
         BusyProcesses load(busy);
         BenchView view;
         playback::Sequencer seq(view);
-        view.timer->setThreadHandler([&seq] { seq.timerTick(); });
+        view.timer->setThreadHandler([&seq, &ticks] {
+            const Clock::time_point woke = Clock::now();
+            seq.timerTick();
+            if (ticks.size() < ticks.capacity())
+                ticks.emplace_back(woke, Clock::now());
+        });
         QEventLoop loop;
         view.loop = &loop;
         QTimer stall;
@@ -193,6 +201,8 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
             stall.start();
         seq.PlayTab();
         loop.exec();
+        // Joins the timer's thread before the sequencer it runs goes.
+        view.timer->setEnabled(false);
         started = view.started;
     }
     CloseMIDIOut();
@@ -231,6 +241,17 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     std::vector<double> absErrors(errors.size());
     std::transform(errors.begin(), errors.end(), absErrors.begin(), [](double e) { return std::abs(e); });
     const size_t edge = 100;
+    // Where lateness comes from: the thread waking late, or the tick's own work (locks, the log).
+    double wakeMax = 0;
+    double workMax = 0;
+    for (size_t n = 0; n < ticks.size(); ++n) {
+        const auto due = started + std::chrono::milliseconds(kTickMs) * static_cast<int64_t>(n + 1);
+        wakeMax = std::max(wakeMax, std::chrono::duration<double, std::milli>(ticks[n].first - due).count());
+        workMax = std::max(
+            workMax, std::chrono::duration<double, std::milli>(ticks[n].second - ticks[n].first).count());
+    }
+    state.counters["wake_max_ms"] = wakeMax;
+    state.counters["work_max_ms"] = workMax;
     // Where the worst onset fell: the first ones include the synth's first rendering.
     state.counters["max_at_onset"] =
         double(std::max_element(absErrors.begin(), absErrors.end()) - absErrors.begin());

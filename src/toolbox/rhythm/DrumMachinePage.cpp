@@ -458,4 +458,9 @@ void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {
     step([&] { p.EndDoc(); });
 }
 
+DrumMachinePage::~DrumMachinePage() {
+    if (tmrDrumMachine)
+        tmrDrumMachine->setEnabled(false);
+}
+
 }  // namespace toolbox::rhythm

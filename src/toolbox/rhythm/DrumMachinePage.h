@@ -56,6 +56,8 @@ class DrumMachinePage : public QObject {
     Q_OBJECT
 public:
     DrumMachinePage(frmToolbox& window, ToolPanel& panel);
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~DrumMachinePage() override;
 
     int16_t DrumStep = 0;
     int16_t EditedDrumTrack = 0;

@@ -287,4 +287,9 @@ void MetronomePage::StopMetronome() {
     });
 }
 
+MetronomePage::~MetronomePage() {
+    if (tmrMetronome)
+        tmrMetronome->setEnabled(false);
+}
+
 }  // namespace toolbox::rhythm

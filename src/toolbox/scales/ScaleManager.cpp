@@ -635,4 +635,9 @@ ScalePrintSource ScaleManager::printSource() const {
     return src;
 }
 
+ScaleManager::~ScaleManager() {
+    if (m_looper)
+        m_looper->setEnabled(false);
+}
+
 }  // namespace toolbox::scales

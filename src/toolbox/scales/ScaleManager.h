@@ -61,6 +61,8 @@ class ScaleManager : public QWidget {
     Q_OBJECT
 public:
     explicit ScaleManager(QWidget* parent = nullptr, ScaleManagerHost host = {});
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~ScaleManager() override;
 
     void setHost(ScaleManagerHost host) { m_host = std::move(host); }
 

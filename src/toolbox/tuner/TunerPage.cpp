@@ -474,4 +474,9 @@ void TunerPage::tmrTuningLooper_Timer() {
     ++TuningLoopStep;
 }
 
+TunerPage::~TunerPage() {
+    if (m_looper)
+        m_looper->setEnabled(false);
+}
+
 }  // namespace toolbox::tuner

@@ -49,6 +49,8 @@ class TunerPage : public QObject {
     Q_OBJECT
 public:
     TunerPage(frmToolbox& window, ToolPanel& panel);
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~TunerPage() override;
 
     // String s (0 = low B .. 6 = high E).
     QListWidget* list(int s) const { return m_lists.at(static_cast<size_t>(s)); }
