@@ -11,6 +11,7 @@
 #include "playback/ctlHiPreTimer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -124,6 +125,31 @@ TEST_F(PlaybackWindow, TheFollowMarkerCanBeSeen) {
         for (int x = 0; x < shot.width(); ++x)
             coloured += shot.pixelColor(x, y) != QColor(Qt::white);
     EXPECT_GT(coloured, 40);
+}
+
+// On the real timer thread: the song's messages go out as the hand-driven ticks send them, and the
+// end of the song comes back to the window (status window closed, main window shown).
+TEST_F(PlaybackWindow, PlayOnTheTimersThreadSendsTheSameAndComesBack) {
+    Track& t = Document.Tracks[0];
+    t.Bars[0].Chords.assign(3, t.Bars[0].Chords[0]);
+    t.Bars[0].Chords[1].note(2).Fret = "5";
+    Document.Speed = 999;
+    win->imgToolbar_Click(5);
+    while (frmMisc::isLoaded())
+        tick();
+    const QStringList byHand = sent();
+
+    platform::timer::setTimerService(nullptr);
+    rec.clearRecord();
+    win->imgToolbar_Click(5);
+    QDeadlineTimer deadline(10000);
+    while ((frmMisc::isLoaded() || !win->isVisible()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    platform::timer::setTimerService(&timers);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->PlayTimer->Enabled());
+    EXPECT_EQ(sent(), byHand);
 }
 
 TEST_F(PlaybackWindow, PreviewStopSilencesAndDisarms) {
