@@ -6,9 +6,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libfluidsynth-dev librtmidi-dev libasound2-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fonts-wine fonts-liberation2 fonts-dejavu-core
+  fonts-wine fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool imagemagick qpdf poppler-utils python3-mido timidity openttd-openmsx
-  xdg-utils desktop-file-utils shared-mime-info
+  xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do

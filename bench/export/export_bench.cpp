@@ -1,5 +1,5 @@
-// Exports of a full document: 15 tracks of `bars` bars, eight chords a bar.
-#include "document/FileManipulation.h"
+// Exports of a full document: 15 tracks of `bars` bars, eight chords a bar. Wall time.
+#include "BenchSong.h"
 #include "export/MidiExport.h"
 #include "export/PdfWriter.h"
 #include "export/SongText.h"
@@ -11,28 +11,7 @@
 
 namespace {
 
-void buildSong(int bars) {
-    FileManipulation::ResetDocument();
-    Track t = Document.Tracks[0];
-    Bar b = t.Bars[0];
-    b.Chords.assign(8, b.Chords[0]);
-    for (int k = 0; k < 8; ++k) {
-        Chord &c = b.Chords[size_t(k)];
-        c.Length = 3;
-        c.note(1 + k % 6).Fret = QString::number(k + 3);
-        c.note(1 + (k + 2) % 6).Fret = QString::number(k + 10);
-        c.note(1 + (k + 2) % 6).Technique = QStringLiteral("8");
-        c.Technique = k == 0 ? QStringLiteral("2") : QString();
-    }
-    t.Bars.assign(size_t(bars), b);
-    for (int j = 3; j < bars; j += 8) {
-        t.Bars[size_t(j - 2)].OpenRepeat = true;
-        t.Bars[size_t(j)].RepeatCount = 1;
-    }
-    Document.Tracks.assign(15, t);
-    for (int i = 0; i < 15; ++i)
-        Document.Tracks[size_t(i)].MIDIChannel = int16_t(i < 9 ? i : i + 1 > 15 ? 15 : i + 1);
-}
+using exportbench::buildSong;
 
 void BM_Text(benchmark::State &state) {
     buildSong(int(state.range(0)));
@@ -75,9 +54,9 @@ void BM_Midi(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_Text)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Html)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pdf)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Midi)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Html)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pdf)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Midi)->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

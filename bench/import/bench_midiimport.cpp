@@ -29,7 +29,7 @@ void BM_ImportKeepOnRolling(benchmark::State& state) {
         benchmark::DoNotOptimize(Document.Tracks[0].Bars.size());
     }
 }
-BENCHMARK(BM_ImportKeepOnRolling)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportKeepOnRolling)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reader alone.
 void BM_ReadKeepOnRolling(benchmark::State& state) {
@@ -43,6 +43,6 @@ void BM_ReadKeepOnRolling(benchmark::State& state) {
         benchmark::DoNotOptimize(
             platform::parseSmf(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
-BENCHMARK(BM_ReadKeepOnRolling)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadKeepOnRolling)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Reading a large kz3 song: 15 tracks (one of them drums) of 200 bars, ghost chords on and off.
+// Reading a large kz3 song: 15 tracks (one of them drums) of 200 and 800 bars, ghost chords on and off.
 #include "import/kz3/Kz3Reader.h"
 
 #include <benchmark/benchmark.h>
@@ -26,8 +26,9 @@ std::string bigSong(int tracks, int bars) {
     return s;
 }
 
+// Second argument: bars; time and memory should grow in step with the file.
 void BM_ReadKz3(benchmark::State &state) {
-    const std::string bytes = bigSong(15, 200);
+    const std::string bytes = bigSong(15, int(state.range(1)));
     const kz3::GhostChordOptions options{state.range(0) != 0, 3};
     for (auto _ : state) {
         kz3::ReadResult r = kz3::ReadKz3(bytes, options);
@@ -35,7 +36,7 @@ void BM_ReadKz3(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_ReadKz3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadKz3)->ArgsProduct({{0, 1}, {200, 800}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RefuseHostileHeader(benchmark::State &state) {
     // Valid headers and tunings, then far too few cells for 15 tracks of 32767 bars.
@@ -45,6 +46,6 @@ void BM_RefuseHostileHeader(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(kz3::ReadKz3(bytes, {}).ok());
 }
-BENCHMARK(BM_RefuseHostileHeader);
+BENCHMARK(BM_RefuseHostileHeader)->UseRealTime();
 
 } // namespace

@@ -52,5 +52,5 @@ void BM_PrintedPage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ScreenPage)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintedPage)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenPage)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrintedPage)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,7 +28,7 @@ void BM_ReadLinesAsText(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
-BENCHMARK(BM_ReadLinesAsText)->Arg(100000);
+BENCHMARK(BM_ReadLinesAsText)->Arg(100000)->UseRealTime();
 
 void BM_WriteLines(benchmark::State &state) {
     const QString texts[] = {QStringLiteral("12"), QString::fromUtf8("Caf\u00e9 \u20ac t=120"), QString()};
@@ -39,7 +39,7 @@ void BM_WriteLines(benchmark::State &state) {
         benchmark::DoNotOptimize(w.bytes().size());
     }
 }
-BENCHMARK(BM_WriteLines)->Arg(100000);
+BENCHMARK(BM_WriteLines)->Arg(100000)->UseRealTime();
 
 void BM_IsNumericFretTexts(benchmark::State &state) {
     const QString texts[] = {QStringLiteral("12"), QStringLiteral(""), QStringLiteral("X"),
@@ -51,6 +51,6 @@ void BM_IsNumericFretTexts(benchmark::State &state) {
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_IsNumericFretTexts);
+BENCHMARK(BM_IsNumericFretTexts)->UseRealTime();
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "mainwindow/dialogs/frmHelp.h"
 #include "mainwindow/frmMain.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
-#include "toolbox/rhythm/Install.h"
 #include "toolbox/pages/ToolboxPages.h"
+#include "toolbox/rhythm/Install.h"
 #include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/tuner/TunerPage.h"
@@ -34,6 +34,8 @@ void WireImportExport(frmMain& w) {
         host.documentReplaced = [&w] {
             w.fileDialog().FileName.clear();
             resetCursorAndScroll(w);
+            // The exports copy the tuning caption, so it must show the imported tuning.
+            w.ShowTrackProperties();
         };
         host.mnuViewRefresh_Click = [&w] { w.mnuViewRefresh_Click(); };
         host.RefreshDrawing = [&w] { w.RefreshDrawing(); };

@@ -1,18 +1,21 @@
 #include "app/CommandWiring.h"
 #include "formatter/Install.h"
-#include "mainwindow/panels/install/Install.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/panels/install/Install.h"
 #include "playback/widgets/SoundCardBox.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The command line is the text after the program's name.
-    QStringList args = app.arguments();
-    args.removeFirst();
+    // The command line is the text after the program's name. Arguments are file names, so they
+    // are decoded as every file access of the program encodes names.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QFile::decodeName(argv[i]);
     const QString commandLine = args.join(' ');
 
     frmMain w;

@@ -259,29 +259,27 @@ void ClearStringInTrack(int track, int string) {
             ClearNote(track, b, c, string);
 }
 
-void SetNoteFret(int track, int bar, int chord, int string, const QString& fret) {
+bool TrackHasString(int track, int string) {
     const int count = StringCountOfTrack(track).value_or(0);
-    bool has = false;
     switch (string) {
     case 7:
-        has = count == 7;
-        break;
+        return count == 7;
     case 6:
-        has = count != 4 && count != 5;
-        break;
+        return count != 4 && count != 5;
     case 5:
-        has = count != 4;
-        break;
+        return count != 4;
     case 1:
     case 2:
     case 3:
     case 4:
-        has = true;
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
-    if (has)
+}
+
+void SetNoteFret(int track, int bar, int chord, int string, const QString& fret) {
+    if (TrackHasString(track, string))
         chordAt(track, bar, chord).note(string).Fret = fret;
 }
 

@@ -78,6 +78,8 @@ void ClearNote(int track, int bar, int chord, int string);
 void ClearStringInTrack(int track, int string);
 // Stores the fret text only when the track has that string; otherwise silently nothing.
 void SetNoteFret(int track, int bar, int chord, int string, const QString& fret);
+// False for a string number the track's string count leaves out, or one outside 1..7.
+bool TrackHasString(int track, int string);
 // Stores the note technique for strings 1..7; otherwise nothing.
 void SetNoteTechnique(int track, int bar, int chord, int string, const QString& technique);
 void SetChordLength(int track, int bar, int chord, int lengthCode);

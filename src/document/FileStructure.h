@@ -1,6 +1,7 @@
 #pragma once
 // The song as one tree of value records: copying any record copies everything below it.
 
+#include "document/CompactText.h"
 #include "platform/vb/Vb.h"
 
 #include <QString>
@@ -10,19 +11,20 @@
 #include <vector>
 
 struct Note {
-    QString Fret;        // "" none, "0".."29" fret, "X" dead note, "D1".."D46" percussion
-    int16_t Volume = 0;  // 0 FFF .. 6 PP
-    QString Technique;   // note technique code, "" none
+    CompactText Fret;       // "" none, "0".."29" fret, "X" dead note, "D1".."D46" percussion
+    int16_t Volume = 0;     // 0 FFF .. 6 PP
+    CompactText Technique;  // note technique code, "" none
 
     bool operator==(const Note&) const = default;
 };
 
+// The fields are ordered to pack: a large song holds hundreds of thousands of chords.
 struct Chord {
     std::array<Note, 7> Notes{};  // Notes[s - 1] is string s; string 1 is the highest
-    int16_t Length = 0;           // length code 0..6 = 1/64 .. 1/1
-    QString Technique;            // chord technique code, "" none
+    CompactText Technique;        // chord technique code, "" none
+    CompactText Text;             // free text; also read as a tempo marker
     int32_t Stroke = 0;           // 0 none, 1 upward, 2 downward
-    QString Text;                 // free text; also read as a tempo marker
+    int16_t Length = 0;           // length code 0..6 = 1/64 .. 1/1
     int16_t LengthMod = 0;        // 0 normal, 1 triplet, 2 dotted
 
     // String 1..7; any other number is the range failure.

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -18,11 +20,11 @@ struct ReadError {
     const char* what;
 };
 
-// Short texts (frets, techniques) repeat all through a file: one shared QString each saves an
+// Short texts (frets, techniques) repeat all through a file: one shared text each saves an
 // allocation per line.
 class ShortTextCache {
 public:
-    const QString& get(std::string_view bytes) {
+    const CompactText& get(std::string_view bytes) {
         uint32_t key = uint32_t(bytes.size());
         for (size_t i = 0; i < bytes.size(); ++i)
             key |= uint32_t(uint8_t(bytes[i])) << (8 * (i + 1));
@@ -40,39 +42,65 @@ private:
     struct Entry {
         uint32_t key = 0;
         bool used = false;
-        QString text;
+        CompactText text;
     };
     std::unique_ptr<Entry[]> m_entries{new Entry[size_t(1) << kBits]};
 };
 
 class Reader {
 public:
+    // The whole input in memory.
     explicit Reader(std::string_view data) : m_p(data.data()), m_end(data.data() + data.size()) {}
+    // The input read from `source` a block at a time, so a file is never held whole beside the
+    // song it becomes; `size` is what the source is expected to hold.
+    Reader(QIODevice& source, qint64 size) : m_source(&source), m_unread(size) {}
 
     int line() const { return m_line; }
-    size_t remaining() const { return size_t(m_end - m_p); }
+    size_t remaining() const { return size_t(m_end - m_p) + size_t(std::max<qint64>(m_unread, 0)); }
+    bool readFailed() const { return m_readFailed; }
 
     // A line ends at CR LF or a lone CR; a lone LF is part of the line.
     std::string_view next() {
-        if (m_p >= m_end)
-            throw ReadError{m_line + 1, "the file ends early"};
-        ++m_line;
-        const char* start = m_p;
-        const char* cr = static_cast<const char*>(std::memchr(m_p, '\r', size_t(m_end - m_p)));
-        if (!cr) {
-            m_p = m_end;
-            return std::string_view(start, size_t(m_end - start));
+        const char* cr = findCr(m_p);
+        // A CR that ends the block may be followed by the LF that begins the next one.
+        if (cr && cr + 1 < m_end) [[likely]] {
+            ++m_line;
+            const char* start = m_p;
+            m_p = cr + 1 + (cr[1] == '\n');
+            return std::string_view(start, size_t(cr - start));
         }
-        m_p = cr + 1;
-        if (m_p < m_end && *m_p == '\n')
-            ++m_p;
-        return std::string_view(start, size_t(cr - start));
+        return nextAcrossBlocks(cr);
+    }
+
+    // next() where the line runs to the end of the block.
+    std::string_view nextAcrossBlocks(const char* cr) {
+        for (;;) {
+            const size_t searched = size_t((cr ? cr : m_end) - m_p);  // bytes known to hold no CR
+            if (!refill()) {
+                if (m_p >= m_end)
+                    throw ReadError{m_line + 1, "the file ends early"};
+                return take(cr ? cr : m_end);
+            }
+            cr = findCr(m_p + searched);
+            if (cr && cr + 1 < m_end)
+                return take(cr);
+        }
     }
 
     QString text() {
         const std::string_view s = next();
         if (s.empty())
             return QString();
+        if (s.size() <= 3)
+            return m_cache.get(s).str();
+        return vb::fromCp1252(s);
+    }
+
+    // A note's or chord's code or text.
+    CompactText code() {
+        const std::string_view s = next();
+        if (s.empty())
+            return CompactText();
         if (s.size() <= 3)
             return m_cache.get(s);
         return vb::fromCp1252(s);
@@ -126,9 +154,8 @@ private:
         return true;
     }
 
-    // The plain " 12 " / "-1 " forms without building a QString; anything else takes the general
-    // numeric conversion.
-    static bool convert(std::string_view s, double& out) {
+    // The plain " 12 " / "-1 " forms, read without building a QString.
+    static bool plainInteger(std::string_view s, int64_t& out) {
         size_t i = 0;
         size_t n = s.size();
         while (i < n && blank(s[i]))
@@ -142,19 +169,25 @@ private:
             while (i < n && blank(s[i]))
                 ++i;
         }
-        if (i < n && n - i <= 15) {
-            int64_t r = 0;
-            size_t j = i;
-            for (; j < n; ++j) {
-                const char c = s[j];
-                if (c < '0' || c > '9')
-                    break;
-                r = r * 10 + (c - '0');
-            }
-            if (j == n) {
-                out = double(neg ? -r : r);
-                return true;
-            }
+        if (i >= n || n - i > 15)
+            return false;
+        int64_t r = 0;
+        for (size_t j = i; j < n; ++j) {
+            const char c = s[j];
+            if (c < '0' || c > '9')
+                return false;
+            r = r * 10 + (c - '0');
+        }
+        out = neg ? -r : r;
+        return true;
+    }
+
+    // Any form the general numeric conversion takes.
+    static bool convert(std::string_view s, double& out) {
+        int64_t whole = 0;
+        if (plainInteger(s, whole)) {
+            out = double(whole);
+            return true;
         }
         const QString text = vb::fromCp1252(s);
         if (!vb::IsNumeric(text))
@@ -166,16 +199,90 @@ private:
     // Fractions round half to even.
     double number() {
         const std::string_view s = next();
+        // The writer's own form: sign or blank, up to four digits, blank.
+        const size_t n = s.size();
+        if (n >= 3 && n <= 6 && s[n - 1] == ' ' && (s[0] == ' ' || s[0] == '-')) {
+            int r = 0;
+            size_t j = 1;
+            for (; j < n - 1 && s[j] >= '0' && s[j] <= '9'; ++j)
+                r = r * 10 + (s[j] - '0');
+            if (j == n - 1)
+                return s[0] == '-' ? -r : r;
+        }
+        int64_t whole = 0;
+        if (plainInteger(s, whole))
+            return double(whole);
         double v = 0;
         if (!convert(s, v))
             throw ReadError{m_line, "a number line is not a number"};
         return vb::roundHalfEven(v);
     }
 
-    const char* m_p;
-    const char* m_end;
+    // Most lines are a few bytes: look at those in place before calling memchr.
+    const char* findCr(const char* from) const {
+        const char* quick = std::min(from + 8, m_end);
+        for (; from < quick; ++from)
+            if (*from == '\r')
+                return from;
+        if (from >= m_end)
+            return nullptr;
+        return static_cast<const char*>(std::memchr(from, '\r', size_t(m_end - from)));
+    }
+
+    std::string_view take(const char* lineEnd) {
+        ++m_line;
+        const char* start = m_p;
+        m_p = lineEnd;
+        if (m_p < m_end) {
+            ++m_p;  // the CR
+            if (m_p < m_end && *m_p == '\n')
+                ++m_p;
+        }
+        return std::string_view(start, size_t(lineEnd - start));
+    }
+
+    // Moves the unread rest to the front of the block and reads more after it; false at the end.
+    bool refill() {
+        if (!m_source || m_atEnd)
+            return false;
+        const size_t keep = size_t(m_end - m_p);
+        if (m_capacity < keep + kFileBlockBytes) {
+            // Only a line longer than a block gets here twice.
+            const size_t capacity = std::max(m_capacity * 2, keep + kFileBlockBytes);
+            std::unique_ptr<char[]> block(new char[capacity]);
+            if (keep)
+                std::memcpy(block.get(), m_p, keep);
+            m_block = std::move(block);
+            m_capacity = capacity;
+        } else if (keep) {
+            std::memmove(m_block.get(), m_p, keep);
+        }
+        m_p = m_block.get();
+        m_end = m_p + keep;
+        const qint64 got = m_source->read(m_block.get() + keep, qint64(m_capacity - keep));
+        if (got < 0) {
+            m_readFailed = true;
+            throw ReadError{m_line + 1, "the file could not be read"};
+        }
+        if (got == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        m_end += got;
+        m_unread -= got;
+        return true;
+    }
+
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
     int m_line = 0;
     ShortTextCache m_cache;
+    QIODevice* m_source = nullptr;
+    qint64 m_unread = 0;
+    bool m_atEnd = false;
+    bool m_readFailed = false;
+    std::unique_ptr<char[]> m_block;
+    size_t m_capacity = 0;
 };
 
 // No more elements than the rest of the data could hold: a hostile last index must not make
@@ -186,15 +293,15 @@ size_t reserveFor(int lastIndex, size_t remainingBytes, size_t minLinesPerElemen
 
 void readChord(Reader& r, Chord& c) {
     for (Note& n : c.Notes)
-        n.Fret = r.text();
+        n.Fret = r.code();
     for (Note& n : c.Notes)
         n.Volume = r.number16();
     for (Note& n : c.Notes)
-        n.Technique = r.text();
+        n.Technique = r.code();
     c.Length = r.number16();
     c.Stroke = r.number32();
-    c.Technique = r.text();
-    c.Text = r.text();
+    c.Technique = r.code();
+    c.Text = r.code();
     c.LengthMod = r.number16();
 }
 
@@ -225,9 +332,8 @@ void readTrack(Reader& r, Track& t) {
 
 // ---- Writing -------------------------------------------------------------------------------
 
-// One walk of the document drives both the size count and the writing, so the two never differ.
-template <typename Sink>
-void walk(const TabFile& f, Sink& out) {
+// The lines of a kz4 file in their order.
+template <typename Sink> void walk(const TabFile& f, Sink& out) {
     out.raw(kSignature);
     out.text(f.ExtraInfo);
     out.text(f.Album);
@@ -283,61 +389,32 @@ int digitCount(uint32_t v) {
 
 uint32_t magnitude(int32_t v) { return v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v); }
 
-bool surrogatePairAt(const QString& s, qsizetype i) {
-    return s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-}
+// The lines go into a block that is handed to `flush` whenever the next line might not fit, so a
+// large song is written in one walk without its whole file in memory.
+template <typename Flush> class BlockSink {
+public:
+    explicit BlockSink(Flush flush) : m_flush(std::move(flush)) {}
 
-// One byte a character; a character beyond 16 bits is one '?'.
-qsizetype encodedSize(const QString& s) {
-    qsizetype n = s.size();
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (surrogatePairAt(s, i)) {
-            --n;
-            ++i;
-        }
-    return n;
-}
+    void finish() { flushBlock(); }
 
-// Counts the bytes and checks that every list can be written as a last index.
-struct SizeSink {
-    qsizetype size = 0;
-    void raw(std::string_view s) { size += qsizetype(s.size()) + 2; }
-    void text(const QString& s) { size += encodedSize(s) + 2; }
-    void flag(bool v) { size += (v ? 4 : 5) + 2; }
-    void number(int32_t v) { size += digitCount(magnitude(v)) + 4; }
-    void lastIndex(size_t count) {
-        if (count == 0)
-            throw vb::RangeError();
-        if (count > 32768)
-            throw vb::OverflowError();
-        number(int32_t(count - 1));
-    }
-};
-
-struct WriteSink {
-    char* p;
-    void endLine() {
-        *p++ = '\r';
-        *p++ = '\n';
-    }
     void raw(std::string_view s) {
-        std::memcpy(p, s.data(), s.size());
-        p += s.size();
+        room(s.size() + 2);
+        std::memcpy(m_p, s.data(), s.size());
+        m_p += s.size();
         endLine();
     }
     void text(const QString& s) {
-        for (qsizetype i = 0; i < s.size(); ++i) {
-            const char16_t u = s[i].unicode();
-            if (u == u'\r' || u == u'\n') {
-                *p++ = ' ';  // a line end inside a text would shift every later line
-            } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-                *p++ = char(u);
-            } else {
-                if (surrogatePairAt(s, i))
-                    ++i;
-                *p++ = vb::toCp1252(QString(QChar(u))).at(0);
-            }
+        const QChar* d = s.constData();
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        // Each character is at most one byte; a text longer than a block goes in pieces.
+        constexpr qsizetype kPiece = qsizetype(kFileBlockBytes / 2);
+        while (n - i > kPiece) {
+            room(size_t(kPiece));
+            i = encode(d, n, i, i + kPiece);
         }
+        room(size_t(n - i) + 2);
+        encode(d, n, i, n);
         endLine();
     }
     void flag(bool v) {
@@ -347,26 +424,81 @@ struct WriteSink {
             raw("False");
     }
     void number(int32_t v) {
+        room(16);
+        char* p = m_p;
         *p++ = v < 0 ? '-' : ' ';
         uint32_t m = magnitude(v);
-        const int d = digitCount(m);
-        char* q = p + d;
-        do {
-            *--q = char('0' + m % 10);
-            m /= 10;
-        } while (m);
-        p += d;
+        if (m < 10) {
+            *p++ = char('0' + m);
+        } else {
+            const int d = digitCount(m);
+            char* q = p + d;
+            do {
+                *--q = char('0' + m % 10);
+                m /= 10;
+            } while (m);
+            p += d;
+        }
         *p++ = ' ';
+        m_p = p;
         endLine();
     }
-    void lastIndex(size_t count) { number(int32_t(count - 1)); }
+    // Refuses a list that could not be read back.
+    void lastIndex(size_t count) {
+        if (count == 0)
+            throw vb::RangeError();
+        if (count > 32768)
+            throw vb::OverflowError();
+        number(int32_t(count - 1));
+    }
+
+private:
+    void endLine() {
+        *m_p++ = '\r';
+        *m_p++ = '\n';
+    }
+    void room(size_t n) {
+        if (size_t(m_end - m_p) < n)
+            flushBlock();
+    }
+    void flushBlock() {
+        m_flush(m_block.get(), size_t(m_p - m_block.get()));
+        m_p = m_block.get();
+    }
+    // Characters [i, stop) of d as Windows-1252; returns where the next piece starts.
+    qsizetype encode(const QChar* d, qsizetype n, qsizetype i, qsizetype stop) {
+        char* p = m_p;
+        for (; i < stop; ++i) {
+            const char16_t u = d[i].unicode();
+            if (u == u'\r' || u == u'\n') {
+                *p++ = ' ';  // a line end inside a text would shift every later line
+            } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+                *p++ = char(u);
+            } else {
+                // A character beyond 16 bits is one '?', not two.
+                if (QChar::isHighSurrogate(u) && i + 1 < n && d[i + 1].isLowSurrogate())
+                    ++i;
+                *p++ = vb::toCp1252(QString(QChar(u))).at(0);
+            }
+        }
+        m_p = p;
+        return i;
+    }
+
+    Flush m_flush;
+    std::unique_ptr<char[]> m_block{new char[kFileBlockBytes]};
+    char* m_p = m_block.get();
+    char* m_end = m_block.get() + kFileBlockBytes;
 };
+
+struct WriteFailed {};
 
 }  // namespace
 
-ReadResult readTabFile(std::string_view bytes) {
+namespace {
+
+ReadResult readAll(Reader& r) {
     ReadResult result;
-    Reader r(bytes);
     try {
         if (r.next() != kSignature) {
             result.status = ReadStatus::BadSignature;
@@ -400,6 +532,13 @@ ReadResult readTabFile(std::string_view bytes) {
     return result;
 }
 
+}  // namespace
+
+ReadResult readTabFile(std::string_view bytes) {
+    Reader r(bytes);
+    return readAll(r);
+}
+
 ReadResult readTabFile(const QByteArray& bytes) {
     return readTabFile(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
@@ -413,46 +552,54 @@ ReadResult readTabFileFromPath(const QString& path) {
         return failed;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         failed.error = file.errorString();
         return failed;
     }
-    const qint64 size = file.size();
-    if (size == 0)
-        return readTabFile(std::string_view());
-    if (const uchar* mapped = file.map(0, size))
-        return readTabFile(std::string_view(reinterpret_cast<const char*>(mapped), size_t(size)));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    Reader r(file, file.size());
+    ReadResult read = readAll(r);
+    if (r.readFailed()) {
         failed.error = file.errorString();
         return failed;
     }
-    return readTabFile(bytes);
+    return read;
 }
 
 QByteArray writeTabFile(const TabFile& file) {
-    SizeSink size;
-    walk(file, size);
-    QByteArray out(size.size, Qt::Uninitialized);
-    WriteSink sink{out.data()};
+    // About what a chord of a few notes takes, so a large song is not copied as the array grows.
+    size_t chords = 0;
+    for (const Track& t : file.Tracks)
+        for (const Bar& b : t.Bars)
+            chords += b.Chords.size();
+    QByteArray out;
+    out.reserve(qsizetype(std::min<size_t>(chords * 96 + 4096, size_t(1) << 30)));
+    BlockSink sink([&](const char* p, size_t n) { out.append(p, qsizetype(n)); });
     walk(file, sink);
+    sink.finish();
     return out;
 }
 
 QString saveTabFileToPath(const QString& path, const TabFile& file) {
-    QByteArray bytes;
-    try {
-        bytes = writeTabFile(file);
-    } catch (const std::exception& e) {
-        return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
-    }
     QSaveFile out(path);
+    // A writable file in a folder that takes no new files is still saved, in place.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
+    // Until commit the old file stays as it was, whatever fails on the way.
+    try {
+        BlockSink sink([&](const char* p, size_t n) {
+            if (out.write(p, qint64(n)) != qint64(n))
+                throw WriteFailed{};
+        });
+        walk(file, sink);
+        sink.finish();
+    } catch (const WriteFailed&) {
         const QString error = out.errorString();
         out.cancelWriting();
         return error;
+    } catch (const std::exception& e) {
+        out.cancelWriting();
+        return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
     }
     if (!out.commit())
         return out.errorString();

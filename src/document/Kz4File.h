@@ -9,12 +9,16 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <string_view>
 
 namespace document {
 
 // The first line of every kz4 file, compared exactly.
 inline constexpr std::string_view kSignature = "Plectrona 3.5";
+
+// A file is read and written this many bytes at a time (a longer line takes more).
+inline constexpr size_t kFileBlockBytes = size_t(1) << 20;
 
 enum class ReadStatus {
     Ok,

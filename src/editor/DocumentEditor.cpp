@@ -254,7 +254,7 @@ void DocumentEditor::armPreviewStop(int16_t chord) {
 void DocumentEditor::EnterFretDigit(int16_t track, int16_t bar, int16_t chord, int16_t string,
                                     const QString& digit) {
     const Chord& c = fm::chordAt(track, bar, chord);
-    const QString old = (string >= 1 && string <= 7) ? c.note(string).Fret : QString();
+    const QString old = (string >= 1 && string <= 7) ? c.note(string).Fret.str() : QString();
     fm::SetNoteFret(track, bar, chord, string, NewFretText(old, digit));
 
     SilenceAllChannels();
@@ -476,6 +476,11 @@ void DocumentEditor::mnuEditPasteB4_Click() {
     mnuEditInsertBar_Click();
     const mainwindow::ViewState& s = v();
     fm::barAt(s.CurrentTrack, s.CurrentBar) = ClipboardBar;
+    // Notes of strings this track lacks could not be seen or edited, yet would sound and be saved.
+    for (int string = 1; string <= 7; ++string)
+        if (!fm::TrackHasString(s.CurrentTrack, string))
+            for (int32_t c = 0; c <= fm::LastChordIndex(s.CurrentTrack, s.CurrentBar).value_or(0); ++c)
+                fm::ClearNote(s.CurrentTrack, s.CurrentBar, c, string);
     refresh();
     m_view.focusDocument();
 }

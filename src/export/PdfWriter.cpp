@@ -397,6 +397,8 @@ bool PdfWriter::ConvertToPDF(const QString &filename, const QString &outputfile,
 
         // Written beside the target and renamed over it only when complete.
         m_out = std::make_unique<QSaveFile>(outputfile);
+        // ...or in place, when the folder takes no new files.
+        m_out->setDirectWriteFallback(true);
         if (!m_out->open(QIODevice::WriteOnly))
             throw std::runtime_error(m_out->errorString().toStdString());
         WritePdfHeader();

@@ -60,6 +60,8 @@ QString pdfFileName(const QString &chosen) {
 
 bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
     QSaveFile f(path);
+    // A writable file in a folder that takes no new files is still written, in place.
+    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = f.errorString();

@@ -6,6 +6,7 @@
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
 #include <QCheckBox>
@@ -85,8 +86,7 @@ QComboBox* MusicFormatter::list(const char* name, const QStringList& items, int 
 
 void MusicFormatter::build() {
     picMusicFormatter->setMouseTracking(true);
-    QFont f("Tahoma");
-    f.setPointSizeF(8.25);
+    const QFont f = platform::mapFont("Tahoma", 8.25);
     picMusicFormatter->setFont(f);
     QFont heading = f;
     heading.setUnderline(true);
@@ -276,11 +276,11 @@ void MusicFormatter::SetMusicFormatter() {
     });
     step(lstNoteValue, [this] {
         const Note* n = cursorNote();
-        setTextQuietly(lstNoteValue, noteValueText(n ? n->Fret : QString()));
+        setTextQuietly(lstNoteValue, noteValueText(n ? n->Fret.str() : QString()));
     });
     step(lstNoteTechnique, [this] {
         const Note* n = cursorNote();
-        const std::optional<int> item = noteTechniqueItem(n ? n->Technique : QString());
+        const std::optional<int> item = noteTechniqueItem(n ? n->Technique.str() : QString());
         if (!item)
             throw vb::RangeError();
         select(lstNoteTechnique, *item, &MusicFormatter::lstNoteTechnique_Click);

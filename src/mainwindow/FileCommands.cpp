@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -33,22 +34,30 @@ void refreshAfterOpen(MainView& view) {
     });
 }
 
-} // namespace
+}  // namespace
 
 OpenResult OpenTabFile(MainView& view, bool showDialog) {
     platform::CommonDialog& dlg = view.fileDialog();
+    // A file that is not opened must not become the document's name: the next save would
+    // overwrite it with this document.
+    const QString previousName = dlg.FileName;
     if (showDialog && !dlg.ShowOpen())
         return OpenResult::Cancelled;
 
     const QString path = dlg.FileName;
     const QFileInfo info(path);
     // An empty or unreadable file changes nothing and says nothing.
-    if (path.isEmpty() || !info.isFile() || info.size() == 0)
+    if (path.isEmpty() || !info.isFile() || info.size() == 0) {
+        dlg.FileName = previousName;
         return OpenResult::CannotOpen;
+    }
     document::ReadResult read = document::readTabFileFromPath(path);
-    if (read.status == document::ReadStatus::CannotOpen)
+    if (read.status == document::ReadStatus::CannotOpen) {
+        dlg.FileName = previousName;
         return OpenResult::CannotOpen;
+    }
     if (!read.signatureRead) {
+        dlg.FileName = previousName;
         platform::MsgBox(kWrongSignatureText, platform::vbCritical, "Error");
         return OpenResult::WrongSignature;
     }
@@ -156,36 +165,52 @@ void NewTab(MainView& view, bool DoProps) {
 QString GetLongFilename(const QString& sShortFilename) { return platform::longPathName(sShortFilename); }
 
 void OpenCommandLineFile(MainView& view, QString& CommandLine) {
-    auto fail = [&] {
-        showBadFormat();
+    auto fail = [&](const QString& text, const char* title) {
+        platform::MsgBox(text, platform::vbCritical, title);
         view.NewTab(false);
     };
     try {
-        QString path;
+        QString given;
         if (CommandLine.startsWith('"')) {
             const qsizetype length = CommandLine.size() - 2;
             if (length < 0)
                 throw vb::RangeError();
-            path = GetLongFilename(CommandLine.mid(1, length));
+            given = CommandLine.mid(1, length);
         } else {
-            path = GetLongFilename(CommandLine);
+            given = CommandLine;
         }
+        const QString path = GetLongFilename(given);
         CommandLine = path;
+        const QString previousName = view.fileDialog().FileName;
         view.fileDialog().FileName = path;
         if (path.isEmpty()) {
-            fail();
+            // A name the start-up could not decode holds the replacement character; no file
+            // access of this program can reach it.
+            const bool undecodable = given.contains(QChar::ReplacementCharacter);
+            fail(QString::fromUtf8(undecodable ? kUndecodableNameText : kFileNotFoundText) + "\n\n" + given,
+                 "Error");
             return;
         }
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            fail(QString::fromUtf8(kCannotReadText) + probe.errorString() + "\n\n" + path, "Error");
+            return;
+        }
+        probe.close();
         switch (OpenTabFile(view, false)) {
         case OpenResult::CannotOpen:
-            fail();
+            fail(kBadFormatText, "Bad Format");
+            break;
+        case OpenResult::WrongSignature:
+            // Refused unread: the save must not propose writing over that file.
+            view.fileDialog().FileName = previousName;
             break;
         default:
             break;  // the open reported anything else itself
         }
     } catch (...) {
-        fail();
+        fail(kBadFormatText, "Bad Format");
     }
 }
 
-} // namespace mainwindow
+}  // namespace mainwindow

@@ -11,10 +11,14 @@ namespace mainwindow {
 
 enum class OpenResult { Opened, Cancelled, CannotOpen, WrongSignature, BadFormat };
 
-inline const char* const kWrongSignatureText =
-    "This file is in the incorrect format. It cannot be opened with Plectrona 3.5. If you are trying to open a "
-    "Plectrona 3.0 file, click File then Import.";
+inline const char* const kWrongSignatureText = "This file is in the incorrect format. It cannot be opened "
+                                               "with Plectrona 3.5. If you are trying to open a "
+                                               "Plectrona 3.0 file, click File then Import.";
 inline const char* const kBadFormatText = "Plectrona cannot open this file. The format is not recognised.";
+inline const char* const kFileNotFoundText = "Plectrona cannot open this file. It does not exist.";
+inline const char* const kUndecodableNameText =
+    "Plectrona cannot open this file. Its name is not valid in the file system's encoding.";
+inline const char* const kCannotReadText = "Plectrona could not open this file. ";
 inline const char* const kFileFilter = "Plectrona 3.5 Music|*.kz4";
 
 // Reads the file named by the file dialog (after the open dialog when showDialog). A file that
@@ -24,9 +28,10 @@ OpenResult OpenTabFile(MainView& view, bool showDialog);
 bool SaveTabFile(MainView& view);
 // New document; with DoProps the stored defaults go into the properties dialog, which is shown.
 void NewTab(MainView& view, bool DoProps);
-// Opens the file named on the command line; any failure to open it gives "Bad Format".
+// Opens the file named on the command line. A missing or unreadable file says so, with its path;
+// a file that cannot be read as a document gives "Bad Format".
 void OpenCommandLineFile(MainView& view, QString& CommandLine);
 // The long form of an existing file's path, or "".
 QString GetLongFilename(const QString& sShortFilename);
 
-} // namespace mainwindow
+}  // namespace mainwindow

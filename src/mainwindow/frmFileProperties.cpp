@@ -3,6 +3,7 @@
 #include "document/FileStructure.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
 
@@ -16,6 +17,7 @@
 #include <QValidator>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -58,6 +60,9 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& text, int x, in
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setGeometry(tw(x), tw(y), tw(w), tw(h));
+    // The box writes its text back into the song: Qt's default cap of 32767 characters would cut
+    // a longer text from a file just by showing it.
+    e->setMaxLength(std::numeric_limits<int>::max());
     e->setText(text);
     if (limit > 0)
         e->setValidator(new LengthLimit(limit, e));
@@ -89,9 +94,7 @@ frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
     setWindowTitle("File Properties");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(tw(4350), tw(3495));
-    QFont f("Tahoma");
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(platform::mapFont("Tahoma", 8.25));
 
     label("Title:", this, 120, 120, 1335, 255)->setObjectName("Label1");
     txtTitle = box(this, "txtTitle", "Untitled", 960, 120, 3255, 285, 50);

@@ -21,6 +21,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
@@ -130,9 +131,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     m_form = new QWidget(this);
     m_form->setObjectName("frmMainClient");
     setCentralWidget(m_form);
-    QFont f("Tahoma");
-    f.setPointSizeF(8.25);
-    m_form->setFont(f);
+    m_form->setFont(platform::mapFont("Tahoma", 8.25));
 
     m_fileDialog.Filter = mainwindow::kFileFilter;
     m_fileDialog.DefaultExt = "kz4";
@@ -524,7 +523,7 @@ void frmMain::loadMIDI() {
     // Taking the options dialog's list loads the dialog, whose own load runs this once more first.
     MIDIDeviceList& devices = frmOptions::instance(*this).deviceList();
     FillMIDIDeviceList(devices);
-    OpenMIDIOut(static_cast<int16_t>(devices.ItemData(MIDIDeviceIndex)));
+    dialogs::OpenChosenMIDIDevice(devices);
     ProgramChange(0, BankSelectValue, 24);
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindow/Icons.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/options/Options.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
 #include <QCloseEvent>
@@ -114,6 +115,7 @@ frmMisc::frmMisc(QWidget* owner) : QDialog(owner) {
     setObjectName("frmMisc");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle("frmMisc");
+    setFont(platform::mapFont("Tahoma", 8.25));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, colour(0xDEEDEF));
@@ -158,8 +160,7 @@ void frmMisc::buildPanels() {
     }
     m_lblMetronome = new QLabel("1", p1);
     m_lblMetronome->setObjectName("lblMetronome");
-    QFont big("Tahoma", 30, QFont::Bold);
-    m_lblMetronome->setFont(big);
+    m_lblMetronome->setFont(platform::mapFont("Tahoma", 30, true));
     m_lblMetronome->move(32, 40);
     m_lblMetronome->adjustSize();
     m_lblMetronome->hide();

@@ -26,6 +26,10 @@ void SendControlChange(int16_t channel, int16_t controller, int16_t value) {
 
 void ProgramChange(int16_t channel, int16_t bank, int16_t program) {
     SendControlChange(channel, 0, bank);
+    // A program past what packs (a file may hold up to 255) cannot be sent; the notes that
+    // follow still sound, on the channel's program.
+    if (program < -128 || program > 127)
+        return;
     send(0xC0, channel, program, 0);
 }
 

@@ -113,9 +113,14 @@ void Sequencer::PlayFromCursor() {
         }
     } catch (...) {
         m_state.FastForward = 0;
+        m_followSkipped = false;
         throw;
     }
     m_state.FastForward = 0;
+    if (m_followSkipped) {
+        m_followSkipped = false;
+        followRedraw();
+    }
     if (!reached) {
         StopTab();
         m_view.showError(QString::fromLatin1(kUnreachableText), QString::fromLatin1(kUnreachableTitle));

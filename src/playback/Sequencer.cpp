@@ -332,6 +332,12 @@ void Sequencer::followRedraw() {
     }
     int16_t spacing = 0;
     step([&] { spacing = followSpacing(song(), m_panelWidth, t, bar); });
+    // The silent stepping of "Play from here" draws only the bar it stops on, once, at its end.
+    if (m_state.FastForward == kTrue) {
+        step([&] { fm::barAt(t, bar).ChordSpacing = spacing; });
+        m_followSkipped = true;
+        return;
+    }
     const bool exists = t >= 0 && size_t(t) < song().Tracks.size() && bar >= 0 &&
                         size_t(bar) < song().Tracks[size_t(t)].Bars.size();
     post([this, t, bar, spacing, exists] {

@@ -132,6 +132,7 @@ private:
     PlayState m_state;
     // Set by StopTab: the rest of the tick that stopped starts no chord.
     bool m_stoppedInTick = false;
+    bool m_followSkipped = false;  // the silent stepping passed a bar without drawing it
 
     TabFile m_song;
     bool m_hasSong = false;

@@ -61,7 +61,7 @@ void DrawChordText(const QString& text, DrawingSurface& target, int x, int y) {
     target.CurrentX = x;
     target.CurrentY = y;
     target.ForeColor = kGreen;
-    target.Print(text);
+    target.Print(visibleText(text, target, x));
     target.ForeColor = kBlack;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/fonts/Fonts.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -109,9 +108,11 @@ int PainterSurface::drawText(int x, int y, const QString& text) {
         m_font.bold = FontBold;
         m_font.underline = FontUnderline;
         m_font.font = currentFont();
-        const QFontMetrics fm(m_font.font, m_painter->device());
-        m_font.ascent = fm.ascent();
-        m_font.height = fm.height();
+        // Rows are laid out for Windows text: the top of a line lies the face's Windows ascent
+        // above the baseline, whatever ascent Qt would pick.
+        const double pixelsPerEm = m_font.font.pointSizeF() * m_painter->device()->logicalDpiY() / 72.0;
+        m_font.ascent = platform::windowsAscentPixels(m_font.font, pixelsPerEm);
+        m_font.height = platform::windowsLineHeightPixels(m_font.font, pixelsPerEm);
         m_painter->setFont(m_font.font);
     }
     m_painter->setPen(toQColor(ForeColor));

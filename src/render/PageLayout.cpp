@@ -119,12 +119,16 @@ void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int&
         target.FontSize = 9;
         target.FontBold = true;
         target.FontName = QStringLiteral("Trebuchet MS");
-        target.Print(Document.Title + QStringLiteral(" (") + Document.Artist + QStringLiteral(")"));
+        const qsizetype room = textRoom(target, target.CurrentX);
+        target.Print(visibleText(Document.Title.left(room) + QStringLiteral(" (") +
+                                     Document.Artist.left(room) + QStringLiteral(")"),
+                                 target, target.CurrentX));
         target.FontSize = 9;
         target.CurrentY = 20;
         target.CurrentX = 8;
         target.FontBold = false;
-        target.Print(QStringLiteral("Transcribed by: ") + Document.Author);
+        target.Print(visibleText(QStringLiteral("Transcribed by: ") + Document.Author.left(room), target,
+                                 target.CurrentX));
         const QDate today = view.Today.isValid() ? view.Today : QDate::currentDate();
         const QString date = QLocale().toString(today, QLocale::ShortFormat);
         target.CurrentY = 4;

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace scaleprint {
 
 namespace {
@@ -29,14 +31,17 @@ void PrinterScaleSurface::Circle(int x, int y, int r, uint32_t colour) {
     QPainter* p = painter();
     p->save();
     p->scale(m_sx, m_sy);
-    p->setPen(QPen(QColor(vb::red(colour), vb::green(colour), vb::blue(colour)), 0));
+    // One unit wide like the lines, not one device dot.
+    p->setPen(QPen(QColor(vb::red(colour), vb::green(colour), vb::blue(colour)), 1.0));
     p->setBrush(Qt::NoBrush);
     p->drawEllipse(QPoint(x, y), r, r);
     p->restore();
 }
 
 void PrinterScaleSurface::ScaleModePixels() {
-    const double perPixel = m_deviceDpi / kPrinterDpi;
+    const double inches = printableWidthInches();
+    const double dpi = inches > 0 ? std::max(kPrinterDpi, kWidestPage / inches) : kPrinterDpi;
+    const double perPixel = m_deviceDpi / dpi;
     setUnitScale(perPixel, perPixel);
 }
 

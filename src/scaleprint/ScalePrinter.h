@@ -26,8 +26,11 @@ public:
     using platform::printer::PrinterSurface::pdfFile;
     using platform::printer::PrinterSurface::toPdf;
 
-    // The pages were laid out for a printer pixel of 1/600 inch, whatever the device's own.
-    static constexpr double kPrinterDpi = 600.0;
+    // The pages were laid out for a printer pixel of 1/300 inch, whatever the device's own: rows of
+    // 11-point numbers 80 pixels apart. Where the printable width is narrower than the widest page
+    // (the tablature staff ends at x 2800) the pixel shrinks until it fits.
+    static constexpr double kPrinterDpi = 300.0;
+    static constexpr double kWidestPage = 2840.0;
 
 private:
     double m_deviceDpi = 96.0;

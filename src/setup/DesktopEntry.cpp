@@ -42,6 +42,16 @@ QString execArgument(const QString& arg) {
     return entryValue(quoted);
 }
 
+QString execProgram(const QString& programPath) {
+    const QString program = execArgument(programPath);
+    if (program.isEmpty() || !programPath.contains(u'%'))
+        return program;
+    // env would take a word holding '=' for a variable to set.
+    if (programPath.contains(u'='))
+        return {};
+    return QStringLiteral("env ") + program;
+}
+
 void writeDesktopEntry(const QString& path, const std::vector<std::pair<QString, QString>>& keys) {
     QByteArray text = "[Desktop Entry]\n";
     for (const auto& [key, value] : keys)

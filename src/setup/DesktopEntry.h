@@ -18,6 +18,10 @@ struct DesktopEntryError : std::runtime_error {
 // One argument of an Exec line, always quoted; "" when the text holds a control character,
 // which no desktop entry can carry safely.
 QString execArgument(const QString& arg);
+// The program word of an Exec line. GLib refuses an entry whose first word names no program as
+// it stands, before "%%" becomes "%", so a path holding '%' is started through env; "" when the
+// path cannot be carried.
+QString execProgram(const QString& programPath);
 // A string value of a desktop entry; "" when the text holds a control character.
 QString entryValue(const QString& text);
 bool hasControlCharacter(const QString& text);

@@ -18,5 +18,8 @@ void setInstallerFolder(const QString& folder);  // "" restores the program's ow
 // The installed program's file name (the Windows build's "kz350.exe").
 inline constexpr const char* kProgramFile = "kz350";
 inline constexpr const char* kProgramFolder = "Plectrona 3.5";
+// The program's icon: the payload's "plectrona.svg", installed into the user's icon theme under
+// this name, which the shortcuts, the menu entry and the kz4 type name.
+inline constexpr const char* kIconName = "plectrona";
 
 }  // namespace setup

@@ -71,6 +71,7 @@ void frmMain::RunInstallation() {
     const QString packed = include + u'/' + program;
     copyFile(inChosen, QFileInfo(packed).isFile() ? packed : payload + u'/' + program, InstallFolder,
              program);
+    step([&] { InstallProgramIcon(include + u'/' + QLatin1String(kIconName) + QStringLiteral(".svg")); });
     SetProgress(25, QStringLiteral("Installing Program Files"));
 
     const auto& components = componentFiles();
@@ -101,7 +102,7 @@ void frmMain::RunInstallation() {
         }
         platform::MsgBox(
             QStringLiteral("System files have been backed up to ") + InstallFolder +
-                QStringLiteral("/Backed Up System Files. If you recieve program errors, copy these "
+                QStringLiteral("/Backed up System Files. If you recieve program errors, copy these "
                                "files back to your system folder and choose 'yes' when asked to "
                                "overwrite. Installation will now continue."),
             platform::vbOKOnly | platform::vbInformation, QStringLiteral("Backup"));
@@ -124,13 +125,16 @@ void frmMain::RunInstallation() {
     }
 
     const QString installed = InstallFolder + u'/' + program;
-    if (ticked(2)) {
+    // Without the program the association and shortcuts would point at nothing, and the
+    // association would replace a working install's.
+    const bool programInPlace = QFileInfo(installed).isFile();
+    if (programInPlace && ticked(2)) {
         step([&] {
             CreateFileAssociation(QStringLiteral("kz4"), QStringLiteral("Plectrona 3.5 Music"), installed);
         });
         SetProgress(80, QStringLiteral("Creating File Association"));
     }
-    if (ticked(1)) {
+    if (programInPlace && ticked(1)) {
         SetProgress(85, QStringLiteral("Creating Shortcuts"));
         step([&] { CreateProgramShortcut(GetSpecialFolderPath(0, CSIDL_DESKTOP)); });
         step([&] { CreateProgramShortcut(GetSpecialFolderPath(0, CSIDL_STARTMENU)); });
@@ -138,7 +142,7 @@ void frmMain::RunInstallation() {
 
     cmdNext[3]->setEnabled(true);
     // Saying "successfully installed" over a folder that got no program would hide the failure.
-    if (!QFileInfo(installed).isFile()) {
+    if (!programInPlace) {
         installationFailed();
         return;
     }

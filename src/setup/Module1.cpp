@@ -2,6 +2,7 @@
 
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"
+#include "setup/InstallFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ void CreateProgramShortcut(const QString& folder) {
         throw DesktopEntryError("no folder for the shortcut");
     const QString program = InstallFolder + u'/' + QLatin1String(kProgramFile);
     const QString shortcut = folder + u'/' + QLatin1String(kProgramFolder) + QStringLiteral(".desktop");
-    const QString exec = execArgument(program);
+    const QString exec = execProgram(program);
     const QString workingFolder = entryValue(InstallFolder);
     if (exec.isEmpty() || workingFolder.isEmpty())
         throw DesktopEntryError("the program's path cannot stand in a desktop entry");
@@ -53,8 +54,20 @@ void CreateProgramShortcut(const QString& folder) {
                                     {QStringLiteral("Comment"), QString()},
                                     {QStringLiteral("Exec"), exec},
                                     {QStringLiteral("Path"), workingFolder},
+                                    {QStringLiteral("Icon"), QLatin1String(kIconName)},
                                     {QStringLiteral("Terminal"), QStringLiteral("false")},
+                                    {QStringLiteral("Categories"), QStringLiteral("AudioVideo;Audio;Music;")},
                                 });
+}
+
+bool InstallProgramIcon(const QString& source) {
+    const QString data = userDataHome();
+    const QString folder = data + QStringLiteral("/icons/hicolor/scalable/apps");
+    if (!QFileInfo(source).isFile() || !QDir().mkpath(folder))
+        return false;
+    WriteGuard inData;
+    inData.allow(data);
+    return copyFile(inData, source, folder, QLatin1String(kIconName) + QStringLiteral(".svg"));
 }
 
 }  // namespace setup

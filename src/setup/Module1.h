@@ -20,4 +20,8 @@ QString GetSpecialFolderPath(std::uintptr_t ownerWindow, int folderNumber);
 // against the file-system root.
 void CreateProgramShortcut(const QString& folder);
 
+// Copies the program's SVG icon into the user's icon theme ($XDG_DATA_HOME/icons/hicolor) as
+// kIconName. False when the source is missing or the copy fails.
+bool InstallProgramIcon(const QString& source);
+
 }  // namespace setup

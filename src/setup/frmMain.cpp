@@ -49,6 +49,7 @@ const char* const kTerms =
 QLabel* textLabel(QWidget* parent, const QString& text, const QRect& r, const QFont& font) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(r);
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);

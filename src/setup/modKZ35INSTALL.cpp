@@ -1,6 +1,7 @@
 #include "setup/modKZ35INSTALL.h"
 
 #include "setup/DesktopEntry.h"
+#include "setup/Globals.h"
 
 #include "platform/shell/Shell.h"
 
@@ -31,6 +32,8 @@ void writeMimePackage(const QString& folder, const QString& mimeType, const QStr
     xml.writeStartElement(QStringLiteral("mime-type"));
     xml.writeAttribute(QStringLiteral("type"), mimeType);
     xml.writeTextElement(QStringLiteral("comment"), comment);
+    xml.writeEmptyElement(QStringLiteral("icon"));
+    xml.writeAttribute(QStringLiteral("name"), QLatin1String(kIconName));
     xml.writeStartElement(QStringLiteral("magic"));
     xml.writeAttribute(QStringLiteral("priority"), QStringLiteral("50"));
     xml.writeEmptyElement(QStringLiteral("match"));
@@ -62,7 +65,7 @@ QString applicationName(const QString& programPath) {
 }
 
 QString openCommand(const QString& programPath) {
-    const QString program = execArgument(programPath);
+    const QString program = execProgram(programPath);
     return program.isEmpty() ? QString() : program + QStringLiteral(" %f");
 }
 
@@ -91,6 +94,7 @@ void CreateFileAssociation(const QString& extension, const QString& typeName, co
                                   {QStringLiteral("Name"), name},
                                   {QStringLiteral("Exec"), command},
                                   {QStringLiteral("MimeType"), mimeType + u';'},
+                                  {QStringLiteral("Icon"), QLatin1String(kIconName)},
                                   {QStringLiteral("NoDisplay"), QStringLiteral("true")},
                                   {QStringLiteral("Terminal"), QStringLiteral("false")},
                               });

@@ -285,17 +285,16 @@ TEST(Kz4File, SaveReplacesOnlyWhenComplete) {
     EXPECT_NE(document::saveTabFileToPath(path, broken), QString());
     EXPECT_TRUE(document::readTabFileFromPath(path).ok());
 
-    // So does a folder that refuses the temporary file.
+    // A folder that refuses the temporary file still lets the writable file be saved, in place.
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     doc.Title = QStringLiteral("changed");
     const QString error = document::saveTabFileToPath(path, doc);
     QFile::setPermissions(dir.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!error.isEmpty()) {  // root may write anyway
-        r = document::readTabFileFromPath(path);
-        ASSERT_TRUE(r.ok());
-        EXPECT_EQ(r.file.Title, QStringLiteral("Untitled"));
-    }
+    EXPECT_EQ(error, QString());
+    r = document::readTabFileFromPath(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.file.Title, QStringLiteral("changed"));
 
     EXPECT_NE(document::saveTabFileToPath(dir.filePath(QStringLiteral("missing/x.kz4")), doc), QString());
 }
@@ -322,6 +321,74 @@ TEST(Kz4File, OpenFromPathFailures) {
         if (c.status == ReadStatus::ReadFailure) {
             EXPECT_FALSE(r.signatureRead);
         }
+    }
+}
+
+// A file is read a block at a time: a line may end on either side of a block's edge, or be
+// longer than a block, and read exactly as from memory.
+TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
+    const size_t block = document::kFileBlockBytes;
+    const size_t signature = document::kSignature.size() + 2;
+    struct Row {
+        const char* name;
+        size_t length;  // of the second line
+        const char* ending;
+        bool truncated;  // the file ends after the second line
+    } rows[] = {
+        {"CrLfEndsTheBlock", block - signature - 2, "\r\n", false},
+        {"CrEndsTheBlockLfBeginsTheNext", block - signature - 1, "\r\n", false},
+        {"LoneCrEndsTheBlock", block - signature - 1, "\r", false},
+        {"LineFillsTheBlock", block - signature, "\r\n", false},
+        {"LineLongerThanTwoBlocks", 2 * block + block / 2, "\r\n", false},
+        {"FileEndsAtTheBlockEdge", block - signature - 2, "\r\n", true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.kz4"));
+    for (const Row& r : rows) {
+        auto lines = newFileLines();
+        std::string bytes = lines[0] + "\r\n" + std::string(r.length, 'x') + r.ending;
+        if (!r.truncated)
+            bytes += join(std::vector<std::string>(lines.begin() + 2, lines.end()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+        f.close();
+        const auto fromMemory = document::readTabFile(std::string_view(bytes));
+        const auto fromFile = document::readTabFileFromPath(path);
+        EXPECT_EQ(fromFile.status, r.truncated ? ReadStatus::ReadFailure : ReadStatus::Ok) << r.name;
+        EXPECT_EQ(fromFile.status, fromMemory.status) << r.name;
+        EXPECT_EQ(fromFile.line, fromMemory.line) << r.name;
+        EXPECT_TRUE(fromFile.file.sameContent(fromMemory.file)) << r.name;
+        if (!r.truncated) {
+            EXPECT_EQ(size_t(fromFile.file.ExtraInfo.size()), r.length) << r.name;
+            EXPECT_EQ(fromFile.file.Album, QString()) << r.name;
+        }
+    }
+}
+
+// The writer too works a block at a time: texts longer than a block, a character beyond 16
+// bits on a piece's edge, and line ends inside them are written as for a short text.
+TEST(Kz4File, LongTextsAreWrittenWhole) {
+    const qsizetype half = qsizetype(document::kFileBlockBytes / 2);
+    struct Row {
+        QString title;
+        QByteArray line;
+    } rows[] = {
+        {QString(half - 1, u'a') + QString::fromUtf8("\U0001F3B8b\r\nc"),
+         QByteArray(half - 1, 'a') + "?b  c"},
+        {QString(3 * half * 2 + 7, QChar(0xe9)), QByteArray(3 * half * 2 + 7, '\xe9')},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.kz4"));
+    for (const Row& r : rows) {
+        TabFile doc = newDocument();
+        doc.Title = r.title;
+        const QByteArray bytes = document::writeTabFile(doc);
+        ASSERT_EQ(bytes.split('\n').value(9), r.line + '\r');
+        ASSERT_EQ(document::saveTabFileToPath(path, doc), QString());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
     }
 }
 

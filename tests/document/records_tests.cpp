@@ -75,3 +75,26 @@ TEST(Records, NoteOutsideSevenStringsIsTheRangeFailure) {
     EXPECT_THROW(c.note(8), vb::RangeError);
     EXPECT_NO_THROW(c.note(7));
 }
+
+// A note's texts are held compactly but compare and read as the QString they hold.
+TEST(Records, NoteTextsCompareAsTheirText) {
+    Note n;
+    n.Fret = QString(QStringLiteral("5")).left(0);  // an empty text is the same as none
+    EXPECT_TRUE(n.Fret.isEmpty());
+    EXPECT_EQ(n, Note{});
+    EXPECT_EQ(n.Fret, QString());
+
+    n.Fret = QStringLiteral("D7");
+    Note other{QStringLiteral("D") + QString::number(7), 0, {}};  // same text, held apart
+    EXPECT_EQ(n, other);
+    EXPECT_TRUE(n.Fret == "D7" && n.Fret == u"D7" && n.Fret == QLatin1String("D7") &&
+                QStringLiteral("D7") == n.Fret);
+    EXPECT_TRUE(n.Fret != "d7" && n.Fret != QString() && n.Fret != other.Technique);
+    EXPECT_EQ(n.Fret.compare(QLatin1String("d7"), Qt::CaseInsensitive), 0);
+    const QString& read = n.Fret;
+    EXPECT_EQ(read.size(), 2);
+
+    other.Fret = n.Fret;
+    n.Fret = QStringLiteral("X");
+    EXPECT_EQ(other.Fret, "D7");
+}

@@ -172,9 +172,10 @@ TEST_F(EditorTest, CopyPasteAcrossTracksGivesIndependentBars) {
     trigger("mnuEditPasteB4");
     key(Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(Document.Tracks[1].Bars.size(), 4u);
-    EXPECT_TRUE(bar(1, 1).sameContent(copied));
-    EXPECT_TRUE(bar(2, 1).sameContent(copied));
-    EXPECT_EQ(chord(1, 1, 1).Notes[6].Fret, "4");
+    Bar pasted = copied;
+    pasted.Chords[1].Notes[6] = Note{};  // the four-string track has no string 7
+    EXPECT_TRUE(bar(1, 1).sameContent(pasted));
+    EXPECT_TRUE(bar(2, 1).sameContent(pasted));
     EXPECT_EQ(view().CurrentBar, 1);
     EXPECT_EQ(view().CurrentStrum, 0);
 
@@ -182,6 +183,27 @@ TEST_F(EditorTest, CopyPasteAcrossTracksGivesIndependentBars) {
     chord(2, 0, 0).Notes[0].Fret = "12";
     EXPECT_EQ(chord(2, 0, 1).Notes[0].Fret, "");
     EXPECT_TRUE(win->editor().clipboardBar().sameContent(copied));
+}
+
+TEST_F(EditorTest, PasteSkipsStringsTheTrackLacks) {
+    for (int string = 1; string <= 7; ++string)
+        chord(0, 0).Notes[size_t(string - 1)] = Note{QString::number(string), 2, "8"};
+    placeCursor(0, 0);
+    key(Qt::Key_C, Qt::ControlModifier);
+    const struct {
+        int32_t stringsCode;
+        int strings;  // the track has strings 1 to this
+    } rows[] = {{0, 6}, {1, 4}, {2, 5}, {3, 7}};
+    for (const auto& row : rows) {
+        Document.Tracks[0].StringsCode = row.stringsCode;
+        placeCursor(0, 0);
+        trigger("mnuEditPasteB4");
+        for (int string = 1; string <= 7; ++string) {
+            const Note& n = chord(0, 0).Notes[size_t(string - 1)];
+            const Note expected = string <= row.strings ? Note{QString::number(string), 2, "8"} : Note{};
+            EXPECT_EQ(n, expected) << "code " << row.stringsCode << " string " << string;
+        }
+    }
 }
 
 TEST_F(EditorTest, CutThenPasteGivesTheTrackBack) {

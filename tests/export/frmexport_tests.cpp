@@ -4,7 +4,10 @@
 #include "platform/dialogs/RecordingDialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,7 +43,9 @@ protected:
             out << s.title + ": " + s.prompt;
         return out;
     }
-    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString path(const char *name) const {
+        return dir.filePath(QString::fromLatin1(name));
+    }
 
     RecordingDialogs boxes;
     QTemporaryDir dir;
@@ -228,14 +233,120 @@ TEST_F(ExportDialogTest, MidiExportWritesSongAndReports) {
     EXPECT_TRUE(exporttest::readAll(path("song.mid")).startsWith("MThd"));
 }
 
-TEST_F(ExportDialogTest, MidiWriteFailureKeepsDialogUsable) {
+TEST_F(ExportDialogTest, FailedMidiExportSaysSoAndKeepsDialogUsable) {
+    QDir(dir.path()).mkdir("folder.mid");
     dlg->ExportType_Click(2);
-    boxes.answerFile(path("no/such/song.mid"));
+    for (const char *target : {"no/such/song.mid", "folder.mid"}) {
+        boxes.clear();
+        boxes.answerFile(path(target));
+        dlg->Command3_Click();
+        boxes.answerMsgBox(platform::vbOK);
+        dlg->Command1_Click();
+        EXPECT_EQ(messages(), QStringList{"Error: The exportation failed! If the problem persists, please "
+                                          "contact Tech Support."})
+            << target;
+        EXPECT_EQ(dlg->Label3->text(), "") << target;
+        EXPECT_TRUE(dlg->isEnabled());
+        EXPECT_EQ(closedWith, -1);
+    }
+    EXPECT_TRUE(QFileInfo(path("folder.mid")).isDir());
+}
+
+TEST_F(ExportDialogTest, MidiExportRefusesSpeedBelowOne) {
+    dlg->ExportType_Click(2);
+    boxes.answerFile(path("song.mid"));
     dlg->Command3_Click();
-    dlg->Command1_Click();
-    EXPECT_TRUE(messages().isEmpty());
+    for (int16_t speed : {0, -10}) {
+        boxes.clear();
+        Document.Speed = speed;
+        boxes.answerMsgBox(platform::vbOK);
+        dlg->Command1_Click();
+        EXPECT_EQ(messages(),
+                  QStringList{"Error: Playback speed must be a numeric value between 1 and 999 SFNPS."});
+        EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::MsgBox)[0].icon(), platform::vbCritical);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("song.mid")));
     EXPECT_TRUE(dlg->isEnabled());
     EXPECT_EQ(closedWith, -1);
+}
+
+// Each save dialog asks before it replaces a file, on the name that would be written.
+TEST_F(ExportDialogTest, AsksBeforeReplacingAFile) {
+    struct Row {
+        int format;
+        const char *chosen;
+        const char *written;
+    } rows[] = {{0, "song.kz4", "song.kz4"},
+                {1, "page.htm", "page.htm"},
+                {2, "song.mid", "song.mid"},
+                {3, "song", "song.pdf"}};
+    for (const Row &r : rows) {
+        for (int answer : {platform::vbNo, platform::vbYes}) {
+            ASSERT_TRUE(exporttest::writeAll(path(r.written), "mine"));
+            boxes.clear();
+            closedWith = -1;
+            dlg = std::make_unique<frmExport>(nullptr, 0, QString());
+            QObject::connect(dlg.get(), &QDialog::finished, [this](int c) { closedWith = c; });
+            dlg->ExportType_Click(r.format);
+            boxes.answerFile(path(r.chosen));
+            boxes.answerMsgBox(answer);
+            if (answer == platform::vbYes)
+                boxes.answerMsgBox(platform::vbOK);
+            if (r.format == 2) {
+                // The MIDI file is chosen before OK: No there leaves no file chosen.
+                dlg->Command3_Click();
+                if (answer == platform::vbYes)
+                    dlg->Command1_Click();
+                else
+                    EXPECT_EQ(dlg->lblMidiFileName->text(), frmExport::kNoMidiFile);
+            } else {
+                dlg->Command1_Click();
+            }
+            const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+            ASSERT_FALSE(shown.empty()) << r.chosen;
+            EXPECT_EQ(shown[0].prompt, QDir::toNativeSeparators(path(r.written)) +
+                                           " already exists.\nDo you want to replace it?");
+            EXPECT_EQ(shown[0].buttons(), platform::vbYesNo);
+            const bool kept = exporttest::readAll(path(r.written)) == "mine";
+            EXPECT_EQ(kept, answer == platform::vbNo) << r.chosen;
+            EXPECT_EQ(closedWith, answer == platform::vbNo ? -1 : int(QDialog::Accepted)) << r.chosen;
+        }
+    }
+    // A file that is not there is written without a question.
+    boxes.clear();
+    dlg->ExportType_Click(0);
+    boxes.answerFile(path("new.txt"));
+    boxes.answerMsgBox(platform::vbOK);
+    dlg->Command1_Click();
+    EXPECT_EQ(messages(), QStringList{"Done: The exportation was completed successfully!"});
+}
+
+// The export holds the thread; painting its label on every bar would cost many times the export.
+TEST_F(ExportDialogTest, MidiProgressIsPaintedAtASteadyRateNotPerBar) {
+    exporttest::freshDocument(600);
+    Document.Tracks.assign(4, Document.Tracks[0]);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    dlg->show();
+    dlg->ExportType_Click(2);
+    QCoreApplication::processEvents();
+    dlg->Label3->installEventFilter(&counter);
+    boxes.answerFile(path("song.mid"));
+    dlg->Command3_Click();
+    boxes.answerMsgBox(platform::vbOK);
+    QElapsedTimer clock;
+    clock.start();
+    dlg->Command1_Click();
+    const qint64 ms = clock.elapsed();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, 2 + ms / 50) << ms << " ms";
+    EXPECT_EQ(dlg->Label3->text(), "Exporting bar 599 from track 3...");
+    EXPECT_EQ(messages(), QStringList{"Done: File exported successfully!"});
 }
 
 } // namespace

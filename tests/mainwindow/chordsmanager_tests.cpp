@@ -1,13 +1,18 @@
 #include "PanelsFixture.h"
 
 #include "mainwindow/panels/ChordsManager.h"
+#include "platform/printer/PrinterSurface.h"
 #include "render/DrawingSurface.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -259,6 +264,46 @@ TEST_F(ChordsManagerTest, PrintThisChordDrawsTheDiagramOrReportsTheFailure) {
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].title, "Printing Error");
     EXPECT_EQ(dialogs.shown()[0].icon(), platform::vbCritical);
+}
+
+// On paper the whole diagram page lies inside the printable width, the credit line's date too.
+TEST_F(ChordsManagerTest, PrintedDiagramFitsThePaper) {
+    choose("C", "Maj");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("chord.pdf");
+    cm->printerFactory = [&pdf] { return std::make_unique<platform::printer::PrinterSurface>(pdf); };
+    dialogs.answerMsgBox(platform::vbOK);  // where the file went
+    cm->lblChordOptions_Click(1);
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString words = QString::fromUtf8(p.readAllStandardOutput());
+    const double pageWidth =
+        QRegularExpression("<page width=\"([0-9.]+)\"").match(words).captured(1).toDouble();
+    ASSERT_GT(pageWidth, 0);
+    const QString year = QString::number(QDate::currentDate().year());
+    bool dated = false;
+    const QRegularExpression word("xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)<");
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const auto m = it.next();
+        // The margin the printer keeps on the right, about a quarter inch.
+        EXPECT_LT(m.captured(1).toDouble(), pageWidth - 12) << m.captured(2).toStdString();
+        dated = dated || m.captured(2).contains(year.right(2));
+    }
+    EXPECT_TRUE(dated) << words.toStdString();
+}
+
+// The small tab picture's six lines all lie inside it, the first on its top row.
+TEST_F(ChordsManagerTest, TabPictureKeepsItsLinesInside) {
+    QLabel* picture = cm->Image3;
+    ASSERT_NE(picture, nullptr);
+    const QImage img = picture->pixmap().toImage();
+    ASSERT_EQ(img.size(), QSize(72, 51));
+    std::vector<int> lines;
+    for (int y = 0; y < img.height(); ++y)
+        if (qAlpha(img.pixel(img.width() - 1, y)) > 0)
+            lines.push_back(y);
+    EXPECT_EQ(lines, (std::vector<int>{0, 10, 20, 30, 40, 50}));
 }
 
 TEST_F(ChordsManagerTest, ChoosingATypeSoundsItOnlyWhenAsked) {

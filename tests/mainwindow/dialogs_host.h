@@ -32,7 +32,7 @@ struct TestHost : dialogs::DialogHost {
         CloseMIDIOut();
         MIDIDeviceList& list = frmOptions::instance(*this).deviceList();
         FillMIDIDeviceList(list);
-        OpenMIDIOut(static_cast<int16_t>(list.ItemData(MIDIDeviceIndex)));
+        dialogs::OpenChosenMIDIDevice(list);
         ProgramChange(0, BankSelectValue, 24);
     }
     void FormatDisplay(uint32_t back, uint32_t colour, int16_t shape) override {

@@ -300,37 +300,40 @@ TEST_F(OptionsDialog, SetCheckAndSetFromCheckLeaveOtherValuesAlone) {
 }
 
 TEST_F(OptionsDialog, ADeviceThatIsGoneStillLetsTheUserChooseAnother) {
-    // At start-up the stored entry is past the list: no device, but the dialog is there.
+    // At start-up the stored entry is past the list: the synthesizer opens instead and is stored.
     store("OPTC", "7");
     store("OPT5", "False");
     options::LoadOptions();
-    EXPECT_THROW(host.loadMIDI(), vb::RangeError);
+    host.loadMIDI();
     ASSERT_TRUE(frmOptions::isLoaded());
+    EXPECT_EQ(rec.calls.filter(QRegularExpression("^open ")).last(), "open -1");
+    EXPECT_EQ(MIDIDeviceIndex, 0);
+    EXPECT_EQ(stored("OPTC"), "0");
     host.whileShown = [](QDialog& d) {
         auto& f = static_cast<frmOptions&>(d);
         EXPECT_FALSE(f.Check5->isChecked());
-        EXPECT_EQ(f.selectedDevice(), -1);
         f.lstDevices->setCurrentRow(2);
         d.close();
     };
     frmOptions::Show(host);
     EXPECT_EQ(stored("OPTC"), "2");
 
-    // A port unplugged while the program runs: the next load cannot open entry 2, yet the dialog opens
-    // with its boxes filled and no entry selected.
+    // A port unplugged while the program runs: the next load falls back to the synthesizer too, and
+    // the dialog opens with its boxes filled and that entry selected.
     rec.deviceNames = {"Port A"};
     rec.clearRecord();
     host.whileShown = [](QDialog& d) {
         auto& f = static_cast<frmOptions&>(d);
         EXPECT_FALSE(f.Check5->isChecked());
         EXPECT_EQ(f.lstDevices->count(), 2);
-        EXPECT_EQ(f.selectedDevice(), -1);
+        EXPECT_EQ(f.selectedDevice(), 0);
         f.lstDevices->setCurrentRow(1);
         d.close();
     };
     frmOptions::Show(host);
     EXPECT_EQ(host.calls.filter("show ").size(), 2);
-    EXPECT_EQ(rec.calls.filter(QRegularExpression("^open ")), QStringList({"open 0"}));
+    EXPECT_EQ(rec.calls.filter(QRegularExpression("^open ")),
+              QStringList({"open -1", "open -1", "open -1", "open 0"}));
     EXPECT_EQ(stored("OPTC"), "1");
 }
 

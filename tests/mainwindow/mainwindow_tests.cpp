@@ -4,24 +4,31 @@
 #include "mainwindow/Forms.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
+#include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/midi/MidiFactory.h"
+#include "platform/midi/fluidsynth/FluidSynthOut.h"
+#include "platform/midi/recording/RecordingMidi.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
 #include "platform/vb/Vb.h"
+#include "playback/MIDI_OUT.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,6 +36,7 @@
 #include <memory>
 
 using platform::RecordingDialogs;
+namespace pm = platform::midi;
 
 namespace {
 
@@ -130,43 +138,215 @@ TEST_F(MainWindowTest, StartUpWithCommandLineOpensFileWithoutSplashOrProperties)
     EXPECT_EQ(shell.opened[1].toString(), options::kUpdatePage);
 }
 
-TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedShowBadFormatAndStartANewDocument) {
+TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument) {
     const QString truncated = writeFile("cut.kz4", twoTrackSong().left(300));
-    const QString cases[] = {"\"", dir.filePath("missing.kz4"), "\"" + dir.filePath("cut.kz4") + "\" more",
-                             truncated};
-    for (const QString& commandLine : cases) {
+    const QString missing = dir.filePath("missing.kz4");
+    const QString folder = dir.filePath("folder.kz4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString undecodable = dir.filePath(QString("caf") + QChar::ReplacementCharacter + ".kz4");
+    struct Row {
+        QString commandLine;
+        QString title;
+        QString prompt;  // the text, followed by the path when one is named
+        QString named;
+    };
+    const QString notFound = mainwindow::kFileNotFoundText;
+    const Row rows[] = {
+        {"\"", "Bad Format", mainwindow::kBadFormatText},
+        {truncated, "Bad Format", mainwindow::kBadFormatText},
+        {writeFile("empty.kz4", ""), "Bad Format", mainwindow::kBadFormatText},
+        {missing, "Error", notFound, missing},
+        {"\"" + truncated + "\" more", "Error", notFound, truncated + "\" mor"},
+        {undecodable, "Error", mainwindow::kUndecodableNameText, undecodable},
+        {folder, "Error", mainwindow::kCannotReadText, folder},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.commandLine.toStdString();
         dialogs.clear();
         dialogs.answerMsgBox(platform::vbOK);
         Document.Title = "old";
         Document.Tracks.clear();
-        QString cl = commandLine;
+        QString cl = row.commandLine;
         win->OpenCommandLineFile(cl);
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
-        ASSERT_EQ(boxes.size(), 1u) << commandLine.toStdString();
-        EXPECT_EQ(boxes[0].title, "Bad Format");
-        EXPECT_EQ(boxes[0].prompt, mainwindow::kBadFormatText);
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        EXPECT_EQ(boxes[0].title, row.title) << name;
+        EXPECT_TRUE(boxes[0].prompt.startsWith(row.prompt)) << name << ": " << boxes[0].prompt.toStdString();
+        EXPECT_TRUE(boxes[0].prompt.endsWith(row.named)) << name;
         EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
-        EXPECT_EQ(Document.Title, "Untitled") << commandLine.toStdString();
+        EXPECT_EQ(Document.Title, "Untitled") << name;
         ASSERT_EQ(Document.Tracks.size(), 1u);
         EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+        EXPECT_TRUE(win->fileDialog().FileName.isEmpty()) << name;
         EXPECT_FALSE(frmMisc::isLoaded());
     }
 }
 
-TEST_F(MainWindowTest, OpenOfBadSignatureKeepsTheDocument) {
-    const QString path = writeFile("old.kz4", "Plectrona 3.0\r\n 1 \r\n");
-    FileManipulation::ResetDocument();
-    Document.Title = "Mine";
-    dialogs.answerMsgBox(platform::vbNo);  // the save prompt
-    dialogs.answerFile(path);
+struct ProgramEnded {};
+
+TEST_F(MainWindowTest, StartUpOpensTheStoredDeviceOrFallsBackToTheSynthesizer) {
+    struct Row {
+        const char* name;
+        bool synth;  // a SoundFont is installed: the synthesizer is listed first
+        QStringList ports;
+        const char* stored;  // OPTC
+        int openResult;      // of every open
+        bool check;          // MIDI Device Check
+        const char* opened;  // the last open
+        const char* storedAfter;
+        bool ends;
+    };
+    const Row rows[] = {
+        {"stored port", true, {"Port A", "Port B"}, "2", 0, true, "open 1", "2", false},
+        {"stored synthesizer", true, {"Port A"}, "0", 0, true, "open -1", "0", false},
+        {"position beyond the list", true, {"Port A"}, "3", 0, true, "open -1", "0", false},
+        {"position below the list", true, {}, "-4", 0, true, "open -1", "0", false},
+        {"beyond the list, no synthesizer listed",
+         false,
+         {"Port A", "Port B"},
+         "5",
+         0,
+         true,
+         "open 0",
+         "0",
+         false},
+        {"no audio driver opens", true, {}, "0", pm::MMSYSERR_NODRIVER, true, "open -1", "0", true},
+        {"no audio driver opens, check off",
+         true,
+         {},
+         "0",
+         pm::MMSYSERR_NODRIVER,
+         false,
+         "open -1",
+         "0",
+         false},
+    };
+    const QString song = writeFile("song.kz4", twoTrackSong());
+    pm::RecordingMidi& rec = pm::RecordingMidi::instance();
+    pm::setProvider(&rec);
+    MIDIOutHandle = 0;  // closed with the provider's change
+    QStringList boxes;
+    SetMIDIOutErrorBox([&boxes](const QString&, const QString& title) { boxes << title; });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        rec.reset();
+        if (!r.synth)
+            rec.mapperName.reset();
+        rec.deviceNames = r.ports;
+        rec.openResult = r.openResult;
+        boxes.clear();
+        int savePrompts = 0;
+        SetMIDIOutBeforeEnd([&savePrompts] {
+            ++savePrompts;
+            throw ProgramEnded{};  // in place of the end
+        });
+        platform::SaveSetting("KZ35", "OPTIONS", "OPTC", r.stored);
+        platform::SaveSetting("KZ35", "OPTIONS", "OPT3", r.check ? "True" : "False");
+        FileManipulation::ResetDocument();
+        auto w = std::make_unique<frmMain>();
+        bool ended = false;
+        try {
+            w->Form_Load(song);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+
+        const QStringList opens = rec.calls.filter(QRegularExpression("^open "));
+        ASSERT_FALSE(opens.isEmpty()) << rec.calls.join(", ").toStdString();
+        EXPECT_EQ(opens.last(), r.opened);
+        EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "OPTC", ""), r.storedAfter);
+        EXPECT_EQ(ended, r.ends);
+        EXPECT_EQ(boxes, r.ends ? QStringList{kSoundCardTitle} : QStringList{});
+        EXPECT_EQ(savePrompts, r.ends ? 1 : 0);
+        if (!r.ends) {
+            EXPECT_EQ(Document.Title, "Song");
+            EXPECT_TRUE(w->isVisible());
+        }
+
+        frmOptions::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseMIDIOut();
+    }
+    SetMIDIOutErrorBox({});
+    SetMIDIOutBeforeEnd({});
+    rec.reset();
+    pm::setProvider(nullptr);
+}
+
+// The built-in synthesizer rendering into a file, as device -1 and nothing else.
+class SynthOnly : public pm::DeviceProvider {
+public:
+    explicit SynthOnly(QString wav) : m_wav(std::move(wav)) {}
+    int count() override { return 0; }
+    int caps(int32_t id, pm::MIDIOUTCAPS& caps) override {
+        return id == -1 ? pm::FluidSynthDevice::caps(caps) : pm::MMSYSERR_BADDEVICEID;
+    }
+    int open(int32_t id, std::unique_ptr<pm::OutputPort>& port) override {
+        ++opens;
+        if (id != -1)
+            return pm::MMSYSERR_BADDEVICEID;
+        return pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), m_wav, {}});
+    }
+    int opens = 0;
+
+private:
+    QString m_wav;
+};
+
+TEST_F(MainWindowTest, StartUpAndAnOptionsRoundTripReadTheSoundFontOnce) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    SynthOnly synth(dir.filePath("out.wav"));
+    pm::setProvider(&synth);
+    MIDIOutHandle = 0;
+    const int before = pm::FluidSynthDevice::synthsCreated();
+    win->Form_Load(writeFile("song.kz4", twoTrackSong()));
+    for (int i = 0; i < 2; ++i) {
+        frmOptions::Show(*win);
+        frmOptions::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_GE(synth.opens, 7);
+    EXPECT_NE(MIDIOutHandle, 0);
+    EXPECT_EQ(pm::FluidSynthDevice::synthsCreated(), std::max(before, 1));
+    CloseMIDIOut();
+    pm::setProvider(nullptr);
+}
+
+TEST_F(MainWindowTest, RefusedOpenKeepsTheDocumentAndItsName) {
+    const QString mine = dir.filePath("mysong.kz4");
+    const QString refused[] = {writeFile("oldformat.kz3", "Plectrona 3.0\r\n 1 \r\n"),
+                               writeFile("empty.kz4", ""), dir.filePath("missing.kz4")};
+    for (const QString& path : refused) {
+        dialogs.clear();
+        FileManipulation::ResetDocument();
+        Document.Title = "Mine";
+        win->fileDialog().FileName = mine;
+        dialogs.answerMsgBox(platform::vbNo);  // the save prompt
+        dialogs.answerFile(path);
+        const bool wrongSignature = path.endsWith(".kz3");
+        if (wrongSignature)
+            dialogs.answerMsgBox(platform::vbOK);
+        win->mnuFileOPen_Click();
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), wrongSignature ? 2u : 1u) << path.toStdString();
+        if (wrongSignature) {
+            EXPECT_EQ(boxes[1].title, "Error");
+            EXPECT_EQ(boxes[1].prompt, mainwindow::kWrongSignatureText);
+        }
+        EXPECT_EQ(Document.Title, "Mine") << path.toStdString();
+        EXPECT_EQ(win->fileDialog().FileName, mine) << path.toStdString();
+    }
+
+    // Named on the command line, the refused file does not become the document's name either.
+    dialogs.clear();
+    win->fileDialog().FileName.clear();
     dialogs.answerMsgBox(platform::vbOK);
-    win->mnuFileOPen_Click();
-    const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].title, "Error");
-    EXPECT_EQ(boxes[1].prompt, mainwindow::kWrongSignatureText);
-    EXPECT_EQ(Document.Title, "Mine");
-    EXPECT_EQ(win->fileDialog().FileName, path);
+    QString cl = refused[0];
+    win->OpenCommandLineFile(cl);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].prompt, mainwindow::kWrongSignatureText);
+    EXPECT_TRUE(win->fileDialog().FileName.isEmpty());
 }
 
 TEST_F(MainWindowTest, OpenCancelledAtThePromptChangesNothing) {
@@ -204,8 +384,8 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
     struct Row {
         const char* name;
         int answer;
-        bool scriptSave;   // the save dialog is answered with a path
-        bool cancelSave;   // the save dialog is cancelled
+        bool scriptSave;  // the save dialog is answered with a path
+        bool cancelSave;  // the save dialog is cancelled
         bool ends;
     };
     const Row rows[] = {
@@ -262,13 +442,20 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
         const char* caption;
         const char* shortcut;
     };
-    const Row rows[] = {{"mnuFileNew", "&New", "Ctrl+N"},         {"mnuFileOPen", "&Open...", "Ctrl+O"},
-                        {"mnuFileSave", "&Save", "Ctrl+S"},       {"mnuFilePrint", "&Print", "Ctrl+P"},
-                        {"mnuFileExport", "&Export", "Ctrl+E"},   {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
-                        {"mnuFileImportMIDI", "&MIDI File", ""},  {"mnuFileProperties", "&Properties", "F2"},
-                        {"mnuFileExit", "&Exit", ""},             {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
-                        {"mnuViewRefresh", "&Refresh", ""},       {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
-                        {"mnuVersion", "&Check for updates", ""}, {"mnuHelpAbout", "&About", ""}};
+    const Row rows[] = {{"mnuFileNew", "&New", "Ctrl+N"},
+                        {"mnuFileOPen", "&Open...", "Ctrl+O"},
+                        {"mnuFileSave", "&Save", "Ctrl+S"},
+                        {"mnuFilePrint", "&Print", "Ctrl+P"},
+                        {"mnuFileExport", "&Export", "Ctrl+E"},
+                        {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
+                        {"mnuFileImportMIDI", "&MIDI File", ""},
+                        {"mnuFileProperties", "&Properties", "F2"},
+                        {"mnuFileExit", "&Exit", ""},
+                        {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
+                        {"mnuViewRefresh", "&Refresh", ""},
+                        {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
+                        {"mnuVersion", "&Check for updates", ""},
+                        {"mnuHelpAbout", "&About", ""}};
     for (const Row& r : rows) {
         QAction* a = win->action(r.name);
         ASSERT_NE(a, nullptr) << r.name;
@@ -290,8 +477,9 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsPlacesAndHoverMarker) {
-    const char* tips[16] = {"New", "Open",  "Save", "Print", "Options", "Play", "Play from here", "Stop Sound",
-                            "1",   "1/2",   "1/4",  "1/8",   "1/16",    "1/32", "1/64",           "Music Formatter"};
+    const char* tips[16] = {
+        "New", "Open", "Save", "Print", "Options", "Play", "Play from here", "Stop Sound",
+        "1",   "1/2",  "1/4",  "1/8",   "1/16",    "1/32", "1/64",           "Music Formatter"};
     const int xs[16] = {5, 28, 52, 86, 112, 144, 168, 192, 224, 248, 272, 296, 320, 344, 368, 392};
     for (int i = 0; i < 16; ++i) {
         auto* b = win->imgToolbar[static_cast<size_t>(i)];
@@ -372,7 +560,9 @@ TEST_F(MainWindowTest, SidebarToggleNarrowsAndWidensTheView) {
 TEST_F(MainWindowTest, RefreshStepsRunOnTheirOwn) {
     // A track-properties step that refuses an instrument must not stop the track list refill.
     int listRefills = 0;
-    win->hooks.showTrackProperties = [](mainwindow::MainView&) { throw std::runtime_error("instrument 200"); };
+    win->hooks.showTrackProperties = [](mainwindow::MainView&) {
+        throw std::runtime_error("instrument 200");
+    };
     win->hooks.refreshTrackList = [&](mainwindow::MainView&) { ++listRefills; };
     const QString path = writeFile("i200.kz4", [] {
         FileManipulation::ResetDocument();
@@ -395,8 +585,8 @@ TEST(PictureBoxPaint, ExposedPartsShowTheDrawingOverTheBackColour) {
     };
     const QColor sentinel(0x12, 0x34, 0x56);
     const Row rows[] = {{0xFFFFFF, QRect(0, 0, 260, 140)},  {0xFFFFFF, QRect(150, 60, 100, 70)},
-                        {0xFFFFFF, QRect(10, 10, 30, 20)},   {0x00C0FF, QRect(0, 0, 260, 140)},
-                        {0x00C0FF, QRect(180, 80, 60, 50)},  {0x00C0FF, QRect(205, 0, 40, 140)}};
+                        {0xFFFFFF, QRect(10, 10, 30, 20)},  {0x00C0FF, QRect(0, 0, 260, 140)},
+                        {0x00C0FF, QRect(180, 80, 60, 50)}, {0x00C0FF, QRect(205, 0, 40, 140)}};
     for (const Row& r : rows) {
         mainwindow::PictureBox box;
         box.resize(200, 100);
@@ -415,8 +605,9 @@ TEST(PictureBoxPaint, ExposedPartsShowTheDrawingOverTheBackColour) {
             for (int x = 0; x < target.width(); ++x) {
                 QColor want = sentinel;
                 if (r.exposed.contains(x, y))
-                    want = drawn.rect().contains(x, y) && drawn.pixelColor(x, y) == Qt::black ? QColor(Qt::black)
-                                                                                            : back;
+                    want = drawn.rect().contains(x, y) && drawn.pixelColor(x, y) == Qt::black
+                               ? QColor(Qt::black)
+                               : back;
                 wrong += target.pixelColor(x, y) != want;
             }
         EXPECT_EQ(wrong, 0) << std::hex << r.back << std::dec << " " << r.exposed.x() << "," << r.exposed.y();
@@ -430,7 +621,7 @@ TEST(StatusWindow, ShowMiscSizesAndCaptions) {
         int width, height;  // twips
         const char* caption;
     };
-    const Row rows[] = {{0, false, 3105, 855, "Playing..."}, {1, false, 5835, 2070, "Playing..."},
+    const Row rows[] = {{0, false, 3105, 855, "Playing..."},  {1, false, 5835, 2070, "Playing..."},
                         {4, false, 4740, 2100, "Save Scale"}, {5, false, 4920, 1875, "Print Scale"},
                         {7, false, 2655, 1095, "Opening"},    {8, false, 3105, 855, "Playing..."},
                         {8, true, 8000, 2850, "Playing..."},  {9, false, 3180, 1410, "Change Tempo"}};
@@ -535,6 +726,17 @@ TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {
     EXPECT_EQ(dialogs.shown().size(), 1u);
 }
 
+TEST_F(FilePropertiesTest, ShowingTheBoxesKeepsTextsOfAnyLength) {
+    const QString longText(100000, u'x');
+    Document.Speed = 10;
+    Document.Title = Document.Artist = Document.Album = longText;
+    Document.Author = Document.Copyright = Document.Lyrics = longText;
+    frmFileProperties dlg;
+    for (const QString* text : {&Document.Title, &Document.Artist, &Document.Album, &Document.Author,
+                                &Document.Copyright, &Document.Lyrics})
+        EXPECT_EQ(text->size(), longText.size());
+}
+
 TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     QTemporaryDir dir;
     platform::setSettingsFolder(dir.path());
@@ -558,4 +760,4 @@ TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     platform::setSettingsFolder({});
 }
 
-} // namespace
+}  // namespace

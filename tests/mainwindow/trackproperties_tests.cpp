@@ -196,6 +196,17 @@ TEST_F(TrackPropertiesTest, NameBoxChecksAnEmptyNameWhenEditingEnds) {
     Document.Tracks[0].Name.clear();
     tp->ShowTrackProperties();
     EXPECT_TRUE(dialogs.shown().empty());
+
+    // Typing stops at 50 characters, but a longer name from a file is shown and kept whole.
+    const QString longName(80, u'n');
+    Document.Tracks[0].Name = longName;
+    tp->ShowTrackProperties();
+    EXPECT_EQ(Document.Tracks[0].Name, longName);
+    EXPECT_EQ(tp->Tr->text(), longName);
+    tp->Tr->setText(QString(50, u'a'));
+    tp->Tr->end(false);
+    tp->Tr->insert("bc");  // as typed: validated
+    EXPECT_EQ(tp->Tr->text(), QString(50, u'a'));
 }
 
 TEST_F(TrackPropertiesTest, ChoosingATrackResetsTheCursorAndFillsThePanel) {

@@ -140,9 +140,10 @@ TEST_F(ChordSounder, MissingBarOrChordSendsOnlyTheProgramAndAMissingTrackFails) 
     EXPECT_THROW(PlayStrum(3, 0, 0, -1, 0), vb::RangeError);
     EXPECT_EQ(sent().size(), 18); // the silencing before the failure stays sent
     rec.clearRecord();
+    // An instrument past what a program change carries still sounds the notes.
     Document.Tracks[0].Instrument = 200;
-    EXPECT_THROW(PlayStrum(0, 0, 0, 0, 0), vb::OverflowError);
-    EXPECT_EQ(sent(), QStringList{"B0 00 80"});
+    PlayStrum(0, 0, 0, 0, 0);
+    EXPECT_EQ(sent(), (QStringList{"B0 00 80", "90 43 46"}));
 }
 
 TEST_F(ChordSounder, PercussionNoteAlone) {

@@ -36,7 +36,8 @@ TEST_F(MidiCmd, BuildersSendTheirBytesInOrder) {
 
 TEST_F(MidiCmd, ADataByteThatCannotPackStopsTheBuilderWithMessagesBeforeItSent) {
     openRecording();
-    EXPECT_THROW(ProgramChange(0, 128, 128), vb::OverflowError);
+    // A program past a byte (a file may hold up to 255) is left out; the bank still goes.
+    EXPECT_NO_THROW(ProgramChange(0, 128, 200));
     EXPECT_EQ(sent(), QStringList{"B0 00 80"});
     rec.clearRecord();
     EXPECT_THROW(NoteOn(0, 128, 100), vb::OverflowError);

@@ -2,6 +2,8 @@
 
 #include "playback/PlayCommands.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <map>
 
@@ -379,7 +381,11 @@ TEST_F(Sequencer, PlayFromCursorStepsSilently) {
     EXPECT_EQ(seq.state().FastForward, 0);
     EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
     EXPECT_TRUE(view.log.endsWith("main shown"));
-    EXPECT_TRUE(view.log.contains("draw 0 2 30 70 377"));
+    // The follow view is drawn at the start and for the bar it stops on, not at every bar passed;
+    // the spacing of a bar passed is stored all the same.
+    EXPECT_EQ(view.log.filter(QRegularExpression("^draw ")),
+              (QStringList{"draw 0 0 30 70 377", "draw 0 2 30 70 377"}));
+    EXPECT_EQ(Document.Tracks[0].Bars[1].ChordSpacing, 377);
     EXPECT_TRUE(view.timerEnabled);
 
     // The first chord of the cursor's bar has started unheard; the next one sounds.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace render;
 using namespace rendertest;
@@ -63,8 +64,7 @@ TEST(RenderGoldenTest, ChordZeroFretBoxAndNoteHead) {
     const QImage& img = surface.image();
     // The fret text's white box breaks string 1's line from x 98 to x 108; the line runs on either side.
     EXPECT_EQ(colourAt(img, 97, 170), 0u);
-    for (int x = 98; x <= 108; ++x)
-        EXPECT_NE(colourAt(img, x, 172), 0u);
+    EXPECT_EQ(pixels(img, 98, 170, 11, 1), std::vector<std::string>{"......X...."});  // the 5's bowl
     EXPECT_EQ(colourAt(img, 109, 170), 0u);
     EXPECT_EQ(colourAt(img, 200, 171), 0xFFFFFFu);
     // Filled head of pitch 69 (offset -8): top-left at (97, 163 - 96 - 8), under a ledger line at 62.
@@ -82,4 +82,64 @@ TEST(RenderGoldenTest, ChordZeroFretBoxAndNoteHead) {
     EXPECT_EQ(colourAt(img, 30, 120), 0u);
     EXPECT_EQ(colourAt(img, 80, 120), 0u);
     EXPECT_EQ(colourAt(img, 670 + 80, 120), 0u);
+}
+namespace {
+
+// The rows from y0 to y1 holding a black pixel in columns x0 to x1, skipping the rows in skip.
+std::vector<int> inkRows(const QImage& img, int x0, int x1, int y0, int y1, std::vector<int> skip = {}) {
+    std::vector<int> rows;
+    for (int y = y0; y <= y1; ++y) {
+        if (std::find(skip.begin(), skip.end(), y) != skip.end())
+            continue;
+        for (int x = x0; x <= x1; ++x)
+            if (colourAt(img, x, y) == 0) {
+                rows.push_back(y);
+                break;
+            }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Text rows are laid out for the Windows ascent; Qt's own ascent for Tahoma sits a quarter em higher.
+TEST(RenderGoldenTest, TextSitsOnTheRowsTheLayoutGivesIt) {
+    struct Case {
+        int string;
+        const char* fret;
+    };
+    for (const Case& c : {Case{1, "5"}, Case{4, "12"}, Case{6, "0"}}) {
+        resetSong(1, 2);
+        std::vector<QString> frets(size_t(c.string));
+        frets.back() = QString::fromLatin1(c.fret);
+        setChord(0, 0, 4, frets);
+        ImageSurface surface(800, 400);
+        int first = 0;
+        PageView v;
+        v.ShowHeaderInfo = false;
+        DrawDocumentPage(surface, 0, 20, -30, first, 1, v);
+        const QImage& img = surface.image();
+        const int line = 170 + 10 * (c.string - 1);
+        ASSERT_EQ(colourAt(img, 97, line), 0u) << c.string;
+        const std::vector<int> digit = inkRows(img, 98, 112, line - 8, line + 8, {line});
+        ASSERT_FALSE(digit.empty()) << c.fret;
+        EXPECT_LT(digit.front(), line) << c.fret << " starts below string " << c.string;
+        EXPECT_GT(digit.back(), line) << c.fret << " ends above string " << c.string;
+    }
+
+    // A dotted quarter of pitch 69: head in columns 97-104 rows 59-65, its ledger line on row 62.
+    resetSong(1, 2);
+    setChord(0, 0, 4, {"5"}, 2);
+    ImageSurface surface(800, 400);
+    int first = 0;
+    PageView v;
+    v.ShowHeaderInfo = false;
+    DrawDocumentPage(surface, 0, 20, -30, first, 1, v);
+    const QImage& img = surface.image();
+    const std::vector<int> head = inkRows(img, 98, 103, 45, 75);
+    const std::vector<int> dot = inkRows(img, 105, 115, 45, 75, {62});
+    ASSERT_FALSE(head.empty());
+    ASSERT_FALSE(dot.empty());
+    EXPECT_LE(dot.front(), head.back());
+    EXPECT_GE(dot.back(), head.front()) << "the dot ends above the head";
 }

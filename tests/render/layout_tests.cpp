@@ -1,5 +1,7 @@
 #include "RenderFixture.h"
 
+#include <functional>
+
 using namespace render;
 using namespace rendertest;
 using Rec = RecordingSurface;
@@ -136,6 +138,35 @@ TEST(RenderLayoutTest, HeaderTexts) {
     // Rows print in Tahoma 8 after the header.
     EXPECT_EQ(texts[3].font, QStringLiteral("Tahoma"));
     EXPECT_EQ(texts[3].text, QStringLiteral(" 1 "));
+}
+
+TEST(RenderLayoutTest, TextsOfAnyLengthDrawOnlyWhatCanShow) {
+    const QString huge(1 << 20, u'W');
+    struct Row {
+        const char* what;
+        std::function<void()> set;
+        QString start;  // the drawn text's beginning
+    };
+    const Row rows[] = {
+        {"title", [&] { Document.Title = huge; }, "WWW"},
+        {"artist", [&] { Document.Artist = huge; }, "Song (WWW"},
+        {"transcriber", [&] { Document.Author = huge; }, "Transcribed by: WWW"},
+        {"chord text", [&] { fm::chordAt(0, 0, 0).Text = huge; }, "WWW"},
+    };
+    for (const Row& row : rows) {
+        resetSong();
+        Document.Title = QStringLiteral("Song");
+        row.set();
+        Rec rec(800, 600);
+        int first = 0;
+        DrawDocumentPage(rec, 0, 20, -30, first, 1, PageView{});
+        bool drawn = false;
+        for (const auto& op : rec.texts()) {
+            EXPECT_LE(op.x1 + op.text.size(), 800) << row.what;
+            drawn = drawn || op.text.startsWith(row.start);
+        }
+        EXPECT_TRUE(drawn) << row.what;
+    }
 }
 
 TEST(RenderLayoutTest, BarNumberRepeatCountAndSigns) {

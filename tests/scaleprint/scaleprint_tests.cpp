@@ -1,16 +1,19 @@
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/vb/Vb.h"
 #include "scaleprint/ScalePrint.h"
 #include "scaleprint/ScalePrinter.h"
-#include "platform/vb/Vb.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace sp = scaleprint;
 using Kind = render::RecordingSurface::Kind;
@@ -251,6 +254,44 @@ TEST(ScalePrinter, BothPageGoesToAPdfWithItsTexts) {
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Scale of A Basic Pentatonic"));
     EXPECT_TRUE(text.contains("Thanks for using Plectrona!"));
+}
+
+// On paper the six rows of 11-point fret numbers stand apart, one to a string, and the staff's
+// numbers lie inside the page.
+TEST(ScalePrinter, TablatureRowsStandApartOnThePage) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("tab.pdf");
+    sp::ScaleSource source = pentatonicA();
+    for (auto& string : source.labels)
+        string[2] = "12";
+    {
+        sp::PrinterScaleSurface printer(pdf);
+        sp::printScalePage(printer, sp::ScalePage::Tablature, source, {}, "d");
+    }
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString words = QString::fromUtf8(p.readAllStandardOutput());
+    const double pageWidth =
+        QRegularExpression("<page width=\"([0-9.]+)\"").match(words).captured(1).toDouble();
+    ASSERT_GT(pageWidth, 0);
+    std::map<double, std::pair<double, int>> rows;  // top -> bottom, numbers in the row
+    const QRegularExpression word(
+        "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([0-9]+)<");
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const auto m = it.next();
+        EXPECT_LE(m.captured(2).toDouble(), pageWidth);
+        auto& row = rows[m.captured(1).toDouble()];
+        row.first = m.captured(3).toDouble();
+        ++row.second;
+    }
+    ASSERT_EQ(rows.size(), 6u) << words.toStdString();
+    double above = 0;
+    for (const auto& [top, row] : rows) {
+        EXPECT_EQ(row.second, 3) << top;
+        EXPECT_GT(top, above) << "a row of numbers runs into the one above it";
+        above = row.first;
+    }
 }
 
 }  // namespace

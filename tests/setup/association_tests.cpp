@@ -20,7 +20,7 @@ TEST_F(AssociationTest, RegistersTheTypeItsOpenCommandAndTheUsersChoice) {
 
     // The type: its name, glob and the native file's first line.
     QXmlStreamReader xml(readAll(package()));
-    QString type, comment, glob, magic;
+    QString type, comment, glob, magic, icon;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -32,12 +32,15 @@ TEST_F(AssociationTest, RegistersTheTypeItsOpenCommandAndTheUsersChoice) {
             glob = xml.attributes().value("pattern").toString();
         else if (xml.name() == u"match")
             magic = xml.attributes().value("value").toString();
+        else if (xml.name() == u"icon")
+            icon = xml.attributes().value("name").toString();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(type, "application/x-kz4");
     EXPECT_EQ(comment, "Plectrona 3.5 Music Document");
     EXPECT_EQ(glob, "*.kz4");
     EXPECT_EQ(magic, "Plectrona 3.5");
+    EXPECT_EQ(icon, "plectrona");
 
     // The open command: one quoted program path, the document as one argument.
     const QString text = QString::fromUtf8(readAll(entry()));
@@ -45,6 +48,7 @@ TEST_F(AssociationTest, RegistersTheTypeItsOpenCommandAndTheUsersChoice) {
     EXPECT_TRUE(text.contains("\nMimeType=application/x-kz4;\n"));
     EXPECT_TRUE(text.contains("\nNoDisplay=true\n"));
     EXPECT_TRUE(text.contains("\nName=kz350\n"));
+    EXPECT_TRUE(text.contains("\nIcon=plectrona\n"));
 
     // The user's choice and the caches, each started with an argument list.
     ASSERT_EQ(shell.started.size(), 3u);

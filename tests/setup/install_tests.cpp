@@ -43,6 +43,7 @@ protected:
         const QString include = payload + "/include";
         for (const QString& f : lessonFiles() + sampleSongFiles() + drumBeatFiles())
             writeFile(include + '/' + f, f.toUtf8());
+        writeFile(include + "/plectrona.svg", "<svg/>");
         writeFile(payload + "/kz350", "program 1");
         QFile::setPermissions(payload + "/kz350", QFile::permissions(payload + "/kz350") | QFile::ExeOwner);
         for (const Component& c : componentFiles())
@@ -122,6 +123,8 @@ TEST_F(InstallTest, TheOptionsDecideWhatIsMadeAndTheLastStep) {
         EXPECT_EQ(QFileInfo(dataHome + "/applications/Plectrona 3.5.desktop").isFile(), r.shortcuts);
         EXPECT_EQ(QFileInfo(dataHome + "/applications/kz350.desktop").isFile(), r.association);
         EXPECT_EQ(shell.started.size(), r.association ? 3u : 0u);
+        // The icon the shortcuts and the type name, in the user's icon theme whatever was ticked.
+        EXPECT_EQ(readAll(dataHome + "/icons/hicolor/scalable/apps/plectrona.svg"), "<svg/>");
     }
 }
 
@@ -169,7 +172,7 @@ TEST_F(InstallTest, RegisterDependenciesBacksUpTheSystemFolderAndLeavesNoCompone
     EXPECT_EQ(
         boxes[0].prompt,
         "System files have been backed up to " + installed() +
-            "/Backed Up System Files. If you recieve program errors, copy these files back to your system "
+            "/Backed up System Files. If you recieve program errors, copy these files back to your system "
             "folder and choose 'yes' when asked to overwrite. Installation will now continue.");
     EXPECT_EQ(w->currentPage(), 4);
 
@@ -267,7 +270,11 @@ TEST_F(InstallTest, AMissingProgramIsNotReportedAsASuccessfulInstallation) {
     QFile::remove(payload + "/kz350");
     dialogs.answerMsgBox(platform::vbOK);
     run();
-    EXPECT_EQ(steps.back(), 85);
+    // No association or shortcut points at the missing program or replaces an earlier install's.
+    EXPECT_EQ(steps.back(), 79);
+    EXPECT_TRUE(shell.started.empty());
+    EXPECT_FALSE(QFileInfo::exists(dataHome + "/applications/kz350.desktop"));
+    EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 8);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].title, "Error");

@@ -7,6 +7,7 @@
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
 #include "platform/midifile/Midifile.h"
+#include "setup/Globals.h"
 #include "setup/InstallFiles.h"
 #include "toolbox/lessons/RtfReader.h"
 #include "toolbox/rhythm/DrumMachinePage.h"
@@ -40,9 +41,11 @@ QStringList filesEnding(const QStringList& names, const char* ext) {
 }
 
 TEST(Payload, HoldsExactlyTheFilesTheInstallerCopies) {
+    const QString icon = QLatin1String(setup::kIconName) + QStringLiteral(".svg");
     const QStringList expected =
-        setup::lessonFiles() + setup::sampleSongFiles() + setup::drumBeatFiles();
-    ASSERT_EQ(expected.size(), 46);
+        setup::lessonFiles() + setup::sampleSongFiles() + setup::drumBeatFiles() + QStringList{icon};
+    ASSERT_EQ(expected.size(), 47);
+    EXPECT_TRUE(payloadFile(icon).contains("<svg xmlns=\"http://www.w3.org/2000/svg\""));
     const QStringList present = QDir(kPayload).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(QSet<QString>(present.begin(), present.end()), QSet<QString>(expected.begin(), expected.end()));
     for (const QString& name : expected)

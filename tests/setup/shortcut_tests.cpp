@@ -3,11 +3,16 @@
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"
 #include "setup/Module1.h"
+#include "setup/modKZ35INSTALL.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
 using namespace setup;
 using setup_test::readAll;
+using setup_test::writeFile;
 
 class ShortcutTest : public setup_test::SetupFixture {};
 
@@ -41,6 +46,13 @@ TEST_F(ShortcutTest, ShortcutStartsTheProgramFromItsFolderAndIsReplacedWhenMadeA
     EXPECT_TRUE(text.contains("\nExec=\"" + tmp() + "/My Music/Plectrona 3.5/kz350\"\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("\nPath=" + tmp() + "/My Music/Plectrona 3.5\n"));
+    EXPECT_TRUE(text.contains("\nIcon=plectrona\n"));
+    EXPECT_TRUE(text.contains("\nCategories=AudioVideo;Audio;Music;\n"));
+    QProcess validate;
+    validate.start("desktop-file-validate", {path});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    EXPECT_EQ(validate.exitCode(), 0);
+    EXPECT_EQ(validate.readAllStandardOutput() + validate.readAllStandardError(), QByteArray());
     EXPECT_FALSE(text.contains("/old"));
     EXPECT_TRUE(QFileInfo(path).permissions() & QFile::ExeOwner);
 }
@@ -72,4 +84,45 @@ TEST(DesktopEntryQuoting, ExecArgumentsSurviveTheEntrysTwoLevelsOfEscaping) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(execArgument(QString::fromUtf8(r.arg)), QString::fromUtf8(r.exec)) << r.arg;
+}
+
+// GLib's own parser reads both entries: each must load and start the program at its path, with
+// a document path as one argument.
+TEST_F(ShortcutTest, GLibStartsTheProgramFromBothEntriesWhateverItsFolderHolds) {
+    const QString gio = QStandardPaths::findExecutable("gio");
+    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is needed";
+    const QString argsFile = tmp() + "/args.txt";
+    const QString document = tmp() + "/my song 50%.kz4";
+    const char* folders[] = {"Plectrona 3.5", "100% Music",  "say \"hi\"",
+                             "$HOME `id`",    "back\\slash", "Mü ♪ 音"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        InstallFolder = tmp() + "/apps/" + QString::fromUtf8(folder);
+        const QString program = InstallFolder + "/kz350";
+        writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + argsFile.toUtf8() + "'\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        CreateFileAssociation("kz4", "Plectrona 3.5 Music", program);
+        CreateProgramShortcut(desktop);
+
+        const struct {
+            QString entry;
+            QStringList args;
+        } launches[] = {{dataHome + "/applications/kz350.desktop", {document}},
+                        {desktop + "/Plectrona 3.5.desktop", {}}};
+        for (const auto& launch : launches) {
+            QFile::remove(argsFile);
+            QProcess p;
+            p.start(gio, QStringList{"launch", launch.entry} + launch.args);
+            ASSERT_TRUE(p.waitForFinished(30000));
+            ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+            // The program starts on its own; wait for what it wrote.
+            for (int i = 0; i < 300 && QFileInfo(argsFile).size() == 0; ++i)
+                QThread::msleep(20);
+            EXPECT_EQ(QString::fromUtf8(readAll(argsFile)),
+                      QStringList(QStringList{program} + launch.args).join('\n') + '\n')
+                << launch.entry.toStdString();
+        }
+    }
+    // A path that env would read as a setting is not written at all.
+    EXPECT_EQ(execProgram("/x/a=b 100%/kz350"), QString());
 }

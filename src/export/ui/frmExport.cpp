@@ -3,12 +3,15 @@
 #include "document/FileStructure.h"
 #include "export/SongText.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
+#include "playback/PlayCommands.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +43,7 @@ template <typename W> W *make(QWidget *parent, const char *name, const QRect &pl
 QLabel *label(QWidget *parent, const char *name, const QString &caption, const QRect &place,
               bool autoSize = false) {
     auto *l = make<QLabel>(parent, name, place);
+    l->setTextFormat(Qt::PlainText); // file names among them
     l->setText(caption);
     if (autoSize)
         l->adjustSize();
@@ -87,9 +91,7 @@ frmExport::frmExport(QWidget *owner, int16_t currentTrack, const QString &tuning
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPointSizeF(8.25);
-    setFont(f);
+    setFont(platform::mapFont(QStringLiteral("Tahoma"), 8.25));
     setFixedSize(vb::twipsToPixels(5085), vb::twipsToPixels(4320));
     buildControls();
     Form_Load();
@@ -255,7 +257,7 @@ void frmExport::Command2_Click() {
 
 void frmExport::Command3_Click() {
     try {
-        if (dlgMIDI.ShowSave()) {
+        if (dlgMIDI.ShowSave() && mayReplace(dlgMIDI.FileName)) {
             lblMidiFileName->setText(dlgMIDI.FileName);
             return;
         }
@@ -297,18 +299,7 @@ void frmExport::Command1_Click() {
                                  platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Error"));
                 return;
             }
-            try {
-                PrepareMidiFile();
-                ExportMidiTracks();
-                FinishMidiFile();
-            } catch (const std::exception &) {
-                setEnabled(true);
-                return;
-            }
-            platform::MsgBox(QStringLiteral("File exported successfully!"),
-                             platform::vbOKOnly | platform::vbInformation, QStringLiteral("Done"));
-            setEnabled(true);
-            accept();
+            runMidiExport();
         } else if (!grpExport[1]->isHidden()) {
             if (ExportHtml())
                 finish(kExportDone);
@@ -319,6 +310,40 @@ void frmExport::Command1_Click() {
     } catch (const std::exception &) {
         setEnabled(true);
     }
+}
+
+void frmExport::runMidiExport() {
+    // Every note would land at tick 0: the same refusal as playback's.
+    if (Document.Speed < 1) {
+        platform::MsgBox(QString::fromLatin1(playback::kSpeedErrorText),
+                         platform::vbOKOnly | platform::vbCritical,
+                         QString::fromLatin1(playback::kSpeedErrorTitle));
+        return;
+    }
+    try {
+        PrepareMidiFile();
+        ExportMidiTracks();
+        FinishMidiFile();
+    } catch (const std::exception &) {
+        Label3->clear();
+        setEnabled(true);
+        platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
+        return;
+    }
+    platform::MsgBox(QStringLiteral("File exported successfully!"),
+                     platform::vbOKOnly | platform::vbInformation, QStringLiteral("Done"));
+    setEnabled(true);
+    accept();
+}
+
+bool frmExport::mayReplace(const QString &path) {
+    const QFileInfo target(path);
+    if (!target.exists() || target.isDir())
+        return true;
+    return platform::MsgBox(QDir::toNativeSeparators(path) +
+                                QStringLiteral(" already exists.\nDo you want to replace it?"),
+                            platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2,
+                            QStringLiteral("Save As")) == platform::vbYes;
 }
 
 namespace {
@@ -337,7 +362,7 @@ bool askFileName(platform::CommonDialog &dlg, const QString &filter) {
 } // namespace
 
 bool frmExport::ExportText() {
-    if (!askFileName(dlgExport, QStringLiteral("ASCII Text File|*.txt")))
+    if (!askFileName(dlgExport, QStringLiteral("ASCII Text File|*.txt")) || !mayReplace(dlgExport.FileName))
         return false;
     QString error;
     try {
@@ -357,7 +382,7 @@ bool frmExport::ExportText() {
 }
 
 bool frmExport::ExportHtml() {
-    if (!askFileName(dlgExport, QStringLiteral("HTML File|*.htm")))
+    if (!askFileName(dlgExport, QStringLiteral("HTML File|*.htm")) || !mayReplace(dlgExport.FileName))
         return false;
     QString error;
     try {
@@ -386,6 +411,8 @@ bool frmExport::ExportPdf() {
     if (!askFileName(dlgExport, QStringLiteral("PDF Files|*.pdf")))
         return false;
     const QString pdfName = exporter::pdfFileName(dlgExport.FileName);
+    if (!mayReplace(pdfName))
+        return false;
     int16_t fontSize = 0;
     int16_t rotation = 0;
     float width = 0;
@@ -422,16 +449,26 @@ bool frmExport::ConvertToPDF(const QString &filename, const QString &outputfile,
 
 void frmExport::PrepareMidiFile() {
     setEnabled(false);
-    m_midi.setProgress([this](const QString &text) {
-        Label3->setText(text);
-        // The export keeps the thread until it ends: paint the progress now.
-        Label3->repaint();
-    });
+    m_progress.clear();
+    m_progressClock.invalidate();
+    m_midi.setProgress([this](const QString &text) { showProgress(text); });
     m_midi.PrepareMidiFile(dlgMIDI.FileName);
+}
+
+void frmExport::showProgress(const QString &text) {
+    m_progress = text;
+    // Painting on every bar would cost many times the export itself; a steady rate looks the same.
+    if (m_progressClock.isValid() && m_progressClock.elapsed() < kProgressPeriodMs)
+        return;
+    Label3->setText(text);
+    // The export keeps the thread until it ends: paint the progress now.
+    Label3->repaint();
+    m_progressClock.start();
 }
 
 void frmExport::ExportMidiTracks() {
     m_midi.ExportMidiTracks();
+    Label3->setText(m_progress);
 }
 
 void frmExport::FinishMidiFile() {

@@ -8,6 +8,7 @@
 #include "platform/midifile/Midifile.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <array>
 #include <cstdint>
@@ -109,6 +110,15 @@ private:
     void guard(QLineEdit *box, bool above0, const QString &replacement);
     void finish(const QString &message);
     QString newLineText() const;
+    // False when `path` is a file and the user does not want it replaced.
+    bool mayReplace(const QString &path);
+    // Bar by bar progress, painted at most every kProgressPeriodMs.
+    void showProgress(const QString &text);
+    void runMidiExport();
+
+    static constexpr int kProgressPeriodMs = 50;
+    QElapsedTimer m_progressClock;
+    QString m_progress;
 
     int16_t m_currentTrack = 0;
     QString m_tuning;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace kz3 {
@@ -113,7 +115,9 @@ private:
         song.Title = m_lines.text();
         song.Author = m_lines.text();
         song.Reverb = toBoolean(m_lines.text());
-        song.Speed = vb::CInt(m_lines.number() / 28.0);
+        // Playback divides by the speed and MIDI holds no pitch above 127: keep both in range, as the
+        // MIDI import does.
+        song.Speed = int16_t(std::clamp<int>(vb::CInt(m_lines.number() / 28.0), 1, 999));
         song.ExtraInfo = m_lines.text();
         m_lines.skip(1);
         m_lastTrack = floor16(m_lines.number() - 1.0);
@@ -148,7 +152,8 @@ private:
             }
             Track &t = song.Tracks[size_t(i)];
             for (int k = 1; k <= 6; ++k)
-                t.Tuning[size_t(7 - k)] = vb::CInt(m_lines.number() + kTuningBase[k - 1]);
+                t.Tuning[size_t(7 - k)] =
+                    int16_t(std::clamp<int>(vb::CInt(m_lines.number() + kTuningBase[k - 1]), 0, 127));
         }
     }
 
@@ -208,7 +213,23 @@ private:
 
     void readFrettedCells(Chord &c) {
         for (int k = 1; k <= 6; ++k)
-            c.note(k).Fret = m_lines.text();
+            c.note(k).Fret = fretText();
+    }
+
+    // A song repeats a few dozen short fret texts a million times: each note shares one copy.
+    CompactText fretText() {
+        const std::string_view raw = m_lines.raw();
+        if (raw.empty())
+            return {};
+        if (raw.size() > 3)
+            return vb::fromCp1252(raw);
+        uint32_t key = uint32_t(raw.size());
+        for (const char c : raw)
+            key = key << 8 | uint8_t(c);
+        auto [it, added] = m_frets.try_emplace(key);
+        if (added)
+            it->second = vb::fromCp1252(raw);
+        return it->second;
     }
 
     void readDrumCells(Chord &c) {
@@ -238,6 +259,7 @@ private:
     int m_lastBar = 0;
     int m_kept = 0;
     std::vector<bool> m_fretted;
+    std::unordered_map<uint32_t, CompactText> m_frets;
 };
 
 } // namespace

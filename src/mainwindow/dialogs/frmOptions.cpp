@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/fonts/Fonts.h"
+#include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 
@@ -103,6 +104,20 @@ private:
     QListWidget* m_list;
     int m_newIndex = -1;
 };
+
+void dialogs::OpenChosenMIDIDevice(MIDIDeviceList& devices) {
+    int32_t id = 0;
+    try {
+        id = devices.ItemData(MIDIDeviceIndex);
+    } catch (const vb::RangeError&) {
+        // Entry 0 is the built-in synthesizer, which the list puts first, else the first device.
+        // An empty list fails here as the stored entry did.
+        id = devices.ItemData(0);
+        MIDIDeviceIndex = 0;
+        vb::guarded([] { platform::SaveSetting(options::kApp, options::kSection, "OPTC", "0"); });
+    }
+    OpenMIDIOut(static_cast<int16_t>(id));
+}
 
 frmOptions& frmOptions::instance(dialogs::DialogHost& host) {
     if (isLoaded())

@@ -19,6 +19,14 @@ class QLineEdit;
 class QListWidget;
 class QScrollBar;
 
+namespace dialogs {
+// Opens the device of entry MIDIDeviceIndex of the filled list. A stored entry that is no longer
+// there (a port unplugged, options from another machine) falls back to the first entry, the
+// built-in synthesizer (the first device where no SoundFont is installed), and stores that; an
+// empty list fails as before.
+void OpenChosenMIDIDevice(MIDIDeviceList& devices);
+}  // namespace dialogs
+
 class frmOptions : public QDialog {
     Q_OBJECT
 public:

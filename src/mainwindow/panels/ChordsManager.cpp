@@ -71,10 +71,10 @@ QPixmap tabPicture() {
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setPen(QColor(128, 128, 128));
-    for (int top : {30, 40, 50, 60, 70, 81}) {
-        const int y = top + 4 - 35;
+    // Six string lines ten pixels apart from the picture's first row to its last, each through its
+    // fret label (label tops 30 to 81 in the panel, the picture at 35).
+    for (int y = 0; y <= 50; y += 10)
         p.drawLine(0, y, 71, y);
-    }
     QFont f = tahoma(8.25, true);
     p.setFont(f);
     p.setPen(Qt::black);
@@ -158,6 +158,9 @@ void PrintChordDiagram(render::DrawingSurface& pr, const QString& key, const QSt
                        const std::array<QString, kDiagramStrings>& frets) {
     pr.FontSize = 11;
     pr.FontName = QStringLiteral("Tahoma");
+    // Printer pixels, 300 to the inch as the scale pages have them: in screen pixels the credit
+    // line ran off the paper.
+    pr.SetUserScale(pr.Width() * 300 / 96, pr.Height() * 300 / 96);
     pr.ForeColor = 0;
     pr.CurrentX = 240;
     pr.CurrentY = 240;

@@ -23,6 +23,16 @@ sidebar::Link* makeLink(QWidget* parent, const QString& objectName, const QStrin
     link->setFont(tahoma(8.25));
     link->move(x, y);
     link->adjustSize();
+    // A caption longer than the room left in the panel (a long site name) wraps onto a second line.
+    const int room = parent->width() - x;
+    if (room > 0 && link->width() > room) {
+        link->setWordWrap(true);
+        link->resize(room, link->heightForWidth(room));
+        // The panel grows to show the second line where the link is its last.
+        const int bottom = link->geometry().bottom() + 4;
+        if (bottom >= parent->height())
+            parent->resize(parent->width(), bottom + 1);
+    }
     auto* icon = new QLabel(parent);
     icon->setObjectName(QString(objectName).replace(QStringLiteral("lbl"), QStringLiteral("img")));
     icon->setPixmap(sidebar::linkArrow());

@@ -12,11 +12,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QValidator>
 #include <QWidget>
+
+#include <limits>
 
 namespace panels {
 
 namespace FM = FileManipulation;
+
+namespace {
+
+// Caps what the user types; a longer name from a file still shows whole and is kept, where a
+// maximum length would cut it and the box write the cut name back into the track.
+class TypedLengthLimit : public QValidator {
+public:
+    TypedLengthLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
+    State validate(QString& input, int&) const override { return input.size() <= m_limit ? Acceptable : Invalid; }
+
+private:
+    int m_limit;
+};
+
+}  // namespace
 
 const std::array<const char*, 128>& instrumentNames() {
     static const std::array<const char*, 128> names{"Piano (Warm)",
@@ -215,7 +233,8 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     Tr = new QLineEdit(QStringLiteral("Track 0"), panel);
     Tr->setObjectName("Tr");
     Tr->setFont(tahoma(8.25));
-    Tr->setMaxLength(50);
+    Tr->setMaxLength(std::numeric_limits<int>::max());
+    Tr->setValidator(new TypedLengthLimit(50, Tr));
     Tr->setGeometry(8, 24, 121, 19);
     connect(Tr, &QLineEdit::textEdited, this, [this] { atEdge([this] { Tr_Change(); }); });
     connect(Tr, &QLineEdit::editingFinished, this, [this] { atEdge([this] { Tr_EditingEnded(); }); });
@@ -241,31 +260,33 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     LBLtUNING = tuning;
 
     makeLabel(panel, "Miscellaneous", 8, 160, true);
-    makeLabel(panel, "Number of Strings:", 16, 176);
+    // A value keeps a blank's distance from its caption where the face runs wider than the design's.
+    const auto valueX = [](QLabel* caption, int x) { return std::max(x, caption->geometry().right() + 4); };
+    QLabel* stringsCaption = makeLabel(panel, "Number of Strings:", 16, 176);
     auto* strings = new sidebar::Link(QStringLiteral("6"), panel);
     strings->setObjectName("lblTrackStrings");
     strings->setFont(tahoma(8.25));
-    strings->move(112, 176);
+    strings->move(valueX(stringsCaption, 112), 176);
     strings->resize(20, 14);
     strings->onMouseDown = [this](int button) {
         atEdge([this, button] { lblTrackStrings_MouseDown(button); });
     };
     lblTrackStrings = strings;
 
-    makeLabel(panel, "Output Channel:", 16, 192);
+    QLabel* channelCaption = makeLabel(panel, "Output Channel:", 16, 192);
     auto* channel = new sidebar::Link(QStringLiteral("0"), panel);
     channel->setObjectName("lblMIDIChannel");
     channel->setFont(tahoma(8.25));
-    channel->move(96, 192);
+    channel->move(valueX(channelCaption, 96), 192);
     channel->resize(20, 14);
     onChoice(channel, m_view, [this] { lblMIDIChannel_Click(); });
     lblMIDIChannel = channel;
 
-    makeLabel(panel, "Volume Boost:", 16, 208);
+    QLabel* boostCaption = makeLabel(panel, "Volume Boost:", 16, 208);
     auto* boost = new sidebar::Link(QStringLiteral("0"), panel);
     boost->setObjectName("lblVolumeBoost");
     boost->setFont(tahoma(8.25));
-    boost->move(88, 208);
+    boost->move(valueX(boostCaption, 88), 208);
     boost->resize(20, 14);
     onChoice(boost, m_view, [this] { lblVolumeBoost_Click(); });
     lblVolumeBoost = boost;

@@ -41,6 +41,8 @@ void HighlightLabel(const LabelArray& labels, int index) {
 }
 
 Link::Link(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    // Links show names the user chose (chord types, tunings): never read as markup.
+    setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     setForeColor(this, 0);

@@ -1,5 +1,6 @@
 #include "mainwindow/sidebar/SidebarFrame.h"
 
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
 #include <QEvent>
@@ -37,12 +38,7 @@ template <typename F> void quietly(F&& f) {
     }
 }
 
-QFont tahoma(double points, bool bold) {
-    QFont f("Tahoma");
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+QFont tahoma(double points, bool bold) { return platform::mapFont("Tahoma", points, bold); }
 
 }  // namespace
 

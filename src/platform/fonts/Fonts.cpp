@@ -2,7 +2,13 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QRawFont>
+
+#include <cmath>
 
 #include <array>
 #include <utility>
@@ -12,11 +18,13 @@ namespace platform {
 namespace {
 
 struct FaceMap {
-    const char *windows;
-    const char *installed;
+    const char* windows;
+    const char* installed;
 };
 
-// fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones.
+// fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones. Trebuchet MS has
+// no clone: the condensed DejaVu is a humanist sans close to its widths (plain DejaVu Sans runs an
+// eighth wider, too wide for texts placed by a width per character).
 constexpr std::array<FaceMap, 11> kFaces = {{
     {"ms sans serif", "MS Sans Serif"},
     {"tahoma", "Tahoma"},
@@ -27,36 +35,51 @@ constexpr std::array<FaceMap, 11> kFaces = {{
     {"helvetica", "Liberation Sans"},
     {"courier new", "Liberation Mono"},
     {"courier", "Liberation Mono"},
-    {"trebuchet ms", "DejaVu Sans"},
+    {"trebuchet ms", "DejaVu Sans Condensed"},
     {"verdana", "DejaVu Sans"},
 }};
 
-} // namespace
+quint16 bigEndian16(const QByteArray& table, int offset) {
+    return quint16(quint8(table[offset]) << 8 | quint8(table[offset + 1]));
+}
 
-QString mapFontFamily(const QString &windowsFace) {
+}  // namespace
+
+QString mapFontFamily(const QString& windowsFace) {
     const QString key = windowsFace.trimmed().toLower();
-    for (const FaceMap &f : kFaces)
+    for (const FaceMap& f : kFaces)
         if (key == QLatin1String(f.windows))
             return QString::fromLatin1(f.installed);
     return QString::fromLatin1(kFaces[0].installed);
+}
+
+QString mapFontFamily(const QString& windowsFace, bool fixedPitch, bool serif) {
+    const QString key = windowsFace.trimmed().toLower();
+    for (const FaceMap& f : kFaces)
+        if (key == QLatin1String(f.windows))
+            return QString::fromLatin1(f.installed);
+    if (fixedPitch)
+        return mapFontFamily(QStringLiteral("Courier New"));
+    return mapFontFamily(serif ? QStringLiteral("Times New Roman") : QStringLiteral("Arial"));
 }
 
 int registerWindowsFonts() {
     // Only with a GUI application; a call before one exists tries again later.
     static bool done = false;
     static int added = 0;
-    if (done || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (done || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return added;
     done = true;
     const QDir dir(QStringLiteral("/usr/share/wine/fonts"));
-    for (const QString &f :
-         {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf"), QStringLiteral("ms_sans_serif.ttf")})
+    // Not tahomabd.ttf: its outlines carry the regular stroke on bold advances, so bold text came
+    // out plain and wider. Without it Qt emboldens the regular face.
+    for (const QString& f : {QStringLiteral("tahoma.ttf"), QStringLiteral("ms_sans_serif.ttf")})
         if (dir.exists(f) && QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0)
             ++added;
     return added;
 }
 
-QFont mapFont(const QString &windowsFace, double points, bool bold) {
+QFont mapFont(const QString& windowsFace, double points, bool bold) {
     registerWindowsFonts();
     QFont font(mapFontFamily(windowsFace));
     // Keep the chosen family before any look-alike fontconfig would offer.
@@ -67,4 +90,51 @@ QFont mapFont(const QString &windowsFace, double points, bool bold) {
     return font;
 }
 
-} // namespace platform
+WindowsMetrics windowsMetrics(const QFont& font) {
+    static QMutex mutex;
+    static QHash<QString, WindowsMetrics> cache;
+    const QString key = font.family() + QLatin1Char('|') + QString::number(font.weight()) + QLatin1Char('|') +
+                        QString::number(int(font.style()));
+    const QMutexLocker lock(&mutex);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+
+    WindowsMetrics m;
+    QFont probe(font);
+    probe.setPixelSize(64);
+    const QRawFont raw = QRawFont::fromFont(probe);
+    // unitsPerEm from the head table itself: for faces with embedded bitmaps Qt reports the strike's.
+    const QByteArray head = raw.isValid() ? raw.fontTable("head") : QByteArray();
+    const double unitsPerEm = head.size() >= 20 ? bigEndian16(head, 18) : 0;
+    if (unitsPerEm > 0) {
+        const QByteArray os2 = raw.fontTable("OS/2");
+        const QByteArray hhea = raw.fontTable("hhea");
+        // usWinAscent and usWinDescent sit at bytes 74 and 76 of every OS/2 version.
+        if (os2.size() >= 78 && bigEndian16(os2, 74) + bigEndian16(os2, 76) > 0) {
+            m.ascent = bigEndian16(os2, 74) / unitsPerEm;
+            m.descent = bigEndian16(os2, 76) / unitsPerEm;
+        } else if (hhea.size() >= 8) {
+            m.ascent = qint16(bigEndian16(hhea, 4)) / unitsPerEm;
+            m.descent = -qint16(bigEndian16(hhea, 6)) / unitsPerEm;
+        }
+    } else {
+        // A face without tables (a bitmap font): Qt's own metrics are the Windows ones.
+        const QFontMetricsF fm(probe);
+        m.ascent = fm.ascent() / 64.0;
+        m.descent = fm.descent() / 64.0;
+    }
+    cache.insert(key, m);
+    return m;
+}
+
+int windowsAscentPixels(const QFont& font, double pixelsPerEm) {
+    return int(std::lround(windowsMetrics(font).ascent * pixelsPerEm));
+}
+
+int windowsLineHeightPixels(const QFont& font, double pixelsPerEm) {
+    const WindowsMetrics m = windowsMetrics(font);
+    return int(std::lround(m.ascent * pixelsPerEm)) + int(std::lround(m.descent * pixelsPerEm));
+}
+
+}  // namespace platform

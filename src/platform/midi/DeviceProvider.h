@@ -3,6 +3,7 @@
 
 #include "platform/midi/MidiOut.h"
 
+#include <chrono>
 #include <memory>
 
 namespace platform::midi {
@@ -10,8 +11,12 @@ namespace platform::midi {
 class OutputPort {
 public:
     virtual ~OutputPort() = default;
-    virtual int send(const ShortMessage &message) = 0;
+    // Called from any thread, never at the same time as another call on the same port.
+    virtual int send(const ShortMessage& message) = 0;
     virtual int close() { return MMSYSERR_NOERROR; }
+    // Where the device's own timeline starts (the first sample of a rendered file); the time
+    // of the open when the device has none.
+    virtual std::chrono::steady_clock::time_point started() const { return {}; }
 };
 
 class DeviceProvider {
@@ -19,13 +24,13 @@ public:
     virtual ~DeviceProvider() = default;
     // Number of devices 0..n-1; -1 is asked for separately through caps/open.
     virtual int count() = 0;
-    virtual int caps(int32_t deviceId, MIDIOUTCAPS &caps) = 0;
-    virtual int open(int32_t deviceId, std::unique_ptr<OutputPort> &port) = 0;
+    virtual int caps(int32_t deviceId, MIDIOUTCAPS& caps) = 0;
+    virtual int open(int32_t deviceId, std::unique_ptr<OutputPort>& port) = 0;
 };
 
 // The provider in use: chosen by the factory on first use unless one was set.
-DeviceProvider &provider();
+DeviceProvider& provider();
 // Not owned; nullptr goes back to the factory's choice. Open handles are closed first.
-void setProvider(DeviceProvider *p);
+void setProvider(DeviceProvider* p);
 
-} // namespace platform::midi
+}  // namespace platform::midi

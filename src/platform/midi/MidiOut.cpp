@@ -8,14 +8,19 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 namespace platform::midi {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 QString hexField(int32_t v) {
     if (v >= 0 && v <= 0xFF)
@@ -25,28 +30,104 @@ QString hexField(int32_t v) {
     return (v < 0 ? QStringLiteral("-") : QString()) + digits.rightJustified(2, QLatin1Char('0'));
 }
 
-struct OpenPort {
-    std::unique_ptr<OutputPort> port;
-    std::chrono::steady_clock::time_point opened;
+// The log line without building strings: the silent stepping of "Play from here" logs
+// hundreds of thousands of messages while the user waits.
+void appendHex(std::string& out, int32_t v) {
+    static const char digits[] = "0123456789ABCDEF";
+    if (v >= 0 && v <= 0xFF) {
+        out += digits[v >> 4];
+        out += digits[v & 0xF];
+    } else {
+        out += hexField(v).toStdString();
+    }
+}
+
+void appendLine(std::string& out, long long us, const ShortMessage& m) {
+    char time[24];
+    const int n = std::snprintf(time, sizeof time, "%lld ", us);
+    out.append(time, static_cast<size_t>(n));
+    appendHex(out, m.status);
+    out += ' ';
+    appendHex(out, m.data1);
+    if (m.hasSecondByte()) {
+        out += ' ';
+        appendHex(out, m.data2);
+    }
+    out += '\n';
+}
+
+// Lines are gathered in memory and written by a thread of their own every few milliseconds, so
+// a send costs no write or flush; a reader of the file still sees each line within 20 ms.
+class LogFile {
+public:
+    explicit LogFile(std::FILE* f) : m_file(f), m_thread([this] { run(); }) {}
+    ~LogFile() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        flush();
+        std::fclose(m_file);
+    }
+    std::string& lines() { return m_pending; }  // with mutex() held
+    std::mutex& mutex() { return m_mutex; }
+    void flush() {
+        std::lock_guard writing(m_writeMutex);
+        std::string out;
+        {
+            std::lock_guard lock(m_mutex);
+            out.swap(m_pending);
+        }
+        if (!out.empty()) {
+            std::fwrite(out.data(), 1, out.size(), m_file);
+            std::fflush(m_file);
+        }
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; });
+            lock.unlock();
+            flush();
+            lock.lock();
+        }
+    }
+
+    std::FILE* m_file;
+    std::mutex m_mutex;       // m_pending, m_stop
+    std::mutex m_writeMutex;  // keeps the lines in order between two flushes
+    std::condition_variable m_wake;
+    std::string m_pending;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
+struct OpenPort {
+    std::unique_ptr<OutputPort> port;
+    Clock::time_point opened;
+};
+
+// Everything below is reached from the user-interface thread and from the timer thread.
 struct State {
-    DeviceProvider *override = nullptr;
+    std::recursive_mutex mutex;
+    DeviceProvider* override = nullptr;
     std::map<int32_t, OpenPort> ports;
     int32_t nextHandle = 1;
-    std::FILE *log = nullptr;
+    std::unique_ptr<LogFile> log;
     QByteArray logPath;
 
     ~State() {
-        for (auto &[h, p] : ports)
+        for (auto& [h, p] : ports)
             p.port->close();
         ports.clear();
-        if (log)
-            std::fclose(log);
     }
 };
 
-State &state() {
+State& state() {
     // The providers must outlive the ports that State closes at exit, so they come first.
     [[maybe_unused]] static const bool providersFirst = (defaultProvider(), RecordingMidi::instance(), true);
     static State s;
@@ -55,50 +136,48 @@ State &state() {
 
 // Looked up at every open, so a run can point the log elsewhere between devices.
 void refreshLog() {
-    State &s = state();
+    State& s = state();
     const QByteArray path = qgetenv("PLECTRONA_MIDI_LOG");
-    if (path == s.logPath)
+    if (path == s.logPath) {
+        if (s.log)
+            s.log->flush();
         return;
-    if (s.log)
-        std::fclose(s.log);
-    s.log = path.isEmpty() ? nullptr : std::fopen(path.constData(), "a");
+    }
+    s.log.reset();
+    if (!path.isEmpty())
+        if (std::FILE* f = std::fopen(path.constData(), "a"))
+            s.log = std::make_unique<LogFile>(f);
     s.logPath = path;
 }
 
-void logMessage(const OpenPort &open, const ShortMessage &m) {
-    State &s = state();
+void logMessage(const OpenPort& open, const ShortMessage& m) {
+    State& s = state();
     if (!s.log)
         return;
-    const auto us =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - open.opened)
-            .count();
-    std::fprintf(s.log, "%lld %s\n", static_cast<long long>(us), m.text().toLatin1().constData());
-    std::fflush(s.log);
-}
-
-// Sends come from the playback timer's thread and the user-interface thread.
-std::mutex &deviceMutex() {
-    static std::mutex m;
-    return m;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - open.opened).count();
+    std::lock_guard lock(s.log->mutex());
+    appendLine(s.log->lines(), static_cast<long long>(us), m);
 }
 
 void closeAll() {
-    State &s = state();
-    for (auto &[h, p] : s.ports)
+    State& s = state();
+    for (auto& [h, p] : s.ports)
         p.port->close();
     s.ports.clear();
+    if (s.log)
+        s.log->flush();
 }
 
-} // namespace
+}  // namespace
 
 QString ShortMessage::text() const {
     QString t = hexField(status) + QLatin1Char(' ') + hexField(data1);
-    if (!oneDataByte())
+    if (hasSecondByte())
         t += QLatin1Char(' ') + hexField(data2);
     return t;
 }
 
-WireMessage toWire(const ShortMessage &m) {
+WireMessage toWire(const ShortMessage& m) {
     WireMessage w;
     if (!m.channelInRange || m.status < 0x80 || m.status > 0xEF)
         return w;
@@ -117,23 +196,26 @@ WireMessage toWire(const ShortMessage &m) {
     return w;
 }
 
-DeviceProvider &provider() {
-    State &s = state();
+DeviceProvider& provider() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
     return s.override ? *s.override : defaultProvider();
 }
 
-void setProvider(DeviceProvider *p) {
-    std::lock_guard<std::mutex> lock(deviceMutex());
+void setProvider(DeviceProvider* p) {
+    std::lock_guard lock(state().mutex);
     closeAll();
     state().override = p;
 }
 
 int midiOutGetNumDevs() {
+    std::lock_guard lock(state().mutex);
     const int n = provider().count();
     return n < 0 ? 0 : n;
 }
 
-int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS &caps) {
+int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps) {
+    std::lock_guard lock(state().mutex);
     MIDIOUTCAPS c;
     const int r = provider().caps(deviceId, c);
     if (r == MMSYSERR_NOERROR) {
@@ -143,9 +225,10 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS &caps) {
     return r;
 }
 
-int midiOutOpen(int32_t &handle, int32_t deviceId) {
-    std::lock_guard<std::mutex> lock(deviceMutex());
+int midiOutOpen(int32_t& handle, int32_t deviceId) {
     handle = 0;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
     refreshLog();
     std::unique_ptr<OutputPort> port;
     const int r = provider().open(deviceId, port);
@@ -153,18 +236,18 @@ int midiOutOpen(int32_t &handle, int32_t deviceId) {
         return r;
     if (!port)
         return MMSYSERR_ERROR;
-    State &s = state();
+    const Clock::time_point started = port->started();
     int32_t h = s.nextHandle++;
     if (s.nextHandle <= 0)
         s.nextHandle = 1;
-    s.ports[h] = OpenPort{std::move(port), std::chrono::steady_clock::now()};
+    s.ports[h] = OpenPort{std::move(port), started == Clock::time_point{} ? Clock::now() : started};
     handle = h;
     return MMSYSERR_NOERROR;
 }
 
-int midiOutShortMsg(int32_t handle, const ShortMessage &message) {
-    std::lock_guard<std::mutex> lock(deviceMutex());
-    State &s = state();
+int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
@@ -173,14 +256,17 @@ int midiOutShortMsg(int32_t handle, const ShortMessage &message) {
 }
 
 int midiOutClose(int32_t handle) {
-    std::lock_guard<std::mutex> lock(deviceMutex());
-    State &s = state();
+    State& s = state();
+    std::lock_guard lock(s.mutex);
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
     std::unique_ptr<OutputPort> port = std::move(it->second.port);
     s.ports.erase(it);
-    return port->close();
+    const int r = port->close();
+    if (s.log)
+        s.log->flush();
+    return r;
 }
 
-} // namespace platform::midi
+}  // namespace platform::midi

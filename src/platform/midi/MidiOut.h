@@ -5,6 +5,7 @@
 // Device -1 is the built-in synthesizer, devices 0..n-1 the ALSA sequencer ports; with
 // PLECTRONA_MIDI_DEVICE=recording every device is the recording double instead.
 // PLECTRONA_MIDI_LOG=FILE appends every message handed to an open device to FILE.
+// Every call may come from any thread.
 
 #include <QString>
 
@@ -22,7 +23,7 @@ enum MidiResult : int {
 
 // What a device reports of itself; only the product name is used.
 struct MIDIOUTCAPS {
-    QString szPname; // at most 31 characters
+    QString szPname;  // at most 31 characters
 };
 
 // A channel message as the program built it, before anything is checked for the wire.
@@ -30,13 +31,15 @@ struct ShortMessage {
     int32_t status = 0;
     int32_t data1 = 0;
     int32_t data2 = 0;
-    bool channelInRange = true; // false when the channel added into status was outside 0..15
+    bool channelInRange = true;  // false when the channel added into status was outside 0..15
 
     // Program change and channel pressure carry one data byte.
     bool oneDataByte() const { return status >= 0xC0 && status <= 0xDF; }
+    // A channel above 15 carried into the status's kind, so every byte built is shown.
+    bool hasSecondByte() const { return !oneDataByte() || !channelInRange; }
     // "B0 00 80", "C2 19": bytes in hex as the program produced them.
     QString text() const;
-    bool operator==(const ShortMessage &) const = default;
+    bool operator==(const ShortMessage&) const = default;
 };
 
 // The bytes a real device may put on the wire: a data byte of 0x80 or more, a channel above
@@ -44,15 +47,15 @@ struct ShortMessage {
 // goes out as 127.
 struct WireMessage {
     uint8_t bytes[3] = {0, 0, 0};
-    int size = 0; // 0: nothing goes out
+    int size = 0;  // 0: nothing goes out
 };
-WireMessage toWire(const ShortMessage &m);
+WireMessage toWire(const ShortMessage& m);
 
 int midiOutGetNumDevs();
-int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS &caps);
+int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);
 // Stores a non-zero handle on success; leaves handle 0 on failure.
-int midiOutOpen(int32_t &handle, int32_t deviceId);
-int midiOutShortMsg(int32_t handle, const ShortMessage &message);
+int midiOutOpen(int32_t& handle, int32_t deviceId);
+int midiOutShortMsg(int32_t handle, const ShortMessage& message);
 int midiOutClose(int32_t handle);
 
-} // namespace platform::midi
+}  // namespace platform::midi

@@ -117,6 +117,8 @@ void Midifile::openData(std::string_view bytes) {
 void Midifile::save() {
     const QByteArray bytes = encodeSmf(m_file);
     QSaveFile f(m_fileName);
+    // A writable file in a folder that takes no new files is still written, in place.
+    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
         throw MidiFileError("The file cannot be written: " + f.errorString().toStdString());
     f.write(bytes);

@@ -7,6 +7,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::printer {
@@ -23,7 +24,10 @@ QString defaultPdfPath() {
 
 bool hasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
 
-PrinterSurface::PrinterSurface(const QString& pdfFile) : m_printer(std::make_unique<QPrinter>()) {
+// At the printer's own resolution: in the default screen mode a page is drawn on a 96-dpi grid, so
+// staff lines come out unevenly spaced and the glyphs blocky.
+PrinterSurface::PrinterSurface(const QString& pdfFile)
+    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     m_pdfFile = pdfFile;
     if (m_pdfFile.isEmpty() && !hasDefaultPrinter())
         m_pdfFile = defaultPdfPath();
@@ -49,6 +53,10 @@ double PrinterSurface::deviceHeight() const { return m_printer->height(); }
 
 int PrinterSurface::Width() const { return int(std::lround(deviceWidth() / m_sx)); }
 int PrinterSurface::Height() const { return int(std::lround(deviceHeight() / m_sy)); }
+double PrinterSurface::printableWidthInches() const {
+    return deviceWidth() / std::max(1, m_printer->resolution());
+}
+
 int PrinterSurface::ScaleWidth() const { return m_scaleWidth > 0 ? m_scaleWidth : Width(); }
 int PrinterSurface::ScaleHeight() const { return m_scaleHeight > 0 ? m_scaleHeight : Height(); }
 

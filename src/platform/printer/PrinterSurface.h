@@ -37,6 +37,8 @@ public:
     int Height() const override;
     int ScaleWidth() const override;
     int ScaleHeight() const override;
+    // The printable area's width on the paper.
+    double printableWidthInches() const;
 
     // Ends the page and starts the next; before anything is drawn it starts the first page only.
     void NewPage() override;

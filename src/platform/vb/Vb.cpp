@@ -209,6 +209,25 @@ QByteArray toCp1252(const QString &text) {
     return out;
 }
 
+QStringList charactersOutsideCp1252(const QString &text) {
+    QStringList out;
+    const qsizetype n = text.size();
+    const QChar *d = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = d[i].unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            continue;
+        QString c(d[i]);
+        if (QChar::isHighSurrogate(u) && i + 1 < n && d[i + 1].isLowSurrogate())
+            c += d[++i];
+        else if (cp1252Byte(u) != '?')
+            continue;
+        if (!out.contains(c))
+            out += c;
+    }
+    return out;
+}
+
 bool LineReader::next(std::string_view &line) {
     if (m_pos >= m_data.size())
         return false;

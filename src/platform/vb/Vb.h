@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -94,6 +95,8 @@ constexpr int pixelsToTwips(int px) {
 // Windows-1252, byte for byte; unmapped bytes 0x81 0x8D 0x8F 0x90 0x9D keep their code point.
 QString fromCp1252(std::string_view bytes);
 QByteArray toCp1252(const QString &text); // characters outside the code page become '?'
+// Each character toCp1252 would lose, once, in order of first appearance.
+QStringList charactersOutsideCp1252(const QString &text);
 
 // Lines of a native text file: CR LF or a lone CR ends a line, a lone LF does not.
 // A last line without an ending still counts.

@@ -141,7 +141,10 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     caption("(Format = MM DD YYYY)", g, 236, 32);
     caption("Additional notes:", g, 16, 56);
     m_memo = lines(g, "txtmemo", " ", 2000, {120, 54, 200, 72});
-    caption("Currently Stored Gigs:", g, 16, 134);
+    // Two lines, clear of the list beside it.
+    QLabel* stored = caption("Currently Stored Gigs:", g, 16, 134);
+    stored->setWordWrap(true);
+    stored->setGeometry(16, 134, 100, 30);
     m_gigs = new controls::ChoiceList(g);
     m_gigs->setObjectName("File2");
     m_gigs->setGeometry(120, 134, 200, 80);
@@ -279,6 +282,14 @@ void BandManager::saveGig() {
                          "Error");
         return;
     }
+    // Gig files are Windows-1252: the user hears of what would be lost before anything is written.
+    const QStringList lost = vb::charactersOutsideCp1252(m_memo->toPlainText());
+    if (!lost.isEmpty() &&
+        platform::MsgBox("A gig file cannot hold these characters of the notes: " + lost.join(' ') +
+                             "\nThey would be saved as '?'. Save the gig anyway?",
+                         platform::vbYesNo | platform::vbQuestion,
+                         "Confirmation Required") != platform::vbYes)
+        return;
     try {
         writeGigFile(gigsFolder(), gigFileName(m_month->text(), m_day->text(), m_year->text(), venue),
                      m_memo->toPlainText());
@@ -291,7 +302,9 @@ void BandManager::saveGig() {
                          platform::vbOKOnly | platform::vbInformation, "Validation Error");
         return;
     }
-    platform::MsgBox("The gig '" + venue + "' has been saved successfully.",
+    platform::MsgBox(lost.isEmpty() ? "The gig '" + venue + "' has been saved successfully."
+                                    : "The gig '" + venue + "' has been saved, with '?' in place of " +
+                                          lost.join(' ') + ".",
                      platform::vbOKOnly | platform::vbInformation, "Done");
 }
 

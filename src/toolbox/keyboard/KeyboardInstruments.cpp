@@ -1,5 +1,6 @@
 #include "toolbox/keyboard/KeyboardInstruments.h"
 
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "toolbox/shell/ToolLabel.h"
@@ -76,9 +77,7 @@ frmSecDrum::frmSecDrum(QWidget* owner) : QDialog(owner, kToolWindow) {
                               .arg(vb::twipsToPixels(std::min(o[2], o[3])) / 2));
         f->setObjectName(QString("Shape1(%1)").arg(i));
     }
-    QFont font("Trebuchet MS");
-    font.setPointSizeF(27.75);
-    font.setBold(true);
+    const QFont font = platform::mapFont("Trebuchet MS", 27.75, true);
     for (const DrumKey& k : kDrumKeys) {
         auto* l = new ToolLabel(QString(QChar(k.code)), this, k.label);
         l->setObjectName(QString("Label1(%1)").arg(k.label));
@@ -150,7 +149,7 @@ frmsecPiano::frmsecPiano(QWidget* owner) : QDialog(owner, kToolWindow) {
     m_outline.fill(kGrey);
     auto* l = new QLabel("Press number for octave, then use keys to play.", this);
     l->setObjectName("Label1");
-    l->setFont(QFont("Tahoma", 8));
+    l->setFont(platform::mapFont("Tahoma", 8.25));
     l->move(0, vb::twipsToPixels(1440));
     l->adjustSize();
     Form_Load();

@@ -3,6 +3,7 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/RtfReader.h"
@@ -22,14 +23,17 @@ namespace toolbox::lessons {
 
 namespace {
 const QString kFolder = QStringLiteral("My Guitar Lessons");
-}
+const char* const kPrintErrorText =
+    "There was an error printing. If the problem persists, please contact Tech Support.";
+}  // namespace
 
-GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(parent), m_host(std::move(host)) {
+GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host)
+    : QWidget(parent), m_host(std::move(host)) {
     setObjectName("picTool(1)");
     resize(440, 330);
-    static const char* captions[5] = {"Learn to use the Guitar Lessons Tool...", "Install a new Guitar Lesson",
-                                      "Uninstall this Guitar Lesson", "No Lesson Selected",
-                                      "Print this Guitar Lesson"};
+    static const char* captions[5] = {"Learn to use the Guitar Lessons Tool...",
+                                      "Install a new Guitar Lesson", "Uninstall this Guitar Lesson",
+                                      "No Lesson Selected", "Print this Guitar Lesson"};
     static const int rows[5] = {3, 1, 2, -1, 0};
     for (int i = 0; i < 5; ++i) {
         auto* l = new ClickLabel(QString::fromLatin1(captions[i]), this);
@@ -49,7 +53,7 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host) : QWidget(
     m_text->setObjectName("txtLesson");
     m_text->setReadOnly(true);
     m_text->setGeometry(16, 32, 408, 216);
-    m_text->setFont(QFont("Tahoma", 8));
+    m_text->setFont(platform::mapFont("Tahoma", 8.5));
     m_text->setPlainText("Select a Lesson by clicking on the Lesson Title above.");
     m_list = new controls::ChoiceList(this);
     m_list->setObjectName("lstLessons");
@@ -91,7 +95,7 @@ void GuitarLessons::lstLessons_Click() {
 }
 
 void GuitarLessons::PrintLesson(const QString& pdfFile) {
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     QString pdf = pdfFile;
     if (pdf.isEmpty() && !platform::printer::hasDefaultPrinter())
         pdf = platform::printer::defaultPdfPath();
@@ -101,9 +105,14 @@ void GuitarLessons::PrintLesson(const QString& pdfFile) {
     }
     printer.setDocName(QStringLiteral("Plectrona"));
     m_text->document()->print(&printer);
-    if (!pdf.isEmpty() && pdfFile.isEmpty())
+    if (pdf.isEmpty())
+        return;
+    // The print itself reports nothing: only the file tells whether it was written.
+    if (QFileInfo(pdf).size() > 0)
         platform::MsgBox("No printer is installed. The lesson was printed to the file " + pdf + ".",
                          platform::vbInformation, "Done");
+    else
+        platform::MsgBox(kPrintErrorText, platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void GuitarLessons::lblLessonOption_Click(int Index) {

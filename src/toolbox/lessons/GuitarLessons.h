@@ -32,6 +32,8 @@ public:
     void lblLessonOption_Click(int Index);
     void refreshList();
     // Prints the lesson on the default printer, or into pdfFile when given (or when there is none).
+    // Without a printer the lesson goes to a PDF, at pdfFile when one is given; the user is told
+    // where, or that it could not be written.
     void PrintLesson(const QString& pdfFile = QString());
 
     QListWidget* lstLessons() const { return m_list; }

@@ -1,5 +1,6 @@
 #include "toolbox/lessons/RtfReader.h"
 
+#include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <map>
 #include <vector>
 
 namespace toolbox::lessons {
@@ -16,10 +18,20 @@ namespace {
 struct State {
     bool bold = false, italic = false, underline = false;
     int halfPoints = 24;
+    int font = -1;      // number in the font table, -1 = the default font
     int colour = 0;     // index into the colour table, 0 = automatic
     bool skip = false;  // inside a destination that is not text
     bool colourTable = false;
+    bool fontTable = false;
     int ucSkip = 1;
+};
+
+// One entry of the font table: its face and what the table says of its kind and pitch.
+struct FontEntry {
+    QString name;
+    bool fixedPitch = false;
+    bool serif = false;
+    QString family;  // the installed stand-in, found once the entry is complete
 };
 
 // Deep enough for any real lesson; deeper nesting is read flat rather than grown without bound.
@@ -115,11 +127,19 @@ private:
     }
 
     void word_(const QByteArray& w, bool hasParam, int p) {
-        static const char* const skipped[] = {"fonttbl", "stylesheet", "info", "pict", "object", "header",
+        static const char* const skipped[] = {"stylesheet", "info", "pict", "object", "header",
                                               "footer", "headerl", "headerr", "footerl", "footerr", "fldinst",
                                               "themedata", "listtable", "listoverridetable", "rsidtbl",
                                               "generator", "xmlnstbl", "datastore", "latentstyles", "bkmkstart",
                                               "bkmkend", "footnote", "field"};
+        if (w == "fonttbl") {
+            st().fontTable = true;
+            return;
+        }
+        if (st().fontTable) {
+            fontTableWord(w, hasParam, p);
+            return;
+        }
         if (w == "colortbl") {
             st().colourTable = true;
             m_colours.clear();
@@ -150,6 +170,8 @@ private:
         else if (w == "ulnone") set(st().underline, false);
         else if (w == "fs") { flush(); st().halfPoints = hasParam && p > 0 && p <= 3276 ? p : 24; }
         else if (w == "cf") { flush(); st().colour = hasParam ? p : 0; }
+        else if (w == "f" && hasParam) { flush(); st().font = p; }
+        else if (w == "deff" && hasParam) m_defaultFont = p;
         else if (w == "plain") { flush(); const State keep = st(); st() = State{}; st().skip = keep.skip; st().ucSkip = keep.ucSkip; }
         else if (w == "uc") st().ucSkip = hasParam && p >= 0 && p < 16 ? p : 1;
         else if (w == "u" && hasParam) {
@@ -163,6 +185,28 @@ private:
         else if (w == "ldblquote") text(QChar(0x201C));
         else if (w == "rdblquote") text(QChar(0x201D));
         else if (w == "bin" && hasParam && p > 0) m_pos = std::min<qsizetype>(m_in.size(), m_pos + p);
+    }
+
+    // Inside the font table "\\fN" starts an entry, the family and pitch words describe it, and
+    // its text up to ";" names the face.
+    void fontTableWord(const QByteArray& w, bool hasParam, int p) {
+        if (w == "f" && hasParam) {
+            m_fontEntry = p;
+            m_fonts[p] = FontEntry{};
+        } else if (m_fontEntry >= 0) {
+            FontEntry& e = m_fonts[m_fontEntry];
+            if (w == "fmodern")
+                e.fixedPitch = true;
+            else if (w == "froman")
+                e.serif = true;
+            else if (w == "fprq" && hasParam)
+                e.fixedPitch = p == 1;
+        }
+    }
+
+    const FontEntry* font(int number) const {
+        const auto it = m_fonts.find(number < 0 ? m_defaultFont : number);
+        return it == m_fonts.end() || it->second.family.isEmpty() ? nullptr : &it->second;
     }
 
     void skipFallback(int n) {
@@ -210,6 +254,18 @@ private:
     void text(QChar ch) {
         if (st().skip)
             return;
+        if (st().fontTable) {
+            if (m_fontEntry >= 0) {
+                if (ch == QLatin1Char(';')) {
+                    FontEntry& e = m_fonts[m_fontEntry];
+                    e.family = platform::mapFontFamily(e.name, e.fixedPitch, e.serif);
+                    m_fontEntry = -1;
+                }
+                else if (m_fonts[m_fontEntry].name.size() < 64)
+                    m_fonts[m_fontEntry].name += ch;
+            }
+            return;
+        }
         if (st().colourTable) {
             if (ch == QLatin1Char(';'))
                 m_colours.push_back(QColor());
@@ -228,6 +284,10 @@ private:
         f.setFontItalic(st().italic);
         f.setFontUnderline(st().underline);
         f.setFontPointSize(st().halfPoints / 2.0);
+        if (const FontEntry* e = font(st().font)) {
+            f.setFontFamilies({e->family});
+            f.setFontFixedPitch(e->fixedPitch);
+        }
         const int ci = st().colour;
         if (ci > 0 && ci < int(m_colours.size()) && m_colours[size_t(ci)].isValid())
             f.setForeground(m_colours[size_t(ci)]);
@@ -242,7 +302,7 @@ private:
     }
 
     void paragraph() {
-        if (st().skip || st().colourTable)
+        if (st().skip || st().colourTable || st().fontTable)
             return;
         flush();
         m_cursor.insertBlock();
@@ -254,6 +314,9 @@ private:
     std::vector<State> m_stack;
     size_t m_flatDepth = 0;
     std::vector<QColor> m_colours{QColor()};
+    std::map<int, FontEntry> m_fonts;
+    int m_fontEntry = -1;  // the entry being read in the font table
+    int m_defaultFont = 0;
     QString m_pending;
     QTextCharFormat m_pendingFormat;
     bool m_groupStart = false;

@@ -1,7 +1,8 @@
 #pragma once
 // A small reader of rich text (RTF) lessons: text, paragraphs, bold, italic, underline, font size
-// and colour. Everything else (fonts, pictures, objects, fields, headers) is skipped. Malformed
-// input never fails: what can be read is kept.
+// and colour, and the fonts of the font table through their installed stand-ins. Everything else
+// (pictures, objects, fields, headers) is skipped. Malformed input never fails: what can be read
+// is kept.
 
 #include <QByteArray>
 

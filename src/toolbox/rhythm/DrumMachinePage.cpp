@@ -16,12 +16,14 @@
 #include <QDate>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace toolbox::rhythm {
@@ -92,6 +94,7 @@ void DrumGridPicture::mouseMoveEvent(QMouseEvent*) { runHandler(onMouseMove); }
 DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
     setObjectName("DrumMachinePage");
     DrumMachineTitle = new QLabel(&panel);
+    DrumMachineTitle->setTextFormat(Qt::PlainText);  // a file name
     DrumMachineTitle->setObjectName("DrumMachineTitle");
     DrumMachineTitle->setGeometry(24, 6, 300, 16);
     QFont small = panel.font();
@@ -390,13 +393,24 @@ bool DrumMachinePage::DrumLineIsBlank(int tLine) const {
     return true;
 }
 
-void DrumMachinePage::PrintDrumTab() {
+void DrumMachinePage::PrintDrumTab(const QString& pdfFile) {
+    QString pdf;
     try {
-        platform::printer::PrinterSurface printer;
+        platform::printer::PrinterSurface printer(pdfFile);
+        pdf = printer.pdfFile();
         PrintDrumTab(printer);
     } catch (...) {
         // A missing printer yields no page.
     }
+    if (pdf.isEmpty())
+        return;
+    // The printout's steps go on past a failure, so only the file tells whether it was written.
+    if (QFileInfo(pdf).size() > 0)
+        platform::MsgBox("No printer is installed. The drum beat was printed to the file " + pdf + ".",
+                         platform::vbInformation, "Done");
+    else
+        platform::MsgBox("There was an error printing. If the problem persists, please contact Tech Support.",
+                         platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {
@@ -416,8 +430,12 @@ void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {
         p.Print("Printed with Plectrona 3.5 (" + QString("https://plectrona.example.org/") + ") on " +
                 QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     });
-    // Printer pixels from here on: 300 to the inch.
-    step([&] { p.SetUserScale(p.Width() * 300 / 96, p.Height() * 300 / 96); });
+    // Printer pixels from here on: 300 to the inch, or finer where the paper's printable width is
+    // narrower than the grid with its last step number (2700 pixels), so no step is lost.
+    step([&] {
+        const int across = std::max(p.Width() * 300 / 96, 2700);
+        p.SetUserScale(across, p.Height() * across / std::max(1, p.Width()));
+    });
     step([&] { p.Line(750, 600, 2610, 600, 0); });
     std::vector<int> rows;
     for (int t = 0; t < 16; ++t) {

@@ -83,7 +83,9 @@ public:
     // Reads a file's bytes into the page; stops at the first line that fails, keeping what was read.
     void readDrumBeat(const QByteArray& bytes);
     bool DrumLineIsBlank(int tLine) const;
-    void PrintDrumTab();
+    // Without a printer the printout goes to a PDF, at pdfFile when one is given; the user is told
+    // where, or that it could not be written.
+    void PrintDrumTab(const QString& pdfFile = QString());
     void PrintDrumTab(render::DrawingSurface& printer) const;
 
     ToolLabel* lblTrackInstrument(int t) const;

@@ -18,6 +18,8 @@ void run(const std::function<void()>& f) {
 }  // namespace
 
 ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    // These show scale type and lesson names as the user typed them, markup and all.
+    setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     SetForeColor(0);
 }

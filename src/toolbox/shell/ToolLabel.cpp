@@ -38,6 +38,8 @@ void runHandler(const std::function<void()>& f) {
 }
 
 ToolLabel::ToolLabel(const QString& text, QWidget* parent, int index) : QLabel(text, parent), m_index(index) {
+    // Page labels show names the user chose: never read as markup.
+    setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     QPalette pal = palette();

@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -120,6 +121,8 @@ void frmToolbox::Unload() {
 frmToolbox::frmToolbox() : QWidget(nullptr, Qt::Window) {
     setObjectName("frmToolbox");
     setWindowTitle("Guitar Toolbox (Drum Machine)");
+    // Every page is laid out in pixels for this face.
+    setFont(platform::mapFont("Tahoma", 8.25));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setFixedSize(kPageLeft + kPageWidth + 8, kPageTop + kPageHeight + 8);

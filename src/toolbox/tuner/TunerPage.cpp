@@ -121,7 +121,8 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
 
     m_presets = new controls::ChoiceList(&panel);
     m_presets->setObjectName("List1");
-    m_presets->setGeometry(160, 56, 145, 212);
+    // Wide enough for the longest preset name beside the scroll bar.
+    m_presets->setGeometry(160, 56, 177, 212);
     for (const Preset& pr : presets())
         m_presets->addItem(pr.name);
     connect(static_cast<controls::ChoiceList*>(m_presets), &controls::ChoiceList::chosen, this,
@@ -137,7 +138,7 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         const StringInfo& info = strings()[static_cast<size_t>(s)];
         const int top = 56 + 24 * (info.label - 3);
         const QStringList items = noteItems(info.standard);
-        ToolLabel* l = window.addLink("lblTuner", info.label, items[12], &panel, 336, top, false);
+        ToolLabel* l = window.addLink("lblTuner", info.label, items[12], &panel, 368, top, false);
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
@@ -151,7 +152,7 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         img->setObjectName(QString("imgTuner(%1)").arg(info.label - 3));
         img->setPixmap(play);
         img->setCursor(Qt::PointingHandCursor);
-        img->setGeometry(312, top, 16, 16);
+        img->setGeometry(344, top, 16, 16);
         img->onClick = [this, index] { imgTuner_Click(index - 3); };
     }
     // The lists pop up over the labels below them, so they are made last.
@@ -160,7 +161,7 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         auto* list = new controls::ChoiceList(&panel);
         list->setObjectName(info.list);
         list->addItems(noteItems(info.standard));
-        list->setGeometry(328, 56 + 24 * (info.label - 3) + 16, 49, 106);
+        list->setGeometry(360, 56 + 24 * (info.label - 3) + 16, 49, 106);
         list->hide();
         connect(static_cast<controls::ChoiceList*>(list), &controls::ChoiceList::chosen, this,
                 [this, s] { runHandler([this, s] { lstString_Click(s); }); });

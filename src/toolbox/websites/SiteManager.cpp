@@ -4,6 +4,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
+#include "platform/vb/Vb.h"
 #include "toolbox/scales/ClickLabel.h"
 
 #include <QDir>
@@ -135,6 +136,14 @@ void SiteManager::lblWebsiteOption_Click(int Index) {
 }
 
 void SiteManager::SaveWebsite() {
+    // Site files are Windows-1252: the user hears of what would be lost before anything is written.
+    const QStringList lost = vb::charactersOutsideCp1252(m_url->text() + m_desc->toPlainText());
+    if (!lost.isEmpty() &&
+        platform::MsgBox(
+            "A website file cannot hold these characters of the address or description: " + lost.join(' ') +
+                "\nThey would be saved as '?'. Save the website anyway?",
+            platform::vbYesNo | platform::vbQuestion, "Confirmation Required") != platform::vbYes)
+        return;
     try {
         writeSiteFile(sitesFolder(), m_name->text(), Site{m_url->text(), m_desc->toPlainText()});
         refreshList();

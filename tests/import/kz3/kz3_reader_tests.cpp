@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +77,9 @@ TEST(Kz3Header, ConvertsEachLineAsItsPositionSays) {
         {4, "280", [](const TabFile &s) { return s.Speed == 10; }},
         {4, "294", [](const TabFile &s) { return s.Speed == 10; }},
         {4, "322", [](const TabFile &s) { return s.Speed == 12; }},
+        {4, "13", [](const TabFile &s) { return s.Speed == 1; }},
+        {4, "-280", [](const TabFile &s) { return s.Speed == 1; }},
+        {4, "280000", [](const TabFile &s) { return s.Speed == 999; }},
         {3, "False", [](const TabFile &s) { return !s.Reverb; }},
         {3, "0", [](const TabFile &s) { return !s.Reverb; }},
         {3, "True", [](const TabFile &s) { return s.Reverb; }},
@@ -134,6 +138,15 @@ TEST(Kz3Tunings, ValuesAreSemitonesAboveFixedBases) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.song->Tracks[1].Tuning[6], 62);
     EXPECT_EQ(r.song->Tracks[1].Tuning[1], 38);
+
+    // Open pitches stay MIDI notes.
+    for (const auto &[stored, pitch] : {std::pair{"-100", 0}, std::pair{"150", 127}}) {
+        k.tuning = stored;
+        r = k.read();
+        ASSERT_TRUE(r.ok()) << stored;
+        EXPECT_EQ(r.song->Tracks[1].Tuning[6], pitch) << stored;
+        EXPECT_EQ(r.song->Tracks[1].Tuning[1], pitch) << stored;
+    }
 }
 
 TEST(Kz3Grid, ThreeBarsReadExactlyTheirSixtyThreeColumns) {

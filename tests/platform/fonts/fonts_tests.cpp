@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -11,8 +13,8 @@ namespace {
 
 TEST(FontTable, MapsWindowsFacesToInstalledClones) {
     struct Row {
-        const char *windows;
-        const char *installed;
+        const char* windows;
+        const char* installed;
     };
     const Row rows[] = {
         {"MS Sans Serif", "MS Sans Serif"},
@@ -21,13 +23,13 @@ TEST(FontTable, MapsWindowsFacesToInstalledClones) {
         {"MS Serif", "Liberation Serif"},
         {"Arial", "Liberation Sans"},
         {"Courier New", "Liberation Mono"},
-        {"Trebuchet MS", "DejaVu Sans"},
+        {"Trebuchet MS", "DejaVu Sans Condensed"},
         {"  tahoma ", "Tahoma"},
         {"COURIER NEW", "Liberation Mono"},
         {"Some Unknown Face", "MS Sans Serif"},
         {"", "MS Sans Serif"},
     };
-    for (const Row &r : rows)
+    for (const Row& r : rows)
         EXPECT_EQ(mapFontFamily(QString::fromLatin1(r.windows)), QString::fromLatin1(r.installed))
             << r.windows;
 }
@@ -35,7 +37,7 @@ TEST(FontTable, MapsWindowsFacesToInstalledClones) {
 TEST(FontTable, EveryMappedFamilyIsAvailable) {
     registerWindowsFonts();
     const QStringList families = QFontDatabase::families();
-    for (const char *face :
+    for (const char* face :
          {"MS Sans Serif", "Tahoma", "Times New Roman", "Arial", "Courier New", "Trebuchet MS"}) {
         const QString family = mapFontFamily(QString::fromLatin1(face));
         EXPECT_TRUE(families.contains(family)) << face << " -> " << qPrintable(family);
@@ -48,7 +50,56 @@ TEST(FontTable, SizeAndWeightAsAsked) {
     EXPECT_DOUBLE_EQ(f.pointSizeF(), 8.25);
     EXPECT_TRUE(f.bold());
     EXPECT_FALSE(mapFont(QStringLiteral("Arial"), 10).bold());
-    EXPECT_EQ(registerWindowsFonts(), registerWindowsFonts()); // registers once
+    EXPECT_EQ(registerWindowsFonts(), registerWindowsFonts());  // registers once
 }
 
-} // namespace
+// Layouts assume the Windows ascent; Tahoma's typographic ascent, which Qt would take, is a quarter
+// em less.
+TEST(FontTable, WindowsAscentComesFromTheFaceItself) {
+    struct Row {
+        const char* face;
+        double ascent, descent;  // OS/2 usWinAscent, usWinDescent over unitsPerEm
+    };
+    const Row rows[] = {
+        {"Tahoma", 2049.0 / 2048, 423.0 / 2048},
+        {"MS Sans Serif", 1733.0 / 2048, 315.0 / 2048},  // a face with embedded bitmaps
+        {"Arial", 1854.0 / 2048, 434.0 / 2048},
+    };
+    for (const Row& r : rows) {
+        const QFont f = mapFont(QString::fromLatin1(r.face), 8.25);
+        const WindowsMetrics m = windowsMetrics(f);
+        EXPECT_NEAR(m.ascent, r.ascent, 1e-6) << r.face;
+        EXPECT_NEAR(m.descent, r.descent, 1e-6) << r.face;
+    }
+    // Tahoma 8.25 points at 96 dpi is 11 pixels to the em: 11 above the baseline, 13 a line.
+    const QFont tahoma = mapFont(QStringLiteral("Tahoma"), 8.25);
+    EXPECT_EQ(windowsAscentPixels(tahoma, 11), 11);
+    EXPECT_EQ(windowsLineHeightPixels(tahoma, 11), 13);
+    EXPECT_EQ(windowsAscentPixels(mapFont(QStringLiteral("Tahoma"), 8.25, true), 11), 11);
+}
+
+// Bold text has visibly heavier strokes than plain, at the sizes the forms use and larger.
+TEST(FontTable, BoldDrawsHeavierStrokes) {
+    const auto ink = [](const QFont& font) {
+        QImage img(200, 80, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(4, 60, QStringLiteral("Hello"));
+        p.end();
+        long sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                sum += 255 - qGray(img.pixel(x, y));
+        return sum;
+    };
+    for (const char* face : {"Tahoma", "Arial", "Times New Roman", "Courier New", "Trebuchet MS"})
+        for (double points : {8.25, 11.25, 24.0}) {
+            const double plain = ink(mapFont(QString::fromLatin1(face), points));
+            const double bold = ink(mapFont(QString::fromLatin1(face), points, true));
+            EXPECT_GT(bold, 1.25 * plain) << face << " " << points;
+        }
+}
+
+}  // namespace

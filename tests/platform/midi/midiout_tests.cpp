@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace pm = platform::midi;
 
 namespace {
@@ -23,27 +25,30 @@ protected:
         pm::setProvider(nullptr);
         qunsetenv("PLECTRONA_MIDI_LOG");
     }
-    pm::RecordingMidi &rec = pm::RecordingMidi::instance();
+    pm::RecordingMidi& rec = pm::RecordingMidi::instance();
 };
 
 struct TextCase {
     pm::ShortMessage m;
-    const char *text;
+    const char* text;
 };
 
 TEST(ShortMessageText, BytesAsBuiltWithOneDataByteForProgramChange) {
     const TextCase cases[] = {
-        {{0xB0, 0, 128}, "B0 00 80"}, {{0xC2, 0x19, 0}, "C2 19"},    {{0x92, 0x43, 0x46}, "92 43 46"},
-        {{0xD0, 5, 0}, "D0 05"},      {{0x92, -6, 40}, "92 -06 28"}, {{0x90, 60, 300}, "90 3C 12C"},
+        {{0xB0, 0, 128}, "B0 00 80"},        {{0xC2, 0x19, 0}, "C2 19"},
+        {{0x92, 0x43, 0x46}, "92 43 46"},    {{0xD0, 5, 0}, "D0 05"},
+        {{0x92, -6, 40}, "92 -06 28"},       {{0x90, 60, 300}, "90 3C 12C"},
+        {{0xC4, 0, 128, false}, "C4 00 80"},  // bank select on channel 20
+
     };
-    for (const auto &c : cases)
+    for (const auto& c : cases)
         EXPECT_EQ(c.m.text(), QString::fromLatin1(c.text)) << c.text;
 }
 
 struct WireCase {
-    const char *name;
+    const char* name;
     pm::ShortMessage m;
-    std::vector<int> bytes; // empty: dropped
+    std::vector<int> bytes;  // empty: dropped
 };
 
 TEST(WireBytes, NoDataByteOfHighBitOrChannelAbove15EverReachesTheWire) {
@@ -61,7 +66,7 @@ TEST(WireBytes, NoDataByteOfHighBitOrChannelAbove15EverReachesTheWire) {
         {"status past a byte", {0x100, 1, 2}, {}},
         {"data byte not a status", {0x40, 1, 2}, {}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const pm::WireMessage w = pm::toWire(c.m);
         std::vector<int> got(w.bytes, w.bytes + w.size);
         EXPECT_EQ(got, c.bytes) << c.name;
@@ -102,20 +107,51 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
     pm::midiOutShortMsg(h, {0xB0, 0, 128});
     pm::midiOutShortMsg(h, {0xC0, 24, 0});
+    pm::midiOutShortMsg(h, {0xC4, 0, 128, false});  // bank select on channel 20
+    pm::midiOutShortMsg(h, {0x92, -6, 300});
     pm::midiOutClose(h);
     qunsetenv("PLECTRONA_MIDI_LOG");
     int32_t h2 = 0;
-    pm::midiOutOpen(h2, -1); // closes the log
+    pm::midiOutOpen(h2, -1);  // closes the log
     pm::midiOutClose(h2);
 
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 4);
     const QRegularExpression line(QStringLiteral("^(\\d+) (.*)$"));
     EXPECT_EQ(line.match(lines[0]).captured(2), QStringLiteral("B0 00 80"));
     EXPECT_EQ(line.match(lines[1]).captured(2), QStringLiteral("C0 18"));
+    EXPECT_EQ(line.match(lines[2]).captured(2), QStringLiteral("C4 00 80"));
+    EXPECT_EQ(line.match(lines[3]).captured(2), QStringLiteral("92 -06 12C"));
     EXPECT_LE(line.match(lines[0]).captured(1).toLongLong(), line.match(lines[1]).captured(1).toLongLong());
+}
+
+TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("midi.log"));
+    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    constexpr int kSends = 20000;
+    std::thread ticks([h] {
+        for (int i = 0; i < kSends; ++i)
+            pm::midiOutShortMsg(h, {0x90, i % 128, 64});
+    });
+    for (int i = 0; i < 300; ++i) {
+        int32_t other = 0;
+        pm::midiOutOpen(other, -1);
+        pm::MIDIOUTCAPS caps;
+        pm::midiOutGetDevCaps(-1, caps);
+        pm::midiOutClose(other);
+    }
+    ticks.join();
+    pm::midiOutClose(h);
+
+    EXPECT_EQ(rec.messages.size(), size_t(kSends));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count('\n'), kSends);
 }
 
 TEST(AlsaSequencer, WithoutASequencerListsNothingAndFailsQuietly) {
@@ -135,4 +171,4 @@ TEST(MidiFactory, TestRunsGetTheRecordingDevice) {
     EXPECT_EQ(&pm::defaultProvider(), &pm::RecordingMidi::instance());
 }
 
-} // namespace
+}  // namespace

@@ -1,4 +1,5 @@
 #include "platform/midi/MidiFactory.h"
+#include "platform/midi/MidiOut.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
 #include <QCoreApplication>
@@ -10,69 +11,231 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace pm = platform::midi;
 
 namespace {
 
-// The peak of the 16-bit samples in the WAV's data chunk; -1 when it is no such file.
-int peakOfWav(const QByteArray &wav) {
+using Clock = std::chrono::steady_clock;
+
+// The 16-bit stereo samples of the WAV's data chunk, left and right interleaved; empty when it
+// is no such file.
+std::vector<int16_t> samplesOfWav(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wav = f.readAll();
     if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
-        return -1;
+        return {};
     qsizetype pos = 12;
     while (pos + 8 <= wav.size()) {
         const QByteArray id = wav.mid(pos, 4);
-        const auto *p = reinterpret_cast<const uint8_t *>(wav.constData() + pos + 4);
+        const auto* p = reinterpret_cast<const uint8_t*>(wav.constData() + pos + 4);
         const qsizetype size = p[0] | (p[1] << 8) | (p[2] << 16) | (qsizetype(p[3]) << 24);
         if (id == "data") {
-            int peak = 0;
+            std::vector<int16_t> out;
             const qsizetype end = std::min(wav.size(), pos + 8 + size);
-            for (qsizetype i = pos + 8; i + 1 < end; i += 2) {
-                const auto s = static_cast<int16_t>(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
-                peak = std::max(peak, std::abs(int(s)));
-            }
-            return peak;
+            for (qsizetype i = pos + 8; i + 1 < end; i += 2)
+                out.push_back(static_cast<int16_t>(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8)));
+            return out;
         }
         pos += 8 + size + (size & 1);
     }
-    return -1;
+    return {};
 }
 
-TEST(BuiltInSynth, RendersAChordIntoAWavThatIsNotSilence) {
+int peakOf(const std::vector<int16_t>& samples) {
+    int peak = 0;
+    for (int16_t s : samples)
+        peak = std::max(peak, std::abs(int(s)));
+    return peak;
+}
+
+double dbfs(int peak) { return 20.0 * std::log10(std::max(peak, 1) / 32768.0); }
+
+// The synth rendering into a WAV in the test's folder; the file is complete once it closes.
+class FileSynth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (pm::generalMidiSoundFont().isEmpty())
+            GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+        wav = dir.filePath(QStringLiteral("out.wav"));
+        ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}),
+                  pm::MMSYSERR_NOERROR);
+    }
+    // Waits until the file holds this much audio (it renders at the pace of the clock), then closes.
+    std::vector<int16_t> renderFor(double seconds) {
+        const qint64 wanted = 44 + qint64(44100 * seconds) * 4;
+        QDeadlineTimer deadline(30000);
+        while (QFileInfo(wav).size() < wanted && !deadline.hasExpired())
+            QThread::msleep(10);
+        port->close();
+        return samplesOfWav(wav);
+    }
+    void strum(int channel, int velocity) {
+        port->send({0xC0 + channel, 25, 0});  // steel-string guitar
+        for (int note : {40, 47, 52, 56, 59, 64})
+            port->send({0x90 + channel, note, velocity});
+    }
+
+    QTemporaryDir dir;
+    QString wav;
+    std::unique_ptr<pm::OutputPort> port;
+};
+
+TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip) {
+    strum(0, 127);
+    const std::vector<int16_t> one = renderFor(1.0);
+    ASSERT_FALSE(one.empty()) << "not a 16-bit WAV";
+    EXPECT_GT(dbfs(peakOf(one)), -5.0);
+    EXPECT_LT(dbfs(peakOf(one)), -1.5);
+
+    ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}), pm::MMSYSERR_NOERROR);
+    for (int channel = 0; channel < 4; ++channel)
+        strum(channel, 127);
+    const std::vector<int16_t> four = renderFor(1.0);
+    EXPECT_LT(peakOf(four), 32700) << "clipped";
+    EXPECT_GT(peakOf(four), peakOf(one));
+}
+
+TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
+    // The same note twice, 1.5 s apart: the onsets must lie as far apart in the file. FluidSynth's
+    // own file driver rendered 3% slow, which put the second one 50 ms early.
+    std::vector<double> sent;
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_until(port->started() + std::chrono::milliseconds(200 + 1500 * i));
+        sent.push_back(std::chrono::duration<double>(Clock::now() - port->started()).count());
+        port->send({0x90, 64, 127});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        port->send({0xB0, 120, 0});
+    }
+    const std::vector<int16_t> samples = renderFor(2.0);
+    ASSERT_FALSE(samples.empty());
+    std::vector<double> onsets;
+    bool quiet = true;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        const bool loud = std::abs(samples[i]) > 500 || std::abs(samples[i + 1]) > 500;
+        if (quiet && loud)
+            onsets.push_back(double(i / 2) / 44100.0);
+        // Silent again after the cut: ready for the next onset.
+        if (loud)
+            quiet = false;
+        else if (!onsets.empty() && double(i / 2) / 44100.0 > onsets.back() + 0.2)
+            quiet = true;
+    }
+    ASSERT_EQ(onsets.size(), 2u);
+    EXPECT_NEAR(onsets[1] - onsets[0], sent[1] - sent[0], 0.025);
+    // Each lands at most a period and a little after the time it was sent.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(onsets[i], sent[i], 0.025) << i;
+}
+
+TEST(BuiltInSynth, ReadsItsSoundFontOnceWhateverTheOpensAndCloses) {
     if (pm::generalMidiSoundFont().isEmpty())
         GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("chord.wav"));
+    const pm::FluidSynthOptions toFile{{}, QStringLiteral("file"), dir.filePath(QStringLiteral("a.wav")), {}};
     std::unique_ptr<pm::OutputPort> port;
-    ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav}), pm::MMSYSERR_NOERROR);
-
-    // Nylon guitar, E minor; bank 128 goes nowhere, as on the wire.
-    port->send({0xB0, 0, 128});
-    port->send({0xC0, 24, 0});
-    for (int note : {40, 47, 52, 55, 59, 64})
-        EXPECT_EQ(port->send({0x90, note, 100}), pm::MMSYSERR_NOERROR);
-
-    // The file driver renders at the pace of the audio; wait for half a second of it.
-    const qint64 wanted = 44 + 44100 * 4 / 2;
-    QDeadlineTimer deadline(20000);
-    while (QFileInfo(wav).size() < wanted && !deadline.hasExpired())
-        QThread::msleep(20);
+    ASSERT_EQ(pm::FluidSynthDevice::open(port, toFile), pm::MMSYSERR_NOERROR);
+    const int created = pm::FluidSynthDevice::synthsCreated();
+    for (int i = 0; i < 3; ++i) {
+        port->close();
+        ASSERT_EQ(pm::FluidSynthDevice::open(port, toFile), pm::MMSYSERR_NOERROR);
+    }
     port->close();
+    EXPECT_EQ(pm::FluidSynthDevice::synthsCreated(), created);
 
+    // A failing output keeps it too.
+    EXPECT_NE(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("nonesuch"), {}, {}}),
+              pm::MMSYSERR_NOERROR);
+    ASSERT_EQ(pm::FluidSynthDevice::open(port, toFile), pm::MMSYSERR_NOERROR);
+    port->close();
+    EXPECT_EQ(pm::FluidSynthDevice::synthsCreated(), created);
+}
+
+TEST(BuiltInSynth, TriesEachAudioDriverInTurnAndSaysWhichFailedAndWhy) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir dir;
+    std::unique_ptr<pm::OutputPort> port;
+    ::testing::internal::CaptureStderr();
+    const int r = pm::FluidSynthDevice::open(port, {{},
+                                                    {},
+                                                    dir.filePath(QStringLiteral("a.wav")),
+                                                    {QStringLiteral("nonesuch"), QStringLiteral("file")}});
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    ASSERT_EQ(r, pm::MMSYSERR_NOERROR);
+    port->close();
+    EXPECT_TRUE(said.contains(QStringLiteral("\"nonesuch\": Couldn't find"))) << said.toStdString();
+
+    port.reset();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(
+        pm::FluidSynthDevice::open(port, {{}, {}, {}, {QStringLiteral("none1"), QStringLiteral("none2")}}),
+        pm::MMSYSERR_NODRIVER);
+    const QString failed = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(failed.contains(QStringLiteral("\"none2\""))) << failed.toStdString();
+    EXPECT_TRUE(failed.contains(QStringLiteral("tried none1, none2"))) << failed.toStdString();
+    EXPECT_EQ(port, nullptr);
+
+    // The list this FluidSynth offers: sound servers before the card, never the file.
+    const QStringList drivers = pm::FluidSynthDevice::audioDrivers();
+    EXPECT_FALSE(drivers.contains(QStringLiteral("file")));
+    if (drivers.contains(QStringLiteral("pulseaudio")) && drivers.contains(QStringLiteral("alsa")))
+        EXPECT_LT(drivers.indexOf(QStringLiteral("pulseaudio")), drivers.indexOf(QStringLiteral("alsa")));
+}
+
+// The built-in synthesizer as device -1, rendering into a file.
+class SynthToFile : public pm::DeviceProvider {
+public:
+    explicit SynthToFile(QString wav) : m_wav(std::move(wav)) {}
+    int count() override { return 0; }
+    int caps(int32_t, pm::MIDIOUTCAPS& caps) override { return pm::FluidSynthDevice::caps(caps); }
+    int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
+        return pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), m_wav, {}});
+    }
+
+private:
+    QString m_wav;
+};
+
+TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("end.wav"));
+    // As the device-failure path ends the program: std::exit with the output open.
+    EXPECT_EXIT(
+        {
+            static SynthToFile synth(wav);
+            pm::setProvider(&synth);
+            int32_t h = 0;
+            pm::midiOutOpen(h, -1);
+            pm::midiOutShortMsg(h, {0x90, 64, 127});
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
     QFile f(wav);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const int peak = peakOfWav(f.readAll());
-    ASSERT_GE(peak, 0) << "not a 16-bit WAV";
-    EXPECT_GT(peak, 1000);
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 44 + 44100);  // about 0.3 s of stereo samples
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + 40);
+    EXPECT_EQ(p[0] | (p[1] << 8) | (p[2] << 16) | (qint64(p[3]) << 24), bytes.size() - 44);
+    EXPECT_GT(peakOf(samplesOfWav(wav)), 1000);
 }
 
 TEST(BuiltInSynth, WithoutItsSoundFontTheOpenFails) {
     std::unique_ptr<pm::OutputPort> port;
     EXPECT_NE(pm::FluidSynthDevice::open(
-                  port, {QStringLiteral("/nonexistent/none.sf2"), QStringLiteral("file"), {}}),
+                  port, {QStringLiteral("/nonexistent/none.sf2"), QStringLiteral("file"), {}, {}}),
               pm::MMSYSERR_NOERROR);
     EXPECT_EQ(port, nullptr);
 }
 
-} // namespace
+}  // namespace

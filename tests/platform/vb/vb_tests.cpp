@@ -173,6 +173,19 @@ TEST(VbCp1252, HighControlRangeMapsToWindowsCharacters) {
     EXPECT_EQ(toCp1252(QString::fromUtf8("a\u4e2d\U0001F3B8b")), QByteArray("a??b"));
 }
 
+TEST(Cp1252, CharactersOutsideAreNamedOnceEach) {
+    const struct {
+        const char* text;
+        QStringList lost;
+    } rows[] = {
+        {"Caf\u00e9 \u20ac \u2019 ?", {}},
+        {"Caf\u00e9 \u0142 \u65e5\u672c \u0142", {"\u0142", "\u65e5", "\u672c"}},
+        {"\U0001F3B8x\U0001F3B8", {"\U0001F3B8"}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(charactersOutsideCp1252(QString::fromUtf8(r.text)), r.lost) << r.text;
+}
+
 std::vector<std::string> readAll(std::string_view data) {
     LineReader r(data);
     std::vector<std::string> lines;

@@ -142,6 +142,34 @@ TEST_F(Band, GigsSaveLoadReplaceAndDelete) {
     EXPECT_EQ(page->File2()->count(), 0);
 }
 
+TEST_F(Band, NotesTheFileCannotHoldAreNamedBeforeSaving) {
+    load();
+    page->optBandOption_Click(1);
+    page->txtname()->setText("Club");
+    page->txtmonth()->setText("03");
+    page->txtday()->setText("05");
+    page->txtyear()->setText("2002");
+    page->txtmemo()->setPlainText(QString::fromUtf8("Caf\u00e9 \u0142 \u65e5\u672c"));
+    const QString path = root.filePath("My Gigs/03-05-2002 -- Club");
+
+    dialogs.answerMsgBox(platform::vbNo);
+    page->lblBandOption_Click(4);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Confirmation Required");
+    EXPECT_TRUE(dialogs.shown()[0].prompt.contains(QString::fromUtf8(": \u0142 \u65e5 \u672c\n")))
+        << dialogs.shown()[0].prompt.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+
+    dialogs.answerMsgBox(platform::vbYes);
+    dialogs.answerMsgBox(platform::vbOK);
+    page->lblBandOption_Click(4);
+    EXPECT_EQ(dialogs.shown().back().prompt,
+              QString::fromUtf8("The gig 'Club' has been saved, with '?' in place of \u0142 \u65e5 \u672c."));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "Caf\xe9 ? ??\r\n");
+}
+
 TEST_F(Band, BadVenuesAreReported) {
     load();
     struct Row {

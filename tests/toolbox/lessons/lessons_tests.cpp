@@ -5,6 +5,7 @@
 #include "toolbox/scales/ClickLabel.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,10 +29,10 @@ QTextCharFormat formatOf(QTextDocument& doc, const QString& text) {
 
 TEST(Rtf, TextParagraphsAndCharacterFormats) {
     QTextDocument doc;
-    const QByteArray rtf =
-        "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
-        "{\\*\\generator Word;}{\\info{\\title Hidden}}\\f0\\fs20 Plain {\\b Bold} {\\i Ital} {\\ul Under}\\par "
-        "{\\cf1\\fs32 Red big}\\par caf\\'e9 \\{x\\} \\u8364?end{\\pict 0123abc}}";
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                           "{\\*\\generator Word;}{\\info{\\title Hidden}}\\f0\\fs20 Plain {\\b Bold} {\\i "
+                           "Ital} {\\ul Under}\\par "
+                           "{\\cf1\\fs32 Red big}\\par caf\\'e9 \\{x\\} \\u8364?end{\\pict 0123abc}}";
     ASSERT_TRUE(tl::readRtf(rtf, doc));
     const QString text = doc.toPlainText();
     EXPECT_EQ(text, QString("Plain Bold Ital Under\nRed big\ncaf\u00e9 {x} \u20acend"));
@@ -44,6 +45,42 @@ TEST(Rtf, TextParagraphsAndCharacterFormats) {
     EXPECT_EQ(formatOf(doc, "Plain").fontPointSize(), 10);
     EXPECT_EQ(formatOf(doc, "Red").fontPointSize(), 16);
     EXPECT_EQ(formatOf(doc, "Red").foreground().color(), QColor(255, 0, 0));
+}
+
+// Lessons write their tablature in Courier New: the font table's faces reach the text through
+// their installed stand-ins, so tab columns line up.
+TEST(Rtf, FontTableFacesReachTheTextThroughTheirStandIns) {
+    QTextDocument doc;
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Tahoma;}{\\f1\\fmodern Courier New;}"
+        "{\\f2\\froman\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}{\\f3\\fnil\\fprq1 Lucida "
+        "Console;}"
+        "{\\f4\\froman Garamond;}{\\f5\\fswiss Helvetica Neue;}}"
+        "Default {\\f1 e|--0--|} {\\f2 Serif} {\\f3 Fixed} {\\f4 Roman} {\\f5 Swiss} \\f1 x\\plain Back}";
+    ASSERT_TRUE(tl::readRtf(rtf, doc));
+    EXPECT_EQ(doc.toPlainText(), "Default e|--0--| Serif Fixed Roman Swiss xBack");
+    struct Row {
+        const char* text;
+        const char* family;
+        bool fixed;
+    };
+    const Row rows[] = {
+        {"Default", "Tahoma", false},
+        {"e|--0--|", "Liberation Mono", true},
+        {"Serif", "Liberation Serif", false},
+        {"Fixed", "Liberation Mono", true},
+        {"Roman", "Liberation Serif", false},
+        {"Swiss", "Liberation Sans", false},
+        {"Back", "Tahoma", false},
+    };
+    for (const Row& r : rows) {
+        const QTextCharFormat f = formatOf(doc, r.text);
+        EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{r.family}) << r.text;
+        EXPECT_EQ(f.fontFixedPitch(), r.fixed) << r.text;
+    }
+    const QFontMetrics tab(formatOf(doc, "e|--0--|").font());
+    EXPECT_EQ(tab.horizontalAdvance("|"), tab.horizontalAdvance("0"));
+    EXPECT_EQ(tab.horizontalAdvance("-"), tab.horizontalAdvance("e"));
 }
 
 TEST(Rtf, MalformedInputIsReadAsFarAsItGoes) {
@@ -116,7 +153,25 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     EXPECT_EQ(page->txtLesson()->toPlainText(), "Scales lesson\nsecond line");
 
     QTemporaryDir out;
-    page->PrintLesson(out.filePath("lesson.pdf"));
+    // Where the PDF went, or that it could not be written.
+    const struct {
+        QString pdf;
+        QString prompt;
+        QString title;
+    } prints[] = {
+        {out.filePath("missing folder/lesson.pdf"),
+         "There was an error printing. If the problem persists, please contact Tech Support.",
+         "Printing Error"},
+        {out.filePath("lesson.pdf"),
+         "No printer is installed. The lesson was printed to the file " + out.filePath("lesson.pdf") + ".",
+         "Done"},
+    };
+    for (const auto& print : prints) {
+        dialogs.answerMsgBox(platform::vbOK);
+        page->PrintLesson(print.pdf);
+        EXPECT_EQ(dialogs.shown().back().prompt, print.prompt);
+        EXPECT_EQ(dialogs.shown().back().title, print.title);
+    }
     QProcess p;
     p.start("pdftotext", {out.filePath("lesson.pdf"), "-"});
     ASSERT_TRUE(p.waitForFinished(30000));

@@ -167,7 +167,8 @@ TEST_F(AllPagesTest, EveryControlOfEveryPageLiesInsideThePageArea) {
             bool inPopup = w->isWindow();
             for (QWidget* p = w->parentWidget(); p && p != panel; p = p->parentWidget())
                 inPopup = inPopup || p->isWindow() || qobject_cast<QComboBox*>(p);
-            if (w->isHidden() || inPopup)
+            // Inside a hidden list the parts keep their unlaid-out default geometry.
+            if (!w->isVisibleTo(panel) || inPopup)
                 continue;
             const QRect r(w->mapTo(panel, QPoint(0, 0)), w->size());
             EXPECT_TRUE(panel->rect().contains(r))

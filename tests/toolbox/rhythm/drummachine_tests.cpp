@@ -1,5 +1,6 @@
 #include "../ToolboxFixture.h"
 
+#include "platform/printer/PrinterSurface.h"
 #include "playback/ctlHiPreTimer.h"
 #include "render/DrawingSurface.h"
 #include "toolbox/rhythm/DrumBeatFile.h"
@@ -8,9 +9,15 @@
 #include "toolbox/shell/DrumGrid.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <algorithm>
+#include <vector>
 
 using namespace toolbox;
 using namespace toolbox::rhythm;
@@ -290,6 +297,77 @@ TEST_F(DrumMachineTest, PrintoutHasOneRowPerTrackWithHits) {
         EXPECT_EQ(texts.last().section(' ', 1), "Thanks for using Plectrona!");
         EXPECT_EQ(s.ops.back().kind, render::RecordingSurface::Kind::EndDoc);
     }
+}
+
+TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
+    DrumGrid()[1][4] = true;
+    QTemporaryDir out;
+    const QString written = out.filePath("beat.pdf");
+    const struct {
+        QString pdf;
+        QString prompt;
+        QString title;
+    } rows[] = {
+        {written, "No printer is installed. The drum beat was printed to the file " + written + ".", "Done"},
+        {out.filePath("missing folder/beat.pdf"),
+         "There was an error printing. If the problem persists, please contact Tech Support.",
+         "Printing Error"},
+    };
+    for (const auto& row : rows) {
+        boxes.answerMsgBox(platform::vbOK);
+        page->PrintDrumTab(row.pdf);
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().back().prompt, row.prompt);
+        EXPECT_EQ(boxes.shown().back().title, row.title);
+    }
+    EXPECT_GT(QFileInfo(written).size(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+QString pdfText(const QString& pdf, const QStringList& options) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options + QStringList{pdf, QStringLiteral("-")});
+    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+// On paper the grid, its last steps' hits and all sixteen step numbers lie inside the page.
+TEST_F(DrumMachineTest, PrintoutFitsThePaperWidth) {
+    ClearDrumGrid();
+    DrumGrid()[14][0] = true;
+    DrumGrid()[15][0] = true;
+    DrumGrid()[0][1] = true;
+    const QString pdf = dir.filePath(QStringLiteral("beat.pdf"));
+    {
+        platform::printer::PrinterSurface printer(pdf);
+        page->PrintDrumTab(printer);
+    }
+    const QString words = pdfText(pdf, {QStringLiteral("-bbox")});
+    const QRegularExpression pageBox(QStringLiteral("<page width=\"([0-9.]+)\""));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
+    const double pageWidth = pageBox.match(words).captured(1).toDouble();
+    ASSERT_GT(pageWidth, 0) << words.toStdString();
+    // The step numbers stand below every row; the drum names may hold digits too.
+    int hits = 0;
+    double lowestHit = 0;
+    std::vector<double> numbersAt;
+    for (auto it = word.globalMatch(words); it.hasNext();) {
+        const auto m = it.next();
+        EXPECT_LE(m.captured(3).toDouble(), pageWidth) << m.captured(5).toStdString();
+        if (m.captured(5) == QLatin1String("X")) {
+            ++hits;
+            lowestHit = std::max(lowestHit, m.captured(4).toDouble());
+        } else if (QStringList{"1", "2", "3", "4"}.contains(m.captured(5))) {
+            numbersAt.push_back(m.captured(2).toDouble());
+        }
+    }
+    const auto numbers =
+        std::count_if(numbersAt.begin(), numbersAt.end(), [&](double y) { return y > lowestHit; });
+    EXPECT_EQ(hits, 3);
+    EXPECT_EQ(numbers, 16);
 }
 
 }  // namespace

@@ -247,6 +247,16 @@ TEST_F(ScalePage, AFileThatCannotBeDrawnEmptiesTheTablatureAndKeepsTheCreator) {
     EXPECT_FALSE(page->creatorDot(0, 0)->isHidden());  // Major's grid stays
 }
 
+// A name the user typed shows as typed, markup and all, at its own width.
+TEST_F(ScalePage, ATypeNameWithMarkupShowsAsTyped) {
+    const QString name = "<b>Bold <i>type";
+    page->scType()->addItem(name);
+    pickRow(page->scType(), page->scType()->count() - 1);
+    QLabel* shown = page->lblScaleOption(4);
+    EXPECT_EQ(shown->text(), name);
+    EXPECT_NEAR(shown->sizeHint().width(), shown->fontMetrics().horizontalAdvance(name), 2);
+}
+
 TEST_F(ScalePage, MarkerColourHighlightsAndHands) {
     show("Basic Pentatonic", "A");
     page->scaleDot(0, 5)->SetFillColor(ts::kHighlight);

@@ -60,6 +60,25 @@ TEST_F(Sites, SavedSiteComesBackExactlyAndReplacesByName) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+TEST_F(Sites, CharactersTheFileCannotHoldAreNamedBeforeSaving) {
+    page->siteName()->setText("S");
+    page->siteURL()->setText(QString::fromUtf8("https://\u65e5\u672c.example"));
+    page->txtDesc()->setPlainText(QString::fromUtf8("Caf\u00e9 \u0142"));
+    dialogs.answerMsgBox(platform::vbNo);
+    page->SaveWebsite();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].title, "Confirmation Required");
+    EXPECT_TRUE(dialogs.shown()[0].prompt.contains(QString::fromUtf8(": \u65e5 \u672c \u0142\n")))
+        << dialogs.shown()[0].prompt.toStdString();
+    EXPECT_FALSE(QFile::exists(file("S")));
+
+    dialogs.answerMsgBox(platform::vbYes);
+    page->SaveWebsite();
+    QFile f(file("S"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "https://??.example\r\nCaf\xe9 ?\r\n");
+}
+
 TEST_F(Sites, BadNamesAreRefusedWithTheMessage) {
     for (const char* bad : {"", "a/b", "../x"}) {
         dialogs.answerMsgBox(platform::vbOK);

@@ -3,108 +3,429 @@
 #include "platform/midi/MidiFactory.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QStringList>
 
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace platform::midi {
 
 namespace {
 
-void quietLog() {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSampleRate = 44100;
+// One full-volume six-string strum of the General MIDI guitars peaks near -3 dBFS; FluidSynth's
+// own 0.2 suits dense orchestral files and left a strum 16 dB lower.
+constexpr double kGain = 0.83;
+// Small periods keep the delay from a key press to the sound short.
+constexpr int kPeriodSize = 128;
+
+// ---------------------------------------------------------------------------------------------
+// FluidSynth's messages: errors and warnings go to stderr, except while drivers are being tried,
+// when they are kept to say why a driver failed.
+
+std::mutex& logMutex() {
+    static std::mutex m;
+    return m;
+}
+QStringList* g_capture = nullptr;
+
+void fluidLog(int level, const char* message, void*) {
+    std::lock_guard lock(logMutex());
+    if (g_capture) {
+        if (level <= FLUID_WARN)
+            *g_capture << QString::fromLocal8Bit(message);
+        return;
+    }
+    if (level <= FLUID_WARN)
+        std::fprintf(stderr, "fluidsynth: %s\n", message);
+}
+
+void installLog() {
     static std::once_flag once;
-    // Driver probing reports every driver it cannot start; the caller gets a result code instead.
     std::call_once(once, [] {
-        fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, level <= FLUID_WARN ? &fluidLog : nullptr, nullptr);
     });
+}
+
+class Capture {
+public:
+    Capture() {
+        std::lock_guard lock(logMutex());
+        g_capture = &m_lines;
+    }
+    ~Capture() {
+        std::lock_guard lock(logMutex());
+        g_capture = nullptr;
+    }
+    bool empty() {
+        std::lock_guard lock(logMutex());
+        return m_lines.isEmpty();
+    }
+    QString text() {
+        std::lock_guard lock(logMutex());
+        return m_lines.isEmpty() ? QStringLiteral("no reason given") : m_lines.join(QStringLiteral("; "));
+    }
+
+private:
+    QStringList m_lines;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Keeps the sum of many loud tracks inside full scale: instant attack, 150 ms release.
+
+class Limiter {
+public:
+    void reset() { m_gain = 1.0F; }
+    void process(float* left, float* right, int frames) {
+        static const float release = 1.0F - std::exp(-1.0F / (0.15F * kSampleRate));
+        for (int i = 0; i < frames; ++i) {
+            const float peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
+            const float limit = peak * m_gain > kCeiling ? kCeiling / peak : 1.0F;
+            m_gain = std::min(limit, m_gain + (1.0F - m_gain) * release);
+            left[i] *= m_gain;
+            right[i] *= m_gain;
+        }
+    }
+
+private:
+    static constexpr float kCeiling = 0.944F;  // -0.5 dBFS
+    float m_gain = 1.0F;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The "file" driver: renders in real time (block n is made when the clock reaches its first
+// sample, so a message lands at most one block late) into a 16-bit stereo WAV. FluidSynth's own
+// file driver renders one period per timer tick of whole milliseconds and falls behind.
+
+class WavWriter {
+public:
+    using Render = std::function<void(int frames, float* left, float* right)>;
+
+    static std::unique_ptr<WavWriter> start(const QString& path, Render render, QString& error) {
+        std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+        if (!f) {
+            error = QStringLiteral("cannot write %1").arg(path);
+            return nullptr;
+        }
+        auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render)));
+        w->writeHeader(0xFFFFFFFFU);
+        w->m_started = Clock::now();
+        w->m_thread = std::thread([p = w.get()] { p->run(); });
+        return w;
+    }
+    ~WavWriter() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        writeHeader(static_cast<uint32_t>(std::min<uint64_t>(m_frames * 4, 0xFFFFFFF0U)));
+        std::fclose(m_file);
+    }
+    Clock::time_point started() const { return m_started; }
+
+private:
+    WavWriter(std::FILE* f, Render render) : m_file(f), m_render(std::move(render)) {}
+
+    void writeHeader(uint32_t dataBytes) {
+        const uint32_t riff = dataBytes == 0xFFFFFFFFU ? dataBytes : dataBytes + 36;
+        uint8_t h[44];
+        auto put32 = [&h](int at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        auto put16 = [&h](int at, uint16_t v) {
+            h[at] = static_cast<uint8_t>(v);
+            h[at + 1] = static_cast<uint8_t>(v >> 8);
+        };
+        std::memcpy(h, "RIFF", 4);
+        put32(4, riff);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        put32(16, 16);
+        put16(20, 1);  // PCM
+        put16(22, 2);
+        put32(24, kSampleRate);
+        put32(28, kSampleRate * 4);
+        put16(32, 4);
+        put16(34, 16);
+        std::memcpy(h + 36, "data", 4);
+        put32(40, dataBytes);
+        std::fseek(m_file, 0, SEEK_SET);
+        std::fwrite(h, 1, sizeof h, m_file);
+        std::fseek(m_file, 0, SEEK_END);
+        std::fflush(m_file);
+    }
+
+    void run() {
+        std::array<float, kPeriodSize> left{}, right{};
+        std::array<int16_t, kPeriodSize * 2> pcm{};
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            const auto due = m_started + std::chrono::nanoseconds(
+                                             static_cast<int64_t>(m_frames * 1'000'000'000ULL / kSampleRate));
+            if (m_wake.wait_until(lock, due, [this] { return m_stop; }))
+                break;
+            lock.unlock();
+            left.fill(0.0F);
+            right.fill(0.0F);
+            m_render(kPeriodSize, left.data(), right.data());
+            for (int i = 0; i < kPeriodSize; ++i) {
+                pcm[2 * i] = toPcm(left[i]);
+                pcm[2 * i + 1] = toPcm(right[i]);
+            }
+            // Written at once, so a reader sees the file grow with the audio.
+            std::fwrite(pcm.data(), sizeof(int16_t), pcm.size(), m_file);
+            std::fflush(m_file);
+            lock.lock();
+            m_frames += kPeriodSize;
+        }
+    }
+    static int16_t toPcm(float v) {
+        return static_cast<int16_t>(std::lround(std::clamp(v, -1.0F, 1.0F) * 32767.0F));
+    }
+
+    std::FILE* m_file;
+    Render m_render;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    uint64_t m_frames = 0;
+    Clock::time_point m_started;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The process's one synthesizer and its audio output.
+
+class Synth {
+public:
+    ~Synth() {
+        stopOutput();
+        if (synth)
+            delete_fluid_synth(synth);
+        if (settings)
+            delete_fluid_settings(settings);
+    }
+
+    static std::shared_ptr<Synth> create(const QString& font) {
+        auto s = std::make_shared<Synth>();
+        s->font = font;
+        s->settings = new_fluid_settings();
+        if (!s->settings)
+            return nullptr;
+        fluid_settings_setnum(s->settings, "synth.sample-rate", kSampleRate);
+        fluid_settings_setnum(s->settings, "synth.gain", kGain);
+        fluid_settings_setint(s->settings, "audio.period-size", kPeriodSize);
+        fluid_settings_setint(s->settings, "audio.periods", 2);
+        fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
+        // Unconnected JACK ports play to nobody.
+        fluid_settings_setint(s->settings, "audio.jack.autoconnect", 1);
+        s->synth = new_fluid_synth(s->settings);
+        if (!s->synth)
+            return nullptr;
+        if (fluid_synth_sfload(s->synth, QFile::encodeName(font).constData(), 1) == FLUID_FAILED) {
+            std::fprintf(stderr, "Plectrona: the built-in synthesizer cannot read the SoundFont %s\n",
+                         qPrintable(font));
+            return nullptr;
+        }
+        return s;
+    }
+
+    // Called with the mutex held, as stopOutput() and settle().
+    bool startOutput(const QStringList& drivers, const QString& file) {
+        stopOutput();
+        ++output;
+        limiter.reset();
+        for (const QString& d : drivers) {
+            QString why;
+            if (startDriver(d, file, why)) {
+                m_reported.clear();
+                return true;
+            }
+            report(d, why);
+        }
+        if (drivers.size() > 1)
+            reportOnce(QStringLiteral("*"),
+                       QStringLiteral("Plectrona: the built-in synthesizer found no audio "
+                                      "output to play through (tried %1)")
+                           .arg(drivers.join(QStringLiteral(", "))));
+        return false;
+    }
+
+    void stopOutput() {
+        // The output goes first: it renders from the synth on its own thread.
+        if (m_driver)
+            delete_fluid_audio_driver(m_driver);
+        m_driver = nullptr;
+        m_file.reset();
+    }
+
+    void render(int frames, float* left, float* right) {
+        float* out[2] = {left, right};
+        float* fx[4] = {left, right, left, right};
+        fluid_synth_process(synth, frames, 4, fx, 2, out);
+        limiter.process(left, right, frames);
+    }
+
+    std::mutex mutex;  // the output and the settling renders: one renderer at a time
+    Clock::time_point outputStarted() const { return m_started; }
+    int output = 0;  // counts the outputs started; a port stops only its own
+
+    // The synth works through what it was sent only while it renders; with no output running
+    // this renders one block to nowhere, so a reset lands before the next output starts.
+    void settle() {
+        std::array<float, kPeriodSize> left{}, right{};
+        render(kPeriodSize, left.data(), right.data());
+    }
+
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    QString font;
+    Limiter limiter;
+
+private:
+    static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
+        auto* s = static_cast<Synth*>(data);
+        if (nout < 2)
+            return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
+        int r;
+        if (nfx == 0) {
+            float* mixed[4] = {out[0], out[1], out[0], out[1]};
+            r = fluid_synth_process(s->synth, len, 4, mixed, nout, out);
+        } else {
+            r = fluid_synth_process(s->synth, len, nfx, fx, nout, out);
+        }
+        s->limiter.process(out[0], out[1], len);
+        return r;
+    }
+
+    bool startDriver(const QString& driver, const QString& file, QString& why) {
+        if (driver == QLatin1String("file")) {
+            m_started = Clock::now();
+            m_file = WavWriter::start(
+                file, [this](int n, float* l, float* r) { render(n, l, r); }, why);
+            if (m_file)
+                m_started = m_file->started();
+            return bool(m_file);
+        }
+        if (fluid_settings_setstr(settings, "audio.driver", driver.toLatin1().constData()) != FLUID_OK) {
+            why = QStringLiteral("this FluidSynth has no such driver");
+            return false;
+        }
+        // Trying JACK must not start a server of its own.
+        if (driver == QLatin1String("jack") && !qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
+            qputenv("JACK_NO_START_SERVER", "1");
+        Capture capture;
+        m_started = Clock::now();
+        m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
+        // A driver without the callback form plays unlimited.
+        if (!m_driver && capture.empty())
+            m_driver = new_fluid_audio_driver(settings, synth);
+        if (!m_driver)
+            why = capture.text();
+        return m_driver != nullptr;
+    }
+
+    void report(const QString& driver, const QString& why) {
+        reportOnce(driver,
+                   QStringLiteral("Plectrona: the built-in synthesizer cannot play through \"%1\": %2")
+                       .arg(driver, why));
+    }
+    // The same failure is said once until sound plays again, not at every open of the device.
+    void reportOnce(const QString& key, const QString& line) {
+        if (m_reported.value(key) == line)
+            return;
+        m_reported.insert(key, line);
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    }
+
+    fluid_audio_driver_t* m_driver = nullptr;
+    std::unique_ptr<WavWriter> m_file;
+    Clock::time_point m_started;
+    QHash<QString, QString> m_reported;
+};
+
+struct Holder {
+    std::mutex mutex;
+    std::shared_ptr<Synth> synth;
+    int created = 0;
+};
+
+Holder& holder() {
+    static Holder h;
+    return h;
 }
 
 class FluidSynthPort : public OutputPort {
 public:
-    ~FluidSynthPort() override { release(); }
+    explicit FluidSynthPort(std::shared_ptr<Synth> synth)
+        : m_synth(std::move(synth)), m_started(m_synth->outputStarted()), m_output(m_synth->output) {}
+    ~FluidSynthPort() override { close(); }
 
-    int start(const FluidSynthOptions &options) {
-        quietLog();
-        const QString font = options.soundFont.isEmpty() ? generalMidiSoundFont() : options.soundFont;
-        if (font.isEmpty() || !QFileInfo(font).isFile())
-            return MMSYSERR_NODRIVER;
-        m_settings = new_fluid_settings();
-        if (!m_settings)
-            return MMSYSERR_ERROR;
-        // Small periods keep the delay from a key press to the sound short.
-        fluid_settings_setint(m_settings, "audio.period-size", 128);
-        fluid_settings_setint(m_settings, "audio.periods", 2);
-        fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
-
-        QString driver = options.audioDriver;
-        if (driver.isEmpty())
-            driver = QString::fromLocal8Bit(qgetenv("PLECTRONA_AUDIO_DRIVER"));
-        QString file = options.audioFile;
-        if (file.isEmpty())
-            file = QString::fromLocal8Bit(qgetenv("PLECTRONA_AUDIO_FILE"));
-        if (!file.isEmpty())
-            fluid_settings_setstr(m_settings, "audio.file.name", QFile::encodeName(file).constData());
-
-        m_synth = new_fluid_synth(m_settings);
-        if (!m_synth)
-            return fail();
-        // Before the driver starts, so that a rendered file begins with the first message sent.
-        if (fluid_synth_sfload(m_synth, QFile::encodeName(font).constData(), 1) == FLUID_FAILED)
-            return fail();
-
-        // Never "jack": probing it may start a server of its own. "alsa" only where there is a card.
-        QStringList drivers{driver};
-        if (driver.isEmpty()) {
-            drivers = QStringList{"pipewire", "pulseaudio"};
-            if (QFileInfo::exists(QStringLiteral("/dev/snd")))
-                drivers << QStringLiteral("alsa");
-        }
-        for (const QString &d : drivers) {
-            if (fluid_settings_setstr(m_settings, "audio.driver", d.toLatin1().constData()) != FLUID_OK)
-                continue;
-            m_driver = new_fluid_audio_driver(m_settings, m_synth);
-            if (m_driver)
-                break;
-        }
-        return m_driver ? MMSYSERR_NOERROR : fail();
-    }
-
-    int send(const ShortMessage &message) override {
+    int send(const ShortMessage& message) override {
         if (!m_synth)
             return MMSYSERR_INVALHANDLE;
         const WireMessage w = toWire(message);
         if (w.size == 0)
             return MMSYSERR_NOERROR;
+        fluid_synth_t* synth = m_synth->synth;
         const int ch = w.bytes[0] & 0x0F;
         const int a = w.bytes[1];
         const int b = w.bytes[2];
         // The synth's own answers (no voice to stop, no preset in a bank) are no device failure.
         switch (w.bytes[0] & 0xF0) {
         case 0x80:
-            fluid_synth_noteoff(m_synth, ch, a);
+            fluid_synth_noteoff(synth, ch, a);
             break;
         case 0x90:
-            fluid_synth_noteon(m_synth, ch, a, b);
+            if (b > 0)
+                m_sounding[ch] = m_held[ch] = true;
+            fluid_synth_noteon(synth, ch, a, b);
             break;
         case 0xA0:
-            fluid_synth_key_pressure(m_synth, ch, a, b);
+            fluid_synth_key_pressure(synth, ch, a, b);
             break;
         case 0xB0:
-            fluid_synth_cc(m_synth, ch, a, b);
+            // Each cut makes the synth look at every voice; a channel that started nothing since
+            // its last cut has nothing to cut (the silent stepping of "Play from here" sends
+            // thousands).
+            if (a == 120) {
+                if (!m_sounding[ch])
+                    break;
+                m_sounding[ch] = m_held[ch] = false;
+            } else if (a == 123) {
+                if (!m_held[ch])
+                    break;
+                m_held[ch] = false;
+            }
+            fluid_synth_cc(synth, ch, a, b);
             break;
         case 0xC0:
-            fluid_synth_program_change(m_synth, ch, a);
+            fluid_synth_program_change(synth, ch, a);
             break;
         case 0xD0:
-            fluid_synth_channel_pressure(m_synth, ch, a);
+            fluid_synth_channel_pressure(synth, ch, a);
             break;
         case 0xE0:
-            fluid_synth_pitch_bend(m_synth, ch, a | (b << 7));
+            fluid_synth_pitch_bend(synth, ch, a | (b << 7));
             break;
         default:
             break;
@@ -113,48 +434,108 @@ public:
     }
 
     int close() override {
-        release();
+        if (!m_synth)
+            return MMSYSERR_NOERROR;
+        // Not the holder's lock: at exit the holder may be gone before the last port closes.
+        std::lock_guard lock(m_synth->mutex);
+        // A port opened since owns the output now; this one leaves it sounding.
+        if (m_synth->output == m_output) {
+            m_synth->stopOutput();
+            fluid_synth_all_sounds_off(m_synth->synth, -1);
+            m_synth->settle();
+        }
+        m_synth.reset();
         return MMSYSERR_NOERROR;
     }
 
-private:
-    int fail() {
-        release();
-        return MMSYSERR_NODRIVER;
-    }
-    void release() {
-        // The driver goes first: it renders from the synth on its own thread.
-        if (m_driver)
-            delete_fluid_audio_driver(m_driver);
-        if (m_synth)
-            delete_fluid_synth(m_synth);
-        if (m_settings)
-            delete_fluid_settings(m_settings);
-        m_driver = nullptr;
-        m_synth = nullptr;
-        m_settings = nullptr;
-    }
+    Clock::time_point started() const override { return m_started; }
 
-    fluid_settings_t *m_settings = nullptr;
-    fluid_synth_t *m_synth = nullptr;
-    fluid_audio_driver_t *m_driver = nullptr;
+private:
+    std::shared_ptr<Synth> m_synth;
+    Clock::time_point m_started;
+    int m_output;
+    std::array<bool, 16> m_sounding{};
+    std::array<bool, 16> m_held{};
 };
 
-} // namespace
+}  // namespace
 
-int FluidSynthDevice::caps(MIDIOUTCAPS &caps) {
+int FluidSynthDevice::caps(MIDIOUTCAPS& caps) {
     if (generalMidiSoundFont().isEmpty())
         return MMSYSERR_NODRIVER;
     caps.szPname = QString::fromLatin1(kName);
     return MMSYSERR_NOERROR;
 }
 
-int FluidSynthDevice::open(std::unique_ptr<OutputPort> &port, const FluidSynthOptions &options) {
-    auto p = std::make_unique<FluidSynthPort>();
-    const int r = p->start(options);
-    if (r == MMSYSERR_NOERROR)
-        port = std::move(p);
-    return r;
+QStringList FluidSynthDevice::audioDrivers() {
+    installLog();
+    static const QStringList drivers = [] {
+        QStringList available;
+        if (fluid_settings_t* s = new_fluid_settings()) {
+            fluid_settings_foreach_option(s, "audio.driver", &available,
+                                          [](void* data, const char*, const char* o) {
+                                              static_cast<QStringList*>(data)->append(QString::fromLatin1(o));
+                                          });
+            delete_fluid_settings(s);
+        }
+        available.removeAll(QStringLiteral("file"));
+        // FluidSynth's SDL driver plays only once the program has started SDL itself, which this one
+        // never does; SDL would reach the same servers and cards as the drivers here anyway.
+        available.removeAll(QStringLiteral("sdl2"));
+        // Sound servers first, so the card stays shared; then the card itself; then the rest.
+        QStringList ordered;
+        for (const char* d : {"pipewire", "pulseaudio", "alsa", "jack", "oss", "portaudio"})
+            if (available.removeAll(QLatin1String(d)))
+                ordered << QLatin1String(d);
+        return ordered + available;
+    }();
+    return drivers;
 }
 
-} // namespace platform::midi
+int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOptions& options) {
+    installLog();
+    const QString font = options.soundFont.isEmpty() ? generalMidiSoundFont() : options.soundFont;
+    if (font.isEmpty() || !QFileInfo(font).isFile())
+        return MMSYSERR_NODRIVER;
+
+    QString driver = options.audioDriver;
+    if (driver.isEmpty())
+        driver = QString::fromLocal8Bit(qgetenv("PLECTRONA_AUDIO_DRIVER"));
+    QString file = options.audioFile;
+    if (file.isEmpty())
+        file = QString::fromLocal8Bit(qgetenv("PLECTRONA_AUDIO_FILE"));
+    if (file.isEmpty())
+        file = QStringLiteral("fluidsynth.wav");
+    QStringList drivers{driver};
+    if (driver.isEmpty())
+        drivers = options.audioDrivers.isEmpty() ? audioDrivers() : options.audioDrivers;
+
+    Holder& h = holder();
+    std::lock_guard lock(h.mutex);
+    if (!h.synth || h.synth->font != font) {
+        h.synth.reset();
+        h.synth = Synth::create(font);
+        ++h.created;
+        if (!h.synth)
+            return MMSYSERR_NODRIVER;
+    }
+    Synth& synth = *h.synth;
+    std::lock_guard synthLock(synth.mutex);
+    // As a new synthesizer would be: every channel back to its first state, nothing sounding.
+    // Nothing else renders meanwhile: a port still open loses its output to this one.
+    synth.stopOutput();
+    fluid_synth_system_reset(synth.synth);
+    synth.settle();
+    if (!synth.startOutput(drivers, file))
+        return MMSYSERR_NODRIVER;
+    port = std::make_unique<FluidSynthPort>(h.synth);
+    return MMSYSERR_NOERROR;
+}
+
+int FluidSynthDevice::synthsCreated() {
+    Holder& h = holder();
+    std::lock_guard lock(h.mutex);
+    return h.created;
+}
+
+}  // namespace platform::midi
