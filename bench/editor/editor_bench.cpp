@@ -7,6 +7,8 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMain.h"
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
@@ -18,17 +20,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "editor_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+using bench::app;
 
 // A window whose document view is 1600 x 1200, scrolled so the song's last five bars show.
 std::unique_ptr<frmMain> windowOn(int bars) {

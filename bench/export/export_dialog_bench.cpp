@@ -7,6 +7,8 @@
 #include "export/ui/frmExport.h"
 #include "platform/dialogs/RecordingDialogs.h"
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -20,17 +22,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "export_dialog_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+using bench::app;
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -8,6 +8,8 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 
+#include "BenchApp.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,17 +20,7 @@
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "open_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *a;
-}
+using bench::app;
 
 void BM_OpenInMainWindow(benchmark::State& state) {
     app();

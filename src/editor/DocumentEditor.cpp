@@ -7,6 +7,7 @@
 #include "platform/vb/Vb.h"
 #include "playback/ChordSounder.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/PlayCommands.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -246,18 +247,8 @@ void DocumentEditor::EditChordByKey(int16_t KeyCode, int16_t chord) {
 
 void DocumentEditor::armPreviewStop(int16_t chord) {
     const mainwindow::ViewState& s = v();
-    const Chord& c = fm::chordAt(s.CurrentTrack, s.CurrentBar, chord);
-    const std::optional<int32_t> interval =
-        PreviewStopInterval(Document.Speed, fm::StrumTicks(c.Length, c.LengthMod));
-    if (!interval || !m_widgets.tmrStopSnd)
-        return;
-    QTimer* timer = m_widgets.tmrStopSnd;
-    timer->stop();
-    // An interval of 0 leaves the timer switched off, as such a timer never fires.
-    if (*interval > 0) {
-        timer->setInterval(*interval);
-        timer->start();
-    }
+    if (m_widgets.tmrStopSnd)
+        playback::ArmPreviewStop(*m_widgets.tmrStopSnd, s.CurrentTrack, s.CurrentBar, chord);
 }
 
 void DocumentEditor::EnterFretDigit(int16_t track, int16_t bar, int16_t chord, int16_t string,

@@ -27,11 +27,4 @@ int16_t StringCountOfCode(int32_t stringsCode) {
     return FileManipulation::StringCountOfCode(stringsCode).value_or(0);
 }
 
-std::optional<int32_t> PreviewStopInterval(int16_t speed, int16_t ticks) {
-    if (speed <= 0)
-        return std::nullopt;
-    // The division comes first, as the timer's interval always was.
-    return vb::CLng(1000.0 / speed * ticks);
-}
-
 }  // namespace editor

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 namespace editor {
 
@@ -43,9 +42,5 @@ int16_t CursorWidthForFret(const QString& fret);
 
 // Strings of a track by its strings code; 0 for a code that names no string count.
 int16_t StringCountOfCode(int32_t stringsCode);
-
-// Milliseconds until a previewed chord of the given ticks is silenced at the song speed,
-// rounded half to even. No value for a speed of 0 or below: there is nothing sensible to wait.
-std::optional<int32_t> PreviewStopInterval(int16_t speed, int16_t ticks);
 
 }  // namespace editor

@@ -116,13 +116,4 @@ QString noteValueText(const QString& fret) {
     return QStringLiteral("(none)");
 }
 
-std::optional<int> previewInterval(int speed, int ticks) {
-    if (speed < 1)
-        return std::nullopt;
-    const double ms = vb::roundHalfEven(1000.0 / speed * ticks);
-    if (ms < 0)
-        return 0;
-    return ms > 65535 ? 65535 : static_cast<int>(ms);
-}
-
 }  // namespace formatter

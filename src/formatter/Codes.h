@@ -45,8 +45,4 @@ QString percussionCode(int index);
 // for everything else (no note, a percussion code, a text the list cannot show).
 QString noteValueText(const QString& fret);
 
-// Preview length of a chord in milliseconds: 1000 / speed x ticks, rounded half to even and held
-// to what the stop timer can wait (65535). nullopt for a speed below 1, which has no length.
-std::optional<int> previewInterval(int speed, int ticks);
-
 }  // namespace formatter

@@ -5,6 +5,7 @@
 #include "mainwindow/MainView.h"
 #include "platform/controls/ChoiceList.h"
 #include "playback/ChordSounder.h"
+#include "playback/PlayCommands.h"
 
 #include <QListWidget>
 #include <QTimer>
@@ -41,16 +42,8 @@ void PercussionAssistant::lstPercussion_Click() {
         c.note(v.CurrentString).Fret = percussionCode(entry);
     m_view.RefreshDrawing();
     PlayStrum(v.CurrentTrack, v.CurrentBar, v.CurrentStrum, -1, 0);
-    if (m_tmrStopSnd) {
-        m_tmrStopSnd->stop();
-        // A song speed below 1 gives no length to wait for, so nothing is armed.
-        if (const std::optional<int> ms =
-                previewInterval(Document.Speed, FileManipulation::StrumTicks(c.Length, c.LengthMod))) {
-            m_tmrStopSnd->setInterval(*ms);
-            if (*ms > 0)
-                m_tmrStopSnd->start();
-        }
-    }
+    if (m_tmrStopSnd)
+        playback::ArmPreviewStop(*m_tmrStopSnd, playback::PreviewStopInterval(c));
     try {
         m_view.focusDocument();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "playback/ctlHiPreTimer.h"
 #include "render/Drawing.h"
 
+#include <QThread>
 #include <QWidget>
 
 namespace mainwindow {
@@ -22,6 +23,17 @@ PictureBox* panel() { return frmMisc::isLoaded() ? frmMisc::instance().playbackV
 PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), m_view(view) {
     m_timer = ctlHiPreTimer::create(&main, 0, true, 0);
     m_timer->setObjectName("PlayTimer");
+    // The tick keeps time on the timer's thread; its window work comes back through post.
+    m_timer->setThreadHandler([this] { m_sequencer.timerTick(); });
+}
+
+PlaybackWindows::~PlaybackWindows() { m_timer->setEnabled(false); }
+
+void PlaybackWindows::post(std::function<void()> work) {
+    if (QThread::currentThread() == m_main.thread())
+        work();
+    else
+        QMetaObject::invokeMethod(&m_main, std::move(work), Qt::QueuedConnection);
 }
 
 int16_t PlaybackWindows::CurrentTrack() const { return m_view.view().CurrentTrack; }

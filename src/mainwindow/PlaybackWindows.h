@@ -18,8 +18,10 @@ class MainView;
 
 class PlaybackWindows : public playback::PlaybackView {
 public:
-    // PlayTimer is created here as a child of main; its Timer event runs onTick.
+    // PlayTimer is created here as a child of main; its ticks run the sequencer on its thread.
     PlaybackWindows(QWidget& main, MainView& view);
+    // Stops PlayTimer, joining its thread, before the sequencer it runs goes.
+    ~PlaybackWindows() override;
 
     ctlHiPreTimer& PlayTimer() { return *m_timer; }
     playback::Sequencer& sequencer() { return m_sequencer; }
@@ -40,6 +42,7 @@ public:
     void unloadStatusWindow() override;
     void setMainVisible(bool visible) override;
     void showError(const QString& prompt, const QString& title) override;
+    void post(std::function<void()> work) override;
 
 private:
     QWidget& m_main;

@@ -158,7 +158,6 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
 
     playbackWindows = std::make_unique<mainwindow::PlaybackWindows>(*this, *this);
     PlayTimer = &playbackWindows->PlayTimer();
-    connect(PlayTimer, &ctlHiPreTimer::Timer, this, [this] { handler([this] { PlayTimer_Timer(); }); });
 
     resize(1024, 740);
     updateCommandStates();
@@ -838,7 +837,12 @@ void frmMain::PlayTimer_Timer() { playbackWindows->sequencer().PlayTimer_Timer()
 
 void frmMain::OpenTabFile(bool ShowDialog) { mainwindow::OpenTabFile(*this, ShowDialog); }
 void frmMain::SaveTabFile() { mainwindow::SaveTabFile(*this); }
-void frmMain::NewTab(bool DoProps) { mainwindow::NewTab(*this, DoProps); }
+void frmMain::NewTab(bool DoProps) {
+    // The song being played is going: its playback ends with it (play from here keeps this window usable).
+    if (playbackWindows && playbackWindows->sequencer().isPlaying())
+        StopTab();
+    mainwindow::NewTab(*this, DoProps);
+}
 void frmMain::OpenCommandLineFile(QString& CommandLine) { mainwindow::OpenCommandLineFile(*this, CommandLine); }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 
@@ -42,6 +43,22 @@ protected:
 private:
     std::function<void()> m_click;
 };
+
+// A red arrow on white pointing up at the chord that sounds: the panel is white, so the picture
+// must carry its own colour to be seen.
+QPixmap markerPicture() {
+    QImage image(17, 17, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC0, 0x00, 0x00));
+    // Drawn in the top rows: the window's bottom edge crosses the marker's lower part.
+    const QPoint head[] = {{8, 0}, {15, 7}, {1, 7}};
+    p.drawPolygon(head, 3);
+    p.drawRect(6, 7, 5, 5);
+    p.end();
+    return QPixmap::fromImage(image);
+}
 
 QLabel* icon(QWidget* parent, int x, int y) {
     auto* l = new QLabel(parent);
@@ -215,13 +232,11 @@ void frmMisc::buildPanels() {
     strip->setGeometry(-8, 0, 577, 33);
     strip->setFrameShape(QFrame::Box);
     stopLink(p8, "Label11", &frmMisc::Label11_Click);
-    m_marker = new QWidget(p8);
-    m_marker->setObjectName("PicMarker");
-    m_marker->setGeometry(32, 152, 17, 17);
-    m_marker->setAutoFillBackground(true);
-    QPalette mp = m_marker->palette();
-    mp.setColor(QPalette::Window, Qt::white);
-    m_marker->setPalette(mp);
+    auto* marker = new QLabel(p8);
+    marker->setObjectName("PicMarker");
+    marker->setGeometry(32, 152, 17, 17);
+    marker->setPixmap(markerPicture());
+    m_marker = marker;
 
     QWidget* p9 = m_picMisc[9];
     icon(p9, 8, 16);

@@ -15,21 +15,27 @@ struct TrackSound {
     int16_t boost;
     std::array<int16_t, 7> tuning;
 
-    int16_t velocityOf(const Note &note) const {
+    int16_t velocityOf(const Note& note) const {
         return vb::add16(vb::mul16(vb::sub16(7, note.Volume), 10), vb::mul16(3, boost));
     }
     // Tuning lists the lowest string first: string 1 is element 6, string 7 element 0.
     int16_t openPitch(int string) const { return tuning.at(static_cast<size_t>(7 - string)); }
 };
 
-} // namespace
+template <class T> const T& element(const std::vector<T>& list, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        throw vb::RangeError();
+    return list[static_cast<size_t>(index)];
+}
+
+}  // namespace
 
 void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity) {
     NoteOn(channel, pitch, velocity);
     NoteOff(channel, pitch);
 }
 
-void PlayPercussionNote(const QString &fret, int16_t velocity) {
+void PlayPercussionNote(const QString& fret, int16_t velocity) {
     if (!fret.contains(QLatin1Char('D'), Qt::CaseSensitive))
         return;
     const QString number = vb::Replace(fret, QString(), QStringLiteral("D"));
@@ -38,11 +44,16 @@ void PlayPercussionNote(const QString &fret, int16_t velocity) {
 }
 
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward) {
+    PlayStrum(Document, BankSelectValue, track, bar, chord, stopFirst, upward);
+}
+
+void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, int16_t chord,
+               int16_t stopFirst, int16_t upward) {
     if (stopFirst != 0)
         SilenceAllChannels();
-    const Track &tr = FileManipulation::trackAt(track);
+    const Track& tr = element(song.Tracks, track);
     const TrackSound t{tr.MIDIChannel, tr.Instrument, tr.VolumeBoost, tr.Tuning};
-    ProgramChange(t.channel, BankSelectValue, t.instrument);
+    ProgramChange(t.channel, bank, t.instrument);
 
     std::array<int, 7> order{1, 2, 3, 4, 5, 6, 7};
     if (upward != 0)
@@ -50,7 +61,7 @@ void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int
 
     // Each string of each pass is a step of its own: a step that fails sends nothing.
     const auto noteOf = [&](int string) -> Note {
-        return FileManipulation::chordAt(track, bar, chord).note(string);
+        return element(element(tr.Bars, bar).Chords, chord).note(string);
     };
     for (int s : order) {
         vb::guarded([&] {

@@ -3,6 +3,8 @@
 // then the fretted strings, the dead notes and the percussion hits, in string order 1..7
 // (7..1 when upward). Only a dead note is ended; the callers silence the rest.
 
+#include "document/FileStructure.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +12,9 @@
 // stopFirst: SilenceAllChannels before anything else. A missing track, or a program that cannot be
 // sent, fails to the caller; failures of single strings are skipped without a word.
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward);
+// The same from a song of the caller's (the player's own copy) with the bank select it took.
+void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, int16_t chord,
+               int16_t stopFirst, int16_t upward);
 void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity);
 // Strikes "D<n>" as key n + 34 on channel 9; does nothing without an upper-case "D".
-void PlayPercussionNote(const QString &fret, int16_t velocity);
+void PlayPercussionNote(const QString& fret, int16_t velocity);

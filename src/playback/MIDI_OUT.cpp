@@ -4,28 +4,30 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
 
 #include <cstdlib>
 
 namespace pm = platform::midi;
 
-int32_t MIDIOutHandle = 0;
+std::atomic<int32_t> MIDIOutHandle{0};
 
 namespace {
 
-std::function<void(const QString &, const QString &)> g_errorBox;
+std::function<void(const QString&, const QString&)> g_errorBox;
 std::function<void()> g_beforeEnd;
 bool g_ending = false;
 
-} // namespace
+}  // namespace
 
 void MIDIDeviceEntries::Clear() {
     entries.clear();
     m_newIndex = -1;
 }
 
-void MIDIDeviceEntries::AddItem(const QString &text) {
+void MIDIDeviceEntries::AddItem(const QString& text) {
     entries.push_back({text, 0});
     m_newIndex = static_cast<int>(entries.size()) - 1;
 }
@@ -42,7 +44,7 @@ int32_t MIDIDeviceEntries::ItemData(int index) const {
     return entries[static_cast<size_t>(index)].data;
 }
 
-void FillMIDIDeviceList(MIDIDeviceList &list) {
+void FillMIDIDeviceList(MIDIDeviceList& list) {
     list.Clear();
     pm::MIDIOUTCAPS caps;
     if (pm::midiOutGetDevCaps(-1, caps) == pm::MMSYSERR_NOERROR) {
@@ -60,7 +62,9 @@ void FillMIDIDeviceList(MIDIDeviceList &list) {
 
 void OpenMIDIOut(int16_t deviceId) {
     CloseMIDIOut();
-    const int r = pm::midiOutOpen(MIDIOutHandle, deviceId);
+    int32_t handle = 0;
+    const int r = pm::midiOutOpen(handle, deviceId);
+    MIDIOutHandle = handle;
     if (r != pm::MMSYSERR_NOERROR) {
         MIDIOutHandle = 0;
         MIDIOutError(static_cast<int16_t>(r));
@@ -92,7 +96,15 @@ void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channel
         MIDIOutError(static_cast<int16_t>(r));
 }
 
-void MIDIOutError(int16_t) {
+void MIDIOutError(int16_t code) {
+    // The box and the save prompt belong to the user-interface thread; a tick only reports there.
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app && QThread::currentThread() != app->thread()) {
+        if (MIDIDeviceCheck)
+            QMetaObject::invokeMethod(
+                app, [code] { MIDIOutError(code); }, Qt::QueuedConnection);
+        return;
+    }
     // A failure while the box or the save prompt is up (a tick of playback) stays quiet.
     if (!MIDIDeviceCheck || g_ending)
         return;
@@ -111,10 +123,8 @@ void MIDIOutError(int16_t) {
     std::exit(EXIT_FAILURE);
 }
 
-void SetMIDIOutErrorBox(std::function<void(const QString &, const QString &)> box) {
+void SetMIDIOutErrorBox(std::function<void(const QString&, const QString&)> box) {
     g_errorBox = std::move(box);
 }
 
-void SetMIDIOutBeforeEnd(std::function<void()> hook) {
-    g_beforeEnd = std::move(hook);
-}
+void SetMIDIOutBeforeEnd(std::function<void()> hook) { g_beforeEnd = std::move(hook); }

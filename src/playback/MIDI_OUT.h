@@ -1,9 +1,12 @@
 #pragma once
 // The program's one MIDI output: device list, open, close, the send routine and the failure rule.
-// Everything runs on the user-interface thread.
+// Sends may come from the playback timer's thread as well as the user-interface thread; the
+// device layer orders them. A device failure seen on another thread is reported on the
+// user-interface thread.
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,10 +16,10 @@ class MIDIDeviceList {
 public:
     virtual ~MIDIDeviceList() = default;
     virtual void Clear() = 0;
-    virtual void AddItem(const QString &text) = 0;
-    virtual int NewIndex() const = 0; // position of the entry added last, -1 when none
+    virtual void AddItem(const QString& text) = 0;
+    virtual int NewIndex() const = 0;  // position of the entry added last, -1 when none
     virtual void SetItemData(int index, int32_t data) = 0;
-    virtual int32_t ItemData(int index) const = 0; // vb::RangeError outside the list
+    virtual int32_t ItemData(int index) const = 0;  // vb::RangeError outside the list
 };
 
 // A plain list of (name, device id), for callers that copy it into a widget, and for tests.
@@ -29,7 +32,7 @@ public:
     std::vector<Entry> entries;
 
     void Clear() override;
-    void AddItem(const QString &text) override;
+    void AddItem(const QString& text) override;
     int NewIndex() const override { return m_newIndex; }
     void SetItemData(int index, int32_t data) override;
     int32_t ItemData(int index) const override;
@@ -39,10 +42,10 @@ private:
 };
 
 // Handle of the open output; 0 when none is open.
-extern int32_t MIDIOutHandle;
+extern std::atomic<int32_t> MIDIOutHandle;
 
 // Clears the list, then adds the synthesizer (-1) and devices 0..n-1 that report themselves.
-void FillMIDIDeviceList(MIDIDeviceList &list);
+void FillMIDIDeviceList(MIDIDeviceList& list);
 // Closes any open output, then opens the device; a failure goes to MIDIOutError.
 void OpenMIDIOut(int16_t deviceId);
 void CloseMIDIOut();
@@ -54,13 +57,13 @@ int32_t PackShortMessage(int16_t status, int16_t data1, int16_t data2);
 // With MIDIDeviceCheck on: the "Sound Card Unavailable" box, then the save prompt, then the end.
 void MIDIOutError(int16_t code);
 
-inline const char *const kSoundCardTitle = "Sound Card Unavailable";
-inline const char *const kSoundCardText =
+inline const char* const kSoundCardTitle = "Sound Card Unavailable";
+inline const char* const kSoundCardText =
     "Plectrona cannot access your sound card and will now close. Please close all applications "
     "that use MIDI, and restart Plectrona. If the problem persists, please contact Tech Support.";
 
 // Shows the box (prompt, title). InstallSoundCardBox() of playback/widgets sets platform::MsgBox.
-void SetMIDIOutErrorBox(std::function<void(const QString &prompt, const QString &title)> box);
+void SetMIDIOutErrorBox(std::function<void(const QString& prompt, const QString& title)> box);
 // Runs after the box and before the program ends: the main window offers its save prompt here.
 // The program ends (std::exit) when it returns.
 void SetMIDIOutBeforeEnd(std::function<void()> hook);

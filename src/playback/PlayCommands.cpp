@@ -17,13 +17,18 @@ int32_t PreviewStopInterval(int16_t speed, int16_t ticks) {
     return vb::CLng(perTick * ticks);
 }
 
-void ArmPreviewStop(QTimer& tmrStopSnd, int track, int bar, int chord) {
-    const Chord& c = fm::chordAt(track, bar, chord);
-    const int32_t interval = PreviewStopInterval(Document.Speed, PlayedTicks(c.Length, c.LengthMod));
-    // Stopping first restarts the countdown: the latest preview decides.
+int32_t PreviewStopInterval(const Chord& chord) {
+    return PreviewStopInterval(Document.Speed, PlayedTicks(chord.Length, chord.LengthMod));
+}
+
+void ArmPreviewStop(QTimer& tmrStopSnd, int32_t interval) {
     tmrStopSnd.stop();
-    tmrStopSnd.setInterval(interval);
+    tmrStopSnd.setInterval(std::max<int32_t>(interval, 1));
     tmrStopSnd.start();
+}
+
+void ArmPreviewStop(QTimer& tmrStopSnd, int track, int bar, int chord) {
+    ArmPreviewStop(tmrStopSnd, PreviewStopInterval(fm::chordAt(track, bar, chord)));
 }
 
 void tmrStopSnd_Timer(QTimer& tmrStopSnd) {
@@ -37,11 +42,21 @@ bool Sequencer::prepare() {
         m_view.showError(QString::fromLatin1(kSpeedErrorText), QString::fromLatin1(kSpeedErrorTitle));
         return false;
     }
+    // A playback still running (play from here, then play) ends first: its thread is joined
+    // before the state it steps is replaced.
+    m_view.setTimerEnabled(false);
+    ++m_generation;
+    m_song = Document;
+    m_hasSong = true;
+    m_track = m_view.CurrentTrack();
+    m_follow = FollowTabPlayback;
+    m_bank = BankSelectValue;
     SilenceAllChannels();
     m_state.reset(size_t(fm::LastTrackIndex() + 1));
     m_view.showPlaybackPanel();
-    if (FollowTabPlayback) {
-        const int16_t t = m_view.CurrentTrack();
+    m_panelWidth = m_view.panelWidth();
+    if (m_follow) {
+        const int16_t t = m_track;
         int16_t n = 0;
         try {
             n = vb::checked16(vb::emptyAsZero(fm::LastChordIndex(t, 0)));
@@ -61,6 +76,7 @@ bool Sequencer::prepare() {
 
 void Sequencer::StartPlayTimer(int32_t interval) {
     m_view.setTimerInterval(interval);
+    m_playing = true;
     m_view.setTimerEnabled(true);
 }
 
@@ -80,7 +96,7 @@ void Sequencer::PlayFromCursor() {
     m_state.FastForward = -1;
     try {
         for (int64_t ticks = 0;; ++ticks) {
-            const int16_t t = m_view.CurrentTrack();
+            const int16_t t = m_track;
             if (t < 0 || size_t(t) >= m_state.tracks()) {
                 reached = false;
                 break;

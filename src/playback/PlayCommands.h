@@ -2,6 +2,8 @@
 // Starting playback (the Sequencer's PlayTab, PlayFromCursor and StartPlayTimer live in
 // PlayCommands.cpp) and the preview stop that silences a chord sounded by an edit.
 
+#include "document/FileStructure.h"
+
 #include <QString>
 #include <QTimer>
 
@@ -15,10 +17,17 @@ inline const char* const kUnreachableText =
     "Playback cannot reach the current bar from the start of the song.";
 inline const char* const kUnreachableTitle = "Error";
 
-// Milliseconds a previewed chord of the given ticks sounds at the song speed: 1000 / speed first,
-// then times the ticks, rounded once, halves to even. A speed below 1 counts as 1.
+// The one preview-stop rule, for the editor, the Chords Manager, the Percussion Assistant and
+// playback alike. Milliseconds a previewed chord of the given ticks sounds at the song speed:
+// 1000 / speed first, then times the ticks, rounded once, halves to even. A speed below 1 (a file
+// can hold 0) counts as 1, so a preview always ends.
 int32_t PreviewStopInterval(int16_t speed, int16_t ticks);
-// Restarts tmrStopSnd for the chord's length (a chord that does not exist: nothing happens).
+// For a chord of Document at its speed; a chord of 0 ticks counts as 1, as playback counts it.
+int32_t PreviewStopInterval(const Chord& chord);
+// Restarts tmrStopSnd for the interval: stopping first restarts the countdown, so the latest
+// preview decides.
+void ArmPreviewStop(QTimer& tmrStopSnd, int32_t interval);
+// Restarts tmrStopSnd for the chord's length (a chord that does not exist throws, nothing armed).
 void ArmPreviewStop(QTimer& tmrStopSnd, int track, int bar, int chord);
 // The preview stop's tick: channels 0 to 8 silenced, then the timer disarmed.
 void tmrStopSnd_Timer(QTimer& tmrStopSnd);

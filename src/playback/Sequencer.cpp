@@ -25,7 +25,50 @@ template <class F> void step(F&& f) {
 
 int16_t& at(std::vector<int16_t>& v, size_t i) { return v.at(i); }
 
+// The song's lists, checked as FileManipulation checks Document's.
+template <class T> const T& element(const std::vector<T>& list, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        throw vb::RangeError();
+    return list[static_cast<size_t>(index)];
+}
+int32_t lastTrackIndex(const TabFile& song) {
+    if (song.Tracks.empty())
+        throw vb::RangeError();
+    return int32_t(song.Tracks.size()) - 1;
+}
+const Track& trackOf(const TabFile& song, int t) { return element(song.Tracks, t); }
+const Bar& barOf(const TabFile& song, int t, int b) { return element(trackOf(song, t).Bars, b); }
+const Chord& chordOf(const TabFile& song, int t, int b, int c) {
+    return element(barOf(song, t, b).Chords, c);
+}
+int32_t lastBarIndex(const TabFile& song, int t) {
+    const auto& bars = trackOf(song, t).Bars;
+    if (bars.empty())
+        throw vb::RangeError();
+    return int32_t(bars.size()) - 1;
+}
+// 0 for a track or bar that does not exist, as LastChordIndex's empty value reads.
+int32_t lastChordIndex(const TabFile& song, int t, int b) {
+    if (t < 0 || size_t(t) >= song.Tracks.size())
+        return 0;
+    const auto& bars = song.Tracks[size_t(t)].Bars;
+    if (b < 0 || size_t(b) >= bars.size() || bars[size_t(b)].Chords.empty())
+        return 0;
+    return int32_t(bars[size_t(b)].Chords.size()) - 1;
+}
+int16_t followSpacing(const TabFile& song, int panelWidth, int track, int bar) {
+    int16_t n = vb::checked16(lastChordIndex(song, track, bar));
+    if (n == 0)
+        n = 1;
+    // Single precision, as the panel's measure is kept.
+    const float spacing = static_cast<float>(panelWidth - 200) / static_cast<float>(n);
+    return vb::CInt(static_cast<double>(spacing));
+}
+
 constexpr int16_t kTrue = -1;
+
+// The sequencer whose tick this thread is running, if any.
+thread_local const Sequencer* t_ticking = nullptr;
 
 }  // namespace
 
@@ -36,8 +79,10 @@ void PlayState::reset(size_t tracks) {
         v->assign(tracks, 0);
 }
 
-int16_t GetTempoChange(int track, int bar, int chord) {
-    QString text = fm::chordAt(track, bar, chord).Text;
+int16_t GetTempoChange(int track, int bar, int chord) { return GetTempoChange(Document, track, bar, chord); }
+
+int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord) {
+    QString text = chordOf(song, track, bar, chord).Text;
     if (text.contains(QLatin1String("t="))) {
         text = vb::Replace(text, QString(), QStringLiteral("t"));
         text = vb::Replace(text, QString(), QStringLiteral("="));
@@ -48,11 +93,13 @@ int16_t GetTempoChange(int track, int bar, int chord) {
     return 0;
 }
 
-bool IsPastEndOfSong(const PlayState& state, int16_t bar) {
+bool IsPastEndOfSong(const PlayState& state, int16_t bar) { return IsPastEndOfSong(Document, state, bar); }
+
+bool IsPastEndOfSong(const TabFile& song, const PlayState& state, int16_t bar) {
     int32_t longest = 0;
-    const int32_t lastTrack = fm::LastTrackIndex();
+    const int32_t lastTrack = lastTrackIndex(song);
     for (int t = 0; t <= lastTrack; ++t)
-        step([&] { longest = std::max(longest, fm::LastBarIndex(t)); });
+        step([&] { longest = std::max(longest, lastBarIndex(song, t)); });
     if (std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }))
         longest = 32768;
     return bar > longest;
@@ -64,12 +111,7 @@ int16_t PlayedTicks(int lengthCode, int lengthMod) {
 }
 
 int16_t FollowSpacing(int panelWidth, int track, int bar) {
-    int16_t n = vb::checked16(vb::emptyAsZero(fm::LastChordIndex(track, bar)));
-    if (n == 0)
-        n = 1;
-    // Single precision, as the panel's measure is kept.
-    const float spacing = static_cast<float>(panelWidth - 200) / static_cast<float>(n);
-    return vb::CInt(static_cast<double>(spacing));
+    return followSpacing(Document, panelWidth, track, bar);
 }
 
 int32_t TickInterval(double tempo) {
@@ -78,9 +120,11 @@ int32_t TickInterval(double tempo) {
     return std::max<int32_t>(1, vb::CLng(1000.0 / tempo));
 }
 
-void SilenceSongChannelsAbove8() {
+void SilenceSongChannelsAbove8() { SilenceSongChannelsAbove8(Document); }
+
+void SilenceSongChannelsAbove8(const TabFile& song) {
     std::set<int16_t> channels;
-    for (const Track& track : Document.Tracks) {
+    for (const Track& track : song.Tracks) {
         if (track.MIDIChannel >= 9 && track.MIDIChannel <= 15)
             channels.insert(track.MIDIChannel);
         if (channels.count(9) != 0)
@@ -96,23 +140,59 @@ void SilenceSongChannelsAbove8() {
         SilenceChannel(channel);
 }
 
+void Sequencer::post(std::function<void()> work) {
+    const uint64_t generation = m_generation;
+    auto guarded = [this, generation, work = std::move(work)] {
+        if (generation == m_generation)
+            work();
+    };
+    // From the tick, window work waits until the tick's MIDI is out: handing it over takes the
+    // window thread's queue lock, which that thread may hold while it is descheduled.
+    if (onTimerThread())
+        m_pending.push_back(std::move(guarded));
+    else
+        m_view.post(std::move(guarded));
+}
+
+void Sequencer::timerTick() {
+    t_ticking = this;
+    try {
+        PlayTimer_Timer();
+    } catch (...) {
+    }
+    t_ticking = nullptr;
+    if (m_pending.empty())
+        return;
+    try {
+        m_view.post([work = std::move(m_pending)] {
+            for (const auto& w : work)
+                w();
+        });
+    } catch (...) {
+    }
+    m_pending.clear();
+}
+
+bool Sequencer::onTimerThread() const { return t_ticking == this; }
+
 void Sequencer::PlayTimer_Timer() {
     m_stoppedInTick = false;
-    if (FollowTabPlayback) {
+    const TabFile& song = this->song();
+    if (m_follow) {
         step([&] {
-            const int16_t t = m_view.CurrentTrack();
+            const int16_t t = m_track;
             const int16_t chord = at(m_state.PlayChordIndex, size_t(t));
-            const int16_t spacing =
-                FollowSpacing(m_view.panelWidth(), t, at(m_state.PlayBarIndex, size_t(t)));
+            const int16_t spacing = followSpacing(song, m_panelWidth, t, at(m_state.PlayBarIndex, size_t(t)));
             // On overflow the marker stays where it was.
-            m_view.setMarkerLeft(vb::add16(vb::mul16(spacing, chord), 44));
+            const int16_t left = vb::add16(vb::mul16(spacing, chord), 44);
+            post([this, left] { m_view.setMarkerLeft(left); });
         });
     }
     // One value for the whole tick: a failed lookup keeps what an earlier track gave.
     int16_t tempo = 0;
     for (int32_t i = 0;; ++i) {
         int32_t last = -1;
-        step([&] { last = fm::LastTrackIndex(); });
+        step([&] { last = lastTrackIndex(song); });
         if (i > last)
             break;
         stepTrack(size_t(i), tempo);
@@ -121,27 +201,30 @@ void Sequencer::PlayTimer_Timer() {
 
 void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     PlayState& s = m_state;
+    const TabFile& song = this->song();
     const int track = int(i);
 
     step([&] {
-        if (IsPastEndOfSong(s, at(s.PlayBarIndex, i)))
+        if (IsPastEndOfSong(song, s, at(s.PlayBarIndex, i)))
             StopTab();
     });
 
     // A track whose position cannot be read (one added after the start) counts as ended.
     bool ended = true;
-    step([&] { ended = at(s.PlayBarIndex, i) > fm::LastBarIndex(track); });
+    step([&] { ended = at(s.PlayBarIndex, i) > lastBarIndex(song, track); });
     if (ended) {
-        if (track == m_view.CurrentTrack()) {
-            step([&] { m_view.printOnPanel(30, 70, QString::fromLatin1(kBarMissingText)); });
-            step([&] { m_view.hideMarker(); });
+        if (track == m_track) {
+            post([this] {
+                step([&] { m_view.printOnPanel(30, 70, QString::fromLatin1(kBarMissingText)); });
+                step([&] { m_view.hideMarker(); });
+            });
         }
         return;
     }
 
     step([&] {
         const int16_t b = at(s.PlayBarIndex, i);
-        if (fm::barAt(track, b).OpenRepeat)
+        if (barOf(song, track, b).OpenRepeat)
             at(s.RepeatStartBar, i) = b;
     });
 
@@ -150,11 +233,11 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     step([&] {
         const int16_t b = at(s.PlayBarIndex, i);
         const int16_t c = at(s.PlayChordIndex, i);
-        lastChord = vb::emptyAsZero(fm::LastChordIndex(track, b));
+        lastChord = lastChordIndex(song, track, b);
         // A chord removed while playing ends at once; a shortened one ends at its new length.
         chordEnds = c > lastChord;
         if (!chordEnds) {
-            const Chord& chord = fm::chordAt(track, b, c);
+            const Chord& chord = chordOf(song, track, b, c);
             chordEnds = at(s.PlayTick, i) >= PlayedTicks(chord.Length, chord.LengthMod);
         }
     });
@@ -170,30 +253,30 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     bool starts = false;
     step([&] { starts = at(s.PlayTick, i) == 0; });
     if (starts) {
-        if (!Document.Reverb) {
+        if (!song.Reverb) {
             step([&] {
                 const int16_t b = at(s.PlayBarIndex, i);
                 const int16_t c = at(s.PlayChordIndex, i);
                 const Chord* previous = nullptr;
                 if (c > 0)
-                    previous = &fm::chordAt(track, b, c - 1);
+                    previous = &chordOf(song, track, b, c - 1);
                 else if (b > 0)
-                    previous = &fm::chordAt(track, b - 1, vb::emptyAsZero(fm::LastChordIndex(track, b - 1)));
+                    previous = &chordOf(song, track, b - 1, lastChordIndex(song, track, b - 1));
                 if (previous && previous->Technique != QLatin1String("22"))
-                    SilenceChannel(fm::trackAt(track).MIDIChannel);
+                    SilenceChannel(trackOf(song, track).MIDIChannel);
             });
         }
         if (s.FastForward != kTrue && !m_stoppedInTick) {
             const int16_t b = s.PlayBarIndex[i];
             const int16_t c = s.PlayChordIndex[i];
-            step([&] { tempo = GetTempoChange(track, b, c); });
+            step([&] { tempo = GetTempoChange(song, track, b, c); });
             step([&] {
                 if (tempo > 0)
                     m_view.setTimerInterval(TickInterval(tempo));
             });
             bool upward = false;
-            step([&] { upward = fm::chordAt(track, b, c).Stroke == 1; });
-            step([&] { PlayStrum(int16_t(track), b, c, 0, upward ? kTrue : 0); });
+            step([&] { upward = chordOf(song, track, b, c).Stroke == 1; });
+            step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0); });
         }
     }
 
@@ -205,7 +288,7 @@ void Sequencer::barStep(size_t i) {
     const int track = int(i);
     const int16_t b = at(s.PlayBarIndex, i);
     int16_t n = 0;
-    step([&] { n = fm::barAt(track, b).RepeatCount; });
+    step([&] { n = barOf(song(), track, b).RepeatCount; });
 
     step([&] {
         if (at(s.InRepeat, i) == 0 && n > 0) {
@@ -235,44 +318,57 @@ void Sequencer::barStep(size_t i) {
         if (at(s.InRepeat, i) == 0)
             at(s.PlayBarIndex, i) = vb::add16(at(s.PlayBarIndex, i), 1);
     });
-    if (FollowTabPlayback)
+    if (m_follow)
         followRedraw();
 }
 
 void Sequencer::followRedraw() {
-    int16_t t = 0;
+    const int16_t t = m_track;
     int16_t bar = 0;
     try {
-        t = m_view.CurrentTrack();
         bar = at(m_state.PlayBarIndex, size_t(t));
     } catch (const std::exception&) {
         return;
     }
     int16_t spacing = 0;
-    step([&] { spacing = FollowSpacing(m_view.panelWidth(), t, bar); });
+    step([&] { spacing = followSpacing(song(), m_panelWidth, t, bar); });
     // The silent stepping of "Play from here" draws only the bar it stops on, once, at its end.
     if (m_state.FastForward == kTrue) {
         step([&] { fm::barAt(t, bar).ChordSpacing = spacing; });
         m_followSkipped = true;
         return;
     }
-    step([&] { m_view.clearPanel(); });
-    step([&] {
-        // Stored first: drawing the chords reads it.
-        fm::barAt(t, bar).ChordSpacing = spacing;
-        m_view.drawBarTabOnly(t, bar, 30, 70, spacing);
+    const bool exists = t >= 0 && size_t(t) < song().Tracks.size() && bar >= 0 &&
+                        size_t(bar) < song().Tracks[size_t(t)].Bars.size();
+    post([this, t, bar, spacing, exists] {
+        step([&] { m_view.clearPanel(); });
+        if (exists) {
+            step([&] {
+                // Stored first: drawing the chords reads it. The bar drawn is the document's.
+                fm::barAt(t, bar).ChordSpacing = spacing;
+                m_view.drawBarTabOnly(t, bar, 30, 70, spacing);
+            });
+        }
+        step([&] { m_view.refreshPanel(); });
     });
-    step([&] { m_view.refreshPanel(); });
 }
 
 void Sequencer::StopTab() {
     m_stoppedInTick = true;
+    m_playing = false;
+    // Away from the tick, the timer goes first: once it is off (its thread joined) no tick runs.
+    const bool fromTick = onTimerThread();
+    if (!fromTick)
+        step([&] { m_view.setTimerEnabled(false); });
     // Each part on its own, so the main window always comes back.
     step([] { SilenceAllChannels(); });
-    step([] { SilenceSongChannelsAbove8(); });
-    step([&] { m_view.setTimerEnabled(false); });
-    step([&] { m_view.unloadStatusWindow(); });
-    step([&] { m_view.setMainVisible(true); });
+    step([&] { SilenceSongChannelsAbove8(song()); });
+    if (fromTick)
+        step([&] { m_view.setTimerEnabled(false); });
+    post([this] {
+        step([&] { m_view.unloadStatusWindow(); });
+        step([&] { m_view.setMainVisible(true); });
+    });
 }
 
 }  // namespace playback

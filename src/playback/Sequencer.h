@@ -1,11 +1,20 @@
 #pragma once
-// The song player: one tick per 1/64 note over every track of Document, with repeats, ties,
-// reverb and tempo markers, and the follow view of the current track. Qt Core only: the windows
-// it shows and draws on are reached through PlaybackView, so tests drive the tick by hand.
+// The song player: one tick per 1/64 note over every track, with repeats, ties, reverb and tempo
+// markers, and the follow view of the current track. Qt Core only: the windows it shows and
+// draws on are reached through PlaybackView, so tests drive the tick by hand.
+//
+// Playing reads a copy of Document taken at the start (with the current track, the follow
+// option and the bank select), so nothing the user edits meanwhile can change under a tick. The
+// tick runs on the timer's thread (timerTick) and does its MIDI work there at its deadline; what
+// it asks of the windows goes through PlaybackView::post to the user-interface thread.
+
+#include "document/FileStructure.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace playback {
@@ -41,6 +50,10 @@ public:
     virtual void setMainVisible(bool visible) = 0;
     // A modal message box with the critical icon.
     virtual void showError(const QString& prompt, const QString& title) = 0;
+
+    // Runs window work on the user-interface thread: at once when called there, else queued
+    // behind what waits. Everything above but the timer calls goes through here from a tick.
+    virtual void post(std::function<void()> work) { work(); }
 };
 
 // Per-track play state; flags are 16-bit with -1 for true.
@@ -63,8 +76,10 @@ inline const char* const kBarMissingText = "The current bar does not exist on th
 // The tempo written in the chord's text ("t=120", or a bare number), in 64th notes per second;
 // 0 for none. Throws for a chord that does not exist or a tempo beyond 16 bits.
 int16_t GetTempoChange(int track, int bar, int chord);
+int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord);
 // True when bar lies past the last bar of the longest track and no track is inside a repeat.
 bool IsPastEndOfSong(const PlayState& state, int16_t bar);
+bool IsPastEndOfSong(const TabFile& song, const PlayState& state, int16_t bar);
 // Length of a chord in ticks as the player counts it: a length that gives 0 ticks counts as 1,
 // so a chord read from a damaged file never holds its track.
 int16_t PlayedTicks(int lengthCode, int lengthMod);
@@ -76,6 +91,7 @@ int32_t TickInterval(double tempo);
 // All sound off and all notes off on every channel 9..15 that the song plays on (a track's
 // channel, or 9 for percussion hits): SilenceAllChannels leaves those ringing.
 void SilenceSongChannelsAbove8();
+void SilenceSongChannelsAbove8(const TabFile& song);
 
 class Sequencer {
 public:
@@ -86,6 +102,10 @@ public:
 
     // One tick of every track (frmMain.PlayTimer_Timer).
     void PlayTimer_Timer();
+    // The tick as the timer's thread runs it.
+    void timerTick();
+    // What is being played: the copy taken at the last start, or Document before any start.
+    const TabFile& song() const { return m_hasSong ? m_song : Document; }
     // Ends playback: silence, timer off, status window closed, main window shown.
     void StopTab();
 
@@ -93,6 +113,8 @@ public:
     void PlayTab();
     void PlayFromCursor();
     void StartPlayTimer(int32_t interval);
+    // From the timer's start to StopTab.
+    bool isPlaying() const { return m_playing; }
 
     // The silent stepping of PlayFromCursor gives up after this many ticks.
     static constexpr int64_t kFastForwardLimit = 4'000'000;
@@ -102,12 +124,27 @@ private:
     void barStep(size_t i);
     void followRedraw();
     bool prepare();
+    void post(std::function<void()> work);
+    // True on the timer's thread while it runs this sequencer's tick.
+    bool onTimerThread() const;
 
     PlaybackView& m_view;
     PlayState m_state;
     // Set by StopTab: the rest of the tick that stopped starts no chord.
     bool m_stoppedInTick = false;
     bool m_followSkipped = false;  // the silent stepping passed a bar without drawing it
+
+    TabFile m_song;
+    bool m_hasSong = false;
+    int16_t m_track = 0;
+    int m_panelWidth = 577;
+    bool m_follow = false;
+    int16_t m_bank = 0;
+    // Counts starts: window work posted by an earlier playback is dropped.
+    std::atomic<uint64_t> m_generation{0};
+    std::atomic<bool> m_playing{false};
+    // Window work of the tick under way, handed over once its MIDI is out.
+    std::vector<std::function<void()>> m_pending;
 };
 
 }  // namespace playback

@@ -2,16 +2,18 @@
 
 #include "platform/timer/HiResTimer.h"
 
+#include <QThread>
+
 #include <atomic>
 
 namespace pt = platform::timer;
 
-QVariant PropertyBag::ReadProperty(const QString &name, const QVariant &defaultValue) const {
+QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultValue) const {
     auto it = m_values.find(name);
     return it == m_values.end() ? defaultValue : it->second;
 }
 
-void PropertyBag::WriteProperty(const QString &name, const QVariant &value, const QVariant &defaultValue) {
+void PropertyBag::WriteProperty(const QString& name, const QVariant& value, const QVariant& defaultValue) {
     if (value == defaultValue)
         m_values.erase(name);
     else
@@ -20,23 +22,32 @@ void PropertyBag::WriteProperty(const QString &name, const QVariant &value, cons
 
 namespace {
 
+thread_local const ctlHiPreTimer* t_handlerOf = nullptr;
+
 int32_t nextHandle() {
     static std::atomic<int32_t> next{1};
     return next++;
 }
 
-} // namespace
+}  // namespace
 
-ctlHiPreTimer::ctlHiPreTimer(QObject *parent) : QObject(parent), m_hwnd(nextHandle()) {
+void runOnObjectThread(QObject* context, std::function<void()> work) {
+    if (!context)
+        return;
+    if (QThread::currentThread() == context->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
+ctlHiPreTimer::ctlHiPreTimer(QObject* parent) : QObject(parent), m_hwnd(nextHandle()) {
     UserControl_Initialize();
 }
 
-ctlHiPreTimer::~ctlHiPreTimer() {
-    UserControl_Terminate();
-}
+ctlHiPreTimer::~ctlHiPreTimer() { UserControl_Terminate(); }
 
-ctlHiPreTimer *ctlHiPreTimer::create(QObject *parent, int32_t interval, bool periodic, int32_t resolution) {
-    auto *t = new ctlHiPreTimer(parent);
+ctlHiPreTimer* ctlHiPreTimer::create(QObject* parent, int32_t interval, bool periodic, int32_t resolution) {
+    auto* t = new ctlHiPreTimer(parent);
     PropertyBag bag;
     bag.WriteProperty(QStringLiteral("Interval"), interval, 1000);
     bag.WriteProperty(QStringLiteral("Periodic"), periodic, false);
@@ -56,7 +67,23 @@ void ctlHiPreTimer::setEnabled(bool EEnabled) {
 
 void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
     m_Interval = Milliseconds < 1 ? 1 : Milliseconds;
+    // From the tick itself the thread keeps running on the new period, counted from this tick.
+    if (inThreadHandler() && m_Enabled) {
+        pt::timeSetPeriod(m_TimerID, static_cast<uint32_t>(m_Interval.load()));
+        return;
+    }
     setEnabled(m_Enabled);
+}
+
+bool ctlHiPreTimer::inThreadHandler() const { return t_handlerOf == this; }
+
+void ctlHiPreTimer::runThreadHandler() {
+    t_handlerOf = this;
+    try {
+        m_threadHandler();
+    } catch (...) {
+    }
+    t_handlerOf = nullptr;
 }
 
 void ctlHiPreTimer::setResolution(int32_t Milliseconds) {
@@ -68,31 +95,36 @@ void ctlHiPreTimer::setResolution(int32_t Milliseconds) {
         m_Resolution = Milliseconds;
 }
 
-void ctlHiPreTimer::resize(int, int) {
-    UserControl_Resize();
-}
+void ctlHiPreTimer::resize(int, int) { UserControl_Resize(); }
 
 bool ctlHiPreTimer::StartTimer() {
     try {
         StopTimer();
         // A negative interval or resolution reads as a huge unsigned one, which the device refuses.
-        m_TimerID = pt::timeSetEvent(static_cast<uint32_t>(m_Interval), static_cast<uint32_t>(m_Resolution),
-                                     this, m_Periodic ? pt::TIME_PERIODIC : pt::TIME_ONESHOT);
+        const auto interval = static_cast<uint32_t>(m_Interval.load());
+        const auto resolution = static_cast<uint32_t>(m_Resolution);
+        const int kind = m_Periodic ? pt::TIME_PERIODIC : pt::TIME_ONESHOT;
+        m_TimerID = m_threadHandler ? pt::timeSetCallback(
+                                          interval, resolution, [this] { runThreadHandler(); }, kind)
+                                    : pt::timeSetEvent(interval, resolution, this, kind);
         return m_TimerID != 0;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
 
 bool ctlHiPreTimer::StopTimer() {
     try {
-        if (m_TimerID != 0) {
-            // Joins the timer's thread: nothing more is posted once this returns.
+        // From the tick itself the thread cannot be joined: the id stays for the next stop to join.
+        if (inThreadHandler()) {
             pt::timeKillEvent(m_TimerID);
-            m_TimerID = 0;
+            return true;
         }
+        // Joins the timer's thread: nothing more is posted or run once this returns.
+        if (const uint32_t id = m_TimerID.exchange(0); id != 0)
+            pt::timeKillEvent(id);
         return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -104,20 +136,16 @@ void ctlHiPreTimer::UserControl_Initialize() {
     m_MaxPeriod = static_cast<int32_t>(caps.wPeriodMax);
 }
 
-void ctlHiPreTimer::UserControl_Terminate() {
-    StopTimer();
-}
+void ctlHiPreTimer::UserControl_Terminate() { StopTimer(); }
 
-void ctlHiPreTimer::UserControl_Resize() {
-    m_size = QSize(155, 30);
-}
+void ctlHiPreTimer::UserControl_Resize() { m_size = QSize(155, 30); }
 
 void ctlHiPreTimer::UserControl_KeyPress(int KeyAscii) {
     if (KeyAscii == 10)
         emit Timer();
 }
 
-void ctlHiPreTimer::UserControl_ReadProperties(const PropertyBag &PropBag) {
+void ctlHiPreTimer::UserControl_ReadProperties(const PropertyBag& PropBag) {
     m_Interval = PropBag.ReadProperty(QStringLiteral("Interval"), 1000).toInt();
     m_Periodic = PropBag.ReadProperty(QStringLiteral("Periodic"), false).toBool();
     m_Resolution = PropBag.ReadProperty(QStringLiteral("Resolution"), 10000).toInt();
@@ -125,18 +153,18 @@ void ctlHiPreTimer::UserControl_ReadProperties(const PropertyBag &PropBag) {
     setEnabled(PropBag.ReadProperty(QStringLiteral("Enabled"), false).toBool());
 }
 
-void ctlHiPreTimer::UserControl_WriteProperties(PropertyBag &PropBag) const {
-    PropBag.WriteProperty(QStringLiteral("Interval"), m_Interval, 1000);
+void ctlHiPreTimer::UserControl_WriteProperties(PropertyBag& PropBag) const {
+    PropBag.WriteProperty(QStringLiteral("Interval"), m_Interval.load(), 1000);
     PropBag.WriteProperty(QStringLiteral("Periodic"), m_Periodic, false);
     PropBag.WriteProperty(QStringLiteral("Resolution"), m_Resolution, 10000);
     PropBag.WriteProperty(QStringLiteral("Tag"), Tag, QString());
-    PropBag.WriteProperty(QStringLiteral("Enabled"), m_Enabled, false);
+    PropBag.WriteProperty(QStringLiteral("Enabled"), m_Enabled.load(), false);
 }
 
-bool ctlHiPreTimer::event(QEvent *e) {
+bool ctlHiPreTimer::event(QEvent* e) {
     if (e->type() == pt::TickEvent::eventType()) {
         // A tick posted before a stop or a restart belongs to a timer that is gone: dropped.
-        const auto *tick = static_cast<pt::TickEvent *>(e);
+        const auto* tick = static_cast<pt::TickEvent*>(e);
         if (m_TimerID != 0 && tick->timerId() == m_TimerID)
             UserControl_KeyPress(10);
         return true;

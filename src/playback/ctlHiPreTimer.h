@@ -3,23 +3,35 @@
 // user-interface thread once per Interval milliseconds (once after it, when not Periodic), driven by the
 // platform's thread timers. A caller starts it by setting Interval, then Enabled; setting Interval restarts a
 // running timer.
+//
+// With a thread handler set, each tick runs that handler on the timer's own thread at its
+// deadline instead of raising Timer: the work that must keep time never waits for the
+// user-interface thread. Inside the handler, setting Interval retimes the running timer (the next
+// tick comes one new interval after this one) and setting Enabled to false ends it without
+// waiting; the next stop from another thread, a start or the destructor then joins the thread.
 
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
+
+// Runs work on the context object's thread: at once when called there, else queued behind what
+// waits. A thread handler hands its window work back this way; dropped if context has gone.
+void runOnObjectThread(QObject* context, std::function<void()> work);
 
 // A window's saved settings of one control, by name.
 class PropertyBag {
 public:
-    QVariant ReadProperty(const QString &name, const QVariant &defaultValue) const;
+    QVariant ReadProperty(const QString& name, const QVariant& defaultValue) const;
     // A value equal to its default is not written.
-    void WriteProperty(const QString &name, const QVariant &value, const QVariant &defaultValue);
-    bool contains(const QString &name) const { return m_values.count(name) != 0; }
-    std::map<QString, QVariant> &values() { return m_values; }
+    void WriteProperty(const QString& name, const QVariant& value, const QVariant& defaultValue);
+    bool contains(const QString& name) const { return m_values.count(name) != 0; }
+    std::map<QString, QVariant>& values() { return m_values; }
 
 private:
     std::map<QString, QVariant> m_values;
@@ -28,12 +40,12 @@ private:
 class ctlHiPreTimer : public QObject {
     Q_OBJECT
 public:
-    explicit ctlHiPreTimer(QObject *parent = nullptr);
+    explicit ctlHiPreTimer(QObject* parent = nullptr);
     ~ctlHiPreTimer() override;
 
     // Runs Initialize and then loads the settings, as the window that holds the control does.
     // The program's instances: PlayTimer and the toolbox timers (0, true, 0), Waiter (40, true, 0).
-    static ctlHiPreTimer *create(QObject *parent, int32_t interval, bool periodic, int32_t resolution);
+    static ctlHiPreTimer* create(QObject* parent, int32_t interval, bool periodic, int32_t resolution);
 
     int32_t hwnd() const { return m_hwnd; }
     bool Enabled() const { return m_Enabled; }
@@ -49,6 +61,11 @@ public:
     uint32_t TimerID() const { return m_TimerID; }
     QString Tag;
 
+    // Takes effect at the next start; an empty handler goes back to raising Timer.
+    void setThreadHandler(std::function<void()> handler) { m_threadHandler = std::move(handler); }
+    // True on the timer's thread while its handler runs.
+    bool inThreadHandler() const;
+
     // False when the host only lays the window out (a designer): then no timer ever starts.
     void setUserMode(bool userMode) { m_userMode = userMode; }
 
@@ -60,27 +77,30 @@ public:
     void UserControl_Terminate();
     void UserControl_Resize();
     void UserControl_KeyPress(int KeyAscii);
-    void UserControl_ReadProperties(const PropertyBag &PropBag);
-    void UserControl_WriteProperties(PropertyBag &PropBag) const;
+    void UserControl_ReadProperties(const PropertyBag& PropBag);
+    void UserControl_WriteProperties(PropertyBag& PropBag) const;
 
 signals:
     void Timer();
 
 protected:
-    bool event(QEvent *e) override;
+    bool event(QEvent* e) override;
 
 private:
     bool StartTimer();
     bool StopTimer();
 
+    void runThreadHandler();
+
     int32_t m_hwnd = 0;
-    uint32_t m_TimerID = 0;
-    int32_t m_Interval = 0;
+    std::atomic<uint32_t> m_TimerID{0};
+    std::atomic<int32_t> m_Interval{0};
     int32_t m_Resolution = 0;
     int32_t m_MinPeriod = 0;
     int32_t m_MaxPeriod = 0;
     bool m_Periodic = false;
-    bool m_Enabled = false;
+    std::atomic<bool> m_Enabled{false};
     bool m_userMode = true;
     QSize m_size{155, 30};
+    std::function<void()> m_threadHandler;
 };

@@ -172,11 +172,13 @@ TEST_F(EditorTest, RepeatCopiesOnlyTheTracksStrings) {
     }
 }
 
-TEST_F(EditorTest, NoSpeedLeavesStopTimerAlone) {
+// A file may carry a speed of 0: the preview still ends, timed as at speed 1.
+TEST_F(EditorTest, NoSpeedStillArmsTheStopAsSpeedOne) {
     Document.Speed = 0;
     key(Qt::Key_7);
     EXPECT_EQ(fret(1), "7");
-    EXPECT_FALSE(win->tmrStopSnd->isActive());
+    EXPECT_TRUE(win->tmrStopSnd->isActive());
+    EXPECT_EQ(win->tmrStopSnd->interval(), 1000);  // a 1/64 note
     EXPECT_FALSE(rec.messages.empty());
 }
 

@@ -27,25 +27,6 @@ TEST(EditRules, CursorWidthByFretLength) {
         EXPECT_EQ(editor::CursorWidthForFret(r.fret), r.width) << r.fret;
 }
 
-TEST(EditRules, PreviewStopIntervalRoundsHalfToEvenAndRefusesNoSpeed) {
-    struct Row {
-        int16_t speed;
-        int16_t ticks;
-        std::optional<int32_t> ms;
-    };
-    const Row rows[] = {{10, 24, 2400},
-                        {7, 5, 714},
-                        {999, 1, 1},
-                        {1, 96, 96000},
-                        {16, 1, 62},
-                        {80, 1, 12},  // 62.5 and 12.5 go to even
-                        {0, 16, std::nullopt},
-                        {-10, 16, std::nullopt},
-                        {10, 0, 0}};
-    for (const Row& r : rows)
-        EXPECT_EQ(editor::PreviewStopInterval(r.speed, r.ticks), r.ms) << r.speed << " x " << r.ticks;
-}
-
 TEST(EditRules, StringCountsByCode) {
     const std::pair<int32_t, int16_t> rows[] = {{0, 6}, {1, 4}, {2, 5}, {3, 7}, {4, 0}, {-1, 0}};
     for (const auto& [code, count] : rows)

@@ -76,14 +76,3 @@ TEST(FormatterCodes, PercussionEntriesAndCodes) {
     EXPECT_EQ(percussionCode(0), "D1");
     EXPECT_EQ(percussionCode(45), "D46");
 }
-
-TEST(FormatterCodes, PreviewInterval) {
-    struct Row {
-        int speed, ticks;
-        std::optional<int> ms;
-    };
-    for (Row r : {Row{10, 16, 1600}, Row{10, 8, 800}, Row{10, 64, 6400}, Row{10, 24, 2400}, Row{3, 1, 333},
-                  Row{16, 1, 62} /* 62.5 to even */, Row{1, 96, 65535} /* held to the timer's longest */,
-                  Row{0, 16, std::nullopt}, Row{-5, 16, std::nullopt}, Row{10, 0, 0}})
-        EXPECT_EQ(previewInterval(r.speed, r.ticks), r.ms) << r.speed << " " << r.ticks;
-}

@@ -85,7 +85,7 @@ TEST_F(Percussion, SnareOnStringThreeStoresSoundsAndArmsTheStop) {
     EXPECT_EQ(fm->lstNoteValue->currentText(), "(none)");
 }
 
-TEST_F(Percussion, PreviewLengthsAndSpeedsWithoutOne) {
+TEST_F(Percussion, PreviewLengthsAndSpeedsBelowOne) {
     struct Row {
         int16_t speed, length, mod;
         int entry;
@@ -95,7 +95,7 @@ TEST_F(Percussion, PreviewLengthsAndSpeedsWithoutOne) {
     };
     int choices = 0;
     for (Row r : {Row{10, 6, 0, 45, true, 6400, "D46"}, Row{10, 4, 2, 0, true, 2400, "D1"},
-                  Row{10, 3, 0, 14, true, 800, "D15"}, Row{0, 4, 0, 1, false, 0, "D2"},
+                  Row{10, 3, 0, 14, true, 800, "D15"}, Row{0, 4, 0, 1, true, 16000, "D2"} /* as speed 1 */,
                   Row{10, 4, 0, 1, true, 1600, "D2"}}) {
         Document.Speed = r.speed;
         chord().Length = r.length;

@@ -11,6 +11,8 @@
 #include "playback/ctlHiPreTimer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -89,6 +91,65 @@ TEST_F(PlaybackWindow, EndOfSongStopsAndPlayFromHereKeepsTheWindow) {
     EXPECT_FALSE(frmMisc::isLoaded());
     EXPECT_TRUE(win->isVisible());
     EXPECT_FALSE(win->PlayTimer->Enabled());
+}
+
+// Play from here leaves the main window usable; File, New there ends the playback of the song
+// that is going, instead of leaving the timer running for ever.
+TEST_F(PlaybackWindow, NewDuringPlayFromHereEndsThePlayback) {
+    // Two bars, the second closing a repeat: the song lasts long enough to be interrupted.
+    Document.Tracks[0].Bars.push_back(Document.Tracks[0].Bars[0]);
+    Document.Tracks[0].Bars[1].RepeatCount = 1;
+    win->imgToolbar_Click(6);
+    tick();
+    ASSERT_TRUE(win->PlayTimer->Enabled());
+    rec.clearRecord();
+    win->NewTab(false);
+    EXPECT_FALSE(win->PlayTimer->Enabled());
+    EXPECT_EQ(timers.liveCount(), 0u);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(sent().mid(0, 18).size(), 18) << "channels 0-8 silenced";
+    EXPECT_EQ(Document.Tracks.size(), 1u);
+    EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+}
+
+// The marker must show on the white panel.
+TEST_F(PlaybackWindow, TheFollowMarkerCanBeSeen) {
+    win->imgToolbar_Click(5);
+    ASSERT_TRUE(frmMisc::isLoaded());
+    QWidget* marker = frmMisc::instance().PicMarker();
+    EXPECT_EQ(marker->size(), QSize(17, 17));
+    const QImage shot = marker->grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            coloured += shot.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_GT(coloured, 40);
+}
+
+// On the real timer thread: the song's messages go out as the hand-driven ticks send them, and the
+// end of the song comes back to the window (status window closed, main window shown).
+TEST_F(PlaybackWindow, PlayOnTheTimersThreadSendsTheSameAndComesBack) {
+    Track& t = Document.Tracks[0];
+    t.Bars[0].Chords.assign(3, t.Bars[0].Chords[0]);
+    t.Bars[0].Chords[1].note(2).Fret = "5";
+    Document.Speed = 999;
+    win->imgToolbar_Click(5);
+    while (frmMisc::isLoaded())
+        tick();
+    const QStringList byHand = sent();
+
+    platform::timer::setTimerService(nullptr);
+    rec.clearRecord();
+    win->imgToolbar_Click(5);
+    QDeadlineTimer deadline(10000);
+    while ((frmMisc::isLoaded() || !win->isVisible()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    platform::timer::setTimerService(&timers);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_FALSE(win->PlayTimer->Enabled());
+    EXPECT_EQ(sent(), byHand);
 }
 
 TEST_F(PlaybackWindow, PreviewStopSilencesAndDisarms) {

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -221,8 +222,9 @@ TEST_F(Sequencer, SpeedBelowOneIsRefusedBeforeAnythingHappens) {
 TEST_F(Sequencer, PlayTabPreparesInOrder) {
     addTrack({{4, 4, 4}});
     seq.PlayTab();
-    EXPECT_EQ(view.log, (QStringList{"ShowMisc 8", "cls", "draw 0 0 30 70 188", "refresh", "main hidden",
-                                     "show status", "interval 100", "timer on"}));
+    // A playback still running is stopped (its thread joined) before anything else.
+    EXPECT_EQ(view.log, (QStringList{"timer off", "ShowMisc 8", "cls", "draw 0 0 30 70 188", "refresh",
+                                     "main hidden", "show status", "interval 100", "timer on"}));
     EXPECT_EQ(sent().size(), 18);
     EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 188);
 
@@ -231,15 +233,15 @@ TEST_F(Sequencer, PlayTabPreparesInOrder) {
         Document.Tracks[0].Bars[0].Chords.resize(size_t(chords));
         view.log.clear();
         seq.PlayTab();
-        EXPECT_EQ(view.log[2], QStringLiteral("draw 0 0 30 70 %1").arg(spacing));
+        EXPECT_EQ(view.log[3], QStringLiteral("draw 0 0 30 70 %1").arg(spacing));
     }
 
     FollowTabPlayback = false;
     Document.Tracks[0].Bars[0].ChordSpacing = 7;
     view.log.clear();
     seq.PlayTab();
-    EXPECT_EQ(view.log,
-              (QStringList{"ShowMisc 8", "main hidden", "show status", "interval 100", "timer on"}));
+    EXPECT_EQ(view.log, (QStringList{"timer off", "ShowMisc 8", "main hidden", "show status", "interval 100",
+                                     "timer on"}));
     EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 7);
 }
 
@@ -328,20 +330,40 @@ TEST_F(Sequencer, ZeroTickChordCountsAsOne) {
     EXPECT_EQ(playback::PlayedTicks(1, 1), 1);
 }
 
-TEST_F(Sequencer, EditsWhilePlayingNeverReadOutsideAList) {
-    addTrack({{1, 1, 1, 1}, {1, 1}, {1}});
-    addTrack({{2}, {2}});
-    seq.PlayTab();
-    run(3);
-    // Chords under the player removed, a bar removed, a track added.
-    Document.Tracks[0].Bars[0].Chords.resize(1);
-    Document.Tracks[1].Bars.resize(1);
-    addTrack({{1}});
-    view.track = 2;
-    for (int k = 0; k < 20 && !view.log.contains("unload"); ++k)
-        EXPECT_NO_THROW(run(1));
-    EXPECT_TRUE(view.log.contains("unload"));
-    EXPECT_TRUE(view.log.contains(QString("print 30 70 ") + playback::kBarMissingText));
+TEST_F(Sequencer, EditsWhilePlayingNeverReachThePlayer) {
+    // Play from here leaves the main window usable: whatever is done to Document after the start,
+    // the song plays on as it was, to its end.
+    const auto song = [this] {
+        Document.Tracks.clear();
+        addTrack({{1, 1, 1, 1}, {1, 1}, {1}});
+        addTrack({{2}, {2}}).Bars[1].RepeatCount = 1;
+    };
+    const auto play = [this](const std::function<void()>& edit) {
+        seq.PlayTab();
+        std::vector<QStringList> ticks = run(3);
+        edit();
+        for (int k = 0; k < 40 && !view.log.contains("unload"); ++k)
+            ticks.push_back(run(1).front());
+        return ticks;
+    };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"chords removed", [] { Document.Tracks[0].Bars[0].Chords.resize(1); }},
+        {"bar removed", [] { Document.Tracks[1].Bars.resize(1); }},
+        {"track added", [this] { addTrack({{1}}); }},
+        {"fret changed", [] { Document.Tracks[0].Bars[1].Chords[0].note(1).Fret = "9"; }},
+        {"new document", [] { FileManipulation::ResetDocument(); }},
+    };
+    song();
+    view.log.clear();
+    const std::vector<QStringList> untouched = play([] {});
+    ASSERT_TRUE(view.log.contains("unload"));
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        song();
+        view.log.clear();
+        EXPECT_EQ(play(edit), untouched);
+        EXPECT_TRUE(view.log.contains("unload"));
+    }
 }
 
 TEST_F(Sequencer, PlayFromCursorStepsSilently) {
@@ -374,8 +396,9 @@ TEST_F(Sequencer, PlayFromCursorStepsSilently) {
     view.bar = 0;
     view.log.clear();
     seq.PlayFromCursor();
-    EXPECT_EQ(view.log, (QStringList{"ShowMisc 8", "cls", "draw 0 0 30 70 377", "refresh", "main hidden",
-                                     "show status", "interval 100", "timer on", "main shown"}));
+    EXPECT_EQ(view.log,
+              (QStringList{"timer off", "ShowMisc 8", "cls", "draw 0 0 30 70 377", "refresh", "main hidden",
+                           "show status", "interval 100", "timer on", "main shown"}));
 }
 
 TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
@@ -396,8 +419,11 @@ TEST_F(Sequencer, PreviewStopArming) {
         int16_t speed, length, mod;
         int32_t ms;
     };
-    const Case cases[] = {
-        {10, 4, 0, 1600}, {10, 4, 2, 2400}, {16, 3, 1, 312}, {10, 9, 0, 100}, {0, 4, 0, 16000}};
+    // The division first, then the ticks, rounded once half to even; a speed below 1 counts as 1
+    // and a chord of 0 ticks as 1 tick, so every preview ends.
+    const Case cases[] = {{10, 4, 0, 1600}, {10, 4, 2, 2400},   {16, 3, 1, 312}, {10, 9, 0, 100},
+                          {0, 4, 0, 16000}, {-10, 4, 0, 16000}, {7, 2, 1, 429},  {80, 0, 0, 12},
+                          {999, 0, 0, 1},   {1, 6, 2, 96000}};
     QTimer tmrStopSnd;
     tmrStopSnd.setSingleShot(false);
     addTrack({{4}});

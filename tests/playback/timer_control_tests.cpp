@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace pt = platform::timer;
 
@@ -44,7 +46,7 @@ TEST_F(TimerControl, ALoadedIntervalOfZeroIsRefusedQuietly) {
     timer->setEnabled(true);
     EXPECT_FALSE(timer->Enabled());
     EXPECT_EQ(timer->TimerID(), 0u);
-    timer->setInterval(1000001); // above the device's maximum
+    timer->setInterval(1000001);  // above the device's maximum
     timer->setEnabled(true);
     EXPECT_FALSE(timer->Enabled());
 }
@@ -127,7 +129,7 @@ TEST_F(TimerControl, TicksPostedBeforeAStopOrARestartNeverRunTheHandler) {
 
     timer->setEnabled(true);
     device.fire(timer->TimerID());
-    timer->setInterval(4); // restart: the tick of the old timer is dropped
+    timer->setInterval(4);  // restart: the tick of the old timer is dropped
     device.fire(timer->TimerID());
     EXPECT_EQ(drain(), 1);
 }
@@ -173,7 +175,7 @@ TEST_F(TimerControl, SettingsLoadUncheckedAndSaveOnlyWhatDiffersFromTheDefaults)
     running.WriteProperty("Enabled", true, false);
     ctlHiPreTimer waiter;
     waiter.UserControl_ReadProperties(running);
-    EXPECT_TRUE(waiter.Enabled()); // a saved true starts the timer
+    EXPECT_TRUE(waiter.Enabled());  // a saved true starts the timer
     PropertyBag back;
     waiter.UserControl_WriteProperties(back);
     EXPECT_EQ(back.ReadProperty("Interval", 1000).toInt(), 40);
@@ -192,6 +194,45 @@ TEST_F(TimerControl, DestroyingTheControlStopsItsTimer) {
 TEST_F(TimerControl, ResizedToAnySizeItReturnsTo155By30) {
     timer->resize(400, 7);
     EXPECT_EQ(timer->size(), QSize(155, 30));
+}
+
+// With a thread handler the tick runs the handler in place of Timer; from inside it a new interval
+// retimes the running timer and a stop ends it without a join, which the next stop outside makes.
+TEST_F(TimerControl, AThreadHandlerRetimesAndStopsFromItsTick) {
+    int handled = 0;
+    std::function<void()> inTick;
+    timer->setThreadHandler([&] {
+        ++handled;
+        EXPECT_TRUE(timer->inThreadHandler());
+        if (inTick)
+            inTick();
+        throw std::runtime_error("a failing tick stays inside");
+    });
+    timer->setInterval(16);
+    timer->setEnabled(true);
+    const uint32_t id = device.liveId();
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(device.fire(id));
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(drain(), 0) << "Timer is not raised";
+    EXPECT_FALSE(timer->inThreadHandler());
+
+    inTick = [&] { timer->setInterval(5); };
+    device.fire(id);
+    ASSERT_EQ(device.retimed.size(), 1u);
+    EXPECT_EQ(device.retimed[0].id, id);
+    EXPECT_EQ(device.retimed[0].delay, 5u);
+    EXPECT_EQ(device.started.size(), 1u) << "no restart";
+    EXPECT_EQ(timer->Interval(), 5);
+
+    inTick = [&] { timer->setEnabled(false); };
+    device.fire(id);
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_EQ(device.killed, std::vector<uint32_t>{id});
+    EXPECT_EQ(timer->TimerID(), id) << "kept for the join";
+    timer->setEnabled(false);
+    EXPECT_EQ(device.killed, (std::vector<uint32_t>{id, id}));
+    EXPECT_EQ(timer->TimerID(), 0u);
 }
 
 TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {
@@ -218,4 +259,4 @@ TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {
     EXPECT_EQ(ticks, atStop);
 }
 
-} // namespace
+}  // namespace

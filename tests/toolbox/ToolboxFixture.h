@@ -9,6 +9,7 @@
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "platform/timer/ManualTimerService.h"
 #include "platform/userdata/UserData.h"
 #include "playback/MIDI_OUT.h"
 #include "toolbox/shell/frmToolbox.h"
@@ -23,6 +24,9 @@
 
 class ToolboxFixture : public ::testing::Test {
 protected:
+    // The loops' timers tick only when a test says so.
+    platform::timer::ManualTimerService timers;
+
     // Installs the pages under test before the window loads.
     virtual void installPages() = 0;
 

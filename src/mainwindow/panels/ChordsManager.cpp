@@ -494,11 +494,9 @@ void ChordsManager::lblChordOptions_Click(int Index) {
         m_view.RefreshDrawing();
         if (PlayChordsFromSidebar) {
             PlayStrum(v.CurrentTrack, v.CurrentBar, v.CurrentStrum, -1, 0);
-            const Chord& c = FileManipulation::chordAt(v.CurrentTrack, v.CurrentBar, v.CurrentStrum);
-            // A speed below 1 read from a file must still arm the stop, or the chord rings on.
             if (m_host.armStopTimer)
                 m_host.armStopTimer(playback::PreviewStopInterval(
-                    Document.Speed, FileManipulation::StrumTicks(c.Length, c.LengthMod)));
+                    FileManipulation::chordAt(v.CurrentTrack, v.CurrentBar, v.CurrentStrum)));
         }
         m_view.picDocument_KeyDown(84, 0);
         break;

@@ -1,11 +1,17 @@
 #include "platform/timer/HiResTimer.h"
 
+#include "platform/timer/RtKit.h"
+
 #include <QCoreApplication>
 
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -19,53 +25,111 @@ namespace {
 
 constexpr TIMECAPS kCaps{1, 1000000};
 
+std::mutex g_schedulingMutex;
+QString g_scheduling = QStringLiteral("default");
+
+// The thread only sleeps and runs a short tick, so a real-time class cannot starve anything;
+// the cap leaves room above it for the sound server and the synth's audio thread.
+QString raiseThisThread() {
+    constexpr int kFifoCap = 20;
+    constexpr int kBestNice = -10;
+    rlimit rt{};
+    int priority = 1;
+    if (getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur > 1)
+        priority = rt.rlim_cur == RLIM_INFINITY ? kFifoCap : int(std::min<rlim_t>(rt.rlim_cur, kFifoCap));
+    sched_param param{};
+    param.sched_priority = priority;
+    // Without RLIMIT_RTPRIO this still succeeds for a process that holds CAP_SYS_NICE.
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
+        return QStringLiteral("SCHED_FIFO %1").arg(priority);
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    int granted = 0;
+    if (rtkitMakeRealtime(tid, kFifoCap, &granted))
+        return QStringLiteral("SCHED_FIFO %1 (rtkit)").arg(granted);
+    // RLIMIT_NICE allows nice down to 20 - limit; try the best first.
+    for (int nice = kBestNice; nice < 0; ++nice)
+        if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0)
+            return QStringLiteral("nice %1").arg(nice);
+    if (rtkitMakeHighPriority(tid, kBestNice, &granted))
+        return QStringLiteral("nice %1 (rtkit)").arg(granted);
+    return QStringLiteral("default");
+}
+
 class ThreadTimer {
 public:
-    ThreadTimer(uint32_t id, uint32_t delay, QObject *target, bool periodic) {
-        const auto start = std::chrono::steady_clock::now();
-        m_thread = std::thread(
-            [this, id, delay, target, periodic, start] { run(id, delay, target, periodic, start); });
+    using Fire = std::function<void()>;
+
+    ThreadTimer(uint32_t delay, bool periodic, Fire fire)
+        : m_period(std::chrono::milliseconds{delay}), m_periodic(periodic), m_fire(std::move(fire)) {
+        m_base = std::chrono::steady_clock::now();
+        m_lastDue = m_base;
+        m_thread = std::thread([this] { run(); });
     }
     ~ThreadTimer() { stop(); }
 
+    bool onOwnThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+    // Asks the thread to end; joins it unless called from the thread itself.
     void stop() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
         m_cv.notify_all();
-        if (m_thread.joinable())
+        if (m_thread.joinable() && !onOwnThread())
             m_thread.join();
     }
 
+    void setPeriod(uint32_t delay) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_period = std::chrono::milliseconds{delay};
+            m_base = m_lastDue;
+            m_n = 1;
+            m_retimed = true;
+        }
+        m_cv.notify_all();
+    }
+
 private:
-    void run(uint32_t id, uint32_t delay, QObject *target, bool periodic,
-             std::chrono::steady_clock::time_point start) {
+    void run() {
         // The default slack of 50 us would be most of the error we allow.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        // A low real-time priority where the system grants it, so a busy machine does not delay the
-        // wake-ups; the thread only sleeps and posts, so it cannot starve anything.
-        sched_param param{};
-        param.sched_priority = 1;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-        const std::chrono::microseconds period{std::chrono::milliseconds{delay}};
-        for (uint64_t n = 1;; ++n) {
-            // Deadlines count from the start, so a late wake-up never delays the ticks after it.
-            const auto due = start + period * static_cast<int64_t>(n);
+        const QString granted = raiseThisThread();
+        {
+            std::lock_guard<std::mutex> lock(g_schedulingMutex);
+            g_scheduling = granted;
+        }
+        for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (m_cv.wait_until(lock, due, [this] { return m_stop; }))
-                    return;
+                // Deadlines count from the base, so a late wake-up never delays the ticks after it.
+                const auto due = m_base + m_period * m_n;
+                m_retimed = false;
+                if (m_cv.wait_until(lock, due, [this] { return m_stop || m_retimed; })) {
+                    if (m_stop)
+                        return;
+                    continue;
+                }
+                m_lastDue = due;
+                ++m_n;
             }
-            QCoreApplication::postEvent(target, new TickEvent(id));
-            if (!periodic)
+            m_fire();
+            if (!m_periodic)
                 return;
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
+    std::chrono::steady_clock::duration m_period;
+    std::chrono::steady_clock::time_point m_base;
+    std::chrono::steady_clock::time_point m_lastDue;
+    int64_t m_n = 1;
     bool m_stop = false;
+    bool m_retimed = false;
+    const bool m_periodic;
+    Fire m_fire;
     std::thread m_thread;
 };
 
@@ -73,28 +137,39 @@ class ThreadTimerService : public TimerService {
 public:
     ~ThreadTimerService() override {
         std::map<uint32_t, std::unique_ptr<ThreadTimer>> timers;
+        std::map<uint32_t, std::unique_ptr<ThreadTimer>> ending;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             timers.swap(m_timers);
+            ending.swap(m_ending);
         }
     }
 
     TIMECAPS caps() const override { return kCaps; }
 
-    uint32_t setEvent(uint32_t delay, uint32_t, QObject *target, int kind) override {
-        if (delay < kCaps.wPeriodMin || delay > kCaps.wPeriodMax || !target)
+    uint32_t setEvent(uint32_t delay, uint32_t, QObject* target, int kind) override {
+        if (!target)
             return 0;
+        // The target's owner kills the timer (joining it) before the target goes.
+        return start(delay, kind,
+                     [target](uint32_t id) { QCoreApplication::postEvent(target, new TickEvent(id)); });
+    }
+
+    uint32_t setCallback(uint32_t delay, uint32_t, std::function<void()> fn, int kind) override {
+        if (!fn)
+            return 0;
+        return start(delay, kind, [fn = std::move(fn)](uint32_t) { fn(); });
+    }
+
+    bool setPeriod(uint32_t id, uint32_t delay) override {
+        if (delay < kCaps.wPeriodMin || delay > kCaps.wPeriodMax)
+            return false;
         std::lock_guard<std::mutex> lock(m_mutex);
-        uint32_t id = m_next++;
-        if (id == 0)
-            id = m_next++;
-        try {
-            m_timers[id] = std::make_unique<ThreadTimer>(id, delay, target, kind == TIME_PERIODIC);
-        } catch (const std::exception &) {
-            m_timers.erase(id);
-            return 0;
-        }
-        return id;
+        auto it = m_timers.find(id);
+        if (it == m_timers.end())
+            return false;
+        it->second->setPeriod(delay);
+        return true;
     }
 
     void killEvent(uint32_t id) override {
@@ -102,47 +177,90 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_timers.find(id);
-            if (it == m_timers.end())
+            if (it != m_timers.end()) {
+                t = std::move(it->second);
+                m_timers.erase(it);
+            } else if (auto e = m_ending.find(id); e != m_ending.end()) {
+                if (e->second->onOwnThread())
+                    return;
+                t = std::move(e->second);
+                m_ending.erase(e);
+            } else {
                 return;
-            t = std::move(it->second);
-            m_timers.erase(it);
+            }
+            // A timer stopped from its own tick: the thread ends once the tick returns, and the
+            // next kill of the same id from elsewhere joins it.
+            if (t->onOwnThread()) {
+                t->stop();
+                m_ending[id] = std::move(t);
+                return;
+            }
         }
         t->stop();
     }
 
 private:
+    uint32_t start(uint32_t delay, int kind, std::function<void(uint32_t)> fire) {
+        if (delay < kCaps.wPeriodMin || delay > kCaps.wPeriodMax)
+            return 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        uint32_t id = m_next++;
+        if (id == 0)
+            id = m_next++;
+        try {
+            m_timers[id] = std::make_unique<ThreadTimer>(delay, kind == TIME_PERIODIC,
+                                                         [id, fire = std::move(fire)] { fire(id); });
+        } catch (const std::exception&) {
+            m_timers.erase(id);
+            return 0;
+        }
+        return id;
+    }
+
     std::mutex m_mutex;
     std::map<uint32_t, std::unique_ptr<ThreadTimer>> m_timers;
+    std::map<uint32_t, std::unique_ptr<ThreadTimer>> m_ending;
     uint32_t m_next = 1;
 };
 
-TimerService *g_override = nullptr;
+TimerService* g_override = nullptr;
 
-} // namespace
+}  // namespace
 
 QEvent::Type TickEvent::eventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-TimerService &timerService() {
+TimerService& timerService() {
     static ThreadTimerService threads;
     return g_override ? *g_override : threads;
 }
 
-TimerService *setTimerService(TimerService *service) {
-    TimerService *previous = g_override;
+TimerService* setTimerService(TimerService* service) {
+    TimerService* previous = g_override;
     g_override = service;
     return previous;
 }
 
-int timeGetDevCaps(TIMECAPS &caps) {
+int timeGetDevCaps(TIMECAPS& caps) {
     caps = timerService().caps();
     return 0;
 }
 
-uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) {
+uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) {
     return timerService().setEvent(delay, resolution, target, kind);
+}
+
+uint32_t timeSetCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind) {
+    return timerService().setCallback(delay, resolution, std::move(fn), kind);
+}
+
+bool timeSetPeriod(uint32_t id, uint32_t delay) { return id != 0 && timerService().setPeriod(id, delay); }
+
+QString timerScheduling() {
+    std::lock_guard<std::mutex> lock(g_schedulingMutex);
+    return g_scheduling;
 }
 
 void timeKillEvent(uint32_t id) {
@@ -150,4 +268,4 @@ void timeKillEvent(uint32_t id) {
         timerService().killEvent(id);
 }
 
-} // namespace platform::timer
+}  // namespace platform::timer

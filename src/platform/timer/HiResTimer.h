@@ -4,12 +4,20 @@
 // at start + n x delay, so nothing drifts) and posts a TickEvent to its target object, which
 // the target's thread handles in order behind the events already waiting. Killing a timer joins
 // its thread: no tick is posted after timeKillEvent returns.
+//
+// A timer made with timeSetCallback runs its function on the timer thread itself, at the
+// deadline: work that must keep time (MIDI) then never waits behind the user-interface thread.
+// Each timer thread asks for the best scheduling the user may have: SCHED_FIFO where
+// RLIMIT_RTPRIO (or the capability) or the desktop's rtkit allows, else a raised nice value,
+// else the default.
 
 #include <QEvent>
 #include <QObject>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace platform::timer {
 
@@ -41,16 +49,28 @@ public:
     virtual ~TimerService() = default;
     virtual TIMECAPS caps() const = 0;
     // A non-zero id, or 0 when the delay is outside wPeriodMin..wPeriodMax or no timer can start.
-    virtual uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) = 0;
+    virtual uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) = 0;
+    // Runs fn on the timer's own thread at each deadline instead of posting.
+    virtual uint32_t setCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind) = 0;
+    // Changes the period of a running timer: the next tick comes delay after the one due last
+    // (from inside a callback: after the tick being run). False for an unknown id.
+    virtual bool setPeriod(uint32_t id, uint32_t delay) = 0;
+    // Stops the timer. From its own callback the thread is left to end after the callback
+    // returns; from anywhere else the thread is joined first.
     virtual void killEvent(uint32_t id) = 0;
 };
 
-TimerService &timerService();
+TimerService& timerService();
 // Not owned; nullptr goes back to the thread timers. Gives the service set before.
-TimerService *setTimerService(TimerService *service);
+TimerService* setTimerService(TimerService* service);
 
-int timeGetDevCaps(TIMECAPS &caps);
-uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind);
+int timeGetDevCaps(TIMECAPS& caps);
+uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind);
+uint32_t timeSetCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind);
+bool timeSetPeriod(uint32_t id, uint32_t delay);
 void timeKillEvent(uint32_t id);
+// What the last timer thread was granted: "SCHED_FIFO 10", "SCHED_FIFO 20 (rtkit)", "nice -5",
+// "nice -10 (rtkit)" or "default".
+QString timerScheduling();
 
-} // namespace platform::timer
+}  // namespace platform::timer

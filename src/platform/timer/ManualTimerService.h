@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 #include <map>
 #include <vector>
 
@@ -27,11 +29,13 @@ public:
     bool refuseAll = false;
 
     TIMECAPS caps() const override { return limits; }
-    uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject *target, int kind) override;
+    uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) override;
+    uint32_t setCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind) override;
+    bool setPeriod(uint32_t id, uint32_t delay) override;
     void killEvent(uint32_t id) override;
 
-    // Posts one tick of a live timer, as its thread would; false when the timer is not live.
-    // A one-shot timer is spent after its tick.
+    // Posts one tick of a live timer, as its thread would, or runs a callback timer's function
+    // right here; false when the timer is not live. A one-shot timer is spent after its tick.
     bool fire(uint32_t id);
     // The timer started last, if it is still live; 0 otherwise.
     uint32_t liveId() const;
@@ -40,15 +44,21 @@ public:
 
     std::vector<Started> started;
     std::vector<uint32_t> killed;
+    struct Retimed {
+        uint32_t id;
+        uint32_t delay;
+    };
+    std::vector<Retimed> retimed;
 
 private:
-    TimerService *m_previous = nullptr;
+    TimerService* m_previous = nullptr;
     uint32_t m_next = 1;
     struct Live {
         QPointer<QObject> target;
         int kind;
+        std::function<void()> fn;
     };
     std::map<uint32_t, Live> m_live;
 };
 
-} // namespace platform::timer
+}  // namespace platform::timer

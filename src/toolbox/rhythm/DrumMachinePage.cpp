@@ -163,8 +163,8 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
 
     tmrDrumMachine = ctlHiPreTimer::create(this, 0, true, 0);
     tmrDrumMachine->setObjectName("tmrDrumMachine");
-    connect(tmrDrumMachine, &ctlHiPreTimer::Timer, this,
-            [this] { runHandler([this] { tmrDrumMachine_Timer(); }); });
+    // The beat keeps time on the timer's thread.
+    tmrDrumMachine->setThreadHandler([this] { tmrDrumMachine_Timer(); });
 
     CommonDialog1.Filter = "Plectrona 3.x Drum Sequences|*.kzd";
     CommonDialog1.DefaultExt = "kzd";
@@ -288,6 +288,11 @@ void DrumMachinePage::PlayDrumBeat() {
     m_window.repaint();
     // A start straight from the link skips the box's own check; apply it first.
     DrumSpeed_Validate();
+    // Taken now: the steps run away from the labels, which stay hidden while the beat plays.
+    for (int t = 0; t < 16; ++t) {
+        m_stepNotes[size_t(t)] = DrumNoteFromName(lblTrackInstrument(t)->text());
+        m_stepVolumes[size_t(t)] = volume(t);
+    }
     tmrDrumMachine->setInterval(vb::CLng(60000.0 / vb::toDouble(DrumSpeed->text())));
     tmrDrumMachine->setEnabled(true);
     m_window.hide();
@@ -303,12 +308,13 @@ void DrumMachinePage::PlayDrumBeat() {
 void DrumMachinePage::tmrDrumMachine_Timer() {
     for (int t = 0; t < 16; ++t)
         if (DrumGrid()[DrumStep][t])
-            NoteOn(9, DrumNoteFromName(lblTrackInstrument(t)->text()), vb::CInt(volume(t) * 12.0));
+            vb::guarded([&] { NoteOn(9, m_stepNotes[size_t(t)], vb::CInt(m_stepVolumes[size_t(t)] * 12.0)); });
     DrumStep = DrumStep == 15 ? 0 : static_cast<int16_t>(DrumStep + 1);
 }
 
 void DrumMachinePage::StopDrumBeat() {
-    vb::guardedSteps({[] { frmMisc::Unload(); }, [this] { tmrDrumMachine->setEnabled(false); },
+    // The timer first, joining its thread: no step sounds after the stop.
+    vb::guardedSteps({[this] { tmrDrumMachine->setEnabled(false); }, [] { frmMisc::Unload(); },
                       [this] {
                           m_window.repaint();
                           m_window.show();
@@ -467,6 +473,11 @@ void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {
         p.Print("Thanks for using Plectrona!");
     });
     step([&] { p.EndDoc(); });
+}
+
+DrumMachinePage::~DrumMachinePage() {
+    if (tmrDrumMachine)
+        tmrDrumMachine->setEnabled(false);
 }
 
 }  // namespace toolbox::rhythm

@@ -56,6 +56,8 @@ class DrumMachinePage : public QObject {
     Q_OBJECT
 public:
     DrumMachinePage(frmToolbox& window, ToolPanel& panel);
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~DrumMachinePage() override;
 
     int16_t DrumStep = 0;
     int16_t EditedDrumTrack = 0;
@@ -96,6 +98,9 @@ public:
     QLineEdit* DrumSpeed = nullptr;
     QLabel* DrumMachineTitle = nullptr;
     ctlHiPreTimer* tmrDrumMachine = nullptr;
+    // The notes and volumes of the 16 tracks, as they were when the beat started.
+    std::array<int16_t, 16> m_stepNotes{};
+    std::array<int, 16> m_stepVolumes{};
     platform::CommonDialog CommonDialog1;
 
 protected:

@@ -129,8 +129,8 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
 
     tmrMetronome = ctlHiPreTimer::create(this, 0, true, 0);
     tmrMetronome->setObjectName("tmrMetronome");
-    connect(tmrMetronome, &ctlHiPreTimer::Timer, this,
-            [this] { runHandler([this] { tmrMetronome_Timer(); }); });
+    // The click keeps time on the timer's thread; the display follows on this one.
+    tmrMetronome->setThreadHandler([this] { tmrMetronome_Timer(); });
 
     window.setInitialiser(toolbox::InitStep::MetronomeDefaults, [this] { InitMetronomeDefaults(); });
 }
@@ -221,45 +221,59 @@ void MetronomePage::StartMetronome() {
     misc.ShowMisc(1);
     m_window.hide();
     misc.show();
+    // Taken now: the ticks run away from the widgets, which stay hidden while the clicks sound.
+    m_infinite = chkInfiniteMetronome->isChecked();
+    m_emphasis = chkMetronomeEmphasis->isChecked();
+    m_jam = chkMetronomeJam->isChecked();
     tmrMetronome->setInterval(clickInterval(txtClickRate->text()));
     tmrMetronome->setEnabled(true);
 }
 
 void MetronomePage::tmrMetronome_Timer() {
     if (BeatCount == BeatsPerBar) {
-        if (!chkInfiniteMetronome->isChecked() && BarCount == BarsToPlay - 1) {
-            StopMetronome();
+        if (!m_infinite && BarCount == BarsToPlay - 1) {
+            tmrMetronome->setEnabled(false);
+            runOnObjectThread(this, [this] { runHandler([this] { StopMetronome(); }); });
             return;
         }
         ++BarCount;
         BeatCount = 0;
-        if (chkMetronomeJam->isChecked() && draw(10) == 1) {
+        if (m_jam && draw(10) == 1)
             BeatsPerBar = static_cast<int16_t>(draw(5));
-            lstBeatsPerBar->setCurrentText(kWords[BeatsPerBar - 1]);
-        }
     }
-    const bool accent = BeatCount == 0 && chkMetronomeEmphasis->isChecked();
-    ProgramChange(0, BankSelectValue, 115);
-    NoteOn(0, ClickNote, accent ? 127 : 90);
-    if (frmMisc::isLoaded()) {
+    const bool accent = BeatCount == 0 && m_emphasis;
+    vb::guarded([&] {
+        ProgramChange(0, BankSelectValue, 115);
+        NoteOn(0, ClickNote, accent ? 127 : 90);
+    });
+    // The window follows once the click is out.
+    const int16_t beat = BeatCount;
+    const int16_t beats = BeatsPerBar;
+    runOnObjectThread(this, [this, beat, beats] {
+        if (m_jam && lstBeatsPerBar->currentIndex() != beats - 1)
+            lstBeatsPerBar->setCurrentText(kWords[beats - 1]);
+        if (!frmMisc::isLoaded())
+            return;
         frmMisc& misc = frmMisc::instance();
         QLabel* number = misc.lblMetronome();
         number->show();
         for (int i = 0; i < 5; ++i)
             paintCircle(misc.shpMetronome(i), 0x80000003);
-        if (BeatCount >= 0 && BeatCount < 5) {
-            QFrame* c = misc.shpMetronome(BeatCount);
+        if (beat >= 0 && beat < 5) {
+            QFrame* c = misc.shpMetronome(beat);
             paintCircle(c, 0x80000002);
             number->move(c->x() + 22, number->y());
         }
-        number->setText(QString::number(BeatCount + 1));
+        number->setText(QString::number(beat + 1));
         number->adjustSize();
-    }
+    });
     ++BeatCount;
 }
 
 void MetronomePage::StopMetronome() {
     vb::guardedSteps({
+        // First, joining the timer's thread: no click comes after the silence.
+        [this] { tmrMetronome->setEnabled(false); },
         [this] {
             BarCount = 0;
             BeatCount = 0;
@@ -273,10 +287,14 @@ void MetronomePage::StopMetronome() {
             }
         },
         [] { frmMisc::Unload(); },
-        [this] { tmrMetronome->setEnabled(false); },
         [] { ProgramChange(0, BankSelectValue, 24); },
         [this] { m_window.show(); },
     });
+}
+
+MetronomePage::~MetronomePage() {
+    if (tmrMetronome)
+        tmrMetronome->setEnabled(false);
 }
 
 }  // namespace toolbox::rhythm

@@ -28,6 +28,8 @@ class MetronomePage : public QObject {
     Q_OBJECT
 public:
     MetronomePage(frmToolbox& window, ToolPanel& panel);
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~MetronomePage() override;
 
     int16_t BeatsPerBar = 4;
     int16_t BarsToPlay = 8;
@@ -65,6 +67,9 @@ protected:
 
 private:
     frmToolbox& m_window;
+    bool m_infinite = false;
+    bool m_emphasis = false;
+    bool m_jam = false;
 };
 
 }  // namespace rhythm

@@ -6,6 +6,7 @@
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/ctlHiPreTimer.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
 #include <QDir>
@@ -270,10 +271,10 @@ void ScaleManager::buildControls() {
     m_scKey->hide();
     connect(keys, &controls::ChoiceList::chosen, this, [this] { guard([this] { ScKey_Click(); }); });
 
-    m_looper = new QTimer(this);
+    // The looped notes keep time on the timer's thread; the highlights follow on this one.
+    m_looper = ctlHiPreTimer::create(this, 400, true, 0);
     m_looper->setObjectName("tmrScaleLooper");
-    m_looper->setInterval(400);
-    connect(m_looper, &QTimer::timeout, this, [this] { guard([this] { tmrScaleLooper_Timer(); }); });
+    m_looper->setThreadHandler([this] { tmrScaleLooper_Timer(); });
 }
 
 QString ScaleManager::folder() const { return scaleTypesFolder(); }
@@ -572,35 +573,43 @@ void ScaleManager::ResetHoverColours() {
 
 void ScaleManager::StartScaleLoop() {
     ScaleLoopStep = 0;
-    m_looper->start();
+    // Taken now: the steps run away from the labels, which cannot change while the loop plays.
+    for (int n = 0; n < kDigits; ++n)
+        m_loopLabels[size_t(n)] = m_notes[size_t(n / kSlots)][size_t(n % kSlots)]->text();
+    m_looper->setInterval(400);
+    m_looper->setEnabled(true);
     if (m_host.showLoopStop)
         m_host.showLoopStop();
 }
 
 void ScaleManager::StopScaleLoop() {
-    m_looper->stop();
+    m_looper->setEnabled(false);
     ClearScaleHighlights();
 }
 
 void ScaleManager::tmrScaleLooper_Timer() {
-    std::array<QString, kDigits> labels;
-    for (int n = 0; n < kDigits; ++n)
-        labels[size_t(n)] = m_notes[size_t(n / kSlots)][size_t(n % kSlots)]->text();
-    const std::optional<int> step = loopTick(ScaleLoopStep, labels);
+    const std::optional<int> step = loopTick(ScaleLoopStep, m_loopLabels);
     if (!step)
         return;
     const int s = *step / kSlots;
     const int k = *step % kSlots;
-    if (m_host.clearHoverHighlights)
-        m_host.clearHoverHighlights();
-    else
-        ResetHoverColours();
-    HoverHighlightNote(s, k);
-    ClearScaleHighlights();
-    const int fret = vb::CInt(labels[size_t(*step)]);
-    if (fret >= 0 && fret < kFretDots)
-        m_dots[size_t(s)][size_t(fret)]->SetFillColor(kHighlight);
-    soundNote(vb::add16(kOpenPitch[size_t(s)], fret));
+    int fret = 0;
+    guard([&] {
+        fret = vb::CInt(m_loopLabels[size_t(*step)]);
+        soundNote(vb::add16(kOpenPitch[size_t(s)], fret));
+    });
+    runOnObjectThread(this, [this, s, k, fret] {
+        guard([&] {
+            if (m_host.clearHoverHighlights)
+                m_host.clearHoverHighlights();
+            else
+                ResetHoverColours();
+            HoverHighlightNote(s, k);
+            ClearScaleHighlights();
+            if (fret >= 0 && fret < kFretDots)
+                m_dots[size_t(s)][size_t(fret)]->SetFillColor(kHighlight);
+        });
+    });
 }
 
 ScalePrintSource ScaleManager::printSource() const {
@@ -612,6 +621,11 @@ ScalePrintSource ScaleManager::printSource() const {
             src.labels[size_t(s)][size_t(k)] = m_notes[size_t(s)][size_t(k)]->text();
     src.leftHanded = m_picture == FretboardPicture::LeftHanded;
     return src;
+}
+
+ScaleManager::~ScaleManager() {
+    if (m_looper)
+        m_looper->setEnabled(false);
 }
 
 }  // namespace toolbox::scales

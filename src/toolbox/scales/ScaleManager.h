@@ -14,7 +14,7 @@
 
 class QListWidget;
 class QScrollBar;
-class QTimer;
+class ctlHiPreTimer;
 class QLineEdit;
 
 namespace toolbox::scales {
@@ -61,6 +61,8 @@ class ScaleManager : public QWidget {
     Q_OBJECT
 public:
     explicit ScaleManager(QWidget* parent = nullptr, ScaleManagerHost host = {});
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~ScaleManager() override;
 
     void setHost(ScaleManagerHost host) { m_host = std::move(host); }
 
@@ -103,7 +105,7 @@ public:
     ShapeDot* scaleDot(int string, int i) const { return m_dots.at(size_t(string)).at(size_t(i)); }
     ShapeDot* creatorDot(int string, int i) const { return m_creator.at(size_t(string)).at(size_t(i)); }
     ToolLabel* noteLabel(int string, int i) const { return m_notes.at(size_t(string)).at(size_t(i)); }
-    QTimer* tmrScaleLooper() const { return m_looper; }
+    ctlHiPreTimer* tmrScaleLooper() const { return m_looper; }
     QWidget* PicScaleCreator() const { return m_creatorPic; }
     QLabel* picScaleFretboard() const { return m_fretboard; }
     FretboardPicture fretboardPicture() const { return m_picture; }
@@ -131,7 +133,8 @@ private:
     std::array<std::array<ShapeDot*, kSlots>, kStrings> m_creator{};
     std::array<std::array<ToolLabel*, kSlots>, kStrings> m_notes{};
     QWidget* m_creatorPic = nullptr;
-    QTimer* m_looper = nullptr;
+    ctlHiPreTimer* m_looper = nullptr;
+    std::array<QString, kDigits> m_loopLabels;
     bool m_selecting = false;
 };
 

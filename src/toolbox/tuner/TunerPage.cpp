@@ -9,6 +9,7 @@
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/ctlHiPreTimer.h"
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/tuner/TuningFile.h"
 
@@ -176,10 +177,10 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         l->onClick = [this, i] { lblTunerOption_Click(i); };
     }
 
-    m_looper = new QTimer(this);
+    // The looped strings keep time on the timer's thread; the lists follow on this one.
+    m_looper = ctlHiPreTimer::create(this, 400, true, 0);
     m_looper->setObjectName("tmrTuningLooper");
-    m_looper->setInterval(400);
-    connect(m_looper, &QTimer::timeout, this, [this] { runHandler([this] { tmrTuningLooper_Timer(); }); });
+    m_looper->setThreadHandler([this] { tmrTuningLooper_Timer(); });
 
     window.setInitialiser(toolbox::InitStep::TuningFolder, [this] { this->InitTuningFolder(); });
 }
@@ -424,13 +425,25 @@ void TunerPage::lstTunings_Click() {
 
 void TunerPage::startLoop() {
     TuningLoopStep = 0;
-    m_looper->start();
+    // Taken now, with the lists brought in line as each tick does: the ticks run away from the
+    // widgets, which the modal stop panel keeps unchanged.
+    alignListsToLabels();
+    for (int s = 0; s < kStrings; ++s) {
+        const int row = m_lists[size_t(s)]->currentRow();
+        m_loopPitches[size_t(s)].reset();
+        if (row >= 0)
+            m_loopPitches[size_t(s)] = static_cast<int16_t>(strings()[size_t(s)].standard + row - 12);
+    }
+    m_loopInstrument.reset();
+    vb::guarded([this] { m_loopInstrument = Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument; });
+    m_looper->setInterval(400);
+    m_looper->setEnabled(true);
     frmMisc& misc = frmMisc::instance(&m_window);
     frmMisc::Handlers& h = misc.handlers();
-    QPointer<QTimer> looper(m_looper);
+    QPointer<ctlHiPreTimer> looper(m_looper);
     h.stopTuningLoop = [looper] {
         if (looper)
-            looper->stop();
+            looper->setEnabled(false);
     };
     h.programChangeForTrack = [] {
         ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
@@ -439,24 +452,32 @@ void TunerPage::startLoop() {
     showModal(misc);
 }
 
+void TunerPage::alignListsToLabels() {
+    for (int k = kStrings - 1; k >= 0; --k)
+        vb::guarded([&] { selectText(k, lblTuner(strings()[static_cast<size_t>(k)].label)->text()); });
+}
+
 void TunerPage::tmrTuningLooper_Timer() {
     if (TuningLoopStep == 10)
         TuningLoopStep = 0;
-    for (int k = kStrings - 1; k >= 0; --k)
-        vb::guarded([&] { selectText(k, lblTuner(strings()[static_cast<size_t>(k)].label)->text()); });
     vb::guarded([] { SilenceAllChannels(); });
-    vb::guarded([] {
-        ProgramChange(0, BankSelectValue, Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument);
+    vb::guarded([this] {
+        if (m_loopInstrument)
+            ProgramChange(0, BankSelectValue, *m_loopInstrument);
     });
     vb::guarded([this] {
-        if (TuningLoopStep >= 1 && TuningLoopStep <= 7) {
-            const int s = TuningLoopStep - 1;
-            const int i = m_lists[static_cast<size_t>(s)]->currentRow();
-            if (i >= 0)
-                NoteOn(0, static_cast<int16_t>(strings()[static_cast<size_t>(s)].standard + i - 12), 127);
-        }
+        // A list with nothing chosen sounds nothing.
+        if (TuningLoopStep >= 1 && TuningLoopStep <= 7)
+            if (const auto pitch = m_loopPitches[static_cast<size_t>(TuningLoopStep - 1)])
+                NoteOn(0, *pitch, 127);
     });
+    runOnObjectThread(this, [this] { alignListsToLabels(); });
     ++TuningLoopStep;
+}
+
+TunerPage::~TunerPage() {
+    if (m_looper)
+        m_looper->setEnabled(false);
 }
 
 }  // namespace toolbox::tuner

@@ -9,10 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QLineEdit;
 class QListWidget;
-class QTimer;
+class ctlHiPreTimer;
 class frmToolbox;
 
 namespace toolbox {
@@ -48,6 +49,8 @@ class TunerPage : public QObject {
     Q_OBJECT
 public:
     TunerPage(frmToolbox& window, ToolPanel& panel);
+    // Joins the loop timer's thread before the members its handler reads go.
+    ~TunerPage() override;
 
     // String s (0 = low B .. 6 = high E).
     QListWidget* list(int s) const { return m_lists.at(static_cast<size_t>(s)); }
@@ -55,7 +58,7 @@ public:
     QListWidget* List1() const { return m_presets; }
     QListWidget* lstTunings() const { return m_tunings; }
     QLineEdit* txtTuningName() const { return m_name; }
-    QTimer* tmrTuningLooper() const { return m_looper; }
+    ctlHiPreTimer* tmrTuningLooper() const { return m_looper; }
     int16_t TuningLoopStep = 0;
 
     void InitTuningFolder();
@@ -72,6 +75,8 @@ public:
     void PlayTunerString(const QString& noteName, int labelIndex);
     void lstTunings_Click();
     void tmrTuningLooper_Timer();
+    // Each list's selection set to the text of its string's label, highest string first.
+    void alignListsToLabels();
 
     // Selects item index of string s's list as code does: the list's click behaviour runs.
     void selectIndex(int s, int index);
@@ -94,7 +99,10 @@ private:
     QListWidget* m_presets = nullptr;
     QListWidget* m_tunings = nullptr;
     QLineEdit* m_name = nullptr;
-    QTimer* m_looper = nullptr;
+    ctlHiPreTimer* m_looper = nullptr;
+    // What the loop sounds, taken at its start.
+    std::array<std::optional<int16_t>, kStrings> m_loopPitches{};
+    std::optional<int16_t> m_loopInstrument;
 };
 
 }  // namespace tuner

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace pt = platform::timer;
@@ -15,9 +17,9 @@ namespace {
 class TickSink : public QObject {
 public:
     std::vector<uint32_t> ids;
-    bool event(QEvent *e) override {
+    bool event(QEvent* e) override {
         if (e->type() == pt::TickEvent::eventType()) {
-            ids.push_back(static_cast<pt::TickEvent *>(e)->timerId());
+            ids.push_back(static_cast<pt::TickEvent*>(e)->timerId());
             return true;
         }
         return QObject::event(e);
@@ -25,7 +27,7 @@ public:
 };
 
 // Processes events until the sink holds n ticks; no assertion on how long it took.
-bool waitForTicks(const TickSink &sink, size_t n) {
+bool waitForTicks(const TickSink& sink, size_t n) {
     QDeadlineTimer deadline(10000);
     while (sink.ids.size() < n && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -76,10 +78,81 @@ TEST(ThreadTimers, OneShotTicksOnce) {
     pt::timeKillEvent(id);
 }
 
+TEST(ThreadTimers, CallbacksRunOnTheTimersOwnThread) {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> elsewhere{true};
+    const auto main = std::this_thread::get_id();
+    const uint32_t id = pt::timeSetCallback(
+        1, 0,
+        [&] {
+            elsewhere = elsewhere && std::this_thread::get_id() != main;
+            ++ticks;
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    QDeadlineTimer deadline(10000);
+    while (ticks < 3 && !deadline.hasExpired())
+        QThread::usleep(200);
+    pt::timeKillEvent(id);
+    const int atKill = ticks;
+    QThread::msleep(10);
+    EXPECT_GE(atKill, 3);
+    EXPECT_EQ(ticks, atKill);
+    EXPECT_TRUE(elsewhere);
+    const QString granted = pt::timerScheduling();
+    EXPECT_TRUE(granted == "default" || granted.startsWith("SCHED_FIFO ") || granted.startsWith("nice -"))
+        << granted.toStdString();
+    EXPECT_EQ(pt::timeSetCallback(
+                  0, 0, [] {}, pt::TIME_PERIODIC),
+              0u);
+    EXPECT_EQ(pt::timeSetCallback(5, 0, {}, pt::TIME_PERIODIC), 0u);
+}
+
+// From inside its tick a timer can be given a new period or stopped; neither waits on itself.
+TEST(ThreadTimers, ATickRetimesOrStopsItsOwnTimer) {
+    std::atomic<uint32_t> id{0};
+    std::atomic<int> ticks{0};
+    std::atomic<bool> retimed{false};
+    id = pt::timeSetCallback(
+        1, 0,
+        [&] {
+            if (++ticks == 3)
+                retimed = pt::timeSetPeriod(id, 1000000);
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id.load(), 0u);
+    QDeadlineTimer deadline(10000);
+    while (!retimed && !deadline.hasExpired())
+        QThread::usleep(200);
+    ASSERT_TRUE(retimed);
+    QThread::msleep(30);
+    EXPECT_EQ(ticks, 3) << "the next tick is a new period after the third";
+    pt::timeKillEvent(id);
+    EXPECT_FALSE(pt::timeSetPeriod(id, 5));
+
+    std::atomic<bool> stopped{false};
+    ticks = 0;
+    id = pt::timeSetCallback(
+        1, 0,
+        [&] {
+            ++ticks;
+            pt::timeKillEvent(id);
+            stopped = true;
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id.load(), 0u);
+    while (!stopped && !deadline.hasExpired())
+        QThread::usleep(200);
+    ASSERT_TRUE(stopped);
+    pt::timeKillEvent(id);  // joins the thread that ended itself
+    QThread::msleep(10);
+    EXPECT_EQ(ticks, 1);
+}
+
 TEST(ThreadTimers, KillingAnUnknownOrZeroIdDoesNothing) {
     pt::timeKillEvent(0);
     pt::timeKillEvent(987654);
     SUCCEED();
 }
 
-} // namespace
+}  // namespace

@@ -1,5 +1,6 @@
 #include "../ToolboxFixture.h"
 
+#include "playback/ctlHiPreTimer.h"
 #include "toolbox/band/BandManager.h"
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/lessons/GuitarLessons.h"
@@ -216,9 +217,9 @@ TEST_F(ToolboxPagesTest, SaveScalePromptSavesOrCancelsAndClosesEitherWay) {
 TEST_F(ToolboxPagesTest, ScaleLoopStopAndPrintPanelGoThroughTheStatusWindow) {
     scale->lblScaleOption_Click(6);
     EXPECT_EQ(calls, QStringList{"modal Playing..."});
-    EXPECT_TRUE(scale->tmrScaleLooper()->isActive());
+    EXPECT_TRUE(scale->tmrScaleLooper()->Enabled());
     frmMisc::instance().lblStopScale_Click();
-    EXPECT_FALSE(scale->tmrScaleLooper()->isActive());
+    EXPECT_FALSE(scale->tmrScaleLooper()->Enabled());
     EXPECT_FALSE(frmMisc::isLoaded());
 
     calls.clear();

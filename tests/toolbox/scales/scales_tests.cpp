@@ -2,10 +2,12 @@
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "platform/timer/ManualTimerService.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
+#include "playback/ctlHiPreTimer.h"
 #include "toolbox/scales/ScaleManager.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 #include "toolbox/scales/ScaleTypes.h"
@@ -166,6 +168,9 @@ TEST(ScaleRules, LooperPlaysEachFilledLabelThenOneSilentTick) {
 
 class ScalePage : public ::testing::Test {
 protected:
+    // The looper ticks only when a test says so.
+    platform::timer::ManualTimerService timers;
+
     void SetUp() override {
         platform::setUserDataRoot(root.path());
         platform::midi::setProvider(&rec);
@@ -360,8 +365,8 @@ TEST_F(ScalePage, NoteClicksAndTheLooperSoundOnChannelZero) {
     rec.clearRecord();
     page->lblScaleOption_Click(6);
     EXPECT_EQ(loopPanels, 1);
-    EXPECT_TRUE(page->tmrScaleLooper()->isActive());
-    EXPECT_EQ(page->tmrScaleLooper()->interval(), 400);
+    EXPECT_TRUE(page->tmrScaleLooper()->Enabled());
+    EXPECT_EQ(page->tmrScaleLooper()->Interval(), 400);
     page->tmrScaleLooper_Timer();
     page->tmrScaleLooper_Timer();
     EXPECT_EQ(rec.messageTexts().last(), "90 30 7F");  // 40 + 8
@@ -370,7 +375,7 @@ TEST_F(ScalePage, NoteClicksAndTheLooperSoundOnChannelZero) {
     EXPECT_EQ(page->noteLabel(0, 1)->ForeColor(), ts::kHighlight);
     EXPECT_EQ(soundOffRestarts, 1);  // looped notes leave the sound-off timer alone
     page->StopScaleLoop();
-    EXPECT_FALSE(page->tmrScaleLooper()->isActive());
+    EXPECT_FALSE(page->tmrScaleLooper()->Enabled());
     EXPECT_EQ(page->scaleDot(0, 8)->FillColor(), 0x00FFFFu);
 }
 

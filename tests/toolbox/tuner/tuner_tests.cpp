@@ -1,5 +1,6 @@
 #include "../ToolboxFixture.h"
 
+#include "playback/ctlHiPreTimer.h"
 #include "toolbox/tuner/TunerPage.h"
 
 #include <QLineEdit>
@@ -201,7 +202,7 @@ TEST_F(TunerTest, AStringClickSoundsItsNoteOnChannelZeroAndArmsTheSoundOff) {
 TEST_F(TunerTest, TheLoopPlaysLowestToHighestThenRestsThreeTicks) {
     choosePreset(1);
     page->lblTunerOption_Click(3);
-    EXPECT_TRUE(page->tmrTuningLooper()->isActive());
+    EXPECT_TRUE(page->tmrTuningLooper()->Enabled());
     EXPECT_EQ(calls, QStringList({"modal Playing..."}));
     EXPECT_TRUE(frmMisc::instance().picMisc(6)->isVisibleTo(&frmMisc::instance()));
     QStringList notes;
@@ -217,7 +218,7 @@ TEST_F(TunerTest, TheLoopPlaysLowestToHighestThenRestsThreeTicks) {
                                   "90 40 7F", "-", "-", "-", "90 23 7F"}));
     rec.clearRecord();
     frmMisc::instance().Label6_Click();
-    EXPECT_FALSE(page->tmrTuningLooper()->isActive());
+    EXPECT_FALSE(page->tmrTuningLooper()->Enabled());
     EXPECT_EQ(sent(), QStringList({"B0 00 80", "C0 18"}));
     EXPECT_FALSE(frmMisc::isLoaded());
 }

@@ -10,6 +10,7 @@
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
+#include "playback/PlayCommands.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
 #include <QLineEdit>
@@ -47,11 +48,7 @@ InstalledPanels Install(frmMain& w, std::function<void(int page)> showToolboxPag
         else
             w.mnuToolsGuitarToolbox_Click();
     };
-    host.armStopTimer = [&w](int interval) {
-        w.tmrStopSnd->stop();
-        w.tmrStopSnd->setInterval(interval);
-        w.tmrStopSnd->start();
-    };
+    host.armStopTimer = [&w](int interval) { playback::ArmPreviewStop(*w.tmrStopSnd, interval); };
 
     sidebar::SidebarFrame& frame = *w.sidebarFrame;
     InstalledPanels p;
