@@ -1,6 +1,6 @@
 #pragma once
-// Starting playback (the Sequencer's PlayTab, PlayFromCursor and StartPlayTimer live in
-// PlayCommands.cpp) and the preview stop that silences a chord sounded by an edit.
+// The play commands' messages, and the preview stop that silences a chord sounded by an edit.
+// The commands themselves are Sequencer's (Sequencer.cpp).
 
 #include "document/FileStructure.h"
 
