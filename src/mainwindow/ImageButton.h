@@ -1,5 +1,6 @@
 #pragma once
-// A picture that acts as a button: click and mouse-over, as the toolbar's image controls.
+// A picture or a text that acts as a button: click and mouse-over, as the toolbar's image controls
+// and the forms' text links.
 
 #include <QLabel>
 

@@ -1,6 +1,7 @@
 #include "mainwindow/frmFileProperties.h"
 
 #include "document/FileStructure.h"
+#include "mainwindow/ImageButton.h"
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
@@ -33,21 +34,6 @@ public:
 
 private:
     int m_limit;
-};
-
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(const QString& text, QWidget* parent, std::function<void()> click)
-        : QLabel(text, parent), m_click(std::move(click)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && m_click)
-            m_click();
-    }
-
-private:
-    std::function<void()> m_click;
 };
 
 QLabel* label(const QString& text, QWidget* parent, int x, int y, int w, int h) {
@@ -101,7 +87,10 @@ frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
     txtAuthor = box(this, "txtAuthor", " ", 960, 1200, 3255, 285, 50);
     label("Copyright:", this, 120, 1560, 1335, 255)->setObjectName("Label2");
     Text2 = box(this, "Text2", " ", 960, 1560, 2895, 285, 80);
-    Label9 = new ClickLabel(QString(QChar(0x00A9)), this, [this] { Label9_Click(); });
+    auto* copyright = new mainwindow::ImageButton(this);
+    copyright->setText(QString(QChar(0x00A9)));
+    copyright->onClick = [this] { Label9_Click(); };
+    Label9 = copyright;
     Label9->setObjectName("Label9");
     Label9->setAlignment(Qt::AlignCenter);
     Label9->setCursor(Qt::PointingHandCursor);

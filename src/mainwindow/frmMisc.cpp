@@ -1,6 +1,7 @@
 #include "mainwindow/frmMisc.h"
 
 #include "mainwindow/Icons.h"
+#include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/options/Options.h"
 #include "platform/fonts/Fonts.h"
@@ -25,24 +26,6 @@ QPointer<frmMisc> g_instance;
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 24;
 
-class LinkLabel : public QLabel {
-public:
-    LinkLabel(const QString& text, QWidget* parent, std::function<void()> click)
-        : QLabel(text, parent), m_click(std::move(click)) {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_TranslucentBackground);
-        adjustSize();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_click)
-            m_click();
-    }
-
-private:
-    std::function<void()> m_click;
-};
 
 // A red arrow on white pointing up at the chord that sounds: the panel is white, so the picture
 // must carry its own colour to be seen.
@@ -121,7 +104,11 @@ frmMisc::frmMisc(QWidget* owner) : QDialog(owner) {
 
 QLabel* frmMisc::stopLink(QWidget* panel, const char* name, void (frmMisc::*handler)()) {
     icon(panel, 8, 8);
-    auto* link = new LinkLabel("Click Here to Terminate Playback", panel, [this, handler] { (this->*handler)(); });
+    auto* link = new mainwindow::ImageButton(panel);
+    link->setText("Click Here to Terminate Playback");
+    link->setAttribute(Qt::WA_TranslucentBackground);
+    link->adjustSize();
+    link->onClick = [this, handler] { (this->*handler)(); };
     link->setObjectName(name);
     link->move(30, 8);
     return link;

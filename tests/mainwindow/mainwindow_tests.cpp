@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -745,7 +746,9 @@ TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     dlg.txtArtist->setText("Artist");
     dlg.Text2->setText("2024 Me");
     dlg.Text2->setSelection(0, 4);
-    dlg.Label9_Click();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), dlg.Label9->mapToGlobal(QPointF(2, 2)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.Label9, &release);  // a click on the copyright sign
     EXPECT_EQ(Document.Copyright, QString(QChar(0x00A9)) + " Me");
     dlg.chkReverb->setChecked(true);
     EXPECT_TRUE(Document.Reverb);
