@@ -144,7 +144,7 @@ public:
         std::function<void()> loadToolbox;    // load and unload frmToolbox once
         std::function<void()> showToolbox;    // frmToolbox modeless
         std::function<void()> showExport, showImportKZ3, showImportMIDI;
-        std::function<void()> showDrumKit, showPiano; // frmSecDrum, frmsecPiano modal
+        std::function<void()> showDrumKit, showPiano;  // frmSecDrum, frmsecPiano modal
     } commands;
     // Re-reads which commands have a handler and enables their menu items and buttons.
     void updateCommandStates();

@@ -26,7 +26,6 @@ QPointer<frmMisc> g_instance;
 constexpr int kFrameWidth = 6;
 constexpr int kFrameHeight = 24;
 
-
 // A red arrow on white pointing up at the chord that sounds: the panel is white, so the picture
 // must carry its own colour to be seen.
 QPixmap markerPicture() {

@@ -58,7 +58,8 @@ void install(std::function<void()> refreshMainTypes) {
     });
 }
 
-ChordTypeManager::ChordTypeManager(frmToolbox& window, ToolPanel& panel, std::function<void()> refreshMainTypes)
+ChordTypeManager::ChordTypeManager(frmToolbox& window, ToolPanel& panel,
+                                   std::function<void()> refreshMainTypes)
     : QObject(&panel), m_window(window), m_refreshMainTypes(std::move(refreshMainTypes)) {
     setObjectName("ChordTypeManager");
 

@@ -64,7 +64,8 @@ void buildScalePage(frmToolbox& w, ToolPanel& panel) {
     h.showSavePrompt = [&w, guard] {
         showMiscPanel(w, 4, [guard](frmMisc& misc) {
             misc.handlers().saveScale = [guard] {
-                const QString name = frmMisc::isLoaded() ? frmMisc::instance().txtScaleName()->text() : QString();
+                const QString name =
+                    frmMisc::isLoaded() ? frmMisc::instance().txtScaleName()->text() : QString();
                 try {
                     if (guard)
                         guard->SaveUserScale(name);
