@@ -2,6 +2,7 @@
 // The real main window on a new document, driven with key and mouse events, with the recording
 // MIDI device and scripted message boxes.
 
+#include "RecordingDevice.h"
 #include "document/FileManipulation.h"
 #include "editor/DocumentEditor.h"
 #include "mainwindow/PictureBox.h"
@@ -35,12 +36,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         platform::setSettingsFolder(dir.filePath("config"));
         options::ClearOptions();
-        platform::midi::setProvider(&rec);
-        rec.reset();
-        MIDIOutHandle = 0;
-        MIDIDeviceCheck = false;
-        BankSelectValue = 128;
-        OpenMIDIOut(-1);
+        openRecordingMidi(rec);
         ASSERT_NE(MIDIOutHandle, 0);
 
         win = std::make_unique<frmMain>([](QDialog&) { return 1; });
@@ -56,8 +52,7 @@ protected:
         win.reset();
         frmMisc::Unload();
         QCoreApplication::processEvents();
-        CloseMIDIOut();
-        platform::midi::setProvider(nullptr);
+        closeRecordingMidi();
         platform::setSettingsFolder({});
     }
 

@@ -1,3 +1,4 @@
+#include "RecordingDevice.h"
 #include "FakeView.h"
 #include "UserPick.h"
 
@@ -23,14 +24,8 @@ namespace {
 class Percussion : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::midi::setProvider(&rec);
-        rec.reset();
-        MIDIOutHandle = 0;
-        MIDIDeviceCheck = false;
-        BankSelectValue = 128;
-        OpenMIDIOut(-1);
+        openRecordingMidi(rec);
         ASSERT_NE(MIDIOutHandle, 0);
-        rec.clearRecord();
 
         FileManipulation::ResetDocument();
         Document.Speed = 10;
@@ -53,8 +48,7 @@ protected:
     void TearDown() override {
         fm.reset();
         pa.reset();
-        CloseMIDIOut();
-        platform::midi::setProvider(nullptr);
+        closeRecordingMidi();
     }
     Chord& chord() { return Document.Tracks[0].Bars[0].Chords[0]; }
     void choose(int entry) { pickRow(pa->lstPercussion, entry); }

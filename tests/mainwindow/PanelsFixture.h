@@ -2,6 +2,7 @@
 // A main view without a window for the panels, the recording MIDI device, scripted dialogs and
 // shell, and a user-data folder of the test's own.
 
+#include "RecordingDevice.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/MainView.h"
 #include "mainwindow/panels/PanelHost.h"
@@ -81,14 +82,8 @@ class PanelsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::setUserDataRoot(dataRoot.path());
-        platform::midi::setProvider(&midi);
-        midi.reset();
-        MIDIOutHandle = 0;
-        MIDIDeviceCheck = false;
-        BankSelectValue = 128;
         PlayChordsFromSidebar = false;
-        OpenMIDIOut(-1);
-        midi.clearRecord();
+        openRecordingMidi(midi);
         FileManipulation::ResetDocument();
         host.showSidebarOption = [this](int i) { calls << QString("panel %1").arg(i); };
         host.showToolboxPage = [this](int p) { calls << QString("toolbox %1").arg(p); };
@@ -105,8 +100,7 @@ protected:
         host.showTempoPrompt = [this] { calls << "tempo prompt"; };
     }
     void TearDown() override {
-        CloseMIDIOut();
-        platform::midi::setProvider(nullptr);
+        closeRecordingMidi();
         platform::setUserDataRoot({});
     }
     QStringList sent() const { return midi.messageTexts(); }

@@ -2,6 +2,7 @@
 // A loaded toolbox with the recording MIDI device, scripted boxes, a fresh document and a main view
 // without a window. Modal windows are shown without their own loop.
 
+#include "RecordingDevice.h"
 #include "../formatter/FakeView.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/frmMisc.h"
@@ -31,12 +32,8 @@ protected:
     virtual void installPages() = 0;
 
     void SetUp() override {
-        platform::midi::setProvider(&rec);
-        rec.reset();
-        MIDIDeviceCheck = false;
         CheckToolInitErrors = true;
-        BankSelectValue = 128;
-        OpenMIDIOut(-1);
+        openRecordingMidi(rec);
         ASSERT_NE(MIDIOutHandle, 0);
         FileManipulation::ResetDocument();
         view.state = {};
@@ -65,8 +62,7 @@ protected:
         frmToolbox::clearToolPages();
         toolbox::host() = {};
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CloseMIDIOut();
-        platform::midi::setProvider(nullptr);
+        closeRecordingMidi();
     }
     QStringList sent() const { return rec.messageTexts(); }
     static QByteArray readFile(const QString& path) {

@@ -1,3 +1,4 @@
+#include "RecordingDevice.h"
 #include "UserPick.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
@@ -173,13 +174,7 @@ protected:
 
     void SetUp() override {
         platform::setUserDataRoot(root.path());
-        platform::midi::setProvider(&rec);
-        rec.reset();
-        MIDIOutHandle = 0;
-        MIDIDeviceCheck = false;
-        BankSelectValue = 128;
-        OpenMIDIOut(-1);
-        rec.clearRecord();
+        openRecordingMidi(rec);
         ts::ScaleManagerHost host;
         host.restartSoundOff = [this] { ++soundOffRestarts; };
         host.showLoopStop = [this] { ++loopPanels; };
@@ -188,8 +183,7 @@ protected:
     }
     void TearDown() override {
         page.reset();
-        CloseMIDIOut();
-        platform::midi::setProvider(nullptr);
+        closeRecordingMidi();
         platform::setUserDataRoot({});
     }
     QString folder() const { return root.filePath("My Scale Types"); }
