@@ -1,6 +1,7 @@
 #include "app/CommandWiring.h"
 
 #include "export/ui/frmExport.h"
+#include "formatter/Install.h"
 #include "import/kz3ui/Kz3ImportCommand.h"
 #include "import/midiui/MidiImportCommand.h"
 #include "mainwindow/dialogs/frmHelp.h"
@@ -105,4 +106,9 @@ void WireToolbox(frmMain& w) {
     w.commands.showDrumKit = [&w] { toolbox::ShowDrumKit(&w); };
     w.commands.showPiano = [&w] { toolbox::ShowPiano(&w); };
     w.updateCommandStates();
+}
+
+void WireSidebar(frmMain& w) {
+    formatter::Install(w);
+    panels::Install(w, toolbox::ShowToolboxPage);
 }

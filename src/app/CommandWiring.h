@@ -7,3 +7,6 @@ void WireImportExport(frmMain& w);
 
 // Connects the Guitar Toolbox, its pages and the hidden keyboard instruments.
 void WireToolbox(frmMain& w);
+
+// Puts the sidebar's panels into the window (after WireToolbox), their page links opening the toolbox.
+void WireSidebar(frmMain& w);

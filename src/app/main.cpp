@@ -1,9 +1,6 @@
 #include "app/CommandWiring.h"
-#include "formatter/Install.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/panels/install/Install.h"
 #include "playback/widgets/SoundCardBox.h"
-#include "toolbox/shell/ToolboxCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,8 +20,7 @@ int main(int argc, char** argv) {
     QObject::connect(&w, &frmMain::programEnding, &app, [] { QCoreApplication::exit(0); });
     WireImportExport(w);
     WireToolbox(w);
-    formatter::Install(w);
-    panels::Install(w, toolbox::ShowToolboxPage);
+    WireSidebar(w);
     // A lost sound card ends the program, but not before unsaved work is offered for saving.
     playback::InstallMIDIDeviceFailureHandling([&w] {
         try {

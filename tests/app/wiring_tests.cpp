@@ -2,13 +2,21 @@
 #include "document/FileStructure.h"
 #include "import/kz3ui/frmImport.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmMisc.h"
+#include "mainwindow/panels/ChordsManager.h"
 #include "mainwindow/panels/install/Install.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/settings/Settings.h"
+#include "platform/userdata/UserData.h"
+#include "toolbox/chordpage/ChordTypeManager.h"
+#include "toolbox/shell/frmToolbox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,4 +64,43 @@ TEST(CommandWiring, Kz3ImportShowsTheImportedTuningOnTheTrackProperties) {
     w.commands.showImportKZ3();
     ASSERT_EQ(Document.Title, "Low");
     EXPECT_EQ(tuning->text(), "(B) -D -G -C -F -A -D");
+}
+
+// The program's wiring end to end: a sidebar link opens its toolbox page, and a chord type saved
+// there shows at once in the sidebar's chord-type list.
+TEST(ProgramWiring, SidebarLinksOpenToolboxPagesAndToolboxSavesReachTheSidebar) {
+    QTemporaryDir dir;
+    platform::setUserDataRoot(dir.filePath("data"));
+    platform::setSettingsFolder(dir.filePath("config"));
+    platform::RecordingDialogs dialogs;
+    {
+        frmMain w([](QDialog&) { return 1; });
+        WireImportExport(w);
+        WireToolbox(w);
+        WireSidebar(w);
+        w.show();
+        panels::ChordsManager* sidebarTypes = panels::installed().chordsManager;
+        ASSERT_NE(sidebarTypes, nullptr);
+
+        sidebarTypes->lblChordOptions_Click(3);  // "Edit Chord Types..."
+        frmToolbox* toolbox = frmToolbox::instance();
+        ASSERT_NE(toolbox, nullptr);
+        EXPECT_EQ(toolbox->windowTitle(), "Guitar Toolbox (Chords Manager)");
+        EXPECT_FALSE(w.isVisible());
+
+        auto* page = toolbox->findChild<toolbox::chordpage::ChordTypeManager*>();
+        ASSERT_NE(page, nullptr);
+        page->txtChordTypeName()->setText("Wired Type");
+        dialogs.answerMsgBox(platform::vbOK);  // saved
+        page->lblChordTypeOption_Click(2);      // "Save the current Chord Type"
+        EXPECT_EQ(sidebarTypes->lstType->findItems("Wired Type", Qt::MatchExactly).size(), 1);
+        EXPECT_EQ(dialogs.pending(), 0u);
+
+        frmToolbox::Unload();
+        frmMisc::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    toolbox::host() = {};
+    platform::setSettingsFolder({});
+    platform::setUserDataRoot({});
 }
