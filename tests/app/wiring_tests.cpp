@@ -92,7 +92,7 @@ TEST(ProgramWiring, SidebarLinksOpenToolboxPagesAndToolboxSavesReachTheSidebar) 
         ASSERT_NE(page, nullptr);
         page->txtChordTypeName()->setText("Wired Type");
         dialogs.answerMsgBox(platform::vbOK);  // saved
-        page->lblChordTypeOption_Click(2);      // "Save the current Chord Type"
+        page->lblChordTypeOption_Click(2);     // "Save the current Chord Type"
         EXPECT_EQ(sidebarTypes->lstType->findItems("Wired Type", Qt::MatchExactly).size(), 1);
         EXPECT_EQ(dialogs.pending(), 0u);
 
