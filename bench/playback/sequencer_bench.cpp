@@ -2,6 +2,7 @@
 // the follow view drawn into a 577 x 305 image by the renderer. Timing against the schedule,
 // through the real timer thread, is timing_bench's.
 
+#include "PanelView.h"
 #include "document/FileManipulation.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
@@ -62,36 +63,14 @@ void buildSong() {
     }
 }
 
-// The window side, without windows: the real timer control and an image for the panel.
-class BenchView : public playback::PlaybackView {
+// The real timer control beside the image panel.
+class BenchView : public bench::PanelView {
 public:
-    BenchView() : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)), panel(577, 305) {}
+    BenchView() : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)) {}
     std::unique_ptr<ctlHiPreTimer> timer;
-    render::ImageSurface panel;
-    int16_t marker = 32;
 
-    int16_t CurrentTrack() const override { return 0; }
-    int16_t CurrentBar() const override { return 0; }
     void setTimerInterval(int32_t ms) override { timer->setInterval(ms); }
     void setTimerEnabled(bool on) override { timer->setEnabled(on); }
-    int panelWidth() const override { return 577; }
-    void clearPanel() override { panel.Cls(); }
-    void drawBarTabOnly(int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
-        render::DrawBarTabOnly(panel, t, b, x, y, spacing);
-    }
-    void refreshPanel() override { panel.image(); }
-    void printOnPanel(int16_t x, int16_t y, const QString& text) override {
-        panel.CurrentX = x;
-        panel.CurrentY = y;
-        panel.Print(text);
-    }
-    void setMarkerLeft(int16_t left) override { marker = left; }
-    void hideMarker() override {}
-    void showPlaybackPanel() override {}
-    void showStatusWindow() override {}
-    void unloadStatusWindow() override {}
-    void setMainVisible(bool) override {}
-    void showError(const QString&, const QString&) override {}
 };
 
 void BM_OneTick(benchmark::State& state) {

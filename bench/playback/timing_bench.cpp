@@ -4,6 +4,7 @@
 // second, while four CPU-bound processes run. Each chord's first note-on in the MIDI log is
 // measured against the whole-millisecond schedule: start + tick x 16 ms.
 
+#include "PanelView.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/options/Options.h"
 #include "platform/midi/DeviceProvider.h"
@@ -72,44 +73,25 @@ void buildSong() {
     }
 }
 
-// The window side without windows: the real timer control, the panel an image.
-class BenchView : public playback::PlaybackView {
+// The real timer control beside the image panel; window work from the timer's thread is queued
+// to the user-interface thread as the main window's is.
+class BenchView : public bench::PanelView {
 public:
-    BenchView() : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)), panel(577, 305) {}
+    BenchView() : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)) {}
     std::unique_ptr<ctlHiPreTimer> timer;
-    render::ImageSurface panel;
     Clock::time_point started;
     QEventLoop* loop = nullptr;
 
-    int16_t CurrentTrack() const override { return 0; }
-    int16_t CurrentBar() const override { return 0; }
     void setTimerInterval(int32_t ms) override { timer->setInterval(ms); }
     void setTimerEnabled(bool on) override {
         if (on)
             started = Clock::now();
         timer->setEnabled(on);
     }
-    int panelWidth() const override { return 577; }
-    void clearPanel() override { panel.Cls(); }
-    void drawBarTabOnly(int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
-        render::DrawBarTabOnly(panel, t, b, x, y, spacing);
-    }
-    void refreshPanel() override { panel.image(); }
-    void printOnPanel(int16_t x, int16_t y, const QString& text) override {
-        panel.CurrentX = x;
-        panel.CurrentY = y;
-        panel.Print(text);
-    }
-    void setMarkerLeft(int16_t) override {}
-    void hideMarker() override {}
-    void showPlaybackPanel() override {}
-    void showStatusWindow() override {}
     void unloadStatusWindow() override {
         if (loop)
             loop->quit();
     }
-    void setMainVisible(bool) override {}
-    void showError(const QString&, const QString&) override {}
     void post(std::function<void()> work) override {
         if (QThread::currentThread() == qApp->thread())
             work();

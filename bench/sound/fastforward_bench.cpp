@@ -3,6 +3,8 @@
 // into a WAV, PLECTRONA_MIDI_LOG logs every message, and the follow view is drawn into an image
 // with the renderer. Wall time from the command to the first audible tick.
 
+#include "FileSynth.h"
+#include "PanelView.h"
 #include "document/FileManipulation.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/MidiOut.h"
@@ -63,50 +65,14 @@ void buildSong() {
     }
 }
 
-class FileSynth : public pm::DeviceProvider {
+using bench::FileSynth;
+
+// Play from here starts at the last bar of the first track.
+class BenchView : public bench::PanelView {
 public:
-    explicit FileSynth(QString wav) : m_wav(std::move(wav)) {}
-    int count() override { return 0; }
-    int caps(int32_t, pm::MIDIOUTCAPS& caps) override { return pm::FluidSynthDevice::caps(caps); }
-    int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
-        pm::FluidSynthOptions options;
-        options.audioDriver = QStringLiteral("file");
-        options.audioFile = m_wav;
-        return pm::FluidSynthDevice::open(port, options);
-    }
-
-private:
-    QString m_wav;
-};
-
-// The window side without windows; the follow view is drawn as the playback panel draws it.
-class BenchView : public playback::PlaybackView {
-public:
-    BenchView() : panel(577, 305) {}
-    render::ImageSurface panel;
-
-    int16_t CurrentTrack() const override { return 0; }
     int16_t CurrentBar() const override { return kBars - 1; }
     void setTimerInterval(int32_t) override {}
     void setTimerEnabled(bool) override {}
-    int panelWidth() const override { return 577; }
-    void clearPanel() override { panel.Cls(); }
-    void drawBarTabOnly(int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
-        render::DrawBarTabOnly(panel, t, b, x, y, spacing);
-    }
-    void refreshPanel() override { panel.image(); }
-    void printOnPanel(int16_t x, int16_t y, const QString& text) override {
-        panel.CurrentX = x;
-        panel.CurrentY = y;
-        panel.Print(text);
-    }
-    void setMarkerLeft(int16_t) override {}
-    void hideMarker() override {}
-    void showPlaybackPanel() override {}
-    void showStatusWindow() override {}
-    void unloadStatusWindow() override {}
-    void setMainVisible(bool) override {}
-    void showError(const QString&, const QString&) override {}
 };
 
 void BM_PlayFromTheLastBar(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // far each note's onset in the WAV lies from its line in PLECTRONA_MIDI_LOG (both count from the
 // device's opening). Wall time is the 60 s itself; the counters are what matters.
 
+#include "FileSynth.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
@@ -20,21 +21,7 @@ namespace {
 
 namespace pm = platform::midi;
 
-class FileSynth : public pm::DeviceProvider {
-public:
-    explicit FileSynth(QString wav) : m_wav(std::move(wav)) {}
-    int count() override { return 0; }
-    int caps(int32_t, pm::MIDIOUTCAPS& caps) override { return pm::FluidSynthDevice::caps(caps); }
-    int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
-        pm::FluidSynthOptions options;
-        options.audioDriver = QStringLiteral("file");
-        options.audioFile = m_wav;
-        return pm::FluidSynthDevice::open(port, options);
-    }
-
-private:
-    QString m_wav;
-};
+using bench::FileSynth;
 
 std::vector<int16_t> leftChannel(const QString& path) {
     QFile f(path);
