@@ -18,4 +18,4 @@ inline QApplication& app() {
     return *a;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -30,4 +30,4 @@ private:
     QString m_wav;
 };
 
-} // namespace bench
+}  // namespace bench

@@ -34,4 +34,4 @@ public:
     void showError(const QString&, const QString&) override {}
 };
 
-} // namespace bench
+}  // namespace bench
