@@ -1,6 +1,6 @@
 // The built-in synthesizer rendering to a file for 60 s while a note is sent every second: how
 // far each note's onset in the WAV lies from its line in PLECTRONA_MIDI_LOG (both count from the
-// device's opening). Wall time is the 60 s itself; the counters are what matters.
+// process's one MIDI time base). Wall time is the 60 s itself; the counters are what matters.
 
 #include "FileSynth.h"
 #include "platform/midi/MidiFactory.h"

@@ -2,6 +2,7 @@
 
 #include "platform/midi/DeviceProvider.h"
 #include "platform/midi/MidiFactory.h"
+#include "platform/midi/TimeBase.h"
 #include "platform/midi/recording/RecordingMidi.h"
 
 #include <QByteArray>
@@ -108,7 +109,6 @@ private:
 
 struct OpenPort {
     std::unique_ptr<OutputPort> port;
-    Clock::time_point opened;
 };
 
 // Everything below is reached from the user-interface thread and from the timer thread.
@@ -150,11 +150,11 @@ void refreshLog() {
     s.logPath = path;
 }
 
-void logMessage(const OpenPort& open, const ShortMessage& m) {
+void logMessage(const ShortMessage& m) {
     State& s = state();
     if (!s.log)
         return;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - open.opened).count();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - timeBase()).count();
     std::lock_guard lock(s.log->mutex());
     appendLine(s.log->lines(), static_cast<long long>(us), m);
 }
@@ -230,17 +230,17 @@ int midiOutOpen(int32_t& handle, int32_t deviceId) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     refreshLog();
+    timeBase();  // taken before the device starts, so the device's output can count from it too
     std::unique_ptr<OutputPort> port;
     const int r = provider().open(deviceId, port);
     if (r != MMSYSERR_NOERROR)
         return r;
     if (!port)
         return MMSYSERR_ERROR;
-    const Clock::time_point started = port->started();
     int32_t h = s.nextHandle++;
     if (s.nextHandle <= 0)
         s.nextHandle = 1;
-    s.ports[h] = OpenPort{std::move(port), started == Clock::time_point{} ? Clock::now() : started};
+    s.ports[h] = OpenPort{std::move(port)};
     handle = h;
     return MMSYSERR_NOERROR;
 }
@@ -251,7 +251,7 @@ int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
-    logMessage(it->second, message);
+    logMessage(message);
     return it->second.port->send(message);
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace pm = platform::midi;
@@ -125,6 +126,31 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     EXPECT_EQ(line.match(lines[2]).captured(2), QStringLiteral("C4 00 80"));
     EXPECT_EQ(line.match(lines[3]).captured(2), QStringLiteral("92 -06 12C"));
     EXPECT_LE(line.match(lines[0]).captured(1).toLongLong(), line.match(lines[1]).captured(1).toLongLong());
+}
+
+TEST_F(MidiLayer, LogLinesOfEveryOpenShareOneTimeline) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("midi.log"));
+    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+    for (int open = 0; open < 2; ++open) {
+        int32_t h = 0;
+        ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+        pm::midiOutShortMsg(h, {0x90, 60, 100});
+        pm::midiOutClose(h);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    qunsetenv("PLECTRONA_MIDI_LOG");
+    int32_t h = 0;
+    pm::midiOutOpen(h, -1);  // closes the log
+    pm::midiOutClose(h);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    const long long first = lines[0].split(' ')[0].toLongLong();
+    const long long second = lines[1].split(' ')[0].toLongLong();
+    EXPECT_GE(second - first, 30000) << "the second open started its own clock";
 }
 
 TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {

@@ -65,12 +65,18 @@ protected:
         if (pm::generalMidiSoundFont().isEmpty())
             GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
         wav = dir.filePath(QStringLiteral("out.wav"));
+        openSynth();
+    }
+    // A reopening begins its WAV with the silence since the process's first open.
+    void openSynth() {
         ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}),
                   pm::MMSYSERR_NOERROR);
+        openedBytes = QFileInfo(wav).size();
     }
-    // Waits until the file holds this much audio (it renders at the pace of the clock), then closes.
+    // Waits until the file holds this much audio after the open (it renders at the pace of the
+    // clock), then closes.
     std::vector<int16_t> renderFor(double seconds) {
-        const qint64 wanted = 44 + qint64(44100 * seconds) * 4;
+        const qint64 wanted = openedBytes + qint64(44100 * seconds) * 4;
         QDeadlineTimer deadline(30000);
         while (QFileInfo(wav).size() < wanted && !deadline.hasExpired())
             QThread::msleep(10);
@@ -85,6 +91,7 @@ protected:
 
     QTemporaryDir dir;
     QString wav;
+    qint64 openedBytes = 0;
     std::unique_ptr<pm::OutputPort> port;
 };
 
@@ -95,7 +102,7 @@ TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip)
     EXPECT_GT(dbfs(peakOf(one)), -5.0);
     EXPECT_LT(dbfs(peakOf(one)), -1.5);
 
-    ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}), pm::MMSYSERR_NOERROR);
+    openSynth();
     for (int channel = 0; channel < 4; ++channel)
         strum(channel, 127);
     const std::vector<int16_t> four = renderFor(1.0);

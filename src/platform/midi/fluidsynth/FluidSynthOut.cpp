@@ -1,6 +1,7 @@
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
 #include "platform/midi/MidiFactory.h"
+#include "platform/midi/TimeBase.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -126,7 +127,8 @@ public:
         }
         auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render)));
         w->writeHeader(0xFFFFFFFFU);
-        w->m_started = Clock::now();
+        w->m_started = timeBase();
+        w->padToNow();
         w->m_thread = std::thread([p = w.get()] { p->run(); });
         return w;
     }
@@ -144,6 +146,21 @@ public:
 
 private:
     WavWriter(std::FILE* f, Render render) : m_file(f), m_render(std::move(render)) {}
+
+    // A WAV begun at a reopening starts with the silence since the time base, so its timeline
+    // stays the MIDI log's.
+    void padToNow() {
+        const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_started).count();
+        const uint64_t frames = gap > 0 ? static_cast<uint64_t>(gap) * kSampleRate / 1'000'000'000ULL : 0;
+        const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
+        for (uint64_t left = frames; left > 0;) {
+            const uint64_t n = std::min<uint64_t>(left, silence.size() / 2);
+            std::fwrite(silence.data(), sizeof(int16_t), static_cast<size_t>(n * 2), m_file);
+            left -= n;
+        }
+        std::fflush(m_file);
+        m_frames = frames;
+    }
 
     void writeHeader(uint32_t dataBytes) {
         const uint32_t riff = dataBytes == 0xFFFFFFFFU ? dataBytes : dataBytes + 36;
