@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "PanelsFixture.h"
 
 #include "mainwindow/panels/ChordsManager.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -274,12 +274,8 @@ TEST_F(ChordsManagerTest, PrintedDiagramFitsThePaper) {
     cm->printerFactory = [&pdf] { return std::make_unique<platform::printer::PrinterSurface>(pdf); };
     dialogs.answerMsgBox(platform::vbOK);  // where the file went
     cm->lblChordOptions_Click(1);
-    QProcess p;
-    p.start("pdftotext", {"-bbox", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString words = QString::fromUtf8(p.readAllStandardOutput());
-    const double pageWidth =
-        QRegularExpression("<page width=\"([0-9.]+)\"").match(words).captured(1).toDouble();
+    const QString words = pdfText(pdf, {"-bbox"});
+    const double pageWidth = pdfPageWidth(words);
     ASSERT_GT(pageWidth, 0);
     const QString year = QString::number(QDate::currentDate().year());
     bool dated = false;

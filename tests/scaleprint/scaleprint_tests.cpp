@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/vb/Vb.h"
 #include "scaleprint/ScalePrint.h"
@@ -6,7 +7,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -248,10 +248,7 @@ TEST(ScalePrinter, BothPageGoesToAPdfWithItsTexts) {
         sp::printScalePage(printer, sp::ScalePage::Both, pentatonicA(), {}, "d");
     }
     ASSERT_TRUE(QFile::exists(pdf));
-    QProcess p;
-    p.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains("Scale of A Basic Pentatonic"));
     EXPECT_TRUE(text.contains("Thanks for using Plectrona!"));
 }
@@ -268,12 +265,8 @@ TEST(ScalePrinter, TablatureRowsStandApartOnThePage) {
         sp::PrinterScaleSurface printer(pdf);
         sp::printScalePage(printer, sp::ScalePage::Tablature, source, {}, "d");
     }
-    QProcess p;
-    p.start("pdftotext", {"-bbox", pdf, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString words = QString::fromUtf8(p.readAllStandardOutput());
-    const double pageWidth =
-        QRegularExpression("<page width=\"([0-9.]+)\"").match(words).captured(1).toDouble();
+    const QString words = pdfText(pdf, {"-bbox"});
+    const double pageWidth = pdfPageWidth(words);
     ASSERT_GT(pageWidth, 0);
     std::map<double, std::pair<double, int>> rows;  // top -> bottom, numbers in the row
     const QRegularExpression word(

@@ -1,3 +1,4 @@
+#include "PdfText.h"
 #include "../ToolboxFixture.h"
 
 #include "platform/printer/PrinterSurface.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -327,12 +327,6 @@ TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
 
 namespace {
 
-QString pdfText(const QString& pdf, const QStringList& options) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), options + QStringList{pdf, QStringLiteral("-")});
-    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
 // On paper the grid, its last steps' hits and all sixteen step numbers lie inside the page.
 TEST_F(DrumMachineTest, PrintoutFitsThePaperWidth) {
     ClearDrumGrid();
@@ -345,10 +339,9 @@ TEST_F(DrumMachineTest, PrintoutFitsThePaperWidth) {
         page->PrintDrumTab(printer);
     }
     const QString words = pdfText(pdf, {QStringLiteral("-bbox")});
-    const QRegularExpression pageBox(QStringLiteral("<page width=\"([0-9.]+)\""));
     const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)<"));
-    const double pageWidth = pageBox.match(words).captured(1).toDouble();
+    const double pageWidth = pdfPageWidth(words);
     ASSERT_GT(pageWidth, 0) << words.toStdString();
     // The step numbers stand below every row; the drum names may hold digits too.
     int hits = 0;
