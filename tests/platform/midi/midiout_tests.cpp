@@ -26,7 +26,23 @@ protected:
         pm::setProvider(nullptr);
         qunsetenv("PLECTRONA_MIDI_LOG");
     }
+    // Every message sent from here on is logged to a file of the test's own.
+    void startLog() { qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(logPath())); }
+    // Stops logging (the next open lets the file go) and returns the lines logged.
+    QStringList logLines() {
+        qunsetenv("PLECTRONA_MIDI_LOG");
+        int32_t h = 0;
+        pm::midiOutOpen(h, -1);
+        pm::midiOutClose(h);
+        QFile f(logPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QString logPath() const { return logDir.filePath(QStringLiteral("midi.log")); }
+
     pm::RecordingMidi& rec = pm::RecordingMidi::instance();
+    QTemporaryDir logDir;
 };
 
 struct TextCase {
@@ -100,10 +116,8 @@ TEST_F(MidiLayer, ProductNamesAreCutTo31Characters) {
     EXPECT_NE(pm::midiOutGetDevCaps(1, caps), pm::MMSYSERR_NOERROR);
 }
 
-TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("midi.log"));
-    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTime) {
+    startLog();
     int32_t h = 0;
     ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
     pm::midiOutShortMsg(h, {0xB0, 0, 128});
@@ -111,14 +125,8 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
     pm::midiOutShortMsg(h, {0xC4, 0, 128, false});  // bank select on channel 20
     pm::midiOutShortMsg(h, {0x92, -6, 300});
     pm::midiOutClose(h);
-    qunsetenv("PLECTRONA_MIDI_LOG");
-    int32_t h2 = 0;
-    pm::midiOutOpen(h2, -1);  // closes the log
-    pm::midiOutClose(h2);
 
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = logLines();
     ASSERT_EQ(lines.size(), 4);
     const QRegularExpression line(QStringLiteral("^(\\d+) (.*)$"));
     EXPECT_EQ(line.match(lines[0]).captured(2), QStringLiteral("B0 00 80"));
@@ -129,9 +137,7 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTimeSinceTheOpen) {
 }
 
 TEST_F(MidiLayer, LogLinesOfEveryOpenShareOneTimeline) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("midi.log"));
-    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+    startLog();
     for (int open = 0; open < 2; ++open) {
         int32_t h = 0;
         ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
@@ -139,24 +145,15 @@ TEST_F(MidiLayer, LogLinesOfEveryOpenShareOneTimeline) {
         pm::midiOutClose(h);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    qunsetenv("PLECTRONA_MIDI_LOG");
-    int32_t h = 0;
-    pm::midiOutOpen(h, -1);  // closes the log
-    pm::midiOutClose(h);
-
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    ASSERT_GE(lines.size(), 2);
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 2);
     const long long first = lines[0].split(' ')[0].toLongLong();
     const long long second = lines[1].split(' ')[0].toLongLong();
     EXPECT_GE(second - first, 30000) << "the second open started its own clock";
 }
 
 TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("midi.log"));
-    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(path));
+    startLog();
     int32_t h = 0;
     ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
     constexpr int kSends = 20000;
@@ -175,9 +172,7 @@ TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {
     pm::midiOutClose(h);
 
     EXPECT_EQ(rec.messages.size(), size_t(kSends));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().count('\n'), kSends);
+    EXPECT_EQ(logLines().size(), kSends);
 }
 
 TEST(AlsaSequencer, WithoutASequencerListsNothingAndFailsQuietly) {
