@@ -84,8 +84,16 @@ OpenResult OpenTabFile(MainView& view, bool showDialog) {
 
 bool SaveTabFile(MainView& view) {
     platform::CommonDialog& dlg = view.fileDialog();
+    const QString current = dlg.FileName;
     if (!dlg.ShowSave())
         return false;
+    // Saving over the song's own file is the everyday save; any other file the user already has
+    // is replaced only when they say so.
+    const bool ownFile = !current.isEmpty() && QFileInfo(current) == QFileInfo(dlg.FileName);
+    if (!ownFile && !platform::MayReplaceFile(dlg.FileName)) {
+        dlg.FileName = current;
+        return false;
+    }
     QString error;
     try {
         error = document::saveTabFileToPath(dlg.FileName, Document);

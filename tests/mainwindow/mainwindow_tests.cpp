@@ -377,6 +377,49 @@ TEST_F(MainWindowTest, NewThenSaveWritesTheFiftySixLineFile) {
     EXPECT_EQ(saves[0].file.defaultExt, "kz4");
 }
 
+// The song's own file is saved over without a word; any other file the user has is asked about.
+TEST_F(MainWindowTest, SaveAsksBeforeReplacingAnotherFile) {
+    struct Row {
+        const char* name;
+        const char* target;
+        int answer;  // 0: no question expected
+        bool written;
+    };
+    const Row rows[] = {
+        {"own file", "mine.kz4", 0, true},
+        {"other file, no", "other.kz4", platform::vbNo, false},
+        {"other file, yes", "other.kz4", platform::vbYes, true},
+        {"new file", "fresh.kz4", 0, true},
+    };
+    FileManipulation::ResetDocument();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const char* name : {"mine.kz4", "other.kz4"}) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("kept");
+        }
+        QFile::remove(dir.filePath("fresh.kz4"));
+        dialogs.clear();
+        win->fileDialog().FileName = dir.filePath("mine.kz4");
+        dialogs.answerFile(dir.filePath(r.target));
+        if (r.answer)
+            dialogs.answerMsgBox(r.answer);
+        win->mnuFileSave_Click();
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), r.answer ? 1u : 0u);
+        if (r.answer) {
+            EXPECT_EQ(boxes[0].prompt, QDir::toNativeSeparators(dir.filePath(r.target)) +
+                                           " already exists.\nDo you want to replace it?");
+            EXPECT_EQ(boxes[0].defaultButton(), 1);
+        }
+        QFile target(dir.filePath(r.target));
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll() != "kept", r.written);
+        EXPECT_EQ(win->fileDialog().FileName, dir.filePath(r.written ? r.target : "mine.kz4"));
+    }
+}
+
 TEST_F(MainWindowTest, ClosePromptAnswers) {
     struct Row {
         const char* name;

@@ -33,58 +33,58 @@ QRect twips(int left, int top, int width, int height) {
             vb::twipsToPixels(height)};
 }
 
-template <typename W> W *make(QWidget *parent, const char *name, const QRect &place) {
-    auto *w = new W(parent);
+template <typename W> W* make(QWidget* parent, const char* name, const QRect& place) {
+    auto* w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(place);
     return w;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &caption, const QRect &place,
+QLabel* label(QWidget* parent, const char* name, const QString& caption, const QRect& place,
               bool autoSize = false) {
-    auto *l = make<QLabel>(parent, name, place);
-    l->setTextFormat(Qt::PlainText); // file names among them
+    auto* l = make<QLabel>(parent, name, place);
+    l->setTextFormat(Qt::PlainText);  // file names among them
     l->setText(caption);
     if (autoSize)
         l->adjustSize();
     return l;
 }
 
-QCheckBox *check(QWidget *parent, const char *name, const QString &caption, const QRect &place) {
-    auto *c = make<QCheckBox>(parent, name, place);
+QCheckBox* check(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+    auto* c = make<QCheckBox>(parent, name, place);
     c->setText(caption);
     c->setChecked(true);
     return c;
 }
 
-QLineEdit *box(QWidget *parent, const char *name, const QString &text, const QRect &place,
+QLineEdit* box(QWidget* parent, const char* name, const QString& text, const QRect& place,
                int maxLength = 32767) {
-    auto *e = make<QLineEdit>(parent, name, place);
+    auto* e = make<QLineEdit>(parent, name, place);
     e->setMaxLength(maxLength);
     e->setText(text);
     return e;
 }
 
-QScrollBar *bar(QWidget *parent, const char *name, int value, const QRect &place) {
-    auto *s = make<QScrollBar>(parent, name, place);
+QScrollBar* bar(QWidget* parent, const char* name, int value, const QRect& place) {
+    auto* s = make<QScrollBar>(parent, name, place);
     s->setOrientation(Qt::Horizontal);
     s->setRange(0, 255);
     s->setValue(value);
     return s;
 }
 
-} // namespace
+}  // namespace
 
-void ShowExportDialog(QWidget *owner, int16_t currentTrack, const QString &tuningCaption) {
+void ShowExportDialog(QWidget* owner, int16_t currentTrack, const QString& tuningCaption) {
     try {
         frmExport dlg(owner, currentTrack, tuningCaption);
         dlg.exec();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         // Nothing was written: the dialog could not be shown.
     }
 }
 
-frmExport::frmExport(QWidget *owner, int16_t currentTrack, const QString &tuningCaption)
+frmExport::frmExport(QWidget* owner, int16_t currentTrack, const QString& tuningCaption)
     : QDialog(owner), m_currentTrack(currentTrack), m_tuning(tuningCaption) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Music Exporter"));
@@ -100,7 +100,7 @@ frmExport::frmExport(QWidget *owner, int16_t currentTrack, const QString &tuning
 void frmExport::buildControls() {
     Frame1 = make<QGroupBox>(this, "Frame1", twips(120, 120, 4815, 855));
     Frame1->setTitle(QStringLiteral("Export To..."));
-    const char *typeNames[4] = {"ASCII Text", "HTML", "MIDI", "PDF"};
+    const char* typeNames[4] = {"ASCII Text", "HTML", "MIDI", "PDF"};
     const int typeLeft[4] = {120, 1320, 2160, 3000};
     for (int i = 0; i < 4; ++i) {
         ExportType[size_t(i)] = make<QRadioButton>(Frame1, "ExportType", twips(typeLeft[i], 360, 1575, 195));
@@ -110,7 +110,7 @@ void frmExport::buildControls() {
     }
     ExportType[0]->setChecked(true);
 
-    const char *groupCaptions[4] = {"ASCII Text Exportation Options", "HTML Exportation Options",
+    const char* groupCaptions[4] = {"ASCII Text Exportation Options", "HTML Exportation Options",
                                     "MIDI Exportation Options", "PDF Exportation Options"};
     for (int i = 0; i < 4; ++i) {
         grpExport[size_t(i)] = make<QGroupBox>(this, "grpExport", twips(120, 1080, 4815, 2655));
@@ -129,7 +129,7 @@ void frmExport::buildControls() {
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 
     // Text options.
-    QGroupBox *g = grpExport[0];
+    QGroupBox* g = grpExport[0];
     chkASCII[0] = check(g, "chkASCII", QStringLiteral("Include File Details"), twips(240, 360, 2175, 255));
     chkASCII[1] = check(g, "chkASCII", QStringLiteral("Include File Production Information"),
                         twips(240, 600, 4335, 255));
@@ -155,7 +155,7 @@ void frmExport::buildControls() {
     Shape1 = make<QFrame>(g, "Shape1", twips(1440, 1200, 255, 255));
     Label2 = label(g, "Label2", QStringLiteral("Back Color RGB:"), twips(2520, 1200, 1455, 255));
     Shape3 = make<QFrame>(g, "Shape3", twips(3720, 1200, 255, 255));
-    const char *rgbCaptions[3] = {"R", "G", "B"};
+    const char* rgbCaptions[3] = {"R", "G", "B"};
     for (int i = 0; i < 6; ++i) {
         Label11[size_t(i)] = label(g, "Label11", QString::fromLatin1(rgbCaptions[i % 3]),
                                    twips(i < 3 ? 240 : 2520, 1560 + 240 * (i % 3), 255, 255));
@@ -169,10 +169,10 @@ void frmExport::buildControls() {
     b2 = bar(g, "b2", 255, twips(2760, 2040, 1755, 255));
     fillShape(Shape1, 0, 0, 0);
     fillShape(Shape3, 255, 255, 255);
-    for (QScrollBar *s : {R, G, B})
+    for (QScrollBar* s : {R, G, B})
         connect(s, &QScrollBar::valueChanged, this,
                 [this] { fillShape(Shape1, R->value(), G->value(), B->value()); });
-    for (QScrollBar *s : {r2, g2, b2})
+    for (QScrollBar* s : {r2, g2, b2})
         connect(s, &QScrollBar::valueChanged, this,
                 [this] { fillShape(Shape3, r2->value(), g2->value(), b2->value()); });
 
@@ -206,7 +206,7 @@ void frmExport::buildControls() {
     Text4 = box(g, "Text4", QStringLiteral("0"), twips(1200, 2160, 3375, 285), 3);
     Text4->setVisible(false);
     // The label and its box share a row; keep the labels behind so they never cover a box.
-    for (QLabel *l : {Label5, Label6})
+    for (QLabel* l : {Label5, Label6})
         l->lower();
 
     connect(Text1, &QLineEdit::textChanged, this, [this] { guard(Text1, true, QStringLiteral("7")); });
@@ -217,7 +217,7 @@ void frmExport::buildControls() {
             [this] { guard(txtFontSize, false, QStringLiteral("-2")); });
 }
 
-void frmExport::fillShape(QFrame *shape, int red, int green, int blue) {
+void frmExport::fillShape(QFrame* shape, int red, int green, int blue) {
     shape->setAutoFillBackground(true);
     QPalette p = shape->palette();
     p.setColor(QPalette::Window, QColor(red, green, blue));
@@ -225,7 +225,7 @@ void frmExport::fillShape(QFrame *shape, int red, int green, int blue) {
     shape->setFrameShape(QFrame::Box);
 }
 
-void frmExport::guard(QLineEdit *box, bool above0, const QString &replacement) {
+void frmExport::guard(QLineEdit* box, bool above0, const QString& replacement) {
     const QString text = box->text();
     const bool ok = above0 ? vb::IsNumericAndAbove(text, 0) : vb::IsNumeric(text);
     if (!ok && text != replacement)
@@ -243,7 +243,7 @@ void frmExport::Form_Load() {
 }
 
 void frmExport::ExportType_Click(int Index) {
-    for (QGroupBox *g : grpExport)
+    for (QGroupBox* g : grpExport)
         g->setVisible(false);
     if (Index >= 0 && Index < 4) {
         grpExport[size_t(Index)]->setVisible(true);
@@ -251,22 +251,20 @@ void frmExport::ExportType_Click(int Index) {
     }
 }
 
-void frmExport::Command2_Click() {
-    reject();
-}
+void frmExport::Command2_Click() { reject(); }
 
 void frmExport::Command3_Click() {
     try {
-        if (dlgMIDI.ShowSave() && mayReplace(dlgMIDI.FileName)) {
+        if (dlgMIDI.ShowSave() && platform::MayReplaceFile(dlgMIDI.FileName)) {
             lblMidiFileName->setText(dlgMIDI.FileName);
             return;
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     lblMidiFileName->setText(kNoMidiFile);
 }
 
-void frmExport::keyPressEvent(QKeyEvent *e) {
+void frmExport::keyPressEvent(QKeyEvent* e) {
     // Esc belongs to no button here.
     if (e->key() == Qt::Key_Escape) {
         e->ignore();
@@ -275,15 +273,15 @@ void frmExport::keyPressEvent(QKeyEvent *e) {
     QDialog::keyPressEvent(e);
 }
 
-void frmExport::closeEvent(QCloseEvent *e) {
+void frmExport::closeEvent(QCloseEvent* e) {
     if (!isEnabled()) {
-        e->ignore(); // an export is running
+        e->ignore();  // an export is running
         return;
     }
     QDialog::closeEvent(e);
 }
 
-void frmExport::finish(const QString &message) {
+void frmExport::finish(const QString& message) {
     accept();
     platform::MsgBox(message, platform::vbOKOnly | platform::vbInformation, QStringLiteral("Done"));
 }
@@ -307,7 +305,7 @@ void frmExport::Command1_Click() {
             if (ExportText())
                 finish(kExportDone);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         setEnabled(true);
     }
 }
@@ -324,7 +322,7 @@ void frmExport::runMidiExport() {
         PrepareMidiFile();
         ExportMidiTracks();
         FinishMidiFile();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         Label3->clear();
         setEnabled(true);
         platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
@@ -336,33 +334,24 @@ void frmExport::runMidiExport() {
     accept();
 }
 
-bool frmExport::mayReplace(const QString &path) {
-    const QFileInfo target(path);
-    if (!target.exists() || target.isDir())
-        return true;
-    return platform::MsgBox(QDir::toNativeSeparators(path) +
-                                QStringLiteral(" already exists.\nDo you want to replace it?"),
-                            platform::vbYesNo | platform::vbExclamation | platform::vbDefaultButton2,
-                            QStringLiteral("Save As")) == platform::vbYes;
-}
-
 namespace {
 
 // The save dialog of the text exports; false when cancelled or failed (nothing to report).
-bool askFileName(platform::CommonDialog &dlg, const QString &filter) {
+bool askFileName(platform::CommonDialog& dlg, const QString& filter) {
     dlg.Filter = filter;
     dlg.DefaultExt.clear();
     try {
         return dlg.ShowSave();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-} // namespace
+}  // namespace
 
 bool frmExport::ExportText() {
-    if (!askFileName(dlgExport, QStringLiteral("ASCII Text File|*.txt")) || !mayReplace(dlgExport.FileName))
+    if (!askFileName(dlgExport, QStringLiteral("ASCII Text File|*.txt")) ||
+        !platform::MayReplaceFile(dlgExport.FileName))
         return false;
     QString error;
     try {
@@ -375,14 +364,15 @@ bool frmExport::ExportText() {
         if (exporter::saveFileAtomically(dlgExport.FileName, exporter::buildTextExport(m_currentTrack, o),
                                          &error))
             return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
     return false;
 }
 
 bool frmExport::ExportHtml() {
-    if (!askFileName(dlgExport, QStringLiteral("HTML File|*.htm")) || !mayReplace(dlgExport.FileName))
+    if (!askFileName(dlgExport, QStringLiteral("HTML File|*.htm")) ||
+        !platform::MayReplaceFile(dlgExport.FileName))
         return false;
     QString error;
     try {
@@ -401,7 +391,7 @@ bool frmExport::ExportHtml() {
         if (exporter::saveFileAtomically(dlgExport.FileName, exporter::buildHtmlExport(m_currentTrack, o),
                                          &error))
             return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
     }
     platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
     return false;
@@ -411,7 +401,7 @@ bool frmExport::ExportPdf() {
     if (!askFileName(dlgExport, QStringLiteral("PDF Files|*.pdf")))
         return false;
     const QString pdfName = exporter::pdfFileName(dlgExport.FileName);
-    if (!mayReplace(pdfName))
+    if (!platform::MayReplaceFile(pdfName))
         return false;
     int16_t fontSize = 0;
     int16_t rotation = 0;
@@ -427,7 +417,7 @@ bool frmExport::ExportPdf() {
         if (!source.open() || source.write(text) != text.size() || !source.flush())
             return false;
         source.close();
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
     // The scratch file goes when `source` does, whatever the conversion did.
@@ -436,9 +426,9 @@ bool frmExport::ExportPdf() {
                         width, height);
 }
 
-bool frmExport::ConvertToPDF(const QString &filename, const QString &outputfile, const QString &TextAuthor,
-                             const QString &TextCreator, const QString &TextKeywords,
-                             const QString &TextSubject, const QString &TextTitle, const QString &FontName,
+bool frmExport::ConvertToPDF(const QString& filename, const QString& outputfile, const QString& TextAuthor,
+                             const QString& TextCreator, const QString& TextKeywords,
+                             const QString& TextSubject, const QString& TextTitle, const QString& FontName,
                              int16_t FontSize, int16_t Rotation, float pwidth, float pheight) {
     if (m_pdf.ConvertToPDF(filename, outputfile, TextAuthor, TextCreator, TextKeywords, TextSubject,
                            TextTitle, FontName, FontSize, Rotation, pwidth, pheight))
@@ -451,11 +441,11 @@ void frmExport::PrepareMidiFile() {
     setEnabled(false);
     m_progress.clear();
     m_progressClock.invalidate();
-    m_midi.setProgress([this](const QString &text) { showProgress(text); });
+    m_midi.setProgress([this](const QString& text) { showProgress(text); });
     m_midi.PrepareMidiFile(dlgMIDI.FileName);
 }
 
-void frmExport::showProgress(const QString &text) {
+void frmExport::showProgress(const QString& text) {
     m_progress = text;
     // Painting on every bar would cost many times the export itself; a steady rate looks the same.
     if (m_progressClock.isValid() && m_progressClock.elapsed() < kProgressPeriodMs)
@@ -471,6 +461,4 @@ void frmExport::ExportMidiTracks() {
     Label3->setText(m_progress);
 }
 
-void frmExport::FinishMidiFile() {
-    m_midi.FinishMidiFile();
-}
+void frmExport::FinishMidiFile() { m_midi.FinishMidiFile(); }

@@ -2,46 +2,54 @@
 
 #include "platform/dialogs/QtDialogs.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 namespace platform {
 
 namespace {
-Dialogs *&current() {
-    static Dialogs *p = nullptr;
+Dialogs*& current() {
+    static Dialogs* p = nullptr;
     return p;
 }
-} // namespace
+}  // namespace
 
-Dialogs &dialogs() {
+Dialogs& dialogs() {
     if (current())
         return *current();
     static QtDialogs qt;
     return qt;
 }
 
-void setDialogs(Dialogs *provider) {
-    current() = provider;
-}
+void setDialogs(Dialogs* provider) { current() = provider; }
 
-int MsgBox(const QString &prompt, int style, const QString &title) {
+int MsgBox(const QString& prompt, int style, const QString& title) {
     return dialogs().msgBox(prompt, style, title);
 }
 
-QString InputBox(const QString &prompt, const QString &title, const QString &def, bool *cancelled) {
+QString InputBox(const QString& prompt, const QString& title, const QString& def, bool* cancelled) {
     const std::optional<QString> r = dialogs().inputBox(prompt, title, def);
     if (cancelled)
         *cancelled = !r.has_value();
     return r.value_or(QString());
 }
 
-QStringList qtNameFilters(const QString &vbFilter) {
+bool MayReplaceFile(const QString& path) {
+    const QFileInfo target(path);
+    if (!target.exists() || target.isDir())
+        return true;
+    return MsgBox(QDir::toNativeSeparators(path) +
+                      QStringLiteral(" already exists.\nDo you want to replace it?"),
+                  vbYesNo | vbExclamation | vbDefaultButton2, QStringLiteral("Save As")) == vbYes;
+}
+
+QStringList qtNameFilters(const QString& vbFilter) {
     QStringList out;
     const QStringList parts = vbFilter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString &p : patterns)
+        for (QString& p : patterns)
             p = p.trimmed();
         // Qt reads the patterns from the last parentheses of the description.
         QString desc = parts[i];
@@ -53,7 +61,7 @@ QStringList qtNameFilters(const QString &vbFilter) {
     return out;
 }
 
-QString withDefaultExtension(const QString &fileName, const QString &defaultExt) {
+QString withDefaultExtension(const QString& fileName, const QString& defaultExt) {
     if (fileName.isEmpty() || defaultExt.isEmpty())
         return fileName;
     if (!QFileInfo(fileName).fileName().contains(u'.'))
@@ -61,4 +69,4 @@ QString withDefaultExtension(const QString &fileName, const QString &defaultExt)
     return fileName;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -39,26 +39,20 @@ enum MsgBoxResult : int {
     vbNo = 7
 };
 
-constexpr int buttonsOf(int style) {
-    return style & 0x0F;
-}
-constexpr int iconOf(int style) {
-    return style & 0x70;
-}
-constexpr int defaultButtonOf(int style) {
-    return (style & 0x300) >> 8;
-} // 0 = first button
+constexpr int buttonsOf(int style) { return style & 0x0F; }
+constexpr int iconOf(int style) { return style & 0x70; }
+constexpr int defaultButtonOf(int style) { return (style & 0x300) >> 8; }  // 0 = first button
 
 // What an open or save dialog is asked to show.
 struct FileDialogRequest {
     bool save = false;
     QString title;
-    QString filter;      // "Description|*.ext|Other|*.a;*.b"
-    int filterIndex = 1; // 1-based, as the common dialog counts
+    QString filter;       // "Description|*.ext|Other|*.a;*.b"
+    int filterIndex = 1;  // 1-based, as the common dialog counts
     QString fileName;
     QString initDir;
-    QString defaultExt; // without the dot
-    int flags = 0;      // cdlOFN* below
+    QString defaultExt;  // without the dot
+    int flags = 0;       // cdlOFN* below
 };
 
 // Flags of the common dialog that change behaviour here.
@@ -79,29 +73,33 @@ struct FileDialogAnswer {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual int msgBox(const QString &prompt, int style, const QString &title) = 0;
+    virtual int msgBox(const QString& prompt, int style, const QString& title) = 0;
     // nullopt when cancelled.
-    virtual std::optional<QString> inputBox(const QString &prompt, const QString &title,
-                                            const QString &def) = 0;
-    virtual std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest &request) = 0;
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                            const QString& def) = 0;
+    virtual std::optional<FileDialogAnswer> fileDialog(const FileDialogRequest& request) = 0;
     // Colours as &HBBGGRR; nullopt when cancelled.
-    virtual std::optional<uint32_t> colorDialog(uint32_t initial, const QString &title) = 0;
+    virtual std::optional<uint32_t> colorDialog(uint32_t initial, const QString& title) = 0;
 };
 
 // The provider in use: the Qt one unless a test set another.
-Dialogs &dialogs();
+Dialogs& dialogs();
 // Not owned; nullptr restores the Qt provider.
-void setDialogs(Dialogs *provider);
+void setDialogs(Dialogs* provider);
 
 // Shows a message box; gives one of vbOK..vbNo. An empty title shows the application's name.
-int MsgBox(const QString &prompt, int style = vbOKOnly, const QString &title = {});
+int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {});
 // Shows an input box; Cancel gives "" (and sets *cancelled when asked).
-QString InputBox(const QString &prompt, const QString &title = {}, const QString &def = {},
-                 bool *cancelled = nullptr);
+QString InputBox(const QString& prompt, const QString& title = {}, const QString& def = {},
+                 bool* cancelled = nullptr);
+
+// True when path may be written: it names no file yet, or the user agreed to replace the file it
+// names ("... already exists. Do you want to replace it?", No by default).
+bool MayReplaceFile(const QString& path);
 
 // "Desc|*.a;*.b|..." as Qt name filters ("Desc (*.a *.b)").
-QStringList qtNameFilters(const QString &vbFilter);
+QStringList qtNameFilters(const QString& vbFilter);
 // The chosen name with defaultExt added when the typed name has no extension.
-QString withDefaultExtension(const QString &fileName, const QString &defaultExt);
+QString withDefaultExtension(const QString& fileName, const QString& defaultExt);
 
-} // namespace platform
+}  // namespace platform
