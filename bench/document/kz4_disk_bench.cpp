@@ -3,6 +3,7 @@
 // Wall time. The open is timed from process start to the song in memory (kz4_open_probe); its
 // peak is the whole process's resident peak, also as a multiple of the file size.
 #include "LargeSong.h"
+#include "ProbeRun.h"
 #include "document/Kz4File.h"
 
 #include <QFileInfo>
@@ -10,15 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <string>
-
-extern char** environ;
+#include <algorithm>
 
 namespace {
 
@@ -37,47 +30,6 @@ const QString& largeFile() {
     return path;
 }
 
-struct ProbeRun {
-    bool ok = false;
-    double wallSeconds = 0;
-    double inProcessMs = 0;
-    double peakBytes = 0;
-};
-
-ProbeRun runProbe(const QString& file) {
-    ProbeRun run;
-    int out[2];
-    if (pipe(out) != 0)
-        return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string probe = KZ4_OPEN_PROBE;
-    const std::string arg = file.toStdString();
-    char* argv[] = {const_cast<char*>(probe.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char text[64] = {};
-    const ssize_t n = read(out[0], text, sizeof text - 1);
-    close(out[0]);
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && n > 0;
-    long peakKb = -1;
-    run.ok = run.ok && std::sscanf(text, "%lf %ld", &run.inProcessMs, &peakKb) == 2 && peakKb > 0;
-    run.peakBytes = double(peakKb) * 1024.0;
-    return run;
-}
-
 void BM_OpenKz4FromDisk(benchmark::State& state) {
     const QString& file = largeFile();
     if (file.isEmpty()) {
@@ -88,7 +40,7 @@ void BM_OpenKz4FromDisk(benchmark::State& state) {
     double peak = 0;
     double inProcess = 0;
     for (auto _ : state) {
-        const ProbeRun run = runProbe(file);
+        const benchprobe::ProbeRun run = benchprobe::runProbe(KZ4_OPEN_PROBE, file.toStdString());
         if (!run.ok) {
             state.SkipWithError("the probe could not open the song");
             return;

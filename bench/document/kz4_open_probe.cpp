@@ -2,27 +2,13 @@
 // exits at once. kz4_disk_bench starts it as a fresh process for every measured open.
 // Prints the in-process milliseconds and the process's resident peak in kB (its own VmHWM: a
 // spawned child's rusage can carry its parent's peak); exit code 0 when the file was read.
+#include "ProbeRun.h"
 #include "document/FileStructure.h"
 #include "document/Kz4File.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
-
-namespace {
-
-long peakKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, 6, "VmHWM:") == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2)
@@ -34,7 +20,7 @@ int main(int argc, char** argv) {
     Document = std::move(read.file);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.3f %ld\n", ms, peakKb());
+    std::printf("%.3f %ld\n", ms, benchprobe::statusKb("VmHWM:"));
     std::fflush(stdout);
     // The program keeps the song open: freeing it is no part of opening it.
     std::_Exit(0);

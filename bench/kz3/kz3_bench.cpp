@@ -1,13 +1,21 @@
-// Reading a large kz3 song: 15 tracks (one of them drums) of 200 and 800 bars, ghost chords on and off.
+// Reading a large kz3 song: 15 tracks (one of them drums) of 200 and 800 bars, ghost chords on and
+// off; and File, Import of a 12 MB song from disk by a fresh process (kz3_open_probe), with the
+// memory the import took as a multiple of the file.
+#include "ProbeRun.h"
 #include "import/kz3/Kz3Reader.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <string>
 
 namespace {
 
-std::string bigSong(int tracks, int bars) {
+// Every `every`th column of the fretted tracks holds a chord; the rest are empty cells.
+std::string bigSong(int tracks, int bars, int every = 8) {
     std::string s = "Big\r\nBand\r\nTrue\r\n280\r\n\r\n0\r\n" + std::to_string(tracks) + "\r\n0\r\n0\r\n" +
                     std::to_string(bars) + "\r\n";
     for (int i = 0; i < tracks; ++i)
@@ -21,13 +29,13 @@ std::string bigSong(int tracks, int bars) {
                 if (m == tracks - 1)
                     s += (c % 4 == 0 && k == 1) ? "36\r\n" : "\r\n";
                 else
-                    s += (c % 8 == 0) ? std::to_string((c + k) % 12) + "\r\n" : "\r\n";
+                    s += (c % every == 0) ? std::to_string((c + k) % 12) + "\r\n" : "\r\n";
             }
     return s;
 }
 
 // Second argument: bars; time and memory should grow in step with the file.
-void BM_ReadKz3(benchmark::State &state) {
+void BM_ReadKz3(benchmark::State& state) {
     const std::string bytes = bigSong(15, int(state.range(1)));
     const kz3::GhostChordOptions options{state.range(0) != 0, 3};
     for (auto _ : state) {
@@ -38,7 +46,7 @@ void BM_ReadKz3(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadKz3)->ArgsProduct({{0, 1}, {200, 800}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RefuseHostileHeader(benchmark::State &state) {
+void BM_RefuseHostileHeader(benchmark::State& state) {
     // Valid headers and tunings, then far too few cells for 15 tracks of 32767 bars.
     std::string bytes = "a\r\nb\r\n0\r\n280\r\n\r\n0\r\n15\r\n0\r\n0\r\n32767\r\n";
     for (int i = 0; i < 2000; ++i)
@@ -48,4 +56,42 @@ void BM_RefuseHostileHeader(benchmark::State &state) {
 }
 BENCHMARK(BM_RefuseHostileHeader)->UseRealTime();
 
-} // namespace
+// Argument: a chord in every nth column (8: mostly empty cells, 1: every cell written).
+void BM_ImportKz3FromDisk(benchmark::State& state) {
+    static const QTemporaryDir dir;
+    const int every = int(state.range(0));
+    const std::string bytes = bigSong(15, every == 1 ? 1000 : 1900, every);
+    const QString path = dir.filePath(QStringLiteral("big%1.kz3").arg(every));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        state.SkipWithError("the song could not be written");
+        return;
+    }
+    file.close();
+    double peak = 0;
+    double own = 0;
+    for (auto _ : state) {
+        const benchprobe::ProbeRun run = benchprobe::runProbe(KZ3_OPEN_PROBE, path.toStdString());
+        if (!run.ok) {
+            state.SkipWithError("the probe could not import the song");
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        peak = std::max(peak, run.peakBytes);
+        own = std::max(own, run.peakBytes - run.baseBytes);
+    }
+    const double size = double(bytes.size());
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    // What the import itself took, without the program it runs in.
+    state.counters["import_x_file"] = own / size;
+}
+BENCHMARK(BM_ImportKz3FromDisk)
+    ->Arg(8)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,30 +1,37 @@
 #pragma once
-// A read-mostly text in one pointer: the codes of notes and chords and a chord's text. A song
-// holds millions of them, nearly all empty or one of a few dozen codes, so a QString (three
-// pointers) each would make a large song several times its file size in memory. Copies share one
-// reference-counted QString; an empty text holds nothing at all.
+// A read-mostly text in four bytes: the codes of notes and chords and a chord's text. A song holds
+// millions of them, nearly all empty or one of a few dozen codes, so even one pointer each made a
+// large song many times its file size in memory. Each distinct text is held once in a program-wide
+// table, counted by the handles naming it and dropped with the last; an empty text holds nothing.
+// Reading a text takes no lock, so the playback thread reads its copy of the song freely.
 //
 // It reads as a `const QString&`; the QString members the program uses on codes are here too,
 // and `str()` gives the rest.
 
 #include <QString>
 
-#include <atomic>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
 class CompactText {
 public:
     CompactText() noexcept = default;
-    CompactText(const QString& text) : m_node(make(QString(text))) {}
-    CompactText(QString&& text) : m_node(make(std::move(text))) {}
-    CompactText(QLatin1StringView text) : m_node(make(QString(text))) {}
-    CompactText(QStringView text) : m_node(make(text.toString())) {}
-    CompactText(const char* utf8) : m_node(make(QString::fromUtf8(utf8))) {}
-    CompactText(const char16_t* text) : m_node(make(QString::fromUtf16(text))) {}
-    CompactText(const CompactText& o) noexcept : m_node(o.m_node) { retain(); }
-    CompactText(CompactText&& o) noexcept : m_node(o.m_node) { o.m_node = nullptr; }
-    ~CompactText() { release(); }
+    CompactText(const QString& text) : CompactText(handle(intern(QString(text)))) {}
+    CompactText(QString&& text) : CompactText(handle(intern(std::move(text)))) {}
+    CompactText(QLatin1StringView text) : CompactText(handle(intern(QString(text)))) {}
+    CompactText(QStringView text) : CompactText(handle(intern(text.toString()))) {}
+    CompactText(const char* utf8) : CompactText(handle(intern(QString::fromUtf8(utf8)))) {}
+    CompactText(const char16_t* text) : CompactText(handle(intern(QString::fromUtf16(text)))) {}
+    CompactText(const CompactText& o) noexcept : m_low(o.m_low), m_high(o.m_high) {
+        if (index())
+            retain(index());
+    }
+    CompactText(CompactText&& o) noexcept : m_low(o.m_low), m_high(o.m_high) { o.m_low = o.m_high = 0; }
+    ~CompactText() {
+        if (index())
+            release(index());
+    }
 
     CompactText& operator=(const CompactText& o) noexcept {
         CompactText(o).swap(*this);
@@ -34,12 +41,15 @@ public:
         CompactText(std::move(o)).swap(*this);
         return *this;
     }
-    void swap(CompactText& o) noexcept { std::swap(m_node, o.m_node); }
+    void swap(CompactText& o) noexcept {
+        std::swap(m_low, o.m_low);
+        std::swap(m_high, o.m_high);
+    }
 
-    const QString& str() const noexcept { return m_node ? m_node->text : empty(); }
+    const QString& str() const noexcept { return index() ? text(index()) : empty(); }
     operator const QString&() const noexcept { return str(); }
 
-    bool isEmpty() const noexcept { return m_node == nullptr; }
+    bool isEmpty() const noexcept { return index() == 0; }
     qsizetype size() const noexcept { return str().size(); }
     void clear() noexcept { CompactText().swap(*this); }
     QChar at(qsizetype i) const { return str().at(i); }
@@ -72,8 +82,9 @@ public:
     QString trimmed() const { return str().trimmed(); }
     std::string toStdString() const { return str().toStdString(); }
 
+    // Equal texts share one entry, so equal handles are equal texts.
     friend bool operator==(const CompactText& a, const CompactText& b) noexcept {
-        return a.m_node == b.m_node || a.str() == b.str();
+        return a.index() == b.index();
     }
     friend bool operator==(const CompactText& a, const QString& b) noexcept { return a.str() == b; }
     friend bool operator==(const CompactText& a, QStringView b) noexcept { return a.str() == b; }
@@ -85,31 +96,28 @@ public:
         return a.str() == QString::fromUtf8(utf8);
     }
 
-private:
-    struct Node {
-        std::atomic<int> refs{1};
-        QString text;
-    };
+    // Distinct texts the table holds now, for tests.
+    static size_t textsHeld();
 
-    static Node* make(QString&& text) {
-        if (text.isEmpty())
-            return nullptr;
-        Node* n = new Node;
-        n->text = std::move(text);
-        return n;
-    }
+private:
+    struct Handle {
+        uint32_t value;
+    };
+    explicit CompactText(Handle h) noexcept : m_low(uint16_t(h.value)), m_high(uint16_t(h.value >> 16)) {}
+    static Handle handle(uint32_t value) noexcept { return Handle{value}; }
+    uint32_t index() const noexcept { return uint32_t(m_low) | uint32_t(m_high) << 16; }
+
+    // 0 for an empty text; otherwise the entry of that text, counted once more.
+    static uint32_t intern(QString&& text);
+    static const QString& text(uint32_t index) noexcept;
+    static void retain(uint32_t index) noexcept;
+    static void release(uint32_t index) noexcept;
     static const QString& empty() noexcept { return s_empty; }
     static inline const QString s_empty{};
-    void retain() noexcept {
-        if (m_node)
-            m_node->refs.fetch_add(1, std::memory_order_relaxed);
-    }
-    void release() noexcept {
-        if (m_node && m_node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete m_node;
-    }
 
-    Node* m_node = nullptr;
+    // Two halves, so a note of two texts and a volume packs into ten bytes.
+    uint16_t m_low = 0;
+    uint16_t m_high = 0;
 };
 
 // Test failures show the text.

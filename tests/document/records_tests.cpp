@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace FileManipulation;
 
 TEST(ResetDocument, LeavesOnlyTheNewDocument) {
@@ -97,4 +101,52 @@ TEST(Records, NoteTextsCompareAsTheirText) {
     other.Fret = n.Fret;
     n.Fret = QStringLiteral("X");
     EXPECT_EQ(other.Fret, "D7");
+}
+
+// Every distinct text is held once for the whole program: it must go when its last holder does,
+// or a long session that opens many songs would keep every text it ever saw.
+TEST(Records, TextsGoWithTheirLastHolder) {
+    const size_t before = CompactText::textsHeld();
+    {
+        std::vector<CompactText> texts;
+        for (int i = 0; i < 20000; ++i)
+            texts.emplace_back(QStringLiteral("lyric line %1").arg(i));
+        std::vector<CompactText> copies = texts;
+        EXPECT_EQ(CompactText::textsHeld(), before + 20000);
+        texts.clear();
+        EXPECT_EQ(copies[12345], "lyric line 12345");
+        EXPECT_EQ(CompactText::textsHeld(), before + 20000);
+    }
+    EXPECT_EQ(CompactText::textsHeld(), before);
+    // A text made again after it went reads as itself, in a reused place.
+    const CompactText again(QStringLiteral("lyric line 7"));
+    EXPECT_EQ(again, "lyric line 7");
+    EXPECT_EQ(CompactText::textsHeld(), before + 1);
+}
+
+// Playback reads its copy of the song on its own thread while the window makes and drops texts.
+TEST(Records, TextsAreSharedSafelyBetweenThreads) {
+    const size_t before = CompactText::textsHeld();
+    const Chord shared = [] {
+        Chord c;
+        c.note(1).Fret = QStringLiteral("12");
+        c.Text = QStringLiteral("verse");
+        return c;
+    }();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5000; ++i) {
+                const Chord copy = shared;
+                const CompactText mine(QStringLiteral("t%1 %2").arg(t % 2).arg(i % 50));
+                if (copy.note(1).Fret != "12" || copy.Text != "verse" ||
+                    mine != QStringLiteral("t%1 %2").arg(t % 2).arg(i % 50))
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(CompactText::textsHeld(), before + 2);
 }
