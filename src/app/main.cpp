@@ -1,20 +1,21 @@
 #include "app/CommandWiring.h"
 #include "mainwindow/frmMain.h"
+#include "platform/commandline/CommandLine.h"
 #include "playback/widgets/SoundCardBox.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QStringList>
+#include <QList>
 #include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The command line is the text after the program's name. Arguments are file names, so they
-    // are decoded as every file access of the program encodes names.
-    QStringList args;
+    // The command line is the text after the program's name. Arguments are file names: each keeps
+    // the bytes it came in, so a name from a disk in another encoding still reaches its file.
+    QList<platform::CommandLineArgument> args;
     for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
-    const QString commandLine = args.join(' ');
+        args << platform::decodeArgument(QByteArray(argv[i]));
+    platform::setCommandLineArguments(args);
+    const QString commandLine = platform::commandLineText();
 
     frmMain w;
     QObject::connect(&w, &frmMain::programEnding, &app, [] { QCoreApplication::exit(0); });

@@ -5,6 +5,7 @@
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/commandline/CommandLine.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/settings/Settings.h"
@@ -34,24 +35,10 @@ void refreshAfterOpen(MainView& view) {
     });
 }
 
-}  // namespace
-
-OpenResult OpenTabFile(MainView& view, bool showDialog) {
+// The open once the file is read, whatever reached it: the signature check, the status window,
+// the new document, "Bad Format" for a file that fails after a good signature, and the refresh.
+OpenResult openRead(MainView& view, document::ReadResult read, const QString& previousName) {
     platform::CommonDialog& dlg = view.fileDialog();
-    // A file that is not opened must not become the document's name: the next save would
-    // overwrite it with this document.
-    const QString previousName = dlg.FileName;
-    if (showDialog && !dlg.ShowOpen())
-        return OpenResult::Cancelled;
-
-    const QString path = dlg.FileName;
-    const QFileInfo info(path);
-    // An empty or unreadable file changes nothing and says nothing.
-    if (path.isEmpty() || !info.isFile() || info.size() == 0) {
-        dlg.FileName = previousName;
-        return OpenResult::CannotOpen;
-    }
-    document::ReadResult read = document::readTabFileFromPath(path);
     if (read.status == document::ReadStatus::CannotOpen) {
         dlg.FileName = previousName;
         return OpenResult::CannotOpen;
@@ -80,6 +67,26 @@ OpenResult OpenTabFile(MainView& view, bool showDialog) {
     if (result == OpenResult::BadFormat)
         showBadFormat();
     return result;
+}
+
+}  // namespace
+
+OpenResult OpenTabFile(MainView& view, bool showDialog) {
+    platform::CommonDialog& dlg = view.fileDialog();
+    // A file that is not opened must not become the document's name: the next save would
+    // overwrite it with this document.
+    const QString previousName = dlg.FileName;
+    if (showDialog && !dlg.ShowOpen())
+        return OpenResult::Cancelled;
+
+    const QString path = dlg.FileName;
+    const QFileInfo info(path);
+    // An empty or unreadable file changes nothing and says nothing.
+    if (path.isEmpty() || !info.isFile() || info.size() == 0) {
+        dlg.FileName = previousName;
+        return OpenResult::CannotOpen;
+    }
+    return openRead(view, document::readTabFileFromPath(path), previousName);
 }
 
 bool SaveTabFile(MainView& view) {
@@ -187,25 +194,43 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
         } else {
             given = CommandLine;
         }
-        const QString path = GetLongFilename(given);
+        // Qt reaches files by UTF-8 names only: a name given in another encoding is read through
+        // its own bytes, and the user sees it decoded.
+        const QByteArray bytes = platform::fileNameBytes(given);
+        const bool byBytes = bytes != QFile::encodeName(given);
+        const QByteArray longBytes = byBytes ? platform::longPathBytes(bytes) : QByteArray();
+        const QString path = !byBytes              ? GetLongFilename(given)
+                             : longBytes.isEmpty() ? QString()
+                                                   : platform::decodeFileName(longBytes);
         CommandLine = path;
         const QString previousName = view.fileDialog().FileName;
         view.fileDialog().FileName = path;
         if (path.isEmpty()) {
-            // A name the start-up could not decode holds the replacement character; no file
-            // access of this program can reach it.
-            const bool undecodable = given.contains(QChar::ReplacementCharacter);
-            fail(QString::fromUtf8(undecodable ? kUndecodableNameText : kFileNotFoundText) + "\n\n" + given,
-                 "Error");
+            fail(QString::fromUtf8(kFileNotFoundText) + "\n\n" + given, "Error");
             return;
         }
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            fail(QString::fromUtf8(kCannotReadText) + probe.errorString() + "\n\n" + path, "Error");
-            return;
+        OpenResult result = OpenResult::CannotOpen;
+        if (byBytes) {
+            QByteArray content;
+            QString error;
+            if (!platform::readFileBytes(longBytes, content, error)) {
+                fail(QString::fromUtf8(kCannotReadText) + error + "\n\n" + path, "Error");
+                return;
+            }
+            document::ReadResult read;
+            read.status = document::ReadStatus::CannotOpen;
+            if (!content.isEmpty())
+                read = document::readTabFile(content);
+            result = openRead(view, std::move(read), path);
+        } else {
+            QString error;
+            if (!platform::canReadFile(QFile::encodeName(path), error)) {
+                fail(QString::fromUtf8(kCannotReadText) + error + "\n\n" + path, "Error");
+                return;
+            }
+            result = OpenTabFile(view, false);
         }
-        probe.close();
-        switch (OpenTabFile(view, false)) {
+        switch (result) {
         case OpenResult::CannotOpen:
             fail(kBadFormatText, "Bad Format");
             break;

@@ -16,8 +16,6 @@ inline const char* const kWrongSignatureText = "This file is in the incorrect fo
                                                "Plectrona 3.0 file, click File then Import.";
 inline const char* const kBadFormatText = "Plectrona cannot open this file. The format is not recognised.";
 inline const char* const kFileNotFoundText = "Plectrona cannot open this file. It does not exist.";
-inline const char* const kUndecodableNameText =
-    "Plectrona cannot open this file. Its name is not valid in the file system's encoding.";
 inline const char* const kCannotReadText = "Plectrona could not open this file. ";
 inline const char* const kFileFilter = "Plectrona 3.5 Music|*.kz4";
 
@@ -29,7 +27,8 @@ bool SaveTabFile(MainView& view);
 // New document; with DoProps the stored defaults go into the properties dialog, which is shown.
 void NewTab(MainView& view, bool DoProps);
 // Opens the file named on the command line. A missing or unreadable file says so, with its path;
-// a file that cannot be read as a document gives "Bad Format".
+// a file that cannot be read as a document gives "Bad Format". A name given in bytes that are not
+// UTF-8 is read through those bytes and named by its decoded form.
 void OpenCommandLineFile(MainView& view, QString& CommandLine);
 // The long form of an existing file's path, or "".
 QString GetLongFilename(const QString& sShortFilename);

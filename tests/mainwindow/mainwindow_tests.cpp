@@ -8,6 +8,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/commandline/CommandLine.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
@@ -33,7 +34,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::RecordingDialogs;
 namespace pm = platform::midi;
@@ -50,6 +54,12 @@ protected:
         win->resize(1000, 800);
     }
     void TearDown() override {
+        platform::setCommandLineArguments({});
+        // Names that are not UTF-8 are beyond QTemporaryDir's removal.
+        for (const QByteArray& raw : rawFiles)
+            ::unlink(raw.constData());
+        for (const QByteArray& raw : rawFolders)
+            ::rmdir(raw.constData());
         win.reset();
         frmMisc::Unload();
         QCoreApplication::processEvents();
@@ -77,6 +87,23 @@ protected:
         f.write(bytes);
         return path;
     }
+    // A file named in bytes that are not UTF-8 (as from an old Windows disk), written with POSIX
+    // calls since Qt cannot name it; the argument main would pass for it.
+    platform::CommandLineArgument writeRawFile(const QByteArray& name, const QByteArray& bytes) {
+        const QByteArray raw = QFile::encodeName(dir.path()) + '/' + name;
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+        rawFiles << raw;
+        return platform::decodeArgument(raw);
+    }
+    platform::CommandLineArgument makeRawFolder(const QByteArray& name) {
+        const QByteArray raw = QFile::encodeName(dir.path()) + '/' + name;
+        EXPECT_EQ(::mkdir(raw.constData(), 0755), 0);
+        rawFolders << raw;
+        return platform::decodeArgument(raw);
+    }
     static QByteArray twoTrackSong() {
         FileManipulation::ResetDocument();
         TabFile song = Document;
@@ -94,6 +121,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QList<QByteArray> rawFiles, rawFolders;
     RecordingDialogs dialogs;
     platform::RecordingShell shell;
     std::unique_ptr<frmMain> win;
@@ -140,12 +168,19 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
     const QString missing = dir.filePath("missing.kz4");
     const QString folder = dir.filePath("folder.kz4");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QString undecodable = dir.filePath(QString("caf") + QChar::ReplacementCharacter + ".kz4");
+    const QString pipe = dir.filePath("pipe.kz4");  // no writer: opening it must not wait
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    // Named in bytes that are not UTF-8: the same rules, with the name as the user reads it.
+    const auto rawMissing = platform::decodeArgument(QFile::encodeName(dir.path()) + "/Gone\xe9.kz4");
+    const auto rawFolder = makeRawFolder("Dossier\xe9.kz4");
+    const auto rawCut = writeRawFile("Cut\xe9.kz4", twoTrackSong().left(300));
+    const auto rawEmpty = writeRawFile("Empty\xe9.kz4", "");
     struct Row {
         QString commandLine;
         QString title;
         QString prompt;  // the text, followed by the path when one is named
         QString named;
+        QByteArray argument;  // the bytes main was given, when not the command line's UTF-8
     };
     const QString notFound = mainwindow::kFileNotFoundText;
     const Row rows[] = {
@@ -154,8 +189,13 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         {writeFile("empty.kz4", ""), "Bad Format", mainwindow::kBadFormatText},
         {missing, "Error", notFound, missing},
         {"\"" + truncated + "\" more", "Error", notFound, truncated + "\" mor"},
-        {undecodable, "Error", mainwindow::kUndecodableNameText, undecodable},
         {folder, "Error", mainwindow::kCannotReadText, folder},
+        {pipe, "Error", mainwindow::kCannotReadText, pipe},
+        {rawMissing.name, "Error", notFound, dir.filePath(u"Goneé.kz4"_qs), rawMissing.bytes},
+        {rawFolder.name, "Error", mainwindow::kCannotReadText, dir.filePath(u"Dossieré.kz4"_qs),
+         rawFolder.bytes},
+        {rawCut.name, "Bad Format", mainwindow::kBadFormatText, "", rawCut.bytes},
+        {rawEmpty.name, "Bad Format", mainwindow::kBadFormatText, "", rawEmpty.bytes},
     };
     for (const Row& row : rows) {
         const std::string name = row.commandLine.toStdString();
@@ -163,6 +203,9 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         dialogs.answerMsgBox(platform::vbOK);
         Document.Title = "old";
         Document.Tracks.clear();
+        platform::setCommandLineArguments({});
+        if (!row.argument.isEmpty())
+            platform::setCommandLineArguments({platform::decodeArgument(row.argument)});
         QString cl = row.commandLine;
         win->OpenCommandLineFile(cl);
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
@@ -177,6 +220,59 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         EXPECT_TRUE(win->fileDialog().FileName.isEmpty()) << name;
         EXPECT_FALSE(frmMisc::isLoaded());
     }
+}
+
+TEST_F(MainWindowTest, CommandLineNameInAnotherEncodingOpensTheSongThroughItsBytes) {
+    const QByteArray song = twoTrackSong();
+    const auto arg = writeRawFile("Caf\xe9 song.kz4", song);
+    const QString readable = dir.filePath(u"Café song.kz4"_qs);
+    ASSERT_EQ(arg.name, readable);
+    ASSERT_FALSE(QFile::exists(readable));  // Qt cannot reach the file by its decoded name
+
+    // Start-up as main runs it, the name between quotes too.
+    for (const QByteArray& given : {arg.bytes, '"' + arg.bytes + '"'}) {
+        platform::setCommandLineArguments({platform::decodeArgument(given)});
+        FileManipulation::ResetDocument();
+        modalShown.clear();
+        win->Form_Load(platform::commandLineText());
+        EXPECT_TRUE(modalShown.empty());
+        EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty()) << given.toStdString();
+        ASSERT_EQ(Document.Tracks.size(), 2u) << given.toStdString();
+        EXPECT_EQ(Document.Tracks[1].Name, "Bass");
+        EXPECT_EQ(Document.Title, "Song");
+        EXPECT_TRUE(win->fileDialog().FileName.isEmpty());  // opened documents are unnamed
+        EXPECT_FALSE(frmMisc::isLoaded());
+    }
+    QString cl = platform::commandLineText();
+    win->OpenCommandLineFile(cl);
+    EXPECT_EQ(cl, readable);  // the long path handed back is the decoded one
+
+    // Saving goes where the user confirms; the original stays as it was.
+    dialogs.clear();
+    dialogs.answerMsgBox(platform::vbYes);
+    dialogs.answerFile(readable);
+    EXPECT_TRUE(win->GiveOptionToSave());
+    ASSERT_FALSE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty());
+    EXPECT_EQ(dialogs.shown(RecordingDialogs::Kind::MsgBox)[0].prompt, "Save changes to Untitled?");
+    EXPECT_TRUE(document::readTabFileFromPath(readable).ok());
+    QByteArray original;
+    QString error;
+    ASSERT_TRUE(platform::readFileBytes(arg.bytes, original, error));
+    EXPECT_EQ(original, song);
+
+    // A file in an older format under such a name is refused with the open's own message.
+    const auto old = writeRawFile("Vieux\xe9.kz3", "Plectrona 3.0\r\n 1 \r\n");
+    platform::setCommandLineArguments({old});
+    dialogs.clear();
+    dialogs.answerMsgBox(platform::vbOK);
+    win->fileDialog().FileName = "/mine.kz4";
+    Document.Title = "Mine";
+    cl = old.name;
+    win->OpenCommandLineFile(cl);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].prompt, mainwindow::kWrongSignatureText);
+    EXPECT_EQ(win->fileDialog().FileName, "/mine.kz4");
+    EXPECT_EQ(Document.Title, "Mine");
 }
 
 struct ProgramEnded {};
