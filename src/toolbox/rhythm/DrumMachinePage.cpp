@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -308,7 +309,8 @@ void DrumMachinePage::PlayDrumBeat() {
 void DrumMachinePage::tmrDrumMachine_Timer() {
     for (int t = 0; t < 16; ++t)
         if (DrumGrid()[DrumStep][t])
-            vb::guarded([&] { NoteOn(9, m_stepNotes[size_t(t)], vb::CInt(m_stepVolumes[size_t(t)] * 12.0)); });
+            vb::guarded(
+                [&] { NoteOn(9, m_stepNotes[size_t(t)], vb::CInt(m_stepVolumes[size_t(t)] * 12.0)); });
     DrumStep = DrumStep == 15 ? 0 : static_cast<int16_t>(DrumStep + 1);
 }
 
@@ -339,18 +341,24 @@ void DrumMachinePage::SaveDrumBeat() {
     if (!CommonDialog1.ShowSave())
         return;
     const QByteArray bytes = drumBeatBytes();
-    QFile f(CommonDialog1.FileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    f.write(bytes);
+    // A beat the disk refused must not look saved, and a half-written one must not replace the
+    // file that was there.
+    QSaveFile f(CommonDialog1.FileName);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        platform::MsgBox("Plectrona could not save this file. " + f.errorString(), platform::vbCritical,
+                         "Error");
 }
 
 void DrumMachinePage::OpenDrumBeat() {
     if (!CommonDialog1.ShowOpen())
         return;
     QFile f(CommonDialog1.FileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        platform::MsgBox("Plectrona could not open this file. " + f.errorString(), platform::vbCritical,
+                         "Error");
         return;
+    }
     const QByteArray bytes = f.read(kMaxDrumBeatBytes + 1);
     f.close();
     if (bytes.size() > kMaxDrumBeatBytes) {

@@ -1,5 +1,5 @@
-#include "PdfText.h"
 #include "../ToolboxFixture.h"
+#include "PdfText.h"
 
 #include "platform/printer/PrinterSurface.h"
 #include "playback/ctlHiPreTimer.h"
@@ -236,6 +236,35 @@ TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABea
             EXPECT_EQ(boxes.shown().back().prompt,
                       "The file 'huge.kzd' is too large to be a drum beat and was not opened.");
     }
+}
+
+// A beat that could not be written or read says so; a save never looks done when it was not.
+TEST_F(DrumMachineTest, ASaveOrOpenThatFailsSaysSo) {
+    struct Row {
+        const char* name;
+        int option;  // 2 save, 3 open
+        QString file;
+        const char* prompt;
+    };
+    const Row rows[] = {
+        {"save into a missing folder", 2, dir.filePath("gone/rock.kzd"),
+         "Plectrona could not save this file. "},
+        {"save over a folder", 2, dir.filePath("folder.kzd"), "Plectrona could not save this file. "},
+        {"open a missing file", 3, dir.filePath("gone.kzd"), "Plectrona could not open this file. "},
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kzd"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.clear();
+        boxes.answerFile(r.file);
+        boxes.answerMsgBox(platform::vbOK);
+        page->lblDrumMachineOption_Click(r.option);
+        const auto shown = boxes.shown(platform::RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].prompt.startsWith(r.prompt)) << shown[0].prompt.toStdString();
+        EXPECT_EQ(shown[0].icon(), platform::vbCritical);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone/rock.kzd")));
 }
 
 TEST_F(DrumMachineTest, OpeningReadsUntilTheFirstBadLineAndKeepsWhatWasRead) {
