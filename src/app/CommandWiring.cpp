@@ -14,7 +14,9 @@
 #include "toolbox/rhythm/Install.h"
 #include "toolbox/shell/ToolboxCommands.h"
 #include "toolbox/shell/frmToolbox.h"
+
 #include "toolbox/tuner/TunerPage.h"
+#include <QIcon>
 
 #include <QLabel>
 
@@ -112,3 +114,5 @@ void WireSidebar(frmMain& w) {
     formatter::Install(w);
     panels::Install(w, toolbox::ShowToolboxPage);
 }
+
+QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/plectrona.svg")); }

@@ -1,7 +1,11 @@
 #pragma once
 // Connects the main window's import and export commands to their subsystems.
 
+class QIcon;
 class frmMain;
+
+// The program's own icon, the one the installer puts in the icon theme, for every window.
+QIcon ProgramIcon();
 
 void WireImportExport(frmMain& w);
 

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+// Without the image plugin or the resource every window shows the desktop's blank icon.
+TEST(CommandWiring, TheProgramIconDraws) {
+    const QImage icon = ProgramIcon().pixmap(48, 48).toImage();
+    ASSERT_FALSE(icon.isNull());
+    int drawn = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            drawn += qAlpha(icon.pixel(x, y)) > 0;
+    EXPECT_GT(drawn, 48 * 48 / 4);
+}
 
 TEST(CommandWiring, ImportAndExportCommandsBecomeAvailable) {
     frmMain w;
