@@ -113,9 +113,12 @@ TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip)
 TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
     // The same note twice, 1.5 s apart: the onsets must lie as far apart in the file. FluidSynth's
     // own file driver rendered 3% slow, which put the second one 50 ms early.
+    // Paced from now: the WAV's timeline begins at the process's first open, which an earlier
+    // test in this process may have made long ago.
+    const auto begin = Clock::now();
     std::vector<double> sent;
     for (int i = 0; i < 2; ++i) {
-        std::this_thread::sleep_until(port->started() + std::chrono::milliseconds(200 + 1500 * i));
+        std::this_thread::sleep_until(begin + std::chrono::milliseconds(200 + 1500 * i));
         sent.push_back(std::chrono::duration<double>(Clock::now() - port->started()).count());
         port->send({0x90, 64, 127});
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

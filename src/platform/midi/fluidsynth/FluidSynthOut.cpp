@@ -111,21 +111,59 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// One message into the synth. Its own answers (no voice to stop, no preset in a bank) are no
+// device failure.
+
+void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
+    const int ch = w.bytes[0] & 0x0F;
+    const int a = w.bytes[1];
+    const int b = w.bytes[2];
+    switch (w.bytes[0] & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth, ch, a);
+        break;
+    case 0x90:
+        fluid_synth_noteon(synth, ch, a, b);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth, ch, a, b);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth, ch, a, b);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth, ch, a);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth, ch, a);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth, ch, a | (b << 7));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The "file" driver: renders in real time (block n is made when the clock reaches its first
-// sample, so a message lands at most one block late) into a 16-bit stereo WAV. FluidSynth's own
-// file driver renders one period per timer tick of whole milliseconds and falls behind.
+// sample) into a 16-bit stereo WAV. FluidSynth's own file driver renders one period per timer
+// tick of whole milliseconds and falls behind. Messages are stamped with the sample their send
+// time falls on and enter the synth there, so a busy machine that delays this thread moves no note
+// in the file; a message for a block already made lands at the start of the next.
 
 class WavWriter {
 public:
     using Render = std::function<void(int frames, float* left, float* right)>;
+    using Apply = std::function<void(const WireMessage&)>;
 
-    static std::unique_ptr<WavWriter> start(const QString& path, Render render, QString& error) {
+    static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, QString& error) {
         std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
         if (!f) {
             error = QStringLiteral("cannot write %1").arg(path);
             return nullptr;
         }
-        auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render)));
+        auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render), std::move(apply)));
         w->writeHeader(0xFFFFFFFFU);
         w->m_started = timeBase();
         w->padToNow();
@@ -144,13 +182,28 @@ public:
     }
     Clock::time_point started() const { return m_started; }
 
+    void post(const WireMessage& message) {
+        const auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_started).count();
+        const uint64_t frame = ns > 0 ? static_cast<uint64_t>(ns) * kSampleRate / 1'000'000'000ULL : 0;
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back({frame, message});
+    }
+
 private:
-    WavWriter(std::FILE* f, Render render) : m_file(f), m_render(std::move(render)) {}
+    struct Timed {
+        uint64_t frame;
+        WireMessage message;
+    };
+
+    WavWriter(std::FILE* f, Render render, Apply apply)
+        : m_file(f), m_render(std::move(render)), m_apply(std::move(apply)) {}
 
     // A WAV begun at a reopening starts with the silence since the time base, so its timeline
     // stays the MIDI log's.
     void padToNow() {
-        const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_started).count();
+        const auto gap =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_started).count();
         const uint64_t frames = gap > 0 ? static_cast<uint64_t>(gap) * kSampleRate / 1'000'000'000ULL : 0;
         const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
         for (uint64_t left = frames; left > 0;) {
@@ -194,16 +247,36 @@ private:
     void run() {
         std::array<float, kPeriodSize> left{}, right{};
         std::array<int16_t, kPeriodSize * 2> pcm{};
+        std::vector<Timed> due;
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
-            const auto due = m_started + std::chrono::nanoseconds(
-                                             static_cast<int64_t>(m_frames * 1'000'000'000ULL / kSampleRate));
-            if (m_wake.wait_until(lock, due, [this] { return m_stop; }))
+            const auto at = m_started + std::chrono::nanoseconds(
+                                            static_cast<int64_t>(m_frames * 1'000'000'000ULL / kSampleRate));
+            if (m_wake.wait_until(lock, at, [this] { return m_stop; }))
                 break;
+            const uint64_t first = m_frames;
+            const uint64_t end = first + kPeriodSize;
+            // Sends from several threads may be stamped out of order; each keeps its own sample.
+            const auto later = std::stable_partition(m_pending.begin(), m_pending.end(),
+                                                     [end](const Timed& t) { return t.frame < end; });
+            due.assign(m_pending.begin(), later);
+            m_pending.erase(m_pending.begin(), later);
             lock.unlock();
+            std::stable_sort(due.begin(), due.end(),
+                             [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
             left.fill(0.0F);
             right.fill(0.0F);
-            m_render(kPeriodSize, left.data(), right.data());
+            int done = 0;
+            for (const Timed& t : due) {
+                const int at = t.frame > first ? static_cast<int>(t.frame - first) : 0;
+                if (at > done) {
+                    m_render(at - done, left.data() + done, right.data() + done);
+                    done = at;
+                }
+                m_apply(t.message);
+            }
+            if (done < kPeriodSize)
+                m_render(kPeriodSize - done, left.data() + done, right.data() + done);
             for (int i = 0; i < kPeriodSize; ++i) {
                 pcm[2 * i] = toPcm(left[i]);
                 pcm[2 * i + 1] = toPcm(right[i]);
@@ -221,6 +294,8 @@ private:
 
     std::FILE* m_file;
     Render m_render;
+    Apply m_apply;
+    std::vector<Timed> m_pending;  // under m_mutex
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -292,6 +367,7 @@ public:
         if (m_driver)
             delete_fluid_audio_driver(m_driver);
         m_driver = nullptr;
+        m_queued.store(false, std::memory_order_release);
         m_file.reset();
     }
 
@@ -300,6 +376,18 @@ public:
         float* fx[4] = {left, right, left, right};
         fluid_synth_process(synth, frames, 4, fx, 2, out);
         limiter.process(left, right, frames);
+    }
+
+    // Into the synth now, or at its own sample of the WAV when the file driver renders.
+    void deliver(const WireMessage& w) {
+        if (m_queued.load(std::memory_order_acquire)) {
+            std::lock_guard lock(mutex);
+            if (m_file) {
+                m_file->post(w);
+                return;
+            }
+        }
+        applyToSynth(synth, w);
     }
 
     std::mutex mutex;  // the output and the settling renders: one renderer at a time
@@ -338,9 +426,11 @@ private:
         if (driver == QLatin1String("file")) {
             m_started = Clock::now();
             m_file = WavWriter::start(
-                file, [this](int n, float* l, float* r) { render(n, l, r); }, why);
+                file, [this](int n, float* l, float* r) { render(n, l, r); },
+                [this](const WireMessage& w) { applyToSynth(synth, w); }, why);
             if (m_file)
                 m_started = m_file->started();
+            m_queued.store(bool(m_file), std::memory_order_release);
             return bool(m_file);
         }
         if (fluid_settings_setstr(settings, "audio.driver", driver.toLatin1().constData()) != FLUID_OK) {
@@ -376,6 +466,7 @@ private:
 
     fluid_audio_driver_t* m_driver = nullptr;
     std::unique_ptr<WavWriter> m_file;
+    std::atomic<bool> m_queued{false};  // m_file is set: messages wait for their sample
     Clock::time_point m_started;
     QHash<QString, QString> m_reported;
 };
@@ -403,22 +494,12 @@ public:
         const WireMessage w = toWire(message);
         if (w.size == 0)
             return MMSYSERR_NOERROR;
-        fluid_synth_t* synth = m_synth->synth;
         const int ch = w.bytes[0] & 0x0F;
         const int a = w.bytes[1];
-        const int b = w.bytes[2];
-        // The synth's own answers (no voice to stop, no preset in a bank) are no device failure.
         switch (w.bytes[0] & 0xF0) {
-        case 0x80:
-            fluid_synth_noteoff(synth, ch, a);
-            break;
         case 0x90:
-            if (b > 0)
+            if (w.bytes[2] > 0)
                 m_sounding[ch] = m_held[ch] = true;
-            fluid_synth_noteon(synth, ch, a, b);
-            break;
-        case 0xA0:
-            fluid_synth_key_pressure(synth, ch, a, b);
             break;
         case 0xB0:
             // Each cut makes the synth look at every voice; a channel that started nothing since
@@ -426,27 +507,18 @@ public:
             // thousands).
             if (a == 120) {
                 if (!m_sounding[ch])
-                    break;
+                    return MMSYSERR_NOERROR;
                 m_sounding[ch] = m_held[ch] = false;
             } else if (a == 123) {
                 if (!m_held[ch])
-                    break;
+                    return MMSYSERR_NOERROR;
                 m_held[ch] = false;
             }
-            fluid_synth_cc(synth, ch, a, b);
-            break;
-        case 0xC0:
-            fluid_synth_program_change(synth, ch, a);
-            break;
-        case 0xD0:
-            fluid_synth_channel_pressure(synth, ch, a);
-            break;
-        case 0xE0:
-            fluid_synth_pitch_bend(synth, ch, a | (b << 7));
             break;
         default:
             break;
         }
+        m_synth->deliver(w);
         return MMSYSERR_NOERROR;
     }
 
