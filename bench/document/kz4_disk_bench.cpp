@@ -3,15 +3,13 @@
 // Wall time. The open is timed from process start to the song in memory (kz4_open_probe); its
 // peak is the whole process's resident peak, also as a multiple of the file size.
 #include "LargeSong.h"
-#include "ProbeRun.h"
+#include "ProbeBench.h"
 #include "document/Kz4File.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -37,23 +35,15 @@ void BM_OpenKz4FromDisk(benchmark::State& state) {
         return;
     }
     const double size = double(QFileInfo(file).size());
-    double peak = 0;
-    double inProcess = 0;
-    for (auto _ : state) {
-        const benchprobe::ProbeRun run = benchprobe::runProbe(KZ4_OPEN_PROBE, file.toStdString());
-        if (!run.ok) {
-            state.SkipWithError("the probe could not open the song");
-            return;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        peak = std::max(peak, run.peakBytes);
-        inProcess += run.inProcessMs;
-    }
+    const benchprobe::ProbeFigures f =
+        benchprobe::runProbes(state, KZ4_OPEN_PROBE, file.toStdString(), "the probe could not open the song");
+    if (!f.ok)
+        return;
     state.SetBytesProcessed(int64_t(double(state.iterations()) * size));
     state.counters["file_MB"] = size / 1e6;
-    state.counters["peak_MB"] = peak / 1e6;
-    state.counters["peak_x_file"] = peak / size;
-    state.counters["in_process_ms"] = inProcess / double(state.iterations());
+    state.counters["peak_MB"] = f.peakBytes / 1e6;
+    state.counters["peak_x_file"] = f.peakBytes / size;
+    state.counters["in_process_ms"] = f.inProcessMs;
 }
 
 void BM_SaveKz4ToDisk(benchmark::State& state) {

@@ -1,7 +1,7 @@
 // Reading a large kz3 song: 15 tracks (one of them drums) of 200 and 800 bars, ghost chords on and
 // off; and File, Import of a 12 MB song from disk by a fresh process (kz3_open_probe), with the
 // memory the import took as a multiple of the file.
-#include "ProbeRun.h"
+#include "ProbeBench.h"
 #include "import/kz3/Kz3Reader.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -69,23 +68,15 @@ void BM_ImportKz3FromDisk(benchmark::State& state) {
         return;
     }
     file.close();
-    double peak = 0;
-    double own = 0;
-    for (auto _ : state) {
-        const benchprobe::ProbeRun run = benchprobe::runProbe(KZ3_OPEN_PROBE, path.toStdString());
-        if (!run.ok) {
-            state.SkipWithError("the probe could not import the song");
-            return;
-        }
-        state.SetIterationTime(run.wallSeconds);
-        peak = std::max(peak, run.peakBytes);
-        own = std::max(own, run.peakBytes - run.baseBytes);
-    }
+    const benchprobe::ProbeFigures f = benchprobe::runProbes(state, KZ3_OPEN_PROBE, path.toStdString(),
+                                                             "the probe could not import the song");
+    if (!f.ok)
+        return;
     const double size = double(bytes.size());
     state.counters["file_MB"] = size / 1e6;
-    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_MB"] = f.peakBytes / 1e6;
     // What the import itself took, without the program it runs in.
-    state.counters["import_x_file"] = own / size;
+    state.counters["import_x_file"] = f.ownBytes / size;
 }
 BENCHMARK(BM_ImportKz3FromDisk)
     ->Arg(8)
