@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QTextEdit>
 
 #include <stdexcept>
@@ -22,6 +23,30 @@
 namespace toolbox::lessons {
 
 namespace {
+
+// The lesson installed under that name stays until its replacement is whole: a source that cannot
+// be read must not cost the user the copy they had.
+bool replaceWithCopy(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char block[65536];
+    for (;;) {
+        const qint64 n = in.read(block, sizeof block);
+        if (n < 0) {
+            out.cancelWriting();
+            break;
+        }
+        if (n == 0)
+            break;
+        if (out.write(block, n) != n)
+            break;
+    }
+    return out.commit();
+}
 const QString kFolder = QStringLiteral("My Guitar Lessons");
 const char* const kPrintErrorText =
     "There was an error printing. If the problem persists, please contact Tech Support.";
@@ -138,8 +163,7 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
                         throw std::runtime_error("bad lesson name");
                     if (QFileInfo(dlg.FileName).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
                         throw std::runtime_error("lesson is its own copy");
-                    QFile::remove(target);
-                    if (!QFile::copy(dlg.FileName, target))
+                    if (!replaceWithCopy(dlg.FileName, target))
                         throw std::runtime_error("lesson not copied");
                     platform::MsgBox("The '" + name + "' lesson has been installed successfully.",
                                      platform::vbOKOnly | platform::vbInformation, "Lesson Installed");

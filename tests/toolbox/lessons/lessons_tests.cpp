@@ -188,4 +188,27 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     EXPECT_EQ(page->lblLessonOption(3)->text(), "Scales.rtf");  // the lesson stays shown
 }
 
+// Installing over a lesson of the same name from a file that cannot be read keeps the lesson.
+TEST_F(Lessons, AFailedInstallKeepsTheLessonItWouldHaveReplaced) {
+    dialogs.answerFile(writeSource("Scales.rtf"));
+    dialogs.answerMsgBox(platform::vbOK);
+    page->lblLessonOption_Click(1);
+    const QString installed = root.filePath("My Guitar Lessons/Scales.rtf");
+    ASSERT_TRUE(QFile::exists(installed));
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("Scales.rtf"));  // no file to read under that name
+    for (const QString& unreadable :
+         {elsewhere.filePath("gone/Scales.rtf"), elsewhere.filePath("Scales.rtf")}) {
+        const size_t shown = dialogs.shown().size();
+        dialogs.answerFile(unreadable);
+        page->lblLessonOption_Click(1);
+        EXPECT_EQ(dialogs.shown().size(), shown + 1) << "no success message";
+        QFile f(installed);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "{\\rtf1 {\\b Scales} lesson\\par second line}");
+        EXPECT_EQ(page->lstLessons()->count(), 1);
+    }
+}
+
 }  // namespace
