@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTimer>
 
 namespace toolbox::tuner {
@@ -340,10 +341,10 @@ void TunerPage::SaveTuning() {
             throw std::runtime_error("unusable name");
         vb::LineWriter out;
         out.line(letters);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(out.bytes()) != out.bytes().size())
+        // Like every user-data file: the old tuning of that name stays until the new one is whole.
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(out.bytes()) != out.bytes().size() || !f.commit())
             throw std::runtime_error("write");
-        f.close();
         refreshTunings();
     } catch (...) {
         platform::MsgBox(
@@ -435,7 +436,8 @@ void TunerPage::startLoop() {
             m_loopPitches[size_t(s)] = static_cast<int16_t>(strings()[size_t(s)].standard + row - 12);
     }
     m_loopInstrument.reset();
-    vb::guarded([this] { m_loopInstrument = Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument; });
+    vb::guarded(
+        [this] { m_loopInstrument = Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument; });
     m_looper->setInterval(400);
     m_looper->setEnabled(true);
     frmMisc& misc = frmMisc::instance(&m_window);
