@@ -268,10 +268,10 @@ private:
             right.fill(0.0F);
             int done = 0;
             for (const Timed& t : due) {
-                const int at = t.frame > first ? static_cast<int>(t.frame - first) : 0;
-                if (at > done) {
-                    m_render(at - done, left.data() + done, right.data() + done);
-                    done = at;
+                const int offset = t.frame > first ? static_cast<int>(t.frame - first) : 0;
+                if (offset > done) {
+                    m_render(offset - done, left.data() + done, right.data() + done);
+                    done = offset;
                 }
                 m_apply(t.message);
             }
