@@ -5,6 +5,7 @@
 
 #include "FileSynth.h"
 #include "PanelView.h"
+#include "StrumBar.h"
 #include "document/FileManipulation.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/MidiOut.h"
@@ -50,17 +51,7 @@ void buildSong() {
         track.MIDIChannel = int16_t(t < 9 ? t : t + 1);
         track.Instrument = 24;
         track.Tuning = {35, 40, 45, 50, 55, 59, 64};
-        Bar bar;
-        bar.Beats = 4;
-        bar.BeatUnit = 4;
-        for (int c = 0; c < 8; ++c) {
-            Chord chord;
-            chord.Length = 3;
-            for (int s = 1; s <= 6; ++s)
-                chord.note(s).Fret = QString::number((c + s) % 12);
-            bar.Chords.push_back(chord);
-        }
-        track.Bars.assign(kBars, bar);
+        track.Bars.assign(kBars, benchsong::eightStrums());
         Document.Tracks.push_back(track);
     }
 }

@@ -10,6 +10,7 @@
 // The built-in synthesizer renders to a file (PLECTRONA_AUDIO_DRIVER=file) unless the caller
 // set a driver, so a machine without sound measures the same path.
 
+#include "StrumBar.h"
 #include "app/CommandWiring.h"
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
@@ -43,16 +44,7 @@ QByteArray song(int tracks = 4, int bars = 200) {
     TabFile f = Document;
     f.Title = QStringLiteral("Start-up");
     Track track = f.Tracks.at(0);
-    Bar bar = track.Bars.at(0);
-    bar.Chords.clear();
-    for (int c = 0; c < 8; ++c) {
-        Chord chord;
-        chord.Length = 3;
-        for (int s = 1; s <= 6; ++s)
-            chord.note(s).Fret = QString::number((c + s) % 12);
-        bar.Chords.push_back(chord);
-    }
-    track.Bars.assign(static_cast<size_t>(bars), bar);
+    track.Bars.assign(static_cast<size_t>(bars), benchsong::eightStrums());
     f.Tracks.assign(static_cast<size_t>(tracks), track);
     for (int t = 0; t < tracks; ++t)
         f.Tracks[static_cast<size_t>(t)].MIDIChannel = static_cast<int16_t>(t < 9 ? t : t + 1);

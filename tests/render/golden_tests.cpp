@@ -102,6 +102,16 @@ std::vector<int> inkRows(const QImage& img, int x0, int x1, int y0, int y1, std:
 
 }  // namespace
 
+// The song's first row as the document view draws it, without the header.
+QImage firstRowWithoutHeader() {
+    ImageSurface surface(800, 400);
+    int first = 0;
+    PageView v;
+    v.ShowHeaderInfo = false;
+    DrawDocumentPage(surface, 0, 20, -30, first, 1, v);
+    return surface.image();
+}
+
 // Text rows are laid out for the Windows ascent; Qt's own ascent for Tahoma sits a quarter em higher.
 TEST(RenderGoldenTest, TextSitsOnTheRowsTheLayoutGivesIt) {
     struct Case {
@@ -113,12 +123,7 @@ TEST(RenderGoldenTest, TextSitsOnTheRowsTheLayoutGivesIt) {
         std::vector<QString> frets(size_t(c.string));
         frets.back() = QString::fromLatin1(c.fret);
         setChord(0, 0, 4, frets);
-        ImageSurface surface(800, 400);
-        int first = 0;
-        PageView v;
-        v.ShowHeaderInfo = false;
-        DrawDocumentPage(surface, 0, 20, -30, first, 1, v);
-        const QImage& img = surface.image();
+        const QImage img = firstRowWithoutHeader();
         const int line = 170 + 10 * (c.string - 1);
         ASSERT_EQ(colourAt(img, 97, line), 0u) << c.string;
         const std::vector<int> digit = inkRows(img, 98, 112, line - 8, line + 8, {line});
@@ -130,12 +135,7 @@ TEST(RenderGoldenTest, TextSitsOnTheRowsTheLayoutGivesIt) {
     // A dotted quarter of pitch 69: head in columns 97-104 rows 59-65, its ledger line on row 62.
     resetSong(1, 2);
     setChord(0, 0, 4, {"5"}, 2);
-    ImageSurface surface(800, 400);
-    int first = 0;
-    PageView v;
-    v.ShowHeaderInfo = false;
-    DrawDocumentPage(surface, 0, 20, -30, first, 1, v);
-    const QImage& img = surface.image();
+    const QImage img = firstRowWithoutHeader();
     const std::vector<int> head = inkRows(img, 98, 103, 45, 75);
     const std::vector<int> dot = inkRows(img, 105, 115, 45, 75, {62});
     ASSERT_FALSE(head.empty());
