@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -166,6 +167,19 @@ TEST_F(ExportDialogTest, HtmlExportWritesPage) {
 }
 
 TEST_F(ExportDialogTest, PdfExportPassesChecksAndLeavesNoScratchFile) {
+    // Other cases export PDFs side by side; a temporary folder of its own keeps their scratch
+    // files out of this count.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    const auto restoreTmp = qScopeGuard([&] {
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
+    ASSERT_EQ(QDir::tempPath(), scratch.path());
     const QStringList before = QDir::temp().entryList({"plectrona-pdf-*"});
     dlg->ExportType_Click(3);
     dlg->txtSubject->setText("Sub (1)");
@@ -182,8 +196,9 @@ TEST_F(ExportDialogTest, PdfExportPassesChecksAndLeavesNoScratchFile) {
     EXPECT_TRUE(text.out.contains("||--4|---5---|")) << text.out.constData();
     EXPECT_TRUE(text.out.contains("Tuning: (B) E A D G B E"));
     const auto info = exporttest::runTool("pdfinfo", {path("song.pdf")});
-    if (info.exitCode == 0)
+    if (info.exitCode == 0) {
         EXPECT_TRUE(info.out.contains("Sub (1)")) << info.out.constData();
+    }
 }
 
 TEST_F(ExportDialogTest, PdfConversionFailureIsShownNotSuccess) {
