@@ -69,7 +69,7 @@ void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
     m_Interval = Milliseconds < 1 ? 1 : Milliseconds;
     // From the tick itself the thread keeps running on the new period, counted from this tick.
     if (inThreadHandler() && m_Enabled) {
-        pt::timeSetPeriod(m_TimerID, static_cast<uint32_t>(m_Interval.load()));
+        pt::timeSetPeriod(pt::currentTimerId(), static_cast<uint32_t>(m_Interval.load()));
         return;
     }
     setEnabled(m_Enabled);
@@ -117,7 +117,7 @@ bool ctlHiPreTimer::StopTimer() {
     try {
         // From the tick itself the thread cannot be joined: the id stays for the next stop to join.
         if (inThreadHandler()) {
-            pt::timeKillEvent(m_TimerID);
+            pt::timeKillEvent(pt::currentTimerId());
             return true;
         }
         // Joins the timer's thread: nothing more is posted or run once this returns.

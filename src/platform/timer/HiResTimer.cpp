@@ -25,6 +25,8 @@ namespace {
 
 constexpr TIMECAPS kCaps{1, 1000000};
 
+thread_local uint32_t t_currentTimer = 0;
+
 std::mutex g_schedulingMutex;
 QString g_scheduling = QStringLiteral("default");
 
@@ -59,8 +61,8 @@ class ThreadTimer {
 public:
     using Fire = std::function<void()>;
 
-    ThreadTimer(uint32_t delay, bool periodic, Fire fire)
-        : m_period(std::chrono::milliseconds{delay}), m_periodic(periodic), m_fire(std::move(fire)) {
+    ThreadTimer(uint32_t id, uint32_t delay, bool periodic, Fire fire)
+        : m_period(std::chrono::milliseconds{delay}), m_id(id), m_periodic(periodic), m_fire(std::move(fire)) {
         m_base = std::chrono::steady_clock::now();
         m_lastDue = m_base;
         m_thread = std::thread([this] { run(); });
@@ -93,6 +95,7 @@ public:
 
 private:
     void run() {
+        const CurrentTimerScope current(m_id);
         // The default slack of 50 us would be most of the error we allow.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         const QString granted = raiseThisThread();
@@ -128,6 +131,7 @@ private:
     int64_t m_n = 1;
     bool m_stop = false;
     bool m_retimed = false;
+    const uint32_t m_id;
     const bool m_periodic;
     Fire m_fire;
     std::thread m_thread;
@@ -208,7 +212,7 @@ private:
         if (id == 0)
             id = m_next++;
         try {
-            m_timers[id] = std::make_unique<ThreadTimer>(delay, kind == TIME_PERIODIC,
+            m_timers[id] = std::make_unique<ThreadTimer>(id, delay, kind == TIME_PERIODIC,
                                                          [id, fire = std::move(fire)] { fire(id); });
         } catch (const std::exception&) {
             m_timers.erase(id);
@@ -242,6 +246,12 @@ TimerService* setTimerService(TimerService* service) {
     g_override = service;
     return previous;
 }
+
+uint32_t currentTimerId() { return t_currentTimer; }
+
+CurrentTimerScope::CurrentTimerScope(uint32_t id) : m_previous(t_currentTimer) { t_currentTimer = id; }
+
+CurrentTimerScope::~CurrentTimerScope() { t_currentTimer = m_previous; }
 
 int timeGetDevCaps(TIMECAPS& caps) {
     caps = timerService().caps();

@@ -64,6 +64,22 @@ TimerService& timerService();
 // Not owned; nullptr goes back to the thread timers. Gives the service set before.
 TimerService* setTimerService(TimerService* service);
 
+// The id of the timer whose callback runs on this thread, else 0. A callback acts on its own
+// timer through this: its first tick can run before timeSetCallback has returned the id.
+uint32_t currentTimerId();
+
+// Marks this thread as running timer id's callback for the scope's life.
+class CurrentTimerScope {
+public:
+    explicit CurrentTimerScope(uint32_t id);
+    ~CurrentTimerScope();
+    CurrentTimerScope(const CurrentTimerScope&) = delete;
+    CurrentTimerScope& operator=(const CurrentTimerScope&) = delete;
+
+private:
+    uint32_t m_previous;
+};
+
 int timeGetDevCaps(TIMECAPS& caps);
 uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind);
 uint32_t timeSetCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind);

@@ -48,6 +48,7 @@ bool ManualTimerService::fire(uint32_t id) {
         const bool periodic = it->second.kind == TIME_PERIODIC;
         if (!periodic)
             m_live.erase(it);
+        const CurrentTimerScope current(id);
         fn();
         return true;
     }

@@ -109,15 +109,19 @@ TEST(ThreadTimers, CallbacksRunOnTheTimersOwnThread) {
 }
 
 // From inside its tick a timer can be given a new period or stopped; neither waits on itself.
+// The tick names its timer through currentTimerId(): on a busy machine the first ticks run
+// before timeSetCallback has handed the id back.
 TEST(ThreadTimers, ATickRetimesOrStopsItsOwnTimer) {
     std::atomic<uint32_t> id{0};
+    std::atomic<uint32_t> seenInTick{0};
     std::atomic<int> ticks{0};
     std::atomic<bool> retimed{false};
     id = pt::timeSetCallback(
         1, 0,
         [&] {
+            seenInTick = pt::currentTimerId();
             if (++ticks == 3)
-                retimed = pt::timeSetPeriod(id, 1000000);
+                retimed = pt::timeSetPeriod(pt::currentTimerId(), 1000000);
         },
         pt::TIME_PERIODIC);
     ASSERT_NE(id.load(), 0u);
@@ -127,6 +131,8 @@ TEST(ThreadTimers, ATickRetimesOrStopsItsOwnTimer) {
     ASSERT_TRUE(retimed);
     QThread::msleep(30);
     EXPECT_EQ(ticks, 3) << "the next tick is a new period after the third";
+    EXPECT_EQ(seenInTick, id.load());
+    EXPECT_EQ(pt::currentTimerId(), 0u);
     pt::timeKillEvent(id);
     EXPECT_FALSE(pt::timeSetPeriod(id, 5));
 
@@ -136,7 +142,7 @@ TEST(ThreadTimers, ATickRetimesOrStopsItsOwnTimer) {
         1, 0,
         [&] {
             ++ticks;
-            pt::timeKillEvent(id);
+            pt::timeKillEvent(pt::currentTimerId());
             stopped = true;
         },
         pt::TIME_PERIODIC);

@@ -131,7 +131,7 @@ TEST_F(AllPagesTest, EveryUserDataPageSavesAndListsNamesWithDots) {
     };
     boxes.onUnscripted([](const platform::RecordingDialogs::Shown&) {});
     for (const Row& r : rows)
-        for (const QString name : {QStringLiteral("Blues... in A"), QStringLiteral(".Drop D")}) {
+        for (const QString& name : {QStringLiteral("Blues... in A"), QStringLiteral(".Drop D")}) {
             SCOPED_TRACE(std::string(r.folder) + " / " + name.toStdString());
             boxes.clear();
             r.save(name);
@@ -378,8 +378,9 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
         list->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(list->hasFocus());
         EXPECT_EQ(list->currentRow(), start);
-        if (r.deleter)
+        if (r.deleter) {
             EXPECT_EQ(start, -1);
+        }
         if (r.deleter) {
             QTest::mouseClick(window->findChild<QWidget*>(r.deleter), Qt::LeftButton);
             EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().prompt.toStdString();

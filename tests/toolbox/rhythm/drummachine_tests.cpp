@@ -232,9 +232,10 @@ TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABea
         EXPECT_EQ(DrumGrid()[3][2], r.opens);
         EXPECT_EQ(page->DrumSpeed->text(), r.opens ? "180" : "240");
         EXPECT_EQ(boxes.shown(platform::RecordingDialogs::Kind::MsgBox).size(), r.opens ? 0u : 1u);
-        if (!r.opens)
+        if (!r.opens) {
             EXPECT_EQ(boxes.shown().back().prompt,
                       "The file 'huge.kzd' is too large to be a drum beat and was not opened.");
+        }
     }
 }
 
