@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -167,19 +166,8 @@ TEST_F(ExportDialogTest, HtmlExportWritesPage) {
 }
 
 TEST_F(ExportDialogTest, PdfExportPassesChecksAndLeavesNoScratchFile) {
-    // Other cases export PDFs side by side; a temporary folder of its own keeps their scratch
-    // files out of this count.
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
-    const auto restoreTmp = qScopeGuard([&] {
-        if (oldTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTmp);
-    });
-    ASSERT_EQ(QDir::tempPath(), scratch.path());
+    // The test process has a temporary folder of its own, so no other case's scratch file counts.
+    ASSERT_TRUE(QDir::tempPath().contains("plectrona-test-"));
     const QStringList before = QDir::temp().entryList({"plectrona-pdf-*"});
     dlg->ExportType_Click(3);
     dlg->txtSubject->setText("Sub (1)");

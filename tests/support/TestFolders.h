@@ -1,6 +1,7 @@
 #pragma once
 // ctest runs the cases of one test program as separate processes side by side, so every process
-// gets settings and user-data folders of its own; otherwise two cases race over the same files.
+// gets settings, user-data and temporary folders of its own; otherwise two cases race over the
+// same files.
 
 #include <QByteArray>
 #include <QDir>
@@ -19,5 +20,6 @@ inline std::unique_ptr<QTemporaryDir> isolateTestFolders() {
     qputenv("XDG_CONFIG_HOME", sub("config"));
     qputenv("XDG_DATA_HOME", sub("data"));
     qputenv("PLECTRONA_USER_DATA", sub("program"));
+    qputenv("TMPDIR", sub("tmp"));
     return dir;
 }

@@ -196,8 +196,9 @@ TEST(BuiltInSynth, TriesEachAudioDriverInTurnAndSaysWhichFailedAndWhy) {
     // The list this FluidSynth offers: sound servers before the card, never the file.
     const QStringList drivers = pm::FluidSynthDevice::audioDrivers();
     EXPECT_FALSE(drivers.contains(QStringLiteral("file")));
-    if (drivers.contains(QStringLiteral("pulseaudio")) && drivers.contains(QStringLiteral("alsa")))
+    if (drivers.contains(QStringLiteral("pulseaudio")) && drivers.contains(QStringLiteral("alsa"))) {
         EXPECT_LT(drivers.indexOf(QStringLiteral("pulseaudio")), drivers.indexOf(QStringLiteral("alsa")));
+    }
 }
 
 // The built-in synthesizer as device -1, rendering into a file.
@@ -227,7 +228,10 @@ TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
             int32_t h = 0;
             pm::midiOutOpen(h, -1);
             pm::midiOutShortMsg(h, {0x90, 64, 127});
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Until about 0.3 s of sound is on disk, however busy the machine.
+            QDeadlineTimer deadline(10000);
+            while (QFileInfo(wav).size() <= 44 + 44100 && !deadline.hasExpired())
+                QThread::msleep(10);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
