@@ -227,10 +227,12 @@ TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
             pm::setProvider(&synth);
             int32_t h = 0;
             pm::midiOutOpen(h, -1);
+            // The file opens with the silence since the process's time base; the note follows.
+            const qint64 opened = QFileInfo(wav).size();
             pm::midiOutShortMsg(h, {0x90, 64, 127});
             // Until about 0.3 s of sound is on disk, however busy the machine.
             QDeadlineTimer deadline(10000);
-            while (QFileInfo(wav).size() <= 44 + 44100 && !deadline.hasExpired())
+            while (QFileInfo(wav).size() <= opened + 44100 && !deadline.hasExpired())
                 QThread::msleep(10);
             std::exit(0);
         },
