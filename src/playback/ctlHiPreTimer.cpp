@@ -59,8 +59,12 @@ ctlHiPreTimer* ctlHiPreTimer::create(QObject* parent, int32_t interval, bool per
 void ctlHiPreTimer::setEnabled(bool EEnabled) {
     if (!EEnabled)
         m_Enabled = !StopTimer();
-    else if (m_userMode)
-        m_Enabled = StartTimer();
+    else if (m_userMode) {
+        // The first tick can run before StartTimer returns; it must find the timer enabled.
+        m_Enabled = true;
+        if (!StartTimer())
+            m_Enabled = false;
+    }
     else
         m_Enabled = true;
 }

@@ -235,6 +235,31 @@ TEST_F(TimerControl, AThreadHandlerRetimesAndStopsFromItsTick) {
     EXPECT_EQ(timer->TimerID(), 0u);
 }
 
+// On a busy machine a first tick can run before the start has returned; a retime or a stop from
+// it still reaches the timer that runs it.
+TEST_F(TimerControl, AFirstTickBeforeTheStartReturnsRetimesOrStopsItsOwnTimer) {
+    std::function<void()> inTick = [&] { timer->setInterval(5); };
+    timer->setThreadHandler([&] { inTick(); });
+    device.tickWithinStart = true;
+    timer->setInterval(16);
+    timer->setEnabled(true);
+    const uint32_t first = device.liveId();
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(timer->Enabled());
+    ASSERT_EQ(device.retimed.size(), 1u);
+    EXPECT_EQ(device.retimed[0].id, first);
+    EXPECT_EQ(device.retimed[0].delay, 5u);
+    EXPECT_TRUE(device.killed.empty());
+
+    inTick = [&] { timer->setEnabled(false); };
+    timer->setEnabled(true);
+    ASSERT_EQ(device.started.size(), 2u);
+    const uint32_t second = device.started.back().id;
+    EXPECT_FALSE(timer->Enabled());
+    EXPECT_FALSE(device.isLive(second));
+    EXPECT_EQ(device.killed, (std::vector<uint32_t>{first, second}));
+}
+
 TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {
     ctlHiPreTimer timer;
     int ticks = 0;

@@ -24,6 +24,8 @@ uint32_t ManualTimerService::setCallback(uint32_t delay, uint32_t resolution, st
     const uint32_t id = m_next++;
     m_live[id] = Live{nullptr, kind, std::move(fn)};
     started.push_back({id, delay, resolution, kind});
+    if (tickWithinStart)
+        fire(id);
     return id;
 }
 

@@ -27,6 +27,8 @@ public:
 
     TIMECAPS limits{1, 1000000};
     bool refuseAll = false;
+    // Runs a callback timer's first tick before setCallback returns, as a busy machine can.
+    bool tickWithinStart = false;
 
     TIMECAPS caps() const override { return limits; }
     uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) override;
