@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace midiimport {
@@ -46,8 +47,8 @@ const Piece& restPiece(int64_t atMost, int64_t offset) {
     return kPieces[std::size(kPieces) - 1];
 }
 
-// Ticks to 64ths from the start, to the nearest.
-int64_t to64ths(int64_t ticks, int division) { return (32 * ticks + division) / (2 * int64_t(division)); }
+// An exact time in thirds of a 64th to the nearest 64th, in the same units.
+int64_t onGrid(double exact) { return 3 * int64_t(std::floor(exact / 3.0 + 0.5)); }
 
 }  // namespace
 
@@ -98,7 +99,7 @@ bool IsProgramChange(int status) { return status >= 0xC0 && status <= 0xCF; }
 bool IsNoteOn(int status) { return status >= 0x90 && status <= 0x9F; }
 bool IsDrumChannel(int status) { return status == 0x99; }
 
-std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program) {
+std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program, int channel) {
     program = -1;
     std::vector<MidiNote> notes;
     mf.setTrackNumber(n);
@@ -110,6 +111,8 @@ std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program
         mf.setEventNumber(i);
         tick += std::max<int32_t>(0, mf.EventDeltaTime());
         const int status = mf.EventStatus();
+        if (status < 0xF0 && channel >= 0 && (status & 0x0F) != channel)
+            continue;
         if (IsProgramChange(status)) {
             program = mf.EventData1();
             continue;
@@ -136,11 +139,106 @@ std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program
     return notes;
 }
 
+namespace {
+
+// The tracks whose meta events govern track n.
+std::vector<const platform::MidiTrack*> governingTracks(platform::Midifile& mf, int n) {
+    std::vector<const platform::MidiTrack*> out;
+    const platform::SmfFile& f = mf.file();
+    if (f.Format == 2) {
+        if (n >= 1 && n <= int(f.Tracks.size()))
+            out.push_back(&f.Tracks[size_t(n - 1)]);
+    } else {
+        for (const platform::MidiTrack& t : f.Tracks)
+            out.push_back(&t);
+    }
+    return out;
+}
+
+// 64ths in a bar of beats / unit, as a bar counts them; 0 when no bar can have it.
+int64_t barLengthOf(int beats, int unit) {
+    if (beats < 1 || unit < 1 || beats > 32767 || unit > 32767)
+        return 0;
+    const double length = double(beats) / unit * 64.0;
+    if (length < 1.0 || length > 32767.0)
+        return 0;
+    return vb::CInt(length);
+}
+
+}  // namespace
+
+std::vector<MeterChange> ReadMeters(platform::Midifile& mf, int n) {
+    std::vector<MeterChange> out;
+    for (const platform::MidiTrack* t : governingTracks(mf, n)) {
+        int64_t tick = 0;
+        for (const platform::MidiEvent& e : t->Events) {
+            tick += std::max<int32_t>(0, e.Delta);
+            if (e.Status != 0xFF || e.Data1 != 88 || e.Bytes.size() < 2)
+                continue;
+            const int exponent = uint8_t(e.Bytes[1]);
+            const int beats = uint8_t(e.Bytes[0]);
+            if (exponent > 14)
+                continue;
+            if (barLengthOf(beats, 1 << exponent) > 0)
+                out.push_back({tick, beats, 1 << exponent});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const MeterChange& a, const MeterChange& b) { return a.tick < b.tick; });
+    return out;
+}
+
+std::vector<TempoChange> ReadTempos(platform::Midifile& mf, int n) {
+    std::vector<TempoChange> out;
+    for (const platform::MidiTrack* t : governingTracks(mf, n)) {
+        int64_t tick = 0;
+        for (const platform::MidiEvent& e : t->Events) {
+            tick += std::max<int32_t>(0, e.Delta);
+            if (e.Status != 0xFF || e.Data1 != 81 || e.Bytes.size() < 3)
+                continue;
+            const int32_t tempo = (uint8_t(e.Bytes[0]) << 16) | (uint8_t(e.Bytes[1]) << 8) | uint8_t(e.Bytes[2]);
+            if (tempo > 0)
+                out.push_back({tick, tempo});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+    return out;
+}
+
 struct MidiConverter::Group {
-    int64_t start = 0;  // 64ths from the start of the track
+    int64_t start = 0;  // units from the start of the track
     int64_t end = 0;
     std::vector<MidiNote> notes;  // pitches already moved into range
     std::vector<bool> moved;
+};
+
+// Where the bars fall and where the triplet groups are, in units of a third of a 64th, so every
+// 1/16, 1/8 and 1/4 triplet starts on a whole unit.
+struct MidiConverter::Timeline {
+    static constexpr int64_t kUnit = 3;
+    std::vector<int64_t> barStart;  // units
+    std::vector<int64_t> barLength;  // units
+    std::vector<std::pair<int16_t, int16_t>> signature;  // beats, unit
+    std::map<int64_t, int64_t> windows;  // start -> one slot (a third of the window), units
+    std::map<int64_t, int> tempos;  // position -> speed
+
+    int64_t end() const { return barStart.empty() ? 0 : barStart.back() + barLength.back(); }
+    // The triplet group holding position u, or windows.end().
+    std::map<int64_t, int64_t>::const_iterator windowAt(int64_t u) const {
+        auto it = windows.upper_bound(u);
+        if (it == windows.begin())
+            return windows.end();
+        --it;
+        return u < it->first + 3 * it->second ? it : windows.end();
+    }
+    // The nearest 64th, or inside a triplet group the nearest of its slots.
+    int64_t quantize(double exact) const {
+        const int64_t r = onGrid(exact);
+        const auto w = windowAt(r);
+        if (w == windows.end())
+            return r;
+        const int64_t k = std::clamp<int64_t>(int64_t(std::floor((exact - double(w->first)) / double(w->second) + 0.5)), 0, 3);
+        return w->first + k * w->second;
+    }
 };
 
 MidiConverter::MidiConverter(platform::Midifile& mf, ImportOptions options)
@@ -148,7 +246,12 @@ MidiConverter::MidiConverter(platform::Midifile& mf, ImportOptions options)
 
 void MidiConverter::readOptions(int n, int targetTrack) {
     m_summary = {};
-    vb::guarded([&] { MinTicks = vb::CInt(vb::toDouble(m_options.MinTicks)); });
+    MinTime = 0;
+    vb::guarded([&] {
+        const double t = vb::toDouble(m_options.MinTicks);
+        if (std::isfinite(t))
+            MinTime = t;
+    });
     vb::guarded([&] { MaxNote = vb::roundHalfEven(vb::toDouble(m_options.MaxNote)); });
     vb::guarded([&] { MinNote = vb::roundHalfEven(vb::toDouble(m_options.MinNote)); });
     m_beats = 4;
@@ -156,9 +259,8 @@ void MidiConverter::readOptions(int n, int targetTrack) {
     vb::guarded([&] {
         const int16_t beats = vb::CInt(vb::toDouble(m_options.Beats));
         const int16_t unit = vb::CInt(vb::toDouble(m_options.BeatUnit));
-        const double length = double(beats) / unit * 64.0;
         // A bar's fill is counted in 16 bits.
-        if (beats >= 1 && unit >= 1 && length >= 1.0 && length <= 32767.0) {
+        if (barLengthOf(beats, unit) > 0) {
             m_beats = beats;
             m_beatUnit = unit;
         }
@@ -167,15 +269,19 @@ void MidiConverter::readOptions(int n, int targetTrack) {
     vb::guarded([&] { PrepareTargetTrack(n); });
 }
 
-void MidiConverter::ImportTrackOverCurrent(int n, int currentTrack) {
+void MidiConverter::ImportTrackOverCurrent(int n, int currentTrack, int channel) {
+    m_channel = channel;
     readOptions(n, currentTrack);
-    vb::guarded([&] { writeGroups(groupNotes(n), true); });
+    Timeline time;
+    vb::guarded([&] { writeGroups(groupNotes(n, true, time), true, time); });
 }
 
-void MidiConverter::ImportChordsToNewDocument(int n, const std::function<void()>& newTab) {
+void MidiConverter::ImportChordsToNewDocument(int n, const std::function<void()>& newTab, int channel) {
+    m_channel = channel;
     vb::guarded(newTab);
     readOptions(n, 0);
-    vb::guarded([&] { writeGroups(groupNotes(n), false); });
+    Timeline time;
+    vb::guarded([&] { writeGroups(groupNotes(n, false, time), false, time); });
 }
 
 void MidiConverter::PrepareTargetTrack(int n) {
@@ -190,9 +296,42 @@ void MidiConverter::PrepareTargetTrack(int n) {
     fm::trackAt(TargetTrack).Name = GetTrackName(m_mf, n);
 }
 
-std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n) {
+namespace {
+
+// Whether the notes starting at these exact times (units) make a triplet group of the window at w
+// with slots of slot units: each lies within a third of a 64th of a slot and no farther from it
+// than from the straight grid an eighth of the window fine, and one lies nearer a slot after the
+// first than that grid.
+bool isTripletGroup(const std::vector<double>& onsets, int64_t w, int64_t slot) {
+    const double step = 3.0 * double(slot) / 8.0;
+    bool inner = false;
+    bool any = false;
+    auto it = std::lower_bound(onsets.begin(), onsets.end(), double(w) - 1.5);
+    for (; it != onsets.end(); ++it) {
+        const double p = *it;
+        const int64_t r = onGrid(p);
+        if (r < w)
+            continue;
+        if (r >= w + 3 * slot)
+            break;
+        any = true;
+        const double from = p - double(w);
+        const double k = std::clamp(std::floor(from / double(slot) + 0.5), 0.0, 3.0);
+        const double triplet = std::abs(from - k * double(slot));
+        const double straight = std::abs(from - step * std::floor(from / step + 0.5));
+        if (triplet > straight + 1e-9 || triplet > 1.0 + 1e-9)
+            return false;
+        if ((k == 1.0 || k == 2.0) && triplet + 1e-9 < straight)
+            inner = true;
+    }
+    return any && inner;
+}
+
+}  // namespace
+
+std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTiming, Timeline& time) {
     int program = -1;
-    std::vector<MidiNote> notes = ReadTrackNotes(m_mf, n, program);
+    std::vector<MidiNote> notes = ReadTrackNotes(m_mf, n, program, m_channel);
     if (program >= 0)
         fm::trackAt(TargetTrack).Instrument = static_cast<int16_t>(program);
     const int division = m_mf.Division();
@@ -214,10 +353,12 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n) {
     const int high = std::min(highest, maxNote);
     const int drumLow = std::max(35, minNote);
     const int drumHigh = std::min(80, maxNote);
+    // A quarter note is 16 64ths of 3 units each.
+    const auto units = [division](int64_t ticks) { return double(ticks) * 48.0 / division; };
 
     struct Kept {
-        int64_t start;
-        int64_t end;
+        double start;
+        double end;
         MidiNote note;
         bool moved;
     };
@@ -226,7 +367,7 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n) {
     for (MidiNote& note : notes) {
         ++m_summary.read;
         // A note the file never ends is not known to be short.
-        if (!note.open && note.end - note.start < MinTicks) {
+        if (!note.open && double(note.end - note.start) * 16.0 / division < MinTime) {
             ++m_summary.tooShort;
             continue;
         }
@@ -246,18 +387,80 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n) {
                 continue;
             }
         }
-        kept.push_back(
-            {to64ths(note.start, division), to64ths(note.end, division), note, note.pitch != original});
+        kept.push_back({units(note.start), units(note.end), note, note.pitch != original});
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Kept& a, const Kept& b) { return a.start < b.start; });
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.start < b.start; });
+
+    if (keepTiming) {
+        // Bars from the boxes' time signature, then each later one of the file from the bar line
+        // at or after it.
+        std::vector<MeterChange> meters = ReadMeters(m_mf, n);
+        if (!meters.empty())
+            meters.erase(meters.begin());
+        double last = 0;
+        for (const Kept& k : kept)
+            last = std::max(last, k.end);
+        int beats = m_beats;
+        int unit = m_beatUnit;
+        size_t next = 0;
+        int64_t at = 0;
+        while (time.barStart.size() < kMaxBars && (time.barStart.empty() || double(at) <= last)) {
+            for (; next < meters.size() && units(meters[next].tick) <= double(at) + 1.5; ++next) {
+                beats = meters[next].beats;
+                unit = meters[next].unit;
+            }
+            const int64_t length = Timeline::kUnit * barLengthOf(beats, unit);
+            time.barStart.push_back(at);
+            time.barLength.push_back(length);
+            time.signature.push_back({int16_t(beats), int16_t(unit)});
+            at += length;
+        }
+        // Triplet groups: half notes, quarter notes, then eighths, each from the bar line.
+        std::vector<double> onsets;
+        onsets.reserve(kept.size());
+        for (const Kept& k : kept)
+            onsets.push_back(k.start);
+        if (!onsets.empty())
+            for (size_t b = 0; b < time.barStart.size() && double(time.barStart[b]) <= onsets.back() + 1.5; ++b) {
+                const int64_t barEnd = time.barStart[b] + time.barLength[b];
+                for (const int64_t plain : {32, 16, 8}) {
+                    const int64_t slot = plain;  // a third of plain 64ths, in units
+                    for (int64_t w = time.barStart[b]; w + 3 * slot <= barEnd; w += 3 * slot) {
+                        const auto before = time.windowAt(w);
+                        const auto after = time.windows.lower_bound(w);
+                        if (before != time.windows.end() || (after != time.windows.end() && after->first < w + 3 * slot))
+                            continue;
+                        if (isTripletGroup(onsets, w, slot))
+                            time.windows[w] = slot;
+                    }
+                }
+            }
+        // Tempo changes after the song speed become tempo markers.
+        const std::vector<TempoChange> tempos = ReadTempos(m_mf, n);
+        int speed = SpeedOfTempo(tempos.empty() ? 500000 : tempos.front().microsecondsPerQuarter);
+        for (const TempoChange& t : tempos) {
+            const int s = SpeedOfTempo(t.microsecondsPerQuarter);
+            const int64_t u = time.quantize(units(t.tick));
+            time.tempos[u] = s;
+        }
+        for (auto it = time.tempos.begin(); it != time.tempos.end();) {
+            if (it->second == speed) {
+                it = time.tempos.erase(it);
+            } else {
+                speed = it->second;
+                ++it;
+            }
+        }
+    }
 
     std::vector<Group> groups;
     for (const Kept& k : kept) {
-        if (groups.empty() || groups.back().start != k.start)
-            groups.push_back({k.start, k.end, {}, {}});
+        const int64_t start = keepTiming ? time.quantize(k.start) : onGrid(k.start);
+        const int64_t end = keepTiming ? time.quantize(k.end) : onGrid(k.end);
+        if (groups.empty() || groups.back().start != start)
+            groups.push_back({start, end, {}, {}});
         Group& g = groups.back();
-        g.end = std::max(g.end, k.end);
+        g.end = std::max(g.end, end);
         const auto same = std::find_if(g.notes.begin(), g.notes.end(), [&](const MidiNote& o) {
             return o.pitch == k.note.pitch && o.percussion == k.note.percussion;
         });
@@ -272,56 +475,10 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n) {
     return groups;
 }
 
-void MidiConverter::writeGroups(const std::vector<Group>& groups, bool keepTiming) {
+void MidiConverter::writeGroups(const std::vector<Group>& groups, bool keepTiming, const Timeline& time) {
     Track& track = fm::trackAt(TargetTrack);
     const TrackStrings strings = StringsOfTrack(TargetTrack);
-    const int64_t barLength = std::max<int64_t>(1, vb::CInt(double(m_beats) / m_beatUnit * 64.0));
 
-    std::vector<Bar> bars(1, fm::barAt(TargetTrack, 0));
-    bars[0].Chords.clear();
-    int64_t offset = 0;  // 64ths into the last bar
-    bool barFull = false;
-    const auto append = [&](Chord chord, const Piece& p) {
-        if (barFull) {
-            Bar b;
-            b.Beats = m_beats;
-            b.BeatUnit = m_beatUnit;
-            bars.push_back(std::move(b));
-            offset = 0;
-            barFull = false;
-        }
-        chord.Length = p.code;
-        chord.LengthMod = p.mod;
-        bars.back().Chords.push_back(std::move(chord));
-        offset += p.length;
-        barFull = offset >= barLength;
-    };
-    // A chord longer than one piece, or crossing a bar line, goes on as tied copies of its pitched
-    // notes; a drum is struck once, so what follows it is rest.
-    const auto span = [&](int64_t length, const Chord* content) {
-        const auto pitched = [](const Note& n) { return !n.Fret.isEmpty() && !n.Fret.startsWith(u'D'); };
-        const bool sounds = content && std::any_of(content->Notes.begin(), content->Notes.end(), pitched);
-        std::optional<Chord> continued;
-        bool first = true;
-        while (length > 0) {
-            if (!first && sounds && !continued) {
-                continued = *content;
-                for (Note& n : continued->Notes)
-                    if (!pitched(n))
-                        n = Note{};
-            }
-            const int64_t at = barFull ? 0 : offset;
-            const Chord* notes = first ? content : (sounds ? &*continued : nullptr);
-            const Piece& p = notes ? longestPiece(std::min(length, barLength - at))
-                                   : restPiece(std::min(length, barLength - at), at);
-            length -= p.length;
-            Chord c = notes ? *notes : Chord{};
-            if (notes && sounds && length > 0)
-                c.Technique = QStringLiteral("22");
-            append(std::move(c), p);
-            first = false;
-        }
-    };
     const auto chordOf = [&](const Group& g) {
         Chord c;
         std::vector<int> pitches;
@@ -363,37 +520,153 @@ void MidiConverter::writeGroups(const std::vector<Group>& groups, bool keepTimin
         }
         return c;
     };
+    const auto pitched = [](const Note& n) { return !n.Fret.isEmpty() && !n.Fret.startsWith(u'D'); };
+    const auto isEmpty = [](const Chord& c) {
+        return std::all_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) { return n.Fret.isEmpty(); });
+    };
 
+    std::vector<Bar> bars(1, fm::barAt(TargetTrack, 0));
+    bars[0].Chords.clear();
+
+    if (keepTiming) {
+        constexpr int64_t U = Timeline::kUnit;
+        size_t bar = 0;
+        int64_t position = 0;  // units
+        const auto place = [&](Chord chord, int64_t length, int16_t code, int16_t mod) {
+            if (position >= time.barStart[bar] + time.barLength[bar]) {
+                ++bar;
+                Bar b;
+                b.Beats = time.signature[bar].first;
+                b.BeatUnit = time.signature[bar].second;
+                bars.push_back(std::move(b));
+            }
+            const auto marker = time.tempos.find(position);
+            if (marker != time.tempos.end()) {
+                chord.Text = QStringLiteral("t=") + QString::number(marker->second);
+                ++m_summary.tempoMarkers;
+            }
+            chord.Length = code;
+            chord.LengthMod = mod;
+            bars.back().Chords.push_back(std::move(chord));
+            position += length;
+        };
+        // From position to `to`: the chord, then tied copies of its pitched notes, or rest. A
+        // piece ends at a bar line, at a triplet group and at a tempo change; inside a triplet
+        // group every piece is one of its thirds.
+        const auto span = [&](int64_t to, const Chord* content) {
+            const bool sounds = content && std::any_of(content->Notes.begin(), content->Notes.end(), pitched);
+            std::optional<Chord> continued;
+            bool first = true;
+            while (position < to) {
+                if (!first && sounds && !continued) {
+                    continued = *content;
+                    for (Note& n : continued->Notes)
+                        if (!pitched(n))
+                            n = Note{};
+                }
+                const Chord* notes = first ? content : (sounds ? &*continued : nullptr);
+                size_t b = bar;
+                if (position >= time.barStart[b] + time.barLength[b])
+                    ++b;
+                int64_t limit = std::min(to, time.barStart[b] + time.barLength[b]);
+                int64_t length = 0;
+                int16_t code = 0;
+                int16_t mod = 0;
+                const auto w = time.windowAt(position);
+                if (w != time.windows.end()) {
+                    length = w->second;
+                    code = LengthToCode(int32_t(w->second / 2));
+                    mod = 1;
+                } else {
+                    const auto nextWindow = time.windows.upper_bound(position);
+                    if (nextWindow != time.windows.end())
+                        limit = std::min(limit, nextWindow->first);
+                    const auto nextTempo = time.tempos.upper_bound(position);
+                    if (nextTempo != time.tempos.end())
+                        limit = std::min(limit, nextTempo->first);
+                    const int64_t room = (limit - position) / U;
+                    const Piece& p = notes ? longestPiece(room) : restPiece(room, (position - time.barStart[b]) / U);
+                    length = p.length * U;
+                    code = p.code;
+                    mod = p.mod;
+                }
+                Chord c = notes ? *notes : Chord{};
+                if (notes && sounds && position + length < to)
+                    c.Technique = QStringLiteral("22");
+                place(std::move(c), length, code, mod);
+                first = false;
+            }
+        };
+        bars[0].Beats = time.signature.at(0).first;
+        bars[0].BeatUnit = time.signature.at(0).second;
+        const int64_t last = time.end();
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const Group& g = groups[i];
+            const int64_t shortest = time.windowAt(g.start) != time.windows.end() ? time.windowAt(g.start)->second : U;
+            int64_t end = std::max(g.end, g.start + shortest);
+            if (i + 1 < groups.size()) {
+                const int64_t next = groups[i + 1].start;
+                if (next - end < kShortestRest * U)
+                    end = next;
+            }
+            if (end > last) {
+                for (size_t j = i; j < groups.size(); ++j)
+                    m_summary.tooLong += int(groups[j].notes.size());
+                break;
+            }
+            const Chord c = chordOf(g);
+            span(g.start, nullptr);  // the rest before it
+            span(end, isEmpty(c) ? nullptr : &c);
+        }
+        // The last bar is completed with rests; a track with no note gets one bar of rest.
+        span(time.barStart[bar] + time.barLength[bar], nullptr);
+        track.Bars = std::move(bars);
+        return;
+    }
+
+    const int64_t barLength = std::max<int64_t>(1, barLengthOf(m_beats, m_beatUnit));
+    int64_t offset = 0;  // 64ths into the last bar
+    bool barFull = false;
+    const auto append = [&](Chord chord, const Piece& p) {
+        if (barFull) {
+            Bar b;
+            b.Beats = m_beats;
+            b.BeatUnit = m_beatUnit;
+            bars.push_back(std::move(b));
+            offset = 0;
+            barFull = false;
+        }
+        chord.Length = p.code;
+        chord.LengthMod = p.mod;
+        bars.back().Chords.push_back(std::move(chord));
+        offset += p.length;
+        barFull = offset >= barLength;
+    };
+    // Every chord is a 1/16, or what is left of the bar; rests complete the last bar.
+    const auto span = [&](int64_t length, const Chord* content) {
+        bool first = true;
+        while (length > 0) {
+            const int64_t at = barFull ? 0 : offset;
+            const Chord* notes = first ? content : nullptr;
+            const Piece& p = notes ? longestPiece(std::min(length, barLength - at))
+                                   : restPiece(std::min(length, barLength - at), at);
+            length -= p.length;
+            append(notes ? *notes : Chord{}, p);
+            first = false;
+        }
+    };
     int64_t position = 0;
     for (size_t i = 0; i < groups.size(); ++i) {
-        const Group& g = groups[i];
-        int64_t end = std::max(g.end, g.start + 1);
-        if (i + 1 < groups.size()) {
-            const int64_t next = groups[i + 1].start;
-            if (next - end < kShortestRest)
-                end = next;
-        }
-        const int64_t from = keepTiming ? g.start : position;
-        const int64_t bar = from / barLength;
-        if (size_t(bar) + size_t((end - g.start) / barLength) + 2 > kMaxBars) {
+        if (size_t(position / barLength) + 2 > kMaxBars) {
             for (size_t j = i; j < groups.size(); ++j)
                 m_summary.tooLong += int(groups[j].notes.size());
             break;
         }
-        const Chord c = chordOf(g);
-        const bool empty =
-            std::all_of(c.Notes.begin(), c.Notes.end(), [](const Note& n) { return n.Fret.isEmpty(); });
-        if (keepTiming) {
-            span(g.start - position, nullptr);  // the rest before it
-            span(end - g.start, empty ? nullptr : &c);
-            position = end;
-        } else {
-            const int64_t room = barFull ? barLength : barLength - offset;
-            span(std::min<int64_t>(4, room), &c);
-            position += std::min<int64_t>(4, room);
-        }
+        const Chord c = chordOf(groups[i]);
+        const int64_t room = barFull ? barLength : barLength - offset;
+        span(std::min<int64_t>(4, room), &c);
+        position += std::min<int64_t>(4, room);
     }
-    // The last bar is completed with rests; a track with no note gets one bar of rest.
     if (!barFull)
         span(barLength - offset, nullptr);
     track.Bars = std::move(bars);

@@ -13,11 +13,12 @@
 
 namespace midiimport {
 
-// The wizard's boxes as the user left them.
+// The wizard's boxes as the user left them. The time signature holds until the file's second
+// time signature; later ones start a bar of their own.
 struct ImportOptions {
     QString MinNote = QStringLiteral("35");  // Text1
     QString MaxNote = QStringLiteral("80");  // Text2
-    QString MinTicks = QStringLiteral("5");  // Text3
+    QString MinTicks = QStringLiteral("0.5");  // Text3, in 64th notes whatever the file's division
     QString Beats = QStringLiteral("4");     // lstBarTime1
     QString BeatUnit = QStringLiteral("4");  // lstBarTime2
 };
@@ -33,6 +34,7 @@ struct ImportSummary {
     int doubled = 0;         // the same note again at the same time, written once
     int noString = 0;        // more notes at one time than the track has strings
     int tooLong = 0;         // past the last bar a track can hold
+    int tempoMarkers = 0;    // tempo changes written as "t=" chord texts
 };
 // The text of the wizard's last page.
 QString SummaryText(const ImportSummary& s);
@@ -56,25 +58,42 @@ struct MidiNote {
 // The notes of the selected track, in the order they start in the file. A note-on of velocity 0
 // ends a note; each end closes the earliest open note of its key and channel; notes left open end
 // with the track and are marked open. The last program change is given in program (-1 when there is none).
-std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program);
+// A channel of 0..15 reads that channel only; -1 reads them all.
+std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program, int channel = -1);
+
+// A time signature or tempo of the file, at its tick from the start.
+struct MeterChange {
+    int64_t tick = 0;
+    int beats = 4;
+    int unit = 4;
+};
+struct TempoChange {
+    int64_t tick = 0;
+    int32_t microsecondsPerQuarter = 500000;
+};
+// The time signatures and tempos that govern track n, in time order: of every track in formats 0
+// and 1, of track n alone in format 2. Time signatures no bar can hold are left out.
+std::vector<MeterChange> ReadMeters(platform::Midifile& mf, int n);
+std::vector<TempoChange> ReadTempos(platform::Midifile& mf, int n);
 
 class MidiConverter {
 public:
     MidiConverter(platform::Midifile& mf, ImportOptions options);
 
-    // Fills Document's track currentTrack from MIDI track n (1-based).
-    void ImportTrackOverCurrent(int n, int currentTrack);
+    // Fills Document's track currentTrack from MIDI track n (1-based), of one channel (0..15) or all (-1).
+    void ImportTrackOverCurrent(int n, int currentTrack, int channel = -1);
     // Calls newTab (which resets Document to a new one) and fills its track 0 from MIDI track n.
-    void ImportChordsToNewDocument(int n, const std::function<void()>& newTab);
+    void ImportChordsToNewDocument(int n, const std::function<void()>& newTab, int channel = -1);
 
     const ImportSummary& summary() const { return m_summary; }
 
 private:
     struct Group;
+    struct Timeline;
     void readOptions(int n, int targetTrack);
     void PrepareTargetTrack(int n);
-    std::vector<Group> groupNotes(int n);
-    void writeGroups(const std::vector<Group>& groups, bool keepTiming);
+    std::vector<Group> groupNotes(int n, bool keepTiming, Timeline& time);
+    void writeGroups(const std::vector<Group>& groups, bool keepTiming, const Timeline& time);
 
     platform::Midifile& m_mf;
     ImportOptions m_options;
@@ -83,7 +102,8 @@ private:
     int TargetTrack = 0;
     double MaxNote = 127;
     double MinNote = 0;
-    int16_t MinTicks = 0;
+    double MinTime = 0;  // 64ths
+    int m_channel = -1;
     int16_t m_beats = 4;
     int16_t m_beatUnit = 4;
 };

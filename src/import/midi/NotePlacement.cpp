@@ -73,13 +73,16 @@ struct Placement {
     bool playable = true;
     int highest = 0;
     int sum = 0;
+    int spread = 0;  // frets between the lowest and highest fretted note
 
-    // Most notes first, then a hand can hold it, then the lowest frets.
+    // Most notes first, then a hand can hold it, or else the narrowest, then the lowest frets.
     bool betterThan(const Placement& o) const {
         if (placed != o.placed)
             return placed > o.placed;
         if (playable != o.playable)
             return playable;
+        if (!playable && spread != o.spread)
+            return spread < o.spread;
         if (highest != o.highest)
             return highest < o.highest;
         return sum < o.sum;
@@ -103,7 +106,8 @@ void score(Placement& p, const std::vector<int>& pitches, const TrackStrings& s)
             low = std::min(low, fret);
     }
     // Open strings need no finger.
-    p.playable = p.highest == 0 || p.highest - low <= kHandSpan;
+    p.spread = p.highest == 0 ? 0 : p.highest - low;
+    p.playable = p.spread <= kHandSpan;
 }
 
 bool fits(int pitch, int open) { return pitch >= open && pitch - open <= kMaxFret; }
@@ -197,7 +201,8 @@ std::vector<int> ChooseStrings(const std::vector<int>& pitches, const TrackStrin
             full.best = partial.best;
         }
         best = full.best;
-        if (best.placed > plain.placed || (best.placed == plain.placed && best.playable && !plain.playable))
+        if (best.placed > plain.placed || (best.placed == plain.placed && best.playable && !plain.playable) ||
+            (best.placed == plain.placed && !best.playable && !plain.playable && best.spread < plain.spread))
             chosen = &best;
     }
     for (size_t i = 0; i < n; ++i)

@@ -31,8 +31,8 @@ TrackStrings StringsOfTrack(int track);
 // A string for each pitch of one chord, 0 where none is left. Each note takes the first free
 // string from string 1 whose open pitch is not above it, in the order given; when that leaves a
 // note out, or spreads the fretted notes over more than 4 frets while a placement within 4 frets
-// exists, the placement that keeps most notes, within 4 frets where it can, on the lowest frets
-// is used instead.
+// exists, the placement that keeps most notes, within 4 frets where it can or else over the fewest
+// frets, on the lowest frets is used instead.
 std::vector<int> ChooseStrings(const std::vector<int>& pitches, const TrackStrings& strings);
 
 }  // namespace midiimport

@@ -1,18 +1,15 @@
 #include "import/midi/TrackList.h"
 
+#include "import/midi/MidiConversion.h"
 #include "platform/vb/Vb.h"
+
+#include <array>
 
 #include <QStringDecoder>
 
 namespace midiimport {
 
-int EventCountOfTrack(platform::Midifile& mf) {
-    const int32_t count = mf.EventCount();
-    if (count >= 32767)
-        throw ImportError("A track of this MIDI file holds 32767 events or more, which is more than "
-                          "the importer can read.");
-    return count;
-}
+int EventCountOfTrack(platform::Midifile& mf) { return mf.EventCount(); }
 
 QString TextOfBytes(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -69,14 +66,57 @@ void ReadTimeSignature(platform::Midifile& mf, SongReadouts& out) {
     }
 }
 
+std::vector<TrackRow> ListTrackRows(platform::Midifile& mf) {
+    std::vector<TrackRow> rows;
+    const int count = mf.TrackCount();
+    for (int n = 1; n <= count; ++n) {
+        const QString name = GetTrackName(mf, n);
+        std::array<bool, 16> used{};
+        int channels = 0;
+        if (mf.file().Format == 0) {
+            for (const platform::MidiEvent& e : mf.file().Tracks[size_t(n - 1)].Events)
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0 && !used[e.Status & 0x0F]) {
+                    used[e.Status & 0x0F] = true;
+                    ++channels;
+                }
+        }
+        if (channels < 2) {
+            rows.push_back({n, -1, name});
+            continue;
+        }
+        for (int c = 0; c < 16; ++c)
+            if (used[size_t(c)])
+                rows.push_back({n, c, QStringLiteral("%1, channel %2").arg(name).arg(c + 1)});
+    }
+    return rows;
+}
+
+NoteRange NoteRangeOfRow(platform::Midifile& mf, const TrackRow& row) {
+    NoteRange r{0, 127, 0};
+    if (row.track < 1 || row.track > mf.TrackCount())
+        return {};
+    for (const platform::MidiEvent& e : mf.file().Tracks[size_t(row.track - 1)].Events) {
+        if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || (row.channel >= 0 && (e.Status & 0x0F) != row.channel))
+            continue;
+        ++r.notes;
+        r.lowest = std::min<int>(r.lowest, e.Data1);
+        r.highest = std::max<int>(r.highest, e.Data1);
+    }
+    return r.notes ? r : NoteRange{};
+}
+
 QStringList FillTrackList(platform::Midifile& mf, SongReadouts& out) {
     QStringList names;
-    const int count = mf.TrackCount();
-    for (int n = 1; n <= count; ++n)
-        names << GetTrackName(mf, n);
-    if (count >= 1) {
+    for (const TrackRow& row : ListTrackRows(mf))
+        names << row.name;
+    if (mf.TrackCount() >= 1) {
         ReadTempoMap(mf, out);
         ReadTimeSignature(mf, out);
+        const std::vector<MeterChange> meters = ReadMeters(mf, 1);
+        if (!meters.empty()) {
+            out.FirstBeats = meters.front().beats;
+            out.FirstBeatUnit = meters.front().unit;
+        }
     }
     return names;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <vector>
 
 namespace midiimport {
 
@@ -21,9 +22,28 @@ struct SongReadouts {
     QString Tempo = QStringLiteral("Tempo");
     QString Ticks = QStringLiteral("Tick");
     int32_t FirstTempo = 0;  // microseconds per quarter note; 0 when track 1 has no tempo
+    // The file's first time signature, where the time-signature boxes start; 0 when it has none.
+    int FirstBeats = 0;
+    int FirstBeatUnit = 0;
 };
 
-// Event counts are walked as 16-bit numbers; ImportError from 32767 events on.
+// One row of the track list: a track of the file, or one channel of a format 0 file's track.
+struct TrackRow {
+    int track = 1;     // 1-based
+    int channel = -1;  // 0..15, or -1 for every channel
+    QString name;
+};
+// The rows of the track list: one per track; a format 0 file whose notes use several channels
+// has one per channel, named after the track and the channel ("Song, channel 10").
+std::vector<TrackRow> ListTrackRows(platform::Midifile& mf);
+// Whether the row holds any note, and its lowest and highest.
+struct NoteRange {
+    int notes = 0;
+    int lowest = 0;
+    int highest = 0;
+};
+NoteRange NoteRangeOfRow(platform::Midifile& mf, const TrackRow& row);
+
 int EventCountOfTrack(platform::Midifile& mf);
 
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252.
@@ -35,7 +55,7 @@ QString GetTrackName(platform::Midifile& mf, int n);
 void ReadTempoMap(platform::Midifile& mf, SongReadouts& out);
 // The last time signature of track 1.
 void ReadTimeSignature(platform::Midifile& mf, SongReadouts& out);
-// One name per track, track 1 first, then the read-outs. Failures pass to the caller.
+// One name per row (ListTrackRows), then the read-outs. Failures pass to the caller.
 QStringList FillTrackList(platform::Midifile& mf, SongReadouts& out);
 
 }  // namespace midiimport

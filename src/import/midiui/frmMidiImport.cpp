@@ -151,14 +151,18 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     QGroupBox* p6 = grpImport[6];
     Label3 = label(p6, "Label3", "Please set your desired constraints.", twips(120, 300, 5055, 255));
     Text1 = textBox(p6, "Text1", "35", twips(120, 720, 735, 315));
-    Label4 = label(p6, "Label4", "Minimum Note. No notes lower than this value will be imported.",
+    Label4 = label(p6, "Label4",
+                   "Minimum Note. Lower notes are moved up by octaves; a note no octave brings within "
+                   "the range is left out.",
                    twips(960, 720, 4215, 615));
     Text2 = textBox(p6, "Text2", "80", twips(120, 1440, 735, 315));
-    Label5 = label(p6, "Label5(0)", "Maximum Note. No notes higher than this value will be imported.",
+    Label5 = label(p6, "Label5(0)",
+                   "Maximum Note. Higher notes are moved down by octaves; a note no octave brings "
+                   "within the range is left out.",
                    twips(960, 1440, 4215, 615));
-    Text3 = textBox(p6, "Text3", "5", twips(120, 2160, 735, 315));
+    Text3 = textBox(p6, "Text3", "0.5", twips(120, 2160, 735, 315));
     Label6 = label(p6, "Label6",
-                   "Minimum Time. No notes lasting less than this amount (in ticks) will be imported.",
+                   "Minimum Time. Notes lasting less than this many 64th notes are left out.",
                    twips(960, 2160, 4215, 615));
     cmdCancel[3] = button(p6, "cmdCancel(3)", "Cancel", 2640);
     Command5 = button(p6, "Command5", "OK", 3960);
@@ -282,9 +286,17 @@ bool frmMidiImport::Form_Load() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         midiimport::SongReadouts readouts{LabelTimeSignature->text(), LabelTempo->text(), LabelTicks->text()};
         const QStringList names = midiimport::FillTrackList(Midifile1, readouts);
+        m_rows = midiimport::ListTrackRows(Midifile1);
         QApplication::restoreOverrideCursor();
         TrackList->clear();
         TrackList->addItems(names);
+        // The time-signature boxes start from the file's own, when they offer it.
+        const QString beats = QString::number(readouts.FirstBeats);
+        const QString unit = QString::number(readouts.FirstBeatUnit);
+        if (lstBarTime1->findText(beats) >= 0 && lstBarTime2->findText(unit) >= 0) {
+            lstBarTime1->setEditText(beats);
+            lstBarTime2->setEditText(unit);
+        }
         LabelTimeSignature->setText(readouts.TimeSignature);
         LabelTempo->setText(readouts.Tempo);
         LabelTicks->setText(readouts.Ticks);
@@ -311,8 +323,24 @@ void frmMidiImport::Command3_Click() {
 
 void frmMidiImport::TrackList_MouseUp() {
     // The conversion needs a track: the page stays until one is chosen.
-    if (TrackList->currentRow() < 0)
+    const int row = TrackList->currentRow();
+    if (row < 0 || size_t(row) >= m_rows.size())
         return;
+    const midiimport::NoteRange range = midiimport::NoteRangeOfRow(Midifile1, m_rows[size_t(row)]);
+    // A track without notes, such as a file's first track that holds only its tempo, would leave
+    // the current track empty.
+    if (FullImport && range.notes == 0 &&
+        platform::MsgBox("This track holds no notes. Importing it will leave the current track empty.\n\n"
+                         "Import it anyway?",
+                         platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
+                         "MIDI Import") != platform::vbYes)
+        return;
+    if (range.notes > 0) {
+        m_minNote = QString::number(std::max(1, range.lowest));
+        m_maxNote = QString::number(range.highest);
+        Text1->setText(m_minNote);
+        Text2->setText(m_maxNote);
+    }
     showPage(6);
 }
 
@@ -340,7 +368,10 @@ void frmMidiImport::Command8_Click() {
     lstBarTime1_Change();
     lstBarTime2_Change();
     Text4_Change();
-    const int trackNumber = TrackList->currentRow() + 1;
+    const int row = TrackList->currentRow();
+    const midiimport::TrackRow chosen =
+        row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : midiimport::TrackRow{row + 1, -1, {}};
+    const int trackNumber = chosen.track;
     const midiimport::ImportOptions options{Text1->text(), Text2->text(), Text3->text(),
                                             lstBarTime1->currentText(), lstBarTime2->currentText()};
     if (!FullImport && m_host.offerToSave && !m_host.offerToSave()) {
@@ -354,7 +385,7 @@ void frmMidiImport::Command8_Click() {
     midiimport::MidiConverter converter(Midifile1, options);
     if (FullImport) {
         const int target = m_host.currentTrack ? m_host.currentTrack() : 0;
-        converter.ImportTrackOverCurrent(trackNumber, target);
+        converter.ImportTrackOverCurrent(trackNumber, target, chosen.channel);
     } else {
         // The old song goes only when the new one is there.
         const TabFile before = Document;
@@ -364,7 +395,7 @@ void frmMidiImport::Command8_Click() {
                     m_host.NewTab();
                 else
                     FileManipulation::ResetDocument();
-            });
+            }, chosen.channel);
         } catch (...) {
             Document = before;
             call(m_host.resetCursor);
@@ -387,12 +418,12 @@ void frmMidiImport::Command8_Click() {
 
 void frmMidiImport::Text1_Change() {
     if (!vb::IsNumericAndAbove(Text1->text(), 0))
-        Text1->setText("35");
+        Text1->setText(m_minNote);
 }
 
 void frmMidiImport::Text2_Change() {
     if (!vb::IsNumericAndAbove(Text2->text(), 0))
-        Text2->setText("80");
+        Text2->setText(m_maxNote);
 }
 
 void frmMidiImport::Text3_Change() {

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <map>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -93,4 +94,8 @@ private:
     void fail(const QString& reason);
 
     midiimport::ImportHost m_host;
+    std::vector<midiimport::TrackRow> m_rows;
+    // What Text1 and Text2 go back to: the chosen track's own range once a track is chosen.
+    QString m_minNote = QStringLiteral("35");
+    QString m_maxNote = QStringLiteral("80");
 };

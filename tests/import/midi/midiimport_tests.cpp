@@ -1,4 +1,5 @@
 #include "MidiTestFile.h"
+#include "TabTime.h"
 
 #include "document/FileManipulation.h"
 #include "import/midi/MidiConversion.h"
@@ -56,9 +57,9 @@ std::vector<std::pair<int, std::vector<int>>> onsets(int track) {
                     pitches.push_back(t.Tuning[size_t(7 - s)] + fret);
             }
             if (!pitches.empty() && !tied)
-                out.push_back({at, pitches});
+                out.push_back({at / 3, pitches});
             tied = c.Technique == "22";
-            at += FileManipulation::StrumTicks(c.Length, c.LengthMod);
+            at += miditest::chordThirds(c);
         }
     return out;
 }
@@ -590,12 +591,10 @@ TEST_F(TrackListTest, ReadoutsKeepCaptionsWithoutEvents) {
 TEST_F(TrackListTest, RefusesWhatTheImportCannotTake) {
     openFile(mf, dir, {{tempo(0)}});
     EXPECT_THROW(midiimport::FillTrackList(mf, readouts), midiimport::ImportError);
-    std::vector<Ev> many(32766, noteOff(0, 60));  // with its end-of-track: 32767 events
+    // However many events a track holds, it is listed: the import takes what a track can hold.
+    std::vector<Ev> many(40000, noteOff(0, 60));
     openFile(mf, dir, {{}, many});
-    EXPECT_THROW(midiimport::FillTrackList(mf, readouts), midiimport::ImportError);
-    many.pop_back();
-    openFile(mf, dir, {{}, many});
-    EXPECT_NO_THROW(midiimport::FillTrackList(mf, readouts));
+    EXPECT_EQ(midiimport::FillTrackList(mf, readouts).size(), 2);
 }
 
 }  // namespace

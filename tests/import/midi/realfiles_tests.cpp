@@ -1,3 +1,5 @@
+#include "TabTime.h"
+
 #include "document/FileManipulation.h"
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
@@ -57,7 +59,7 @@ std::vector<RawNote> rawNotesByChannel(const platform::MidiTrack& track) {
 }
 
 struct Struck {
-    int at;  // 64ths
+    int at;  // thirds of a 64th
     std::vector<int> pitches;
 };
 
@@ -78,7 +80,7 @@ std::vector<Struck> struck(const Track& t) {
             if (!s.pitches.empty() && !tied)
                 out.push_back(s);
             tied = c.Technique == "22";
-            at += FileManipulation::StrumTicks(c.Length, c.LengthMod);
+            at += miditest::chordThirds(c);
         }
     return out;
 }
@@ -137,7 +139,8 @@ bool playableSomehow(const std::vector<int>& pitches) {
 int overfullBars(int track) {
     int n = 0;
     for (size_t b = 0; b < Document.Tracks[size_t(track)].Bars.size(); ++b)
-        n += FileManipulation::BarFillState(track, int(b)) == 2;
+        n += miditest::barState(Document.Tracks[size_t(track)].Bars[b]) < 0 ||
+             miditest::barState(Document.Tracks[size_t(track)].Bars[b]) == 2;
     return n;
 }
 
@@ -206,7 +209,7 @@ TEST(RealMidiFiles, MelodiesKeepEveryNoteInTime) {
             std::map<int, std::set<int>> want;
             double lastExact = -1;
             for (const RawNote& r : notes) {
-                if (!r.open && r.end - r.start < 5)
+                if (!r.open && double(r.end - r.start) * 16.0 / division < 0.5)
                     continue;
                 int p = r.pitch;
                 while (p < low)
@@ -227,19 +230,25 @@ TEST(RealMidiFiles, MelodiesKeepEveryNoteInTime) {
             int kept = 0;
             for (const Struck& c : got) {
                 kept += int(c.pitches.size());
-                const auto it = want.find(c.at);
-                if (it == want.end()) {
+                // A triplet lies between two 64ths: the note may be on either.
+                std::set<int> near;
+                for (const int at : {c.at / 3, (c.at + 2) / 3}) {
+                    const auto it = want.find(at);
+                    if (it != want.end())
+                        near.insert(it->second.begin(), it->second.end());
+                }
+                if (near.empty()) {
                     ++offGrid;
                     continue;
                 }
                 for (int p : c.pitches)
-                    wrongPitch += !it->second.count(p);
+                    wrongPitch += !near.count(p);
             }
             EXPECT_EQ(kept, canHold);
             EXPECT_EQ(s.written, kept);
             if (!got.empty()) {
-                const int drift = int(std::ceil(std::abs(got.back().at - lastExact)));
-                EXPECT_LE(std::abs(got.back().at - lastExact), 4.0);
+                const int drift = int(std::ceil(std::abs(got.back().at / 3.0 - lastExact)));
+                EXPECT_LE(std::abs(got.back().at / 3.0 - lastExact), 4.0);
                 worstLastDrift = std::max(worstLastDrift, drift);
             }
             const int full = overfullBars(0);
