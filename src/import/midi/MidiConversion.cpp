@@ -293,7 +293,7 @@ void MidiConverter::PrepareTargetTrack(int n) {
     fm::SetTimeSignature(TargetTrack, 0, m_beatUnit, m_beats);
     fm::ClearChord(TargetTrack, 0, 0);
     // Named after the MIDI track being imported.
-    fm::trackAt(TargetTrack).Name = GetTrackName(m_mf, n);
+    fm::trackAt(TargetTrack).Name = ChannelRowName(GetTrackName(m_mf, n), m_channel);
 }
 
 namespace {
@@ -349,8 +349,13 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTimi
     // Any number may come from the boxes; only 0..127 can matter.
     const int minNote = int(std::ceil(std::clamp(MinNote, -1.0, 128.0)));
     const int maxNote = int(std::floor(std::clamp(MaxNote, -1.0, 128.0)));
-    const int low = std::max(lowest, minNote);
-    const int high = std::min(highest, maxNote);
+    int low = std::max(lowest, minNote);
+    int high = std::min(highest, maxNote);
+    // A range of an octave or more that the strings cut short still gets an octave.
+    if (maxNote - minNote >= 11 && high - low < 11) {
+        high = std::min(highest, low + 11);
+        low = std::max(lowest, high - 11);
+    }
     const int drumLow = std::max(35, minNote);
     const int drumHigh = std::min(80, maxNote);
     // A quarter note is 16 64ths of 3 units each.

@@ -66,6 +66,10 @@ void ReadTimeSignature(platform::Midifile& mf, SongReadouts& out) {
     }
 }
 
+QString ChannelRowName(const QString& trackName, int channel) {
+    return channel < 0 ? trackName : QStringLiteral("%1, channel %2").arg(trackName).arg(channel + 1);
+}
+
 std::vector<TrackRow> ListTrackRows(platform::Midifile& mf) {
     std::vector<TrackRow> rows;
     const int count = mf.TrackCount();
@@ -86,7 +90,7 @@ std::vector<TrackRow> ListTrackRows(platform::Midifile& mf) {
         }
         for (int c = 0; c < 16; ++c)
             if (used[size_t(c)])
-                rows.push_back({n, c, QStringLiteral("%1, channel %2").arg(name).arg(c + 1)});
+                rows.push_back({n, c, ChannelRowName(name, c)});
     }
     return rows;
 }
@@ -103,6 +107,21 @@ NoteRange NoteRangeOfRow(platform::Midifile& mf, const TrackRow& row) {
         r.highest = std::max<int>(r.highest, e.Data1);
     }
     return r.notes ? r : NoteRange{};
+}
+
+ImportOptions StartingOptions(platform::Midifile& mf, const TrackRow& row) {
+    ImportOptions o;
+    const NoteRange range = NoteRangeOfRow(mf, row);
+    if (range.notes > 0) {
+        o.MinNote = QString::number(std::max(1, range.lowest));
+        o.MaxNote = QString::number(range.highest);
+    }
+    const std::vector<MeterChange> meters = ReadMeters(mf, row.track);
+    if (!meters.empty()) {
+        o.Beats = QString::number(meters.front().beats);
+        o.BeatUnit = QString::number(meters.front().unit);
+    }
+    return o;
 }
 
 QStringList FillTrackList(platform::Midifile& mf, SongReadouts& out) {

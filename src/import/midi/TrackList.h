@@ -1,6 +1,7 @@
 #pragma once
 // Names of the open MIDI file's tracks and the read-outs of its first track.
 
+#include "import/midi/MidiConversion.h"
 #include "platform/midifile/Midifile.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ struct TrackRow {
 // The rows of the track list: one per track; a format 0 file whose notes use several channels
 // has one per channel, named after the track and the channel ("Song, channel 10").
 std::vector<TrackRow> ListTrackRows(platform::Midifile& mf);
+// The name of a row: the track's name, with the channel when the row holds one channel only.
+QString ChannelRowName(const QString& trackName, int channel);
 // Whether the row holds any note, and its lowest and highest.
 struct NoteRange {
     int notes = 0;
@@ -43,6 +46,9 @@ struct NoteRange {
     int highest = 0;
 };
 NoteRange NoteRangeOfRow(platform::Midifile& mf, const TrackRow& row);
+// The boxes as the wizard fills them for the row: the row's own note range, the Minimum Time,
+// and the file's first time signature (4/4 without one).
+ImportOptions StartingOptions(platform::Midifile& mf, const TrackRow& row);
 
 int EventCountOfTrack(platform::Midifile& mf);
 

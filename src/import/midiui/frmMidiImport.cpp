@@ -335,12 +335,11 @@ void frmMidiImport::TrackList_MouseUp() {
                          platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
                          "MIDI Import") != platform::vbYes)
         return;
-    if (range.notes > 0) {
-        m_minNote = QString::number(std::max(1, range.lowest));
-        m_maxNote = QString::number(range.highest);
-        Text1->setText(m_minNote);
-        Text2->setText(m_maxNote);
-    }
+    const midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)]);
+    m_minNote = start.MinNote;
+    m_maxNote = start.MaxNote;
+    Text1->setText(m_minNote);
+    Text2->setText(m_maxNote);
     showPage(6);
 }
 

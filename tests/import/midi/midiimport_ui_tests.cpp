@@ -309,4 +309,108 @@ TEST_F(Wizard, CancelOnAnyPageLeavesTheSong) {
     EXPECT_TRUE(calls.empty());
 }
 
+QString fixture(const char* name) { return QStringLiteral(TEST_DATA_DIR "/midi_data/") + QString::fromLatin1(name); }
+
+TEST_F(Wizard, ATrackWithoutNotesAsksBeforeItEmptiesTheCurrentTrack) {
+    Document.Tracks[0].Bars[0].Chords[0].note(1).Fret = "5";
+    const struct {
+        const char* name;
+        std::vector<int> answers;  // to the question, for row 0 each time
+        int row;                   // then chosen
+        int page;
+        int questions;
+    } cases[] = {
+        {"No keeps the page", {platform::vbNo}, -1, 5, 1},
+        {"No, then a track with notes", {platform::vbNo}, 1, 6, 1},
+        {"Yes goes on", {platform::vbYes}, -1, 6, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        dialogs.answerFile(fixture("meter_3_4.mid"));
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        w.Command3->click();
+        for (int a : c.answers)
+            dialogs.answerMsgBox(a);
+        w.TrackList->setCurrentRow(0);
+        releaseOverTrackList(w);
+        if (c.row >= 0) {
+            w.TrackList->setCurrentRow(c.row);
+            releaseOverTrackList(w);
+        }
+        EXPECT_EQ(w.currentPage(), c.page);
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(int(boxes.size()), c.questions);
+        EXPECT_EQ(boxes[0].prompt, "This track holds no notes. Importing it will leave the current track "
+                                   "empty.\n\nImport it anyway?");
+        EXPECT_EQ(boxes[0].buttons(), platform::vbYesNo);
+        EXPECT_EQ(Document.Tracks[0].Bars[0].Chords[0].note(1).Fret, "5");
+    }
+    // The chord import starts a new song anyway: no question.
+    dialogs.clear();
+    dialogs.answerFile(fixture("meter_3_4.mid"));
+    frmMidiImport w(host);
+    ASSERT_TRUE(w.Form_Load());
+    w.Option4->setChecked(true);
+    w.Command3->click();
+    w.TrackList->setCurrentRow(0);
+    releaseOverTrackList(w);
+    EXPECT_EQ(w.currentPage(), 6);
+    EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty());
+}
+
+TEST_F(Wizard, BoxesStartFromTheFileAndTheChosenTrack) {
+    const struct {
+        const char* file;
+        int row;
+        const char* beats;
+        const char* unit;
+        const char* minNote;
+        const char* maxNote;
+    } cases[] = {
+        {"meter_3_4.mid", 1, "3", "4", "60", "72"},
+        {"meter_3_8.mid", 1, "3", "8", "60", "69"},
+        {"meter_changes.mid", 1, "4", "4", "60", "72"},
+        {"high_and_low.mid", 1, "4", "4", "28", "42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs.answerFile(fixture(c.file));
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        EXPECT_EQ(w.lstBarTime1->currentText(), c.beats);
+        EXPECT_EQ(w.lstBarTime2->currentText(), c.unit);
+        w.Command3->click();
+        w.TrackList->setCurrentRow(c.row);
+        releaseOverTrackList(w);
+        EXPECT_EQ(w.Text1->text(), c.minNote);
+        EXPECT_EQ(w.Text2->text(), c.maxNote);
+        EXPECT_EQ(w.Text3->text(), "0.5");
+        // A box emptied goes back to the track's own value.
+        w.Text1->clear();
+        w.Command5->click();
+        EXPECT_EQ(w.Text1->text(), c.minNote);
+    }
+    frmMidiImport w(host);
+    EXPECT_TRUE(w.Label4->text().contains("moved up by octaves"));
+    EXPECT_TRUE(w.Label5->text().contains("moved down by octaves"));
+    EXPECT_TRUE(w.Label6->text().contains("64th notes"));
+}
+
+TEST_F(Wizard, AFormatZeroFileListsAndImportsEachChannel) {
+    dialogs.answerFile(fixture("format0_band.mid"));
+    frmMidiImport w(host);
+    ASSERT_TRUE(w.Form_Load());
+    ASSERT_EQ(w.TrackList->count(), 3);
+    EXPECT_EQ(w.TrackList->item(2)->text(), "Band, channel 10");
+    runThrough(w, true, 1);
+    EXPECT_EQ(w.Label14->text(), "2 of the track's 2 notes were imported.");
+    finish(w);
+    const Track& t = Document.Tracks[0];
+    EXPECT_EQ(t.Name, "Band, channel 2");
+    EXPECT_EQ(t.Instrument, 33);
+    EXPECT_EQ(Document.Speed, 27);  // 100 beats a minute
+}
+
 }  // namespace
