@@ -402,9 +402,10 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTimi
         std::vector<MeterChange> meters = ReadMeters(m_mf, n);
         if (!meters.empty())
             meters.erase(meters.begin());
+        // Room for the shortest length after the last note, however short it is.
         double last = 0;
         for (const Kept& k : kept)
-            last = std::max(last, k.end);
+            last = std::max({last, k.end, k.start + 3.0 * kShortestRest});
         int beats = m_beats;
         int unit = m_beatUnit;
         size_t next = 0;

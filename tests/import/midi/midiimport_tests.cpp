@@ -251,6 +251,13 @@ TEST_F(MidiImport, NotesPastTheLastBarATrackCanHoldAreCounted) {
               -1);
 }
 
+TEST_F(MidiImport, ANoteOfNoLengthAtTheEndIsWritten) {
+    fullImport({noteOn(0, 64), noteOff(96, 64), noteOn(0, 65), noteOff(0, 65)}, withRange("35", "80", "0"));
+    EXPECT_EQ(summary.written, 2);
+    EXPECT_EQ(summary.tooLong, 0);
+    EXPECT_EQ(trackText(0), "4[0] 0[1] 0[] 1[] 2[] 3[] 5[]");
+}
+
 TEST_F(MidiImport, TimeSignaturesNoBarCanHoldGiveFourFour) {
     for (const auto& [beats, unit] : {std::pair{"1000", "1"}, {"0", "4"}, {"4", "0"}, {"x", "4"}}) {
         SCOPED_TRACE(std::string(beats) + "/" + unit);
