@@ -6,6 +6,7 @@
 #include "import/midi/TrackList.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,14 +90,18 @@ int matched(const std::vector<Onset>& want, const std::vector<Onset>& got) {
 }
 
 TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
-    const char* const files[] = {"boogi_marabi_redfarn.mid", "be_sharp_bw_redfarn.mid", "5432gone_redfarn.mid"};
+    QStringList files = {"boogi_marabi_redfarn.mid", "be_sharp_bw_redfarn.mid", "5432gone_redfarn.mid"};
     if (!QDir(kOpenMsxDir).exists(files[0]))
         GTEST_SKIP() << "openttd-openmsx is not installed";
+    // Other files to measure, by full path, separated by ":".
+    if (qEnvironmentVariableIsSet("ROUNDTRIP_FILES"))
+        files = qEnvironmentVariable("ROUNDTRIP_FILES").split(u':');
     QTemporaryDir dir;
     int allNotes = 0, allExported = 0, allTab = 0;
-    for (const char* name : files) {
+    for (const QString& file : files) {
+        const std::string name = QFileInfo(file).fileName().toStdString();
         platform::Midifile mf;
-        mf.setMidiFileName(QDir(kOpenMsxDir).filePath(name));
+        mf.setMidiFileName(QDir(kOpenMsxDir).filePath(file));
         mf.setAction(platform::Midifile::ActionOpen);
         const std::vector<Onset> original = onsetsOf(mf.file(), mf.Division() / 16.0);
         FileManipulation::ResetDocument();
@@ -110,20 +115,29 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
             rows.push_back({r.track, r.channel});
 #endif
         FileManipulation::ResizeTracks(int(rows.size()) - 1);
+        midiimport::ImportSummary sum;
         for (size_t i = 0; i < rows.size(); ++i) {
             Document.Tracks[i] = Document.Tracks[0];
 #ifdef ROUNDTRIP_BEFORE
-            midiimport::MidiConverter c(mf, {});
+            midiimport::MidiConverter c(mf, {});  // the boxes as the wizard showed them
             c.ImportTrackOverCurrent(rows[i].first, int(i));
 #else
             midiimport::MidiConverter c(mf, midiimport::StartingOptions(mf, {rows[i].first, rows[i].second, {}}));
             c.ImportTrackOverCurrent(rows[i].first, int(i), rows[i].second);
 #endif
+            const midiimport::ImportSummary& s = c.summary();
+            sum.read += s.read;
+            sum.written += s.written;
+            sum.movedByOctaves += s.movedByOctaves;
+            sum.tooShort += s.tooShort;
+            sum.outOfRange += s.outOfRange;
+            sum.doubled += s.doubled;
+            sum.noString += s.noString;
         }
         // Without note-offs and at 10 64ths a second, every 64th is 102 ms of the exported file.
         Document.Reverb = true;
         Document.Speed = 10;
-        const QString path = dir.filePath(QString::fromLatin1(name));
+        const QString path = dir.filePath(QFileInfo(file).fileName());
         platform::Midifile out;
         exporter::MidiExporter ex(out);
         ex.PrepareMidiFile(path);
@@ -135,17 +149,21 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
         const std::vector<Onset> exported = onsetsOf(back.file(), 102.0);
         const int viaExport = matched(original, exported);
         const int viaTab = matched(original, onsetsOfTab(Document));
-        int triplets = 0, chords = 0;
+        int triplets = 0, chords = 0, ties = 0;
         for (const Track& t : Document.Tracks)
             for (const Bar& b : t.Bars)
                 for (const Chord& c : b.Chords) {
                     triplets += c.LengthMod == 1;
+                    ties += c.Technique == "22";
                     ++chords;
                 }
         std::cout << name << ": notes " << original.size() << ", back from the exported file " << viaExport << " ("
                   << 100.0 * viaExport / double(original.size()) << "%), exported note-ons " << exported.size()
                   << "; struck by the tab " << viaTab << " (" << 100.0 * viaTab / double(original.size())
-                  << "%); chords " << chords << ", triplets " << triplets << "\n";
+                  << "%); chords " << chords << ", triplets " << triplets << ", tied " << ties << "; written " << sum.written
+                  << " (moved by octaves " << sum.movedByOctaves << "), too short " << sum.tooShort
+                  << ", out of range " << sum.outOfRange << ", doubled " << sum.doubled << ", no string "
+                  << sum.noString << "\n";
         allNotes += int(original.size());
         allExported += viaExport;
         allTab += viaTab;
