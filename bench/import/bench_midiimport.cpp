@@ -24,7 +24,7 @@ void BM_ImportKeepOnRolling(benchmark::State& state) {
         const QStringList names = midiimport::FillTrackList(mf, readouts);
         for (int n = 1; n <= names.size(); ++n) {
             FileManipulation::ResetDocument();
-            midiimport::MidiConverter(mf, {"1", "127", "5", "4", "4"}).ImportTrackOverCurrent(n, 0);
+            midiimport::MidiConverter(mf, {"1", "127", "0.5", "4", "4"}).ImportTrackOverCurrent(n, 0);
         }
         benchmark::DoNotOptimize(Document.Tracks[0].Bars.size());
     }
