@@ -72,14 +72,16 @@ public:
         return nextAcrossBlocks(cr);
     }
 
-    // next() where the line runs to the end of the block.
+    // next() where the line runs to the end of the block. A refill moves the unread bytes, so
+    // the CR found so far is kept as an offset from the line's start, not as a pointer.
     std::string_view nextAcrossBlocks(const char* cr) {
         for (;;) {
+            const bool lastByteIsCr = cr != nullptr;
             const size_t searched = size_t((cr ? cr : m_end) - m_p);  // bytes known to hold no CR
             if (!refill()) {
                 if (m_p >= m_end)
                     throw ReadError{m_line + 1, "the file ends early"};
-                return take(cr ? cr : m_end);
+                return take(lastByteIsCr ? m_p + searched : m_end);
             }
             cr = findCr(m_p + searched);
             if (cr && cr + 1 < m_end)
@@ -220,7 +222,9 @@ private:
 
     // Most lines are a few bytes: look at those in place before calling memchr.
     const char* findCr(const char* from) const {
-        const char* quick = std::min(from + 8, m_end);
+        if (from >= m_end)
+            return nullptr;  // also before the first block, when both are null
+        const char* quick = from + std::min<size_t>(8, size_t(m_end - from));
         for (; from < quick; ++from)
             if (*from == '\r')
                 return from;
@@ -305,12 +309,26 @@ void readChord(Reader& r, Chord& c) {
     c.LengthMod = r.number16();
 }
 
+// Values beyond these make drawing, playback and export grow without bound (a repeat count of
+// 32767 plays a bar 32768 times), so a file holding them is refused like other damage.
+constexpr int kMaxRepeatCount = 15;
+constexpr int kMaxBeats = 32;
+constexpr int kMaxLastTrackIndex = 15;
+
+bool beatUnitInRange(int unit) { return unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16 || unit == 32; }
+
 void readBar(Reader& r, Bar& b) {
     const int lastChord = r.lastIndex();
     b.BeatUnit = r.number16();
+    if (!beatUnitInRange(b.BeatUnit))
+        throw ReadError{r.line(), "the time signature's lower number is not 1, 2, 4, 8, 16 or 32"};
     b.Beats = r.number16();
+    if (b.Beats < 1 || b.Beats > kMaxBeats)
+        throw ReadError{r.line(), "the time signature's upper number is outside 1..32"};
     b.OpenRepeat = r.flag();
     b.RepeatCount = r.number16();
+    if (b.RepeatCount < 0 || b.RepeatCount > kMaxRepeatCount)
+        throw ReadError{r.line(), "a repeat count is outside 0..15"};
     b.Chords.reserve(reserveFor(lastChord, r.remaining(), 26));
     for (int c = 0; c <= lastChord; ++c)
         readChord(r, b.Chords.emplace_back());
@@ -519,6 +537,8 @@ ReadResult readAll(Reader& r) {
         f.Title = r.text();
         f.Reverb = r.flag();
         const int lastTrack = r.lastIndex();
+        if (lastTrack > kMaxLastTrackIndex)
+            throw ReadError{r.line(), "the file lists more than 16 tracks"};
         f.Tracks.reserve(reserveFor(lastTrack, r.remaining(), 13 + 5 + 26));
         for (int t = 0; t <= lastTrack; ++t)
             readTrack(r, f.Tracks.emplace_back());

@@ -125,11 +125,28 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TabFile& f) {
                      return f.Tracks[0].Bars[0].BeatUnit == 8 && f.Tracks[0].Bars[0].Beats == 4;
                  }},
+        LineCase{"RepeatCountAtTop", 30, " 15 ", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Bars[0].RepeatCount == 15; }},
+        LineCase{"RepeatCountAboveRange", 30, " 16 ", fail, 30, nullptr},
+        LineCase{"RepeatCountAt16BitTop", 30, " 32767 ", fail, 30, nullptr},
+        LineCase{"RepeatCountNegative", 30, "-1 ", fail, 30, nullptr},
+        LineCase{"BeatUnitZero", 27, " 0 ", fail, 27, nullptr},
+        LineCase{"BeatUnitNotAPowerOfTwo", 27, " 3 ", fail, 27, nullptr},
+        LineCase{"BeatUnitNegative", 27, "-4 ", fail, 27, nullptr},
+        LineCase{"BeatUnit32", 27, " 32 ", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Bars[0].BeatUnit == 32; }},
+        LineCase{"BeatsZero", 28, " 0 ", fail, 28, nullptr},
+        LineCase{"BeatsNegative", 28, "-32768 ", fail, 28, nullptr},
+        LineCase{"BeatsAboveRange", 28, " 33 ", fail, 28, nullptr},
+        LineCase{"BeatsAtTop", 28, " 32 ", ok, 0,
+                 [](const TabFile& f) { return f.Tracks[0].Bars[0].Beats == 32; }},
+        LineCase{"SeventeenTracks", 12, " 16 ", fail, 12, nullptr},
+        LineCase{"ThousandTracks", 12, " 999 ", fail, 12, nullptr},
         LineCase{"NegativeTrackIndex", 12, "-1 ", fail, 12, nullptr},
         LineCase{"NegativeBarIndex", 13, "-1 ", fail, 13, nullptr},
         LineCase{"NegativeChordIndex", 26, "-1 ", fail, 26, nullptr},
         LineCase{"MoreChordsThanLines", 26, " 1 ", fail, 57, nullptr},
-        LineCase{"HugeTrackCountInTinyFile", 12, " 32767 ", fail, 57, nullptr},
+        LineCase{"SixteenTracksInTinyFile", 12, " 15 ", fail, 57, nullptr},
         LineCase{"SignatureTrailingBlank", 1, "Plectrona 3.5 ", ReadStatus::BadSignature, 1, nullptr},
         LineCase{"SignatureOtherCase", 1, "plectrona 3.5", ReadStatus::BadSignature, 1, nullptr}),
     [](const testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
@@ -231,10 +248,10 @@ TabFile randomDocument(std::mt19937& rng) {
             p = randomNumber(rng);
         t.Bars.resize(1 + rng() % 4);
         for (Bar& b : t.Bars) {
-            b.Beats = randomNumber(rng);
-            b.BeatUnit = randomNumber(rng);
+            b.Beats = int16_t(1 + rng() % 32);
+            b.BeatUnit = int16_t(1 << (rng() % 6));
             b.OpenRepeat = rng() % 2;
-            b.RepeatCount = randomNumber(rng);
+            b.RepeatCount = int16_t(rng() % 16);
             b.X = 5;  // drawing fields are not kept
             b.Chords.resize(1 + rng() % 5);
             for (Chord& c : b.Chords) {
@@ -341,6 +358,10 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
         {"LineFillsTheBlock", block - signature, "\r\n", false},
         {"LineLongerThanTwoBlocks", 2 * block + block / 2, "\r\n", false},
         {"FileEndsAtTheBlockEdge", block - signature - 2, "\r\n", true},
+        {"FileEndsInALoneCrAtTheBlockEdge", block - signature - 1, "\r", true},
+        {"FileEndsInALoneCrAfterTheBlockEdge", block - signature, "\r", true},
+        {"FileEndsMidLineAtTheBlockEdge", block - signature, "", true},
+        {"FileEndsMidLineAfterTheBlockEdge", block - signature + 5, "", true},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.kz4"));
@@ -363,6 +384,43 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
             EXPECT_EQ(size_t(fromFile.file.ExtraInfo.size()), r.length) << r.name;
             EXPECT_EQ(fromFile.file.Album, QString()) << r.name;
         }
+    }
+}
+
+// However a file ends (a lone CR, a CR without its LF, a lone LF, in the middle of a line, or
+// nothing at all), reading it from disk gives what reading the same bytes from memory gives.
+TEST(Kz4File, FileEndingsReadAsFromMemory) {
+    const std::string whole = join(newFileLines());
+    const std::string sig = std::string(document::kSignature);
+    struct Row {
+        const char* name;
+        std::string bytes;
+        ReadStatus status;
+    } rows[] = {
+        {"SignatureThenLoneCr", sig + "\r\n\r", ReadStatus::ReadFailure},
+        {"LoneCr", "\r", ReadStatus::BadSignature},
+        {"SignatureOnly", sig, ReadStatus::ReadFailure},
+        {"SignatureAndCr", sig + "\r", ReadStatus::ReadFailure},
+        {"WholeFileWithoutLastLf", whole.substr(0, whole.size() - 1), ReadStatus::Ok},
+        {"WholeFileWithoutLastLineEnd", whole.substr(0, whole.size() - 2), ReadStatus::Ok},
+        {"WholeFileEndingInLf", whole.substr(0, whole.size() - 2) + "\n", ReadStatus::ReadFailure},
+        {"MidLine", whole.substr(0, 100), ReadStatus::ReadFailure},
+        {"MidLineAfterCr", whole.substr(0, whole.find('\r', 60) + 1), ReadStatus::ReadFailure},
+        {"Empty", "", ReadStatus::ReadFailure},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("end.kz4"));
+    for (const Row& r : rows) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(r.bytes.data(), qint64(r.bytes.size())), qint64(r.bytes.size()));
+        f.close();
+        const auto fromMemory = document::readTabFile(std::string_view(r.bytes));
+        const auto fromFile = document::readTabFileFromPath(path);
+        EXPECT_EQ(fromFile.status, r.status) << r.name;
+        EXPECT_EQ(fromMemory.status, r.status) << r.name;
+        EXPECT_EQ(fromFile.line, fromMemory.line) << r.name;
+        EXPECT_TRUE(fromFile.file.sameContent(fromMemory.file)) << r.name;
     }
 }
 

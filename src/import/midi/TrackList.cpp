@@ -12,7 +12,8 @@ namespace midiimport {
 int EventCountOfTrack(platform::Midifile& mf) { return mf.EventCount(); }
 
 QString TextOfBytes(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a trailing lead byte ("Caf\xE9") is an error, not held back for more input.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;

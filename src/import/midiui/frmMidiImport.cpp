@@ -406,11 +406,13 @@ void frmMidiImport::Command8_Click() {
     const int t = m_host.currentTrack ? m_host.currentTrack() : 0;
     vb::guarded([&] { midiimport::ClearMissingStrings(t); });
     vb::guarded([&] { Document.Speed = midiimport::SpeedFromText(Text4->text()); });
+    const QString endsEarly = Midifile1.EndsEarlyText();
     vb::guarded([&] { Midifile1.setAction(platform::Midifile::ActionClose); });
     QApplication::restoreOverrideCursor();
     ResetDocumentView();
     grpImport[8]->setTitle("Import Finished");
-    Label14->setText(midiimport::SummaryText(converter.summary()));
+    const QString summary = midiimport::SummaryText(converter.summary());
+    Label14->setText(endsEarly.isEmpty() ? summary : endsEarly + u'\n' + summary);
     cmdFinish->setVisible(true);
     cmdFinish->setFocus();
 }

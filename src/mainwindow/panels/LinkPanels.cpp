@@ -8,6 +8,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
+#include "toolbox/websites/SiteFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -194,14 +195,11 @@ void InternetTools::lstSites_Click() {
         const QListWidgetItem* item = lstSites->currentItem();
         if (!item || !platform::isSafeFileName(item->text()))
             return;
-        QFile f(QDir(m_folder).filePath(item->text()));
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        const QByteArray bytes = f.readAll();
-        vb::LineReader reader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-        std::string_view line;
-        if (reader.next(line))
-            address = vb::fromCp1252(line);
+        toolbox::websites::SiteRead status = toolbox::websites::SiteRead::Ok;
+        const auto site = toolbox::websites::readSiteFile(QDir(m_folder).filePath(item->text()), &status);
+        if (status == toolbox::websites::SiteRead::Damaged)
+            platform::MsgBox(toolbox::websites::damagedSiteText(item->text()), platform::vbCritical, "Error");
+        address = site.url;
     });
     vb::guarded([&] { OpenAddress(address); });
     lstSites->hide();

@@ -2,13 +2,14 @@
 
 #include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
+#include "platform/userdata/UserData.h"
 
 namespace panels {
 
 QString addressRefusedText(const QString& address) {
     return QStringLiteral("The address '%1' cannot be opened. Only web pages (http, https) and mail "
                           "addresses (mailto) can be opened.")
-        .arg(address);
+        .arg(platform::displayText(address));
 }
 
 bool OpenAddress(const QString& address) {

@@ -95,6 +95,8 @@ public:
     void openData(std::string_view bytes);
 
     const SmfFile& file() const { return m_file; }
+    // "" unless the open file ends before its chunks say: then what was read of it.
+    QString EndsEarlyText() const { return endsEarlyText(m_file.Read); }
     bool isOpen() const { return m_open; }
 
 private:

@@ -125,12 +125,16 @@ SmfFile parseSmf(std::string_view data) {
         throw MidiFileError("The file's format is unknown.");
     file.Format = static_cast<int16_t>(format);
     file.Division = static_cast<int16_t>(be16(data, 12));
+    file.Read.tracksDeclared = be16(data, 10);
+    file.Read.bytesRead = data.size();
+    uint64_t declared = 8 + uint64_t(headerLen);
     size_t pos = 8 + size_t(headerLen);
     while (data.size() - pos >= 8) {
         const std::string_view id = data.substr(pos, 4);
         const uint32_t len = be32(data, pos + 4);
         const size_t begin = pos + 8;
         const size_t end = begin + std::min<size_t>(len, data.size() - begin);
+        declared += 8 + uint64_t(len);
         if (id == "MTrk") {
             if (file.Tracks.size() >= 32767)
                 throw MidiFileError("The file holds too many tracks.");
@@ -138,7 +142,25 @@ SmfFile parseSmf(std::string_view data) {
         }
         pos = end;
     }
+    if (pos < data.size())
+        declared += 8;  // a chunk header cut short
+    file.Read.bytesDeclared = std::max<uint64_t>(declared, data.size());
+    file.Read.tracksRead = int(file.Tracks.size());
     return file;
+}
+
+QString endsEarlyText(const SmfShortfall& read) {
+    if (!read.endsEarly())
+        return {};
+    if (read.bytesDeclared > read.bytesRead) {
+        return QStringLiteral("The MIDI file ends early: %1 of its %2 bytes were there, so only the "
+                              "events before the end were read.")
+            .arg(read.bytesRead)
+            .arg(read.bytesDeclared);
+    }
+    return QStringLiteral("The MIDI file ends early: %1 of its %2 tracks were there.")
+        .arg(read.tracksRead)
+        .arg(read.tracksDeclared);
 }
 
 namespace {

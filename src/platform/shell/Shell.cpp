@@ -21,6 +21,22 @@ Shell *&current() {
     return p;
 }
 
+// Some mail programs honour fields such as attach=, so an address from outside could make
+// them send a file: only the fields a message needs are passed on.
+QUrl withMailFieldsOnly(QUrl url) {
+    QStringList kept;
+    const QString query = url.query(QUrl::FullyEncoded);
+    for (const QString &item : query.split(u'&', Qt::SkipEmptyParts)) {
+        const QString key =
+            QUrl::fromPercentEncoding(item.section(u'=', 0, 0).toUtf8()).trimmed().toLower();
+        if (key == u"subject" || key == u"body" || key == u"cc" || key == u"bcc")
+            kept << item;
+    }
+    url.setQuery(kept.isEmpty() ? QString() : kept.join(u'&'), QUrl::StrictMode);
+    url.setFragment(QString());
+    return url;
+}
+
 } // namespace
 
 Shell &shell() {
@@ -56,7 +72,7 @@ QUrl checkedUrl(const QString &address) {
     if (scheme == u"mailto") {
         if (url.path().isEmpty())
             return {};
-        return url;
+        return withMailFieldsOnly(url);
     }
     return {};
 }

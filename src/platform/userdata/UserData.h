@@ -26,8 +26,30 @@ QString userDataFile(const QString &folder, const QString &fileName);
 // characters. Any other name, "Blues..." or ".hidden" among them, is the user's to choose.
 bool isSafeFileName(const QString &name);
 
+// Files a desktop leaves in a folder it shows (KDE's ".directory", macOS's ".DS_Store",
+// Windows' "Thumbs.db" and "desktop.ini"): never the user's data.
+bool isDesktopMetadataName(const QString &name);
+
 // The files of a folder that every user-data list shows, sorted by name without regard to case:
-// hidden names included, names that are not safe left out. nameFilters as QDir takes them.
+// hidden names included; names that are not safe and desktop metadata left out. A name that is
+// not UTF-8 (a Latin-1 name from another system) is given its Windows-1252 reading, and the file
+// takes that name so it can be opened under it. nameFilters as QDir takes them.
 QStringList listUserDataFiles(const QString &folder, const QStringList &nameFilters = {});
+
+// A user-data file read whole, never more than its kind's limit.
+struct UserDataBytes {
+    enum Status { Ok, CannotOpen, TooLarge };
+    Status status = CannotOpen;
+    QByteArray bytes;  // the whole file when Ok, else empty
+    bool ok() const { return status == Ok; }
+};
+// Reads path when it is a file of at most `limit` bytes; a larger one is TooLarge, and no more
+// than limit + 1 bytes of it are read. With cutAtLimit a larger file gives its first `limit`
+// bytes instead (for kinds whose box shows only that much anyway).
+UserDataBytes readUserDataFile(const QString &path, qint64 limit, bool cutAtLimit = false);
+
+// Text from a file, cut to fit a message box or a label: line ends and other control characters
+// become blanks, and a text longer than `max` characters keeps its first ones and "...".
+QString displayText(const QString &text, qsizetype max = 80);
 
 } // namespace platform

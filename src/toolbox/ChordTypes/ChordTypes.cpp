@@ -86,6 +86,35 @@ QString readFirstField(const QString& path) {
     return firstField(f.read(kFirstFieldBytes));
 }
 
+QString readTypeField(const QString& path, bool (*isValid)(const QString&), TypeRead* status) {
+    const platform::UserDataBytes file = platform::readUserDataFile(path, kFirstFieldBytes);
+    TypeRead result = file.ok() ? TypeRead::Ok
+                      : file.status == platform::UserDataBytes::TooLarge ? TypeRead::Damaged
+                                                                          : TypeRead::CannotOpen;
+    QString field = file.ok() ? firstField(file.bytes) : QString();
+    if (result == TypeRead::Ok && !isValid(field))
+        result = TypeRead::Damaged;
+    if (result != TypeRead::Ok)
+        field.clear();
+    if (status)
+        *status = result;
+    return field;
+}
+
+bool isChordTypeMask(const QString& field) {
+    if (field.isEmpty())
+        return false;
+    for (QChar c : field)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+QString damagedTypeText(const char* kind, const QString& name) {
+    return QStringLiteral("The %1 '%2' is corrupt and cannot be opened.")
+        .arg(QString::fromLatin1(kind), platform::displayText(name));
+}
+
 ChordTypeFlags chordTypeFlags(const QString& field) {
     ChordTypeFlags flags{};
     for (int i = 0; i < kChordTypeIntervals && i < field.size(); ++i) {

@@ -43,6 +43,15 @@ constexpr qint64 kFirstFieldBytes = 64 * 1024;
 // The first field of the file at path; "" when the file cannot be read.
 QString readFirstField(const QString& path);
 
+// How reading a chord or scale type went: a file larger than kFirstFieldBytes, or whose field
+// is not one of its kind, is Damaged and gives "".
+enum class TypeRead { Ok, CannotOpen, Damaged };
+QString readTypeField(const QString& path, bool (*isValid)(const QString&), TypeRead* status);
+// A chord type's interval mask: digits only, at least one (past the 22nd they are not read).
+bool isChordTypeMask(const QString& field);
+// What to tell the user when a type file is damaged, e.g. kind "chord type".
+QString damagedTypeText(const char* kind, const QString& name);
+
 // Characters 0..21 of a field as numbers: a digit gives its value, anything else or a missing
 // position gives 0; characters after the 22nd are ignored.
 ChordTypeFlags chordTypeFlags(const QString& field);

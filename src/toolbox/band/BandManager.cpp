@@ -140,7 +140,7 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
     m_year = line(g, "txtyear", "2002", 4, {184, 30, 44, 20});
     caption("(Format = MM DD YYYY)", g, 236, 32);
     caption("Additional notes:", g, 16, 56);
-    m_memo = lines(g, "txtmemo", " ", 2000, {120, 54, 200, 72});
+    m_memo = lines(g, "txtmemo", " ", kGigNotesChars, {120, 54, 200, 72});
     // Two lines, clear of the list beside it.
     QLabel* stored = caption("Currently Stored Gigs:", g, 16, 134);
     stored->setWordWrap(true);

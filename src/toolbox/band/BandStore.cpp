@@ -48,18 +48,22 @@ void writeGigFile(const QString& folder, const QString& name, const QString& not
         throw std::runtime_error("gig not written");
 }
 
-QString readGigNotes(const QString& path, bool* ok) {
-    QFile f(path);
-    const bool opened = !path.isEmpty() && f.open(QIODevice::ReadOnly);
-    if (ok)
-        *ok = opened;
-    if (!opened)
-        return {};
-    const QByteArray bytes = f.read(1 << 20);
+QString gigNotesOf(const QByteArray& bytes) {
     QString text = vb::fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (text.endsWith(QStringLiteral("\r\n")))
         text.chop(2);
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.size() > kGigNotesChars)
+        text.truncate(kGigNotesChars);
+    return text;
+}
+
+QString readGigNotes(const QString& path, bool* ok) {
+    // The box shows 2,000 characters, each at most two bytes with its line end: no more is read.
+    const platform::UserDataBytes file = platform::readUserDataFile(path, 2 * kGigNotesChars + 2, true);
+    if (ok)
+        *ok = file.ok();
+    return file.ok() ? gigNotesOf(file.bytes) : QString();
 }
 
 }  // namespace toolbox::band

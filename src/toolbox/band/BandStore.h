@@ -29,7 +29,11 @@ struct GigName {
 GigName splitGigFileName(const QString& name);
 // Writes the notes and CR LF; throws std::runtime_error for an unsafe name or a failed write.
 void writeGigFile(const QString& folder, const QString& name, const QString& notes);
-// The notes less the final line end; ok false when the file cannot be read.
+// The most the notes box holds.
+constexpr int kGigNotesChars = 2000;
+// The notes of a gig file's bytes less the final line end, cut to what the box holds.
+QString gigNotesOf(const QByteArray& bytes);
+// The notes of the file, read no further than the box can show; ok false when it cannot be read.
 QString readGigNotes(const QString& path, bool* ok = nullptr);
 
 }  // namespace toolbox::band

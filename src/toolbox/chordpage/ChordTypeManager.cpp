@@ -36,8 +36,9 @@ void writeType(const QString& name, const QString& text) {
     writeChordTypeFile(folder, name, text);
 }
 
-IntervalFlags readTypeFlags(const QString& name) {
-    return chordTypeFlags(readFirstField(platform::userDataFile(QStringLiteral("My Chord Types"), name)));
+IntervalFlags readTypeFlags(const QString& name, TypeRead* status) {
+    return chordTypeFlags(
+        readTypeField(platform::userDataFile(QStringLiteral("My Chord Types"), name), isChordTypeMask, status));
 }
 
 }  // namespace
@@ -211,8 +212,14 @@ void ChordTypeManager::lstChordTypes_Click() {
     }
     const QString name = m_types->currentItem()->text();
     IntervalFlags flags{};
-    vb::guarded([&] { flags = readTypeFlags(name); });
+    TypeRead status = TypeRead::Ok;
+    vb::guarded([&] { flags = readTypeFlags(name, &status); });
     vb::guarded([] { SilenceAllChannels(); });
+    if (status == TypeRead::Damaged) {
+        platform::MsgBox(damagedTypeText("chord type", name), platform::vbCritical, "Error");
+        SetChordTypeIntervals(IntervalFlags{});
+        return;
+    }
     SetChordTypeIntervals(flags);
     m_intervals->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_name->setText(name);

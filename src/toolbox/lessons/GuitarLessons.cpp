@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <stdexcept>
@@ -48,6 +50,8 @@ bool replaceWithCopy(const QString& source, const QString& target) {
     return out.commit();
 }
 const QString kFolder = QStringLiteral("My Guitar Lessons");
+// A lesson is a few pages of text; a file far larger is not one.
+constexpr qint64 kMaxLessonBytes = 2 << 20;
 const char* const kPrintErrorText =
     "There was an error printing. If the problem persists, please contact Tech Support.";
 }  // namespace
@@ -106,11 +110,31 @@ void GuitarLessons::lstLessons_Click() {
     if (!item)
         return;
     const QString name = item->text();
-    QFile f(platform::userDataFile(kFolder, name));
-    if (f.open(QIODevice::ReadOnly)) {
-        // A lesson is a few pages; a huge file is not one.
-        const QByteArray bytes = f.read(16 << 20);
-        readRtf(bytes, *m_text->document());
+    const platform::UserDataBytes file = platform::readUserDataFile(platform::userDataFile(kFolder, name), kMaxLessonBytes);
+    if (file.status == platform::UserDataBytes::TooLarge) {
+        m_list->hide();
+        platform::MsgBox("The lesson '" + platform::displayText(name) + "' is too large to be a lesson and was not opened.",
+                         platform::vbCritical, "Error");
+        return;
+    }
+    if (file.ok()) {
+        // Built off screen, then shown: a document on screen lays itself out again at every
+        // paragraph it is given.
+        auto* lesson = new QTextDocument(m_text);
+        lesson->setUndoRedoEnabled(false);
+        lesson->setDefaultFont(m_text->document()->defaultFont());
+        if (!readRtf(file.bytes, *lesson)) {
+            delete lesson;
+            m_list->hide();
+            platform::MsgBox("The lesson '" + platform::displayText(name) + "' is corrupt and cannot be opened.",
+                             platform::vbCritical, "Error");
+            return;
+        }
+        // The editor deletes the document it made itself; one of ours goes here.
+        const QPointer<QTextDocument> shown = m_text->document();
+        m_text->setDocument(lesson);
+        if (shown && shown->parent() == m_text)
+            delete shown.data();
     }
     m_text->moveCursor(QTextCursor::Start);
     m_text->setFocus();

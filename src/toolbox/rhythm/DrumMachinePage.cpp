@@ -4,6 +4,7 @@
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
+#include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/ctlHiPreTimer.h"
@@ -351,27 +352,41 @@ void DrumMachinePage::SaveDrumBeat() {
 }
 
 void DrumMachinePage::OpenDrumBeat() {
+    const QString before = CommonDialog1.FileName;
     if (!CommonDialog1.ShowOpen())
         return;
+    // A file that is not opened leaves the title naming the beat still shown.
+    const auto refuse = [&](const QString& text) {
+        platform::MsgBox(text, platform::vbCritical, "Error");
+        CommonDialog1.FileName = before;
+    };
     QFile f(CommonDialog1.FileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        platform::MsgBox("Plectrona could not open this file. " + f.errorString(), platform::vbCritical,
-                         "Error");
+        refuse("Plectrona could not open this file. " + f.errorString());
         return;
     }
     const QByteArray bytes = f.read(kMaxDrumBeatBytes + 1);
     f.close();
     if (bytes.size() > kMaxDrumBeatBytes) {
-        platform::MsgBox("The file '" + GetShortFileName(CommonDialog1.FileName) +
-                             "' is too large to be a drum beat and was not opened.",
-                         platform::vbCritical, "Error");
+        refuse("The file '" + GetShortFileName(CommonDialog1.FileName) +
+               "' is too large to be a drum beat and was not opened.");
         return;
     }
+    // Checked whole before the grid takes any of it: a damaged beat shows nothing of itself.
+    struct Check : DrumBeatSink {
+        void instrument(int, int) override {}
+        void volume(int, int) override {}
+        void speed(const QString&) override {}
+        void hit(int, int, bool) override {}
+    } check;
     try {
-        readDrumBeat(bytes);
+        rhythm::readDrumBeat(bytes, check);
     } catch (...) {
-        // What was read stays; the grid shows it.
+        refuse("The drum beat '" + platform::displayText(GetShortFileName(CommonDialog1.FileName)) +
+               "' is corrupt and cannot be opened.");
+        return;
     }
+    vb::guarded([&] { readDrumBeat(bytes); });
     DrawDrumGrid();
 }
 

@@ -325,7 +325,14 @@ void ScaleManager::scType_Click() {
         },
     });
     const int offset = keyOffset(m_scKey->currentItem() ? m_scKey->currentItem()->text() : QString());
-    txt_scale = item ? toolbox::readFirstField(QDir(folder()).filePath(item->text())) : QString();
+    toolbox::TypeRead status = toolbox::TypeRead::Ok;
+    txt_scale = item ? toolbox::readTypeField(QDir(folder()).filePath(item->text()), isScaleLine, &status)
+                     : QString();
+    if (status == toolbox::TypeRead::Damaged) {
+        // Nothing of it is shown, nor left of the type before it for the creator to start from.
+        platform::MsgBox(toolbox::damagedTypeText("scale type", item->text()), platform::vbCritical, "Error");
+        ClearScaleCreator();
+    }
     ScaleDigitsStore = digitsOfLine(txt_scale);
     vb::guarded([&] { ShowScale(offset, ScaleDigitsStore); });
     m_options[4]->move(m_options[5]->x() + m_options[5]->width() + 4, m_options[4]->y());

@@ -63,6 +63,15 @@ QStringList listScaleTypes(const QString& folder) {
     return platform::listUserDataFiles(folder);
 }
 
+bool isScaleLine(const QString& line) {
+    if (line.size() != kDigits)
+        return false;
+    for (QChar c : line)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 QString padGroup(const QString& group) {
     if (group.size() >= kSlots)
         return group;

@@ -45,6 +45,9 @@ void WriteScaleFile(const QString& folder, const QString& name, const std::array
 // Throws std::runtime_error when it cannot.
 void ensureBuiltInScaleTypes(const QString& folder);
 
+// A scale type's line: six groups of five digits.
+bool isScaleLine(const QString& line);
+
 using ScaleDigits = std::array<QString, kDigits>;
 // Character n of the line, or "" past its end (ReadScaleDigit).
 QString ReadScaleDigit(const QString& line, int n);

@@ -153,7 +153,12 @@ void SiteManager::sitesList_Click() {
     QListWidgetItem* item = m_list->currentItem();
     if (!item)
         return;
-    const Site site = readSiteFile(platform::userDataFile(QStringLiteral("My Websites"), item->text()));
+    SiteRead status = SiteRead::Ok;
+    const Site site = readSiteFile(platform::userDataFile(QStringLiteral("My Websites"), item->text()), &status);
+    if (status == SiteRead::Damaged) {
+        platform::MsgBox(damagedSiteText(item->text()), platform::vbCritical, "Error");
+        return;
+    }
     m_url->setText(site.url);
     m_desc->setPlainText(site.description);
     m_name->setText(item->text());

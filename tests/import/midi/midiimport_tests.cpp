@@ -515,6 +515,9 @@ TEST(Conversion, NamesAreUtf8WhenTheyCanBe) {
     const std::pair<QByteArray, QString> rows[] = {
         {QByteArray("Sp\xC3\xA5r"), QString::fromUtf8("Sp\xC3\xA5r")},
         {QByteArray("Sp\xE5r"), QString::fromUtf8("Sp\xC3\xA5r")},
+        {QByteArray("Caf\xE9"), QString::fromUtf8("Caf\xC3\xA9")},
+        {QByteArray("Gro\xDF"), QString::fromUtf8("Gro\xC3\x9F")},
+        {QByteArray("\xF4"), QString::fromUtf8("\xC3\xB4")},
         {QByteArray("\x93Lead\x94"), QString::fromUtf8("\xE2\x80\x9CLead\xE2\x80\x9D")},
         {QByteArray("Bass"), QStringLiteral("Bass")},
     };

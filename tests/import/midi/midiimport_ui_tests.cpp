@@ -6,6 +6,7 @@
 #include "platform/dialogs/RecordingDialogs.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -194,6 +195,29 @@ TEST_F(Wizard, FullImportWritesOverTheCurrentTrack) {
     std::vector<std::string> expected = view;
     expected.insert(expected.end(), view.begin(), view.end());
     EXPECT_EQ(calls, expected);
+}
+
+// A file cut short imports what it holds, and the last page says that it ends early and how
+// much of it was there.
+TEST_F(Wizard, FileThatEndsEarlySaysSo) {
+    const QString path = writeFile({{trackName("Riff"), noteOn(0, 64), noteOn(10, 65), noteOn(10, 67)}});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 whole = f.size();
+    ASSERT_TRUE(f.resize(whole - 6));
+    f.close();
+    dialogs.answerFile(path);
+    frmMidiImport w(host);
+    ASSERT_TRUE(w.Form_Load());
+    runThrough(w, true, 0);
+    const QStringList lines = w.Label14->text().split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("The MIDI file ends early: %1 of its %2 bytes were there, so only the "
+                                       "events before the end were read.")
+                            .arg(whole - 6)
+                            .arg(whole));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("notes were imported."))) << lines[1].toStdString();
+    finish(w);
 }
 
 TEST_F(Wizard, ChordImportAsksToSaveFirst) {

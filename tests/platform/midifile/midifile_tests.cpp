@@ -115,6 +115,34 @@ TEST(SmfReader, FileCutShortKeepsWholeEvents) {
     EXPECT_EQ(dump(file.Tracks[0]), "0 90 3C 40;");
 }
 
+// A file that ends before its chunks or its header say is read as far as it goes and says so,
+// with how much was there; a whole file says nothing.
+TEST(SmfReader, FileThatEndsEarlySaysHowMuchWasRead) {
+    const std::string whole = smf({"00903c40 10803c40", "00913c40 10813c40"});
+    struct Row {
+        const char* name;
+        std::string data;
+        const char* text;
+    } rows[] = {
+        {"whole", whole, ""},
+        {"inside the last track", whole.substr(0, 43),
+         "The MIDI file ends early: 43 of its 46 bytes were there, so only the events before the end "
+         "were read."},
+        {"inside a chunk header", whole.substr(0, 34),
+         "The MIDI file ends early: 34 of its 38 bytes were there, so only the events before the end "
+         "were read."},
+        {"inside the first track", whole.substr(0, 25),
+         "The MIDI file ends early: 25 of its 30 bytes were there, so only the events before the end "
+         "were read."},
+        {"at the first track's end", whole.substr(0, 30), "The MIDI file ends early: 1 of its 2 tracks were there."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto file = platform::parseSmf(r.data);
+        EXPECT_EQ(platform::endsEarlyText(file.Read), QString::fromUtf8(r.text));
+    }
+}
+
 class MidifileOnDisk : public ::testing::Test {
 protected:
     QTemporaryDir dir;

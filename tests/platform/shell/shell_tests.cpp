@@ -53,6 +53,30 @@ TEST(ShellOpenUrl, OpensWebAndMailAddresses) {
     EXPECT_FALSE(openUrl(QStringLiteral("http://example.com")));
 }
 
+// A mail link from outside keeps only the fields a message needs: a mail program that honours
+// attach= must never be handed a file to send.
+TEST(ShellOpenUrl, MailLinksKeepOnlySubjectBodyCcAndBcc) {
+    RecordingShell rec;
+    struct Row {
+        const char *address;
+        const char *opened;
+    } rows[] = {
+        {"mailto:x@example.com?attach=/etc/passwd", "mailto:x@example.com"},
+        {"mailto:x@example.com?subject=Hi%20there&attach=%2Fetc%2Fpasswd&body=a%26b",
+         "mailto:x@example.com?subject=Hi%20there&body=a%26b"},
+        {"mailto:x@example.com?Subject=Technical%20Enquiry", "mailto:x@example.com?Subject=Technical%20Enquiry"},
+        {"mailto:x@example.com?cc=a@b.org&BCC=c@d.org&attachment=~/.ssh/id_rsa&%61ttach=x",
+         "mailto:x@example.com?cc=a@b.org&BCC=c@d.org"},
+        {"mailto:x@example.com?to=y@example.com&in-reply-to=z", "mailto:x@example.com"},
+        {"mailto:x@example.com#attach=x", "mailto:x@example.com"},
+    };
+    for (const Row &r : rows)
+        EXPECT_TRUE(openUrl(QString::fromUtf8(r.address))) << r.address;
+    ASSERT_EQ(rec.opened.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(rec.opened[i].toString(QUrl::FullyEncoded), QString::fromUtf8(rows[i].opened)) << rows[i].address;
+}
+
 TEST(ShellStartProgram, PassesArgumentsAsAList) {
     RecordingShell rec;
     EXPECT_TRUE(

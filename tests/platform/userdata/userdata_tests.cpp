@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace platform;
 
 namespace {
@@ -71,6 +74,64 @@ TEST(UserDataFolders, ListingShowsEverySavedNameAndNothingElse) {
     EXPECT_EQ(listUserDataFiles(dir.path()), QStringList({".hidden", "A...", "b", "c.rtf"}));
     EXPECT_EQ(listUserDataFiles(dir.path(), {QStringLiteral("*.rtf")}), QStringList({"c.rtf"}));
     EXPECT_TRUE(listUserDataFiles(QString()).isEmpty());
+}
+
+// What a desktop leaves in a folder is not listed; a name the user saved with a leading "."
+// still is; a Latin-1 name from another system is listed, and opens, under its reading.
+TEST(UserDataFolders, ListingLeavesOutDesktopFilesAndDecodesLatin1Names) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {".directory", ".DS_Store", "Thumbs.db", "desktop.ini", ".my scale", "Blues"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/Caf\xE9 Blues";
+    FILE *raw = std::fopen(latin1.constData(), "wb");
+    ASSERT_NE(raw, nullptr);
+    std::fputs("x", raw);
+    std::fclose(raw);
+    // A UTF-8 file of that name already there keeps its own; the Latin-1 one is left as it was.
+    const QByteArray clash = QFile::encodeName(dir.path()) + "/Na\xEFve";
+    raw = std::fopen(clash.constData(), "wb");
+    ASSERT_NE(raw, nullptr);
+    std::fclose(raw);
+    QFile taken(dir.filePath(QString::fromUtf8("Na\u00efve")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+
+    EXPECT_EQ(listUserDataFiles(dir.path()),
+              QStringList({".my scale", "Blues", QString::fromUtf8("Caf\u00e9 Blues"), QString::fromUtf8("Na\u00efve")}));
+    QFile renamed(dir.filePath(QString::fromUtf8("Caf\u00e9 Blues")));
+    ASSERT_TRUE(renamed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(renamed.readAll(), QByteArray("x"));
+    EXPECT_EQ(::access(clash.constData(), F_OK), 0);
+}
+
+// One reader for every kind: a file larger than its kind's limit is refused (or cut, for a kind
+// whose box shows no more) after reading at most one byte past the limit.
+TEST(UserDataFiles, ReadWithinTheKindsLimit) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("f"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(100, 'a'));
+    f.close();
+    EXPECT_EQ(readUserDataFile(path, 100).status, UserDataBytes::Ok);
+    EXPECT_EQ(readUserDataFile(path, 100).bytes.size(), 100);
+    EXPECT_EQ(readUserDataFile(path, 99).status, UserDataBytes::TooLarge);
+    EXPECT_TRUE(readUserDataFile(path, 99).bytes.isEmpty());
+    EXPECT_EQ(readUserDataFile(path, 10, true).bytes, QByteArray(10, 'a'));
+    EXPECT_EQ(readUserDataFile(dir.filePath(QStringLiteral("missing")), 100).status, UserDataBytes::CannotOpen);
+    EXPECT_EQ(readUserDataFile(dir.path(), 100).status, UserDataBytes::CannotOpen);
+    EXPECT_EQ(readUserDataFile(QString(), 100).status, UserDataBytes::CannotOpen);
+}
+
+TEST(UserDataFiles, OutsideTextIsCutForDisplay) {
+    EXPECT_EQ(displayText(QStringLiteral("short")), QStringLiteral("short"));
+    EXPECT_EQ(displayText(QStringLiteral("a\r\nb\tc")), QStringLiteral("a  b c"));
+    EXPECT_EQ(displayText(QString(1 << 20, u'x'), 10), QString(10, u'x') + QStringLiteral("..."));
+    EXPECT_EQ(displayText(QString(9, u'x') + QString::fromUtf8("\U0001F3B8"), 10), QString(9, u'x') + "...");
 }
 
 TEST(UserDataFolders, DefaultIsTheProgramFolderWhenWritable) {

@@ -142,7 +142,6 @@ TEST_F(ChordPageTest, LoadingReadsTheFirstFieldSilencesAndPlaysNothing) {
         {"1000100100000000000000,more text\r\n", "1000100100000000000000"},
         {"1200300400000000000009\r\n", "1100100100000000000001"},
         {"10001001000000000000001111\r\n", "1000100100000000000000"},
-        {"x1a1\r\n", "0101000000000000000000"},
         {"<none>", "0000000000000000000000"},
     };
     QStringList silence;
@@ -162,6 +161,24 @@ TEST_F(ChordPageTest, LoadingReadsTheFirstFieldSilencesAndPlaysNothing) {
         EXPECT_EQ(sent(), silence) << r.content.constData();
     }
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A file that is not a chord type says so and ticks nothing of itself.
+TEST_F(ChordPageTest, DamagedTypeSaysSoAndTicksNothing) {
+    const QByteArray rows[] = {"x1a1\r\n", "", "\r\n", QByteArray("\x7f" "ELF\x02\x01\x01\0\0", 9),
+                               QByteArray(toolbox::kFirstFieldBytes + 1, '1')};
+    for (const QByteArray& content : rows) {
+        writeFile(path("t"), content);
+        page->refreshTypes();
+        setIntervals("0111111111111111111111");
+        boxes.clear();
+        boxes.answerMsgBox(platform::vbOK);
+        choose("t");
+        EXPECT_EQ(page->intervalMask(), "0000000000000000000000") << content.left(8).toHex().constData();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].prompt, "The chord type 't' is corrupt and cannot be opened.");
+        EXPECT_EQ(boxes.shown()[0].icon(), platform::vbCritical);
+    }
 }
 
 TEST_F(ChordPageTest, TheRootStaysOnWhateverTheUserClicks) {

@@ -125,6 +125,59 @@ protected:
     std::unique_ptr<tl::GuitarLessons> page;
 };
 
+// A lesson that is not RTF, or far too large to be a lesson, says so and shows nothing of
+// itself: the lesson shown before stays, under its own title.
+TEST_F(Lessons, ADamagedOrHugeLessonSaysSoAndTheShownOneStays) {
+    const QString folder = platform::userDataFolder(QStringLiteral("My Guitar Lessons"));
+    const auto put = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put("Good.rtf", "{\\rtf1 good lesson\\par}");
+    put("Plain.rtf", "just text, not rich text");
+    put("Huge.rtf", "{\\rtf1 " + QByteArray(10 << 20, 'a') + "}");
+    page->refreshList();
+    const auto open = [&](const char* name) {
+        page->lstLessons()->setCurrentItem(page->lstLessons()->findItems(name, Qt::MatchExactly).value(0));
+        page->lstLessons_Click();
+    };
+    open("Good.rtf");
+    ASSERT_EQ(page->txtLesson()->toPlainText().trimmed(), "good lesson");
+    const struct {
+        const char* name;
+        const char* prompt;
+    } rows[] = {{"Plain.rtf", "The lesson 'Plain.rtf' is corrupt and cannot be opened."},
+                {"Huge.rtf", "The lesson 'Huge.rtf' is too large to be a lesson and was not opened."}};
+    for (const auto& r : rows) {
+        dialogs.clear();
+        dialogs.answerMsgBox(platform::vbOK);
+        open(r.name);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].prompt, r.prompt);
+        EXPECT_EQ(page->lblLessonOption(3)->text(), "Good.rtf");
+        EXPECT_EQ(page->txtLesson()->toPlainText().trimmed(), "good lesson");
+    }
+}
+
+// Many paragraphs are laid out once, after the lesson is built, and all of them are shown.
+TEST_F(Lessons, ALessonOfManyParagraphsIsShownWhole) {
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "line " + QByteArray::number(i) + "\\par ";
+    rtf += "}";
+    QFile f(platform::userDataFolder(QStringLiteral("My Guitar Lessons")) + QStringLiteral("/Long.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rtf);
+    f.close();
+    page->refreshList();
+    page->lstLessons()->setCurrentItem(page->lstLessons()->findItems("Long.rtf", Qt::MatchExactly).value(0));
+    page->lstLessons_Click();
+    EXPECT_GE(page->txtLesson()->document()->blockCount(), 20000);
+    EXPECT_TRUE(page->txtLesson()->toPlainText().startsWith("line 0\nline 1\n"));
+    EXPECT_EQ(page->lblLessonOption(3)->text(), "Long.rtf");
+}
+
 TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     EXPECT_EQ(page->lblLessonOption(3)->text(), "No Lesson Selected");
     EXPECT_EQ(page->txtLesson()->toPlainText(), "Select a Lesson by clicking on the Lesson Title above.");

@@ -239,6 +239,36 @@ TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABea
     }
 }
 
+// A damaged beat (a bad line, cut short, not a beat at all) says so and shows nothing of
+// itself: the grid, the speed and the title keep the beat that was there.
+TEST_F(DrumMachineTest, ADamagedBeatSaysSoAndShowsNothingOfItself) {
+    DrumGrid()[3][2] = true;
+    page->DrumSpeed->setText("180");
+    const QString good = dir.filePath("rock.kzd");
+    writeFile(good, page->drumBeatBytes());
+    boxes.answerFile(good);
+    page->lblDrumMachineOption_Click(3);
+    ASSERT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+    QStringList badLine = lines(page->drumBeatBytes());
+    badLine[40] = "maybe";
+    const QByteArray rows[] = {badLine.join("\r\n").toLatin1(), page->drumBeatBytes().left(500),
+                               QByteArray("\x7f" "ELF\x02\x01", 6)};
+    for (const QByteArray& bytes : rows) {
+        const QString file = dir.filePath("broken.kzd");
+        writeFile(file, bytes);
+        boxes.clear();
+        boxes.answerFile(file);
+        boxes.answerMsgBox(platform::vbOK);
+        page->lblDrumMachineOption_Click(3);
+        const auto shown = boxes.shown(platform::RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].prompt, "The drum beat 'broken.kzd' is corrupt and cannot be opened.");
+        EXPECT_TRUE(DrumGrid()[3][2]);
+        EXPECT_EQ(page->DrumSpeed->text(), "180");
+        EXPECT_EQ(page->DrumMachineTitle->text(), "rock.kzd");
+    }
+}
+
 // A beat that could not be written or read says so; a save never looks done when it was not.
 TEST_F(DrumMachineTest, ASaveOrOpenThatFailsSaysSo) {
     struct Row {

@@ -226,20 +226,29 @@ TEST_F(ScalePage, FirstStartShowsTheFirstTypeInKeyA) {
     EXPECT_EQ(page->noteLabel(0, 1)->text(), "3");
 }
 
-TEST_F(ScalePage, AFileThatCannotBeDrawnEmptiesTheTablatureAndKeepsTheCreator) {
-    show("Major", "A");
-    QFile f(folder() + "/Broken");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("0249902499\r\n");
-    f.close();
-    page->scType()->addItem("Broken");
-    pickRow(page->scType(), page->scType()->count() - 1);
-    EXPECT_EQ(page->lblScaleOption(4)->text(), "Broken");
-    for (int s = 0; s < 6; ++s) {
-        EXPECT_EQ(visibleDots(s), 0);
-        EXPECT_EQ(page->noteLabel(s, 0)->text(), "");
+// A file that is not a scale type (too short, not digits, empty) says so, and neither the
+// tablature nor the creator shows anything of it or of the type before it.
+TEST_F(ScalePage, ADamagedFileSaysSoAndShowsNothing) {
+    const QByteArray rows[] = {"0249902499\r\n", "", "garbage garbage garbage garbage\r\n"};
+    for (const QByteArray& content : rows) {
+        show("Major", "A");
+        QFile f(folder() + "/Broken");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        page->scType()->addItem("Broken");
+        dialogs.clear();
+        dialogs.answerMsgBox(platform::vbOK);
+        pickRow(page->scType(), page->scType()->count() - 1);
+        ASSERT_EQ(dialogs.shown().size(), 1u);
+        EXPECT_EQ(dialogs.shown()[0].prompt, "The scale type 'Broken' is corrupt and cannot be opened.");
+        for (int s = 0; s < 6; ++s) {
+            EXPECT_EQ(visibleDots(s), 0);
+            EXPECT_EQ(page->noteLabel(s, 0)->text(), "");
+        }
+        EXPECT_TRUE(page->creatorDot(0, 0)->isHidden());  // nothing of Major's grid stays
+        delete page->scType()->takeItem(page->scType()->count() - 1);
     }
-    EXPECT_FALSE(page->creatorDot(0, 0)->isHidden());  // Major's grid stays
 }
 
 // A name the user typed shows as typed, markup and all, at its own width.

@@ -60,6 +60,51 @@ TEST_F(Sites, SavedSiteComesBackExactlyAndReplacesByName) {
     EXPECT_TRUE(dialogs.shown().empty());
 }
 
+// Files from any editor open whatever their line ends; a file that is not a site file (binary
+// bytes, far too large) says it is damaged and shows nothing of itself.
+TEST_F(Sites, AnyLineEndsOpenAndDamagedFilesSaySo) {
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        const char* url;  // nullptr: damaged
+        const char* description;
+    } rows[] = {
+        {"crlf", "https://a.example/\r\none\r\ntwo\r\n", "https://a.example/", "one\ntwo"},
+        {"lf", "https://b.example/\none\ntwo\n", "https://b.example/", "one\ntwo"},
+        {"cr", "https://c.example/\rone\rtwo\r", "https://c.example/", "one\ntwo"},
+        {"address only", "https://d.example/", "https://d.example/", ""},
+        {"binary", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0", 10), nullptr, nullptr},
+        {"too large", QByteArray(tw::kMaxSiteBytes + 1, 'a'), nullptr, nullptr},
+    };
+    for (const Row& r : rows) {
+        QFile f(file(r.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.bytes);
+    }
+    page->refreshList();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        page->siteURL()->setText("before");
+        page->txtDesc()->setPlainText("before");
+        page->siteName()->setText("before");
+        dialogs.clear();
+        if (!r.url)
+            dialogs.answerMsgBox(platform::vbOK);
+        choose(r.name);
+        if (r.url) {
+            EXPECT_EQ(page->siteURL()->text(), r.url);
+            EXPECT_EQ(page->txtDesc()->toPlainText(), r.description);
+            EXPECT_TRUE(dialogs.shown().empty());
+        } else {
+            EXPECT_EQ(page->siteURL()->text(), "before");
+            EXPECT_EQ(page->txtDesc()->toPlainText(), "before");
+            EXPECT_EQ(page->siteName()->text(), "before");
+            ASSERT_EQ(dialogs.shown().size(), 1u);
+            EXPECT_EQ(dialogs.shown()[0].prompt, QStringLiteral("The website '%1' is corrupt and cannot be opened.").arg(r.name));
+        }
+    }
+}
+
 TEST_F(Sites, CharactersTheFileCannotHoldAreNamedBeforeSaving) {
     page->siteName()->setText("S");
     page->siteURL()->setText(QString::fromUtf8("https://\u65e5\u672c.example"));
