@@ -1,14 +1,26 @@
 // Playback timing as the user hears it: a 60 s song at speed 64 (16 ms ticks) of 1/16 chords
-// through the real timer thread and the built-in synth (FluidSynth, file driver), the follow
-// view drawn into an image on the user-interface thread, which also stalls for 50 ms every
-// second, while four CPU-bound processes run. Each chord's first note-on in the MIDI log is
-// measured against the whole-millisecond schedule: start + tick x 16 ms.
+// through the real timer thread and the built-in synth (FluidSynth, file driver), the follow view
+// drawn into an image on the user-interface thread, which also stalls for 50 ms every second,
+// while four CPU-bound processes run. Every other 1/16 is a rest, so each strum begins after
+// silence and its onset can be found in the rendered WAV.
+//
+// Both the MIDI log and the WAV count from the process's MIDI time base. Figures:
+// - wav_*: each strum's onset in the WAV against its due time (the tick's deadline that the log
+//   notes); the sample's own attack is the median, wav_max_ms the worst onset off it.
+// - sent_*: how late each strum's first note-on was handed over after its due time (the log).
+// - drift_ms: the typical onset error of the last strums against that of the first ones.
+// The run fails when a figure cannot be right: due times off the 16 ms schedule, a message sent
+// before its due time, a strum missing from the WAV or the log, an onset outside its window.
 
 #include "PanelView.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/options/Options.h"
 #include "platform/midi/DeviceProvider.h"
+#include "platform/midi/MidiFactory.h"
+#include "platform/midi/MidiOut.h"
+#include "platform/midi/TimeBase.h"
 #include "platform/timer/HiResTimer.h"
+#include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
 #include "playback/Sequencer.h"
 #include "playback/ctlHiPreTimer.h"
@@ -17,6 +29,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,6 +46,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,25 +64,29 @@ QGuiApplication& app() {
     return a;
 }
 
-constexpr int kBars = 60;          // one bar of 64 ticks lasts a second at speed 64
-constexpr int kTicksPerChord = 4;  // 1/16 notes
-constexpr int kTickMs = 16;        // 1000 / 64 rounded half to even
+constexpr int kBars = 60;           // one bar of 64 ticks lasts a second at speed 64
+constexpr int kTicksPerChord = 4;   // 1/16 notes
+constexpr int kTicksPerStrum = 8;   // a strum, then a rest
+constexpr int kTickUs = 16000;      // 1000 / 64 rounded half to even
+constexpr int kRate = 44100;
 
+// The same open E chord every time: each onset has the same attack.
 void buildSong() {
     FileManipulation::ResetDocument();
     Document.Speed = 64;
     Track& track = Document.Tracks[0];
     track.Instrument = 24;
     track.Bars.assign(kBars, Bar{});
-    for (int b = 0; b < kBars; ++b) {
-        Bar& bar = track.Bars[size_t(b)];
+    const char* frets[] = {"0", "0", "1", "2", "2", "0"};
+    for (Bar& bar : track.Bars) {
         bar.Beats = 4;
         bar.BeatUnit = 4;
         bar.Chords.assign(64 / kTicksPerChord, Chord{});
         for (size_t c = 0; c < bar.Chords.size(); ++c) {
             bar.Chords[c].Length = 2;
-            for (int s = 1; s <= 6; ++s)
-                bar.Chords[c].note(s).Fret = QString::number((b + int(c) + s) % 12);
+            if (c % 2 == 0)
+                for (int s = 1; s <= 6; ++s)
+                    bar.Chords[c].note(s).Fret = QString::fromLatin1(frets[s - 1]);
         }
     }
 }
@@ -79,15 +97,10 @@ class BenchView : public bench::PanelView {
 public:
     BenchView() : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)) {}
     std::unique_ptr<ctlHiPreTimer> timer;
-    Clock::time_point started;
     QEventLoop* loop = nullptr;
 
     void setTimerInterval(int32_t ms) override { timer->setInterval(ms); }
-    void setTimerEnabled(bool on) override {
-        if (on)
-            started = Clock::now();
-        timer->setEnabled(on);
-    }
+    void setTimerEnabled(bool on) override { timer->setEnabled(on); }
     void unloadStatusWindow() override {
         if (loop)
             loop->quit();
@@ -135,41 +148,88 @@ double percentile(std::vector<double> v, double p) {
 
 double median(std::vector<double> v) { return v.empty() ? 0 : percentile(std::move(v), 0.5); }
 
+// A strum's first note-on in the MIDI log: when it was handed over and when it was due, in
+// microseconds from the time base.
+struct Strum {
+    long long sent = 0;
+    long long due = -1;
+};
+
+std::vector<Strum> strumsInLog(const QString& path) {
+    QFile f(path);
+    std::vector<Strum> out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    // The first note-on after each bank select starts a strum; a rest sends the bank select only.
+    bool waiting = false;
+    while (!f.atEnd()) {
+        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
+        if (parts.size() < 4)
+            continue;
+        if (parts[1] == "B0" && parts[2] == "00") {
+            waiting = true;
+        } else if (waiting && parts[1] == "90" && parts[3] != "00") {
+            Strum s;
+            s.sent = parts[0].toLongLong();
+            if (parts.size() >= 5 && parts[4].startsWith('@'))
+                s.due = parts[4].mid(1).toLongLong();
+            out.push_back(s);
+            waiting = false;
+        }
+    }
+    return out;
+}
+
+// Both channels' larger magnitude, sample by sample.
+std::vector<int> wavLevels(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wav = f.readAll();
+    std::vector<int> out;
+    out.reserve(size_t(wav.size() / 4));
+    for (qsizetype i = 44; i + 3 < wav.size(); i += 4) {
+        const int l = static_cast<int16_t>(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
+        const int r = static_cast<int16_t>(uint8_t(wav[i + 2]) | (uint8_t(wav[i + 3]) << 8));
+        out.push_back(std::max(std::abs(l), std::abs(r)));
+    }
+    return out;
+}
+
 void BM_PlaySixtySeconds(benchmark::State& state) {
     app();
+    const QString font = platform::midi::generalMidiSoundFont();
+    if (font.isEmpty()) {
+        state.SkipWithError("no General MIDI SoundFont installed");
+        return;
+    }
     QTemporaryDir dir;
     const QString logPath = dir.filePath("midi.log");
+    const QString wavPath = dir.filePath("out.wav");
     qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(logPath));
     qputenv("PLECTRONA_AUDIO_DRIVER", "file");
-    qputenv("PLECTRONA_AUDIO_FILE", QFile::encodeName(dir.filePath("out.wav")));
+    qputenv("PLECTRONA_AUDIO_FILE", QFile::encodeName(wavPath));
     platform::midi::setProvider(nullptr);
     MIDIDeviceCheck = false;
     OpenMIDIOut(-1);
-    const Clock::time_point opened = Clock::now();
     if (MIDIOutHandle == 0) {
         state.SkipWithError("the built-in synth did not open");
         return;
     }
+    // No reverb or chorus tail, so the rest before each strum is silent.
+    SendControlChange(0, 91, 0);
+    SendControlChange(0, 93, 0);
     FollowTabPlayback = true;
     BankSelectValue = 0;
     buildSong();
     const int stallMs = int(state.range(0));
     const int busy = int(state.range(1));
 
-    Clock::time_point started;
-    // Per tick, on the timer's thread: when it woke and when its work was done.
-    std::vector<std::pair<Clock::time_point, Clock::time_point>> ticks;
-    ticks.reserve(8192);
     for (auto _ : state) {
         BusyProcesses load(busy);
         BenchView view;
         playback::Sequencer seq(view);
-        view.timer->setThreadHandler([&seq, &ticks] {
-            const Clock::time_point woke = Clock::now();
-            seq.timerTick();
-            if (ticks.size() < ticks.capacity())
-                ticks.emplace_back(woke, Clock::now());
-        });
+        view.timer->setThreadHandler([&seq] { seq.timerTick(); });
         QEventLoop loop;
         view.loop = &loop;
         QTimer stall;
@@ -185,68 +245,84 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
         loop.exec();
         // Joins the timer's thread before the sequencer it runs goes.
         view.timer->setEnabled(false);
-        started = view.started;
     }
+    // The WAV is complete (its header written) once the device closes.
     CloseMIDIOut();
     for (const char* name : {"PLECTRONA_MIDI_LOG", "PLECTRONA_AUDIO_DRIVER", "PLECTRONA_AUDIO_FILE"})
         qunsetenv(name);
+    state.SetLabel("SoundFont " + QFileInfo(font).fileName().toStdString() + ", timer " +
+                   platform::timer::timerScheduling().toStdString());
 
-    QFile f(logPath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("no MIDI log");
+    const std::vector<Strum> strums = strumsInLog(logPath);
+    const size_t expected = size_t(kBars) * 64 / kTicksPerStrum;
+    if (strums.size() != expected) {
+        state.SkipWithError(("the log holds " + std::to_string(strums.size()) + " strums, not " +
+                             std::to_string(expected)).c_str());
         return;
     }
-    // The first note-on after each bank select is a chord's onset.
-    std::vector<long long> onsets;
-    bool waiting = false;
-    while (!f.atEnd()) {
-        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
-        if (parts.size() < 4)
-            continue;
-        if (parts[1] == "B0" && parts[2] == "00")
-            waiting = true;
-        else if (waiting && parts[1] == "90" && parts[3] != "00") {
-            onsets.push_back(parts[0].toLongLong());
-            waiting = false;
+    std::vector<double> late;
+    for (size_t n = 0; n < strums.size(); ++n) {
+        const Strum& s = strums[n];
+        if (s.due < 0) {
+            state.SkipWithError("a strum in the log has no due time");
+            return;
         }
+        if (s.due - strums[0].due != static_cast<long long>(n) * kTicksPerStrum * kTickUs) {
+            state.SkipWithError("due times in the log are off the tick schedule");
+            return;
+        }
+        if (s.sent < s.due) {
+            state.SkipWithError("a strum was handed over before it was due");
+            return;
+        }
+        late.push_back(double(s.sent - s.due) / 1000.0);
     }
-    if (onsets.size() < 100) {
-        state.SkipWithError("too few onsets in the MIDI log");
+
+    // Each onset is the first sample at a quarter of the strum's peak, searched from 30 ms before
+    // its due time to 50 ms after; it must not lie at the window's start (sound already there).
+    const std::vector<int> level = wavLevels(wavPath);
+    std::vector<double> onsetErrors;
+    for (const Strum& s : strums) {
+        const long long dueFrame = s.due * kRate / 1'000'000;
+        const long long from = dueFrame - kRate * 30 / 1000;
+        const long long to = dueFrame + kRate * 50 / 1000;
+        if (from < 0 || to >= static_cast<long long>(level.size())) {
+            state.SkipWithError("the WAV does not cover every strum");
+            return;
+        }
+        const int peak = *std::max_element(level.begin() + from, level.begin() + to);
+        if (peak < 1000) {
+            state.SkipWithError("a strum is missing from the WAV");
+            return;
+        }
+        long long onset = from;
+        while (level[size_t(onset)] < peak / 4)
+            ++onset;
+        if (onset == from) {
+            state.SkipWithError("a strum's window in the WAV is not silent before it");
+            return;
+        }
+        onsetErrors.push_back(double(onset * 1'000'000 / kRate - s.due) / 1000.0);
+    }
+    const double attack = median(onsetErrors);
+    if (attack < 0 || attack > 30) {
+        state.SkipWithError("onsets lie before their due time or far after it");
         return;
     }
-    const long long start = std::chrono::duration_cast<std::chrono::microseconds>(started - opened).count();
-    std::vector<double> errors;
-    for (size_t n = 0; n < onsets.size(); ++n) {
-        const long long tick = 1 + static_cast<long long>(n) * kTicksPerChord;
-        errors.push_back(double(onsets[n] - (start + tick * kTickMs * 1000)) / 1000.0);
-    }
-    std::vector<double> absErrors(errors.size());
-    std::transform(errors.begin(), errors.end(), absErrors.begin(), [](double e) { return std::abs(e); });
+    double worst = 0;
+    for (double e : onsetErrors)
+        worst = std::max(worst, std::abs(e - attack));
+    state.counters["strums"] = double(strums.size());
+    state.counters["wav_min_ms"] = *std::min_element(onsetErrors.begin(), onsetErrors.end());
+    state.counters["wav_median_ms"] = attack;
+    state.counters["wav_max_ms"] = *std::max_element(onsetErrors.begin(), onsetErrors.end());
+    state.counters["wav_off_attack_max_ms"] = worst;
+    state.counters["sent_p50_ms"] = percentile(late, 0.5);
+    state.counters["sent_p99_ms"] = percentile(late, 0.99);
+    state.counters["sent_max_ms"] = *std::max_element(late.begin(), late.end());
     const size_t edge = 100;
-    // Where lateness comes from: the thread waking late, or the tick's own work (locks, the log).
-    double wakeMax = 0;
-    double workMax = 0;
-    for (size_t n = 0; n < ticks.size(); ++n) {
-        const auto due = started + std::chrono::milliseconds(kTickMs) * static_cast<int64_t>(n + 1);
-        wakeMax = std::max(wakeMax, std::chrono::duration<double, std::milli>(ticks[n].first - due).count());
-        workMax = std::max(
-            workMax, std::chrono::duration<double, std::milli>(ticks[n].second - ticks[n].first).count());
-    }
-    state.counters["wake_max_ms"] = wakeMax;
-    state.counters["work_max_ms"] = workMax;
-    // Where the worst onset fell: the first ones include the synth's first rendering.
-    state.counters["max_at_onset"] =
-        double(std::max_element(absErrors.begin(), absErrors.end()) - absErrors.begin());
-    state.counters["onsets"] = double(errors.size());
-    state.counters["p50_ms"] = percentile(absErrors, 0.5);
-    state.counters["p99_ms"] = percentile(absErrors, 0.99);
-    state.counters["max_ms"] = *std::max_element(absErrors.begin(), absErrors.end());
-    state.counters["late50_n"] =
-        double(std::count_if(errors.begin(), errors.end(), [](double e) { return e > 50; }));
-    // The typical error of the last onsets against that of the first ones.
-    state.SetLabel(platform::timer::timerScheduling().toStdString());
-    state.counters["drift_ms"] =
-        median({errors.end() - edge, errors.end()}) - median({errors.begin(), errors.begin() + edge});
+    state.counters["drift_ms"] = median({onsetErrors.end() - edge, onsetErrors.end()}) -
+                                 median({onsetErrors.begin(), onsetErrors.begin() + edge});
 }
 // Arguments: the UI thread's stall every second in ms, the number of busy processes.
 BENCHMARK(BM_PlaySixtySeconds)

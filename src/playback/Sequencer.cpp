@@ -68,6 +68,70 @@ int16_t followSpacing(const TabFile& song, int panelWidth, int track, int bar) {
 
 constexpr int16_t kTrue = -1;
 
+// One track's place in the song as the silent stepping leaves it, moved a whole bar at a time.
+struct BarWalk {
+    int16_t bar = 0;
+    int16_t repeatStart = 0;
+    int16_t repeatsLeft = 0;
+    int16_t inRepeat = 0;
+    int64_t entered = 1;  // the tick that started the bar's first chord
+};
+
+// A bar's length in ticks as the tick counts them; 0 for a bar without chords, which holds its
+// track.
+int64_t barTicks(const Bar& bar) {
+    int64_t n = 0;
+    for (const Chord& c : bar.Chords)
+        n += PlayedTicks(c.Length, c.LengthMod);
+    return n;
+}
+
+// What the tick does to a track as the bar's last chord ends: the open repeat it noted while in
+// the bar, then the bar step. False where an index would leave 16 bits.
+bool leaveBar(BarWalk& w, const Bar& bar) {
+    const int16_t b = w.bar;
+    if (b >= 32766)
+        return false;
+    if (bar.OpenRepeat)
+        w.repeatStart = b;
+    const int16_t n = bar.RepeatCount;
+    if (w.inRepeat == 0 && n > 0) {
+        w.repeatsLeft = n;
+        w.inRepeat = kTrue;
+    }
+    if (w.inRepeat != 0) {
+        if (n > 0) {
+            if (w.repeatsLeft > 0) {
+                w.repeatsLeft = int16_t(w.repeatsLeft - 1);
+                w.bar = w.repeatStart;
+            } else {
+                w.inRepeat = 0;
+                w.repeatStart = int16_t(b + 1);
+            }
+        } else {
+            w.bar = int16_t(b + 1);
+        }
+    }
+    if (w.inRepeat == 0) {
+        if (w.bar >= 32767)
+            return false;
+        w.bar = int16_t(w.bar + 1);
+    }
+    return true;
+}
+
+// Whether the start of chord c of the bar cuts the track's channel: the chord before it (the last
+// of the bar before, for the first) is not tied over.
+bool startCuts(const Track& track, int bar, int c) {
+    const Chord* previous = nullptr;
+    if (c > 0)
+        previous = &track.Bars[size_t(bar)].Chords[size_t(c - 1)];
+    else if (bar > 0 && !track.Bars[size_t(bar - 1)].Chords.empty())
+        previous = &track.Bars[size_t(bar - 1)].Chords.back();
+    return previous && previous->Technique != QLatin1String("22");
+}
+
+
 // The sequencer whose tick this thread is running, if any.
 thread_local const Sequencer* t_ticking = nullptr;
 
@@ -354,6 +418,135 @@ void Sequencer::followRedraw() {
     });
 }
 
+bool Sequencer::skipToBar(int16_t target) {
+    const TabFile& song = this->song();
+    const size_t tracks = m_state.tracks();
+    const int16_t t = m_track;
+    if (target <= 0 || t < 0 || size_t(t) >= tracks || tracks != song.Tracks.size())
+        return false;
+    int64_t longest = 0;
+    for (const Track& track : song.Tracks) {
+        if (track.Bars.empty())
+            return false;
+        longest = std::max<int64_t>(longest, int64_t(track.Bars.size()) - 1);
+    }
+
+    // The tick on which the current track enters the cursor's bar, and the bars it enters.
+    const std::vector<Bar>& ownBars = song.Tracks[size_t(t)].Bars;
+    std::vector<char> entered(ownBars.size() + 1, 0);
+    BarWalk own;
+    int16_t leftLast = 0;  // the bar it leaves for the cursor's
+    for (;;) {
+        // Past its end the track cannot get there; the walk reports that.
+        if (own.bar < 0 || size_t(own.bar) >= ownBars.size())
+            return false;
+        const Bar& bar = ownBars[size_t(own.bar)];
+        const int64_t length = barTicks(bar);
+        leftLast = own.bar;
+        if (length == 0 || !leaveBar(own, bar))
+            return false;
+        own.entered += length;
+        if (own.entered > kFastForwardLimit)
+            return false;
+        if (own.bar >= 0 && size_t(own.bar) < entered.size())
+            entered[size_t(own.bar)] = 1;
+        if (own.bar == target)
+            break;
+    }
+    const int64_t lastTick = own.entered;
+
+    // Every track stepped as many ticks; each keeps the channel cut its chord starts made.
+    PlayState next = m_state;
+    std::vector<int64_t> firstStep(tracks, 0);
+    std::vector<int16_t> cutChannels;
+    for (size_t i = 0; i < tracks; ++i) {
+        const Track& track = song.Tracks[i];
+        BarWalk w;
+        bool cut = false;
+        int16_t chord = 0;
+        int16_t tick = 1;
+        for (;;) {
+            if (w.bar < 0)
+                return false;
+            if (size_t(w.bar) >= track.Bars.size()) {
+                // Past its end the track stays; past the longest track's end the song would stop.
+                if (w.bar > longest && w.entered < lastTick)
+                    return false;
+                break;
+            }
+            const Bar& bar = track.Bars[size_t(w.bar)];
+            const int64_t length = barTicks(bar);
+            if (length == 0)
+                return false;
+            const int64_t into = lastTick - w.entered;
+            if (into < length) {
+                if (into >= 1 && bar.OpenRepeat)
+                    w.repeatStart = w.bar;
+                int64_t begun = 0;
+                for (int c = 0;; ++c) {
+                    const Chord& ch = bar.Chords[size_t(c)];
+                    const int64_t ticks = PlayedTicks(ch.Length, ch.LengthMod);
+                    if (c > 0)
+                        cut = cut || startCuts(track, w.bar, c);
+                    if (into < begun + ticks) {
+                        chord = int16_t(c);
+                        tick = int16_t(into - begun + 1);
+                        break;
+                    }
+                    begun += ticks;
+                }
+                break;
+            }
+            for (int c = 1; !cut && size_t(c) < bar.Chords.size(); ++c)
+                cut = startCuts(track, w.bar, c);
+            if (!leaveBar(w, bar))
+                return false;
+            w.entered += length;
+            if (firstStep[i] == 0)
+                firstStep[i] = w.entered;
+            // The new bar's first chord starts on the same tick.
+            if (w.bar > 0 && size_t(w.bar) <= track.Bars.size())
+                cut = cut || startCuts(track, w.bar, 0);
+        }
+        next.PlayBarIndex[i] = w.bar;
+        next.PlayChordIndex[i] = chord;
+        next.PlayTick[i] = tick;
+        next.RepeatStartBar[i] = w.repeatStart;
+        next.RepeatsLeft[i] = w.repeatsLeft;
+        next.InRepeat[i] = w.inRepeat;
+        if (cut && std::find(cutChannels.begin(), cutChannels.end(), track.MIDIChannel) == cutChannels.end())
+            cutChannels.push_back(track.MIDIChannel);
+    }
+
+    m_state = std::move(next);
+    // Nothing sounded on the way, so one cut per channel leaves the channels as the walk's many.
+    if (!song.Reverb)
+        for (int16_t channel : cutChannels)
+            step([&] { SilenceChannel(channel); });
+    if (m_follow) {
+        // Each bar step stores the spacing of the current track's bar: the bars it entered, and
+        // bar 0 when another track stepped first.
+        bool barZero = false;
+        for (size_t i = 0; i < tracks; ++i)
+            if (i != size_t(t) && firstStep[i] != 0 &&
+                (firstStep[i] < firstStep[size_t(t)] || (firstStep[i] == firstStep[size_t(t)] && i < size_t(t))))
+                barZero = true;
+        if (barZero)
+            entered[0] = 1;
+        for (size_t b = 0; b < entered.size(); ++b)
+            if (entered[b])
+                step([&] { fm::barAt(t, int(b)).ChordSpacing = followSpacing(song, m_panelWidth, t, int(b)); });
+        // The marker the last silent tick set: the last chord of the bar left for the cursor's.
+        step([&] {
+            const int16_t spacing = followSpacing(song, m_panelWidth, t, leftLast);
+            const int16_t left = vb::add16(vb::mul16(spacing, vb::checked16(lastChordIndex(song, t, leftLast))), 44);
+            post([this, left] { m_view.setMarkerLeft(left); });
+        });
+        m_followSkipped = true;
+    }
+    return true;
+}
+
 void Sequencer::StopTab() {
     m_stoppedInTick = true;
     m_playing = false;
@@ -431,7 +624,9 @@ void Sequencer::PlayFromCursor() {
     bool reached = true;
     m_state.FastForward = -1;
     try {
-        for (int64_t ticks = 0;; ++ticks) {
+        // A whole bar at a time where that gives what the walk gives; else tick by tick.
+        const bool skipped = skipToBar(m_view.CurrentBar());
+        for (int64_t ticks = 0; !skipped; ++ticks) {
             const int16_t t = m_track;
             if (t < 0 || size_t(t) >= m_state.tracks()) {
                 reached = false;

@@ -123,6 +123,9 @@ private:
     void stepTrack(size_t i, int16_t& tempo);
     void barStep(size_t i);
     void followRedraw();
+    // The silent stepping up to the current track's bar done a whole bar at a time; false, with
+    // nothing changed, where only the tick by tick walk can tell what happens.
+    bool skipToBar(int16_t target);
     bool prepare();
     void post(std::function<void()> work);
     // True on the timer's thread while it runs this sequencer's tick.

@@ -1,5 +1,6 @@
 #include "playback/ctlHiPreTimer.h"
 
+#include "platform/midi/MidiOut.h"
 #include "platform/timer/HiResTimer.h"
 
 #include <QThread>
@@ -82,6 +83,8 @@ void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
 bool ctlHiPreTimer::inThreadHandler() const { return t_handlerOf == this; }
 
 void ctlHiPreTimer::runThreadHandler() {
+    // What the tick sends is due at its deadline, however late this thread woke.
+    const platform::midi::DueScope due(pt::currentDeadline());
     t_handlerOf = this;
     try {
         m_threadHandler();

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <ostream>
+#include <random>
 
 namespace {
 
@@ -375,8 +378,10 @@ TEST_F(Sequencer, PlayFromCursorStepsSilently) {
     const QStringList s = sent();
     EXPECT_TRUE(noteOns(s).isEmpty());
     EXPECT_FALSE(s.contains("C0 18"));
-    EXPECT_EQ(s.count("B0 78 00"), 3);  // the start's silence, then bars 1 and 2
-    EXPECT_EQ(s.count("B1 78 00"), 2);  // the start's silence, then chord 1 at tick 33
+    // The start's silence, then one cut for the cuts of the chord starts passed (bars 1 and 2 on
+    // channel 0, chord 1 at tick 33 on channel 1): nothing sounded meanwhile.
+    EXPECT_EQ(s.count("B0 78 00"), 2);
+    EXPECT_EQ(s.count("B1 78 00"), 2);
     EXPECT_EQ(seq.state().PlayBarIndex, (std::vector<int16_t>{2, 0}));
     EXPECT_EQ(seq.state().FastForward, 0);
     EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
@@ -412,6 +417,224 @@ TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
     EXPECT_TRUE(view.mainVisible);
     EXPECT_EQ(seq.state().FastForward, 0);
     EXPECT_TRUE(noteOns(sent()).isEmpty());
+}
+
+
+// What the silent stepping of Play from here leaves: the play state, the channels it cut, the
+// spacing stored for the follow view, the marker, and whether the bar was reached.
+struct Reached {
+    playback::PlayState state;
+    QStringList cuts;
+    std::vector<int16_t> spacings;
+    int16_t marker = 0;
+    bool reached = false;
+    std::vector<int32_t> intervals;
+
+    bool operator==(const Reached& o) const {
+        const auto same = [](const playback::PlayState& a, const playback::PlayState& b) {
+            return a.FastForward == b.FastForward && a.PlayTick == b.PlayTick &&
+                   a.PlayChordIndex == b.PlayChordIndex && a.PlayBarIndex == b.PlayBarIndex &&
+                   a.RepeatStartBar == b.RepeatStartBar && a.RepeatsLeft == b.RepeatsLeft &&
+                   a.InRepeat == b.InRepeat;
+        };
+        return same(state, o.state) && cuts == o.cuts && spacings == o.spacings && marker == o.marker &&
+               reached == o.reached && intervals == o.intervals;
+    }
+};
+
+void PrintTo(const Reached& r, std::ostream* os) {
+    const auto list = [os](const char* name, const std::vector<int16_t>& v) {
+        *os << name << "=";
+        for (int16_t x : v)
+            *os << x << ",";
+        *os << " ";
+    };
+    list("bar", r.state.PlayBarIndex);
+    list("chord", r.state.PlayChordIndex);
+    list("tick", r.state.PlayTick);
+    list("start", r.state.RepeatStartBar);
+    list("left", r.state.RepeatsLeft);
+    list("in", r.state.InRepeat);
+    list("spacing", r.spacings);
+    *os << "cuts=" << r.cuts.join(',').toStdString() << " marker=" << r.marker << " reached=" << r.reached;
+}
+
+class PlayFromCursor : public SequencerFixture {
+protected:
+    void clearSpacings() {
+        for (Track& t : Document.Tracks)
+            for (Bar& b : t.Bars)
+                b.ChordSpacing = 0;
+    }
+    Reached collect(const FakePlaybackView& v, const playback::Sequencer& s) const {
+        Reached r;
+        r.state = s.state();
+        QStringList cuts;
+        for (const QString& m : sent())
+            if (m.startsWith('B') && m.endsWith(" 78 00") && !cuts.contains(m))
+                cuts << m;
+        cuts.sort();
+        r.cuts = cuts;
+        for (const Bar& b : Document.Tracks[size_t(v.track)].Bars)
+            r.spacings.push_back(b.ChordSpacing);
+        r.marker = v.markers.empty() ? int16_t(-1) : v.markers.back();
+        r.reached = v.timerEnabled;
+        r.intervals = v.intervals;
+        return r;
+    }
+    // The silent stepping tick by tick, as the tick runs it; nothing when the bar is not reached
+    // within the limit.
+    std::optional<Reached> walk(int16_t track, int16_t bar, int* messages = nullptr, int limit = 20000) {
+        clearSpacings();
+        rec.clearRecord();
+        FakePlaybackView v;
+        v.track = track;
+        v.bar = bar;
+        playback::Sequencer s(v);
+        s.PlayTab();
+        v.intervals.clear();
+        s.state().FastForward = -1;
+        for (int k = 0;; ++k) {
+            const int16_t at = s.state().PlayBarIndex[size_t(track)];
+            if (at == bar)
+                break;
+            if (k >= limit || at > FileManipulation::LastBarIndex(track) || v.log.contains("unload"))
+                return std::nullopt;
+            s.PlayTimer_Timer();
+        }
+        s.state().FastForward = 0;
+        if (messages)
+            *messages = int(sent().size());
+        s.StartPlayTimer(playback::TickInterval(Document.Speed));
+        Reached r = collect(v, s);
+        s.StopTab();
+        return r;
+    }
+    Reached skip(int16_t track, int16_t bar, int* messages = nullptr) {
+        clearSpacings();
+        rec.clearRecord();
+        FakePlaybackView v;
+        v.track = track;
+        v.bar = bar;
+        playback::Sequencer s(v);
+        s.PlayFromCursor();
+        if (messages)
+            *messages = int(sent().size());
+        Reached r = collect(v, s);
+        s.StopTab();
+        return r;
+    }
+};
+
+TEST_F(PlayFromCursor, ReachesTheStateOfTheTickByTickWalk) {
+    struct Case {
+        const char* name;
+        std::function<void()> song;
+        int16_t track, bar;
+    };
+    const auto repeats = [this] {
+        Track& a = addTrack({{4, 4}, {4, 4}, {5}, {3, 3, 4}, {5}, {4, 4}, {4, 4}, {5}});
+        a.Bars[1].OpenRepeat = true;
+        a.Bars[3].RepeatCount = 2;
+        a.Bars[5].OpenRepeat = true;
+        a.Bars[6].RepeatCount = 1;
+        a.Bars[2].Chords[0].Text = "t=120";
+        // Shorter than the other track: it ends unheard instead of ending the song.
+        Track& b = addTrack({{5}, {5}, {5}, {5}, {5}, {5}});
+        b.Bars[2].RepeatCount = 1;
+        b.Bars[4].Chords[0].Text = "t=90";
+    };
+    const Case cases[] = {
+        {"first pass into a repeated section", repeats, 0, 2},
+        {"after a section played three times", repeats, 0, 4},
+        {"inside the second section", repeats, 0, 6},
+        {"the other track's view", repeats, 1, 5},
+        {"tied chords and triplets",
+         [this] {
+             Track& a = addTrack({{3, 3, 3}, {3, 3, 3, 3}, {4, 4}, {4, 4}});
+             a.Bars[0].Chords[2].LengthMod = 1;
+             a.Bars[1].Chords[1].LengthMod = 2;
+             a.Bars[0].Chords[2].Technique = QStringLiteral("22");
+             a.Bars[1].Chords[3].Technique = QStringLiteral("22");
+             Track& b = addTrack({{6}, {6}, {6}, {6}}, 9);
+             b.Bars[0].Chords[0].Technique = QStringLiteral("22");
+         },
+         0, 3},
+        {"a track that ends before the cursor's bar",
+         [this] {
+             addTrack({{4}, {4}, {4}, {4}, {4}, {4}});
+             addTrack({{4}, {4}}, 3);
+         },
+         0, 5},
+        {"a track whose bars are longer",
+         [this] {
+             addTrack({{4}, {4}, {4}, {4}, {4}, {4}});
+             addTrack({{6}, {6}, {6}, {6}, {6}, {6}});
+         },
+         0, 4},
+        {"with reverb no channel is cut",
+         [this] {
+             Document.Reverb = true;
+             addTrack({{4, 4}, {4}, {4}});
+             addTrack({{5}, {5}, {5}});
+         },
+         1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document.Tracks.clear();
+        Document.Reverb = false;
+        c.song();
+        const std::optional<Reached> expected = walk(c.track, c.bar);
+        ASSERT_TRUE(expected.has_value());
+        int messages = 0;
+        EXPECT_EQ(skip(c.track, c.bar, &messages), *expected);
+        // The start's silence of channels 0 to 8 and one cut per channel, not one per chord.
+        EXPECT_LE(messages, 18 + 2 * 16);
+    }
+}
+
+TEST_F(PlayFromCursor, RandomSongsReachWhatTheWalkReaches) {
+    std::mt19937 random(30);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    int compared = 0;
+    int fewer = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        Document.Tracks.clear();
+        Document.Reverb = pick(8) == 0;
+        const int tracks = 1 + pick(4);
+        for (int t = 0; t < tracks; ++t) {
+            std::vector<std::vector<int16_t>> bars(size_t(1 + pick(10)));
+            for (auto& bar : bars)
+                for (int c = 0, n = 1 + pick(4); c < n; ++c)
+                    bar.push_back(int16_t(pick(7)));
+            Track& track = addTrack(bars, int16_t(pick(3) == 0 ? 9 : t));
+            for (Bar& bar : track.Bars) {
+                bar.OpenRepeat = pick(4) == 0;
+                bar.RepeatCount = int16_t(pick(5) == 0 ? 1 + pick(2) : 0);
+                for (Chord& chord : bar.Chords) {
+                    chord.LengthMod = int16_t(pick(4) == 0 ? 1 + pick(2) : 0);
+                    if (pick(5) == 0)
+                        chord.Technique = QStringLiteral("22");
+                }
+            }
+        }
+        const int16_t track = int16_t(pick(tracks));
+        const int16_t bar = int16_t(pick(int(Document.Tracks[size_t(track)].Bars.size())));
+        int walked = 0;
+        const std::optional<Reached> expected = walk(track, bar, &walked);
+        if (!expected)
+            continue;
+        ++compared;
+        int skipped = 0;
+        EXPECT_EQ(skip(track, bar, &skipped), *expected);
+        // Songs where the bars were skipped, not walked: many cuts became one per channel.
+        if (walked > 18 + 2 * 8 && skipped <= 18 + 2 * 4)
+            ++fewer;
+    }
+    EXPECT_GT(compared, 150);
+    EXPECT_GT(fewer, 50);
 }
 
 TEST_F(Sequencer, PreviewStopArming) {

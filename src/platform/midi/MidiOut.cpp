@@ -43,7 +43,9 @@ void appendHex(std::string& out, int32_t v) {
     }
 }
 
-void appendLine(std::string& out, long long us, const ShortMessage& m) {
+thread_local Clock::time_point t_due{};
+
+void appendLine(std::string& out, long long us, const ShortMessage& m, long long dueUs, bool due) {
     char time[24];
     const int n = std::snprintf(time, sizeof time, "%lld ", us);
     out.append(time, static_cast<size_t>(n));
@@ -53,6 +55,10 @@ void appendLine(std::string& out, long long us, const ShortMessage& m) {
     if (m.hasSecondByte()) {
         out += ' ';
         appendHex(out, m.data2);
+    }
+    if (due) {
+        const int n = std::snprintf(time, sizeof time, " @%lld", dueUs);
+        out.append(time, static_cast<size_t>(n));
     }
     out += '\n';
 }
@@ -155,8 +161,10 @@ void logMessage(const ShortMessage& m) {
     if (!s.log)
         return;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - timeBase()).count();
+    const bool due = t_due != Clock::time_point{};
+    const auto dueUs = due ? std::chrono::duration_cast<std::chrono::microseconds>(t_due - timeBase()).count() : 0;
     std::lock_guard lock(s.log->mutex());
-    appendLine(s.log->lines(), static_cast<long long>(us), m);
+    appendLine(s.log->lines(), static_cast<long long>(us), m, static_cast<long long>(dueUs), due);
 }
 
 void closeAll() {
@@ -169,6 +177,12 @@ void closeAll() {
 }
 
 }  // namespace
+
+DueScope::DueScope(Clock::time_point due) : m_previous(t_due) { t_due = due; }
+
+DueScope::~DueScope() { t_due = m_previous; }
+
+Clock::time_point currentDue() { return t_due; }
 
 QString ShortMessage::text() const {
     QString t = hexField(status) + QLatin1Char(' ') + hexField(data1);

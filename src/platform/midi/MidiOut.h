@@ -4,11 +4,14 @@
 //
 // Device -1 is the built-in synthesizer, devices 0..n-1 the ALSA sequencer ports; with
 // PLECTRONA_MIDI_DEVICE=recording every device is the recording double instead.
-// PLECTRONA_MIDI_LOG=FILE appends every message handed to an open device to FILE.
+// PLECTRONA_MIDI_LOG=FILE appends every message handed to an open device to FILE, one line each:
+// "<sent> <bytes in hex>", and " @<due>" after them for a message sent with a due time; both
+// times in microseconds from the process's MIDI time base (TimeBase.h).
 // Every call may come from any thread.
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 namespace platform::midi {
@@ -50,6 +53,21 @@ struct WireMessage {
     int size = 0;  // 0: nothing goes out
 };
 WireMessage toWire(const ShortMessage& m);
+
+// The instant the messages sent on this thread are due, for the scope's life (scopes nest): the
+// log notes it, and the built-in synth's WAV places them at its sample however late they come.
+class DueScope {
+public:
+    explicit DueScope(std::chrono::steady_clock::time_point due);
+    ~DueScope();
+    DueScope(const DueScope&) = delete;
+    DueScope& operator=(const DueScope&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point m_previous;
+};
+// The due time set on this thread; the clock's epoch when none is.
+std::chrono::steady_clock::time_point currentDue();
 
 int midiOutGetNumDevs();
 int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);

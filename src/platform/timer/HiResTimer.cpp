@@ -26,6 +26,7 @@ namespace {
 constexpr TIMECAPS kCaps{1, 1000000};
 
 thread_local uint32_t t_currentTimer = 0;
+thread_local std::chrono::steady_clock::time_point t_deadline{};
 
 std::mutex g_schedulingMutex;
 QString g_scheduling = QStringLiteral("default");
@@ -116,6 +117,7 @@ private:
                 }
                 m_lastDue = due;
                 ++m_n;
+                t_deadline = due;
             }
             m_fire();
             if (!m_periodic)
@@ -248,6 +250,8 @@ TimerService* setTimerService(TimerService* service) {
 }
 
 uint32_t currentTimerId() { return t_currentTimer; }
+
+std::chrono::steady_clock::time_point currentDeadline() { return t_deadline; }
 
 CurrentTimerScope::CurrentTimerScope(uint32_t id) : m_previous(t_currentTimer) { t_currentTimer = id; }
 

@@ -64,6 +64,10 @@ TimerService& timerService();
 // Not owned; nullptr goes back to the thread timers. Gives the service set before.
 TimerService* setTimerService(TimerService* service);
 
+// The deadline of the tick whose callback runs on this thread, else the clock's epoch: what the
+// callback sends is due then, however late the thread woke.
+std::chrono::steady_clock::time_point currentDeadline();
+
 // The id of the timer whose callback runs on this thread, else 0. A callback acts on its own
 // timer through this: its first tick can run before timeSetCallback has returned the id.
 uint32_t currentTimerId();

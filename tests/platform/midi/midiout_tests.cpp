@@ -136,6 +136,31 @@ TEST_F(MidiLayer, LogKeepsEveryMessageWithItsTime) {
     EXPECT_LE(line.match(lines[0]).captured(1).toLongLong(), line.match(lines[1]).captured(1).toLongLong());
 }
 
+TEST_F(MidiLayer, LogNotesTheDueTimeOfAMessageSentLate) {
+    startLog();
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    const auto due = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        const pm::DueScope scope(due);
+        pm::midiOutShortMsg(h, {0x90, 60, 100});
+        pm::midiOutShortMsg(h, {0xC0, 24, 0});
+    }
+    pm::midiOutShortMsg(h, {0x80, 60, 0});
+    pm::midiOutClose(h);
+
+    const QStringList lines = logLines();
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression late(QStringLiteral("^(\\d+) (90 3C 64|C0 18) @(\\d+)$"));
+    for (int i = 0; i < 2; ++i) {
+        const QRegularExpressionMatch m = late.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_GE(m.captured(1).toLongLong() - m.captured(3).toLongLong(), 20000);
+    }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+ 80 3C 00$")).match(lines[2]).hasMatch()) << "no due time";
+}
+
 TEST_F(MidiLayer, LogLinesOfEveryOpenShareOneTimeline) {
     startLog();
     for (int open = 0; open < 2; ++open) {

@@ -215,6 +215,35 @@ private:
     QString m_wav;
 };
 
+TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
+    // Two strikes of the same note 300 ms apart by their due times; the second is handed over
+    // 30 ms late, as a timer thread that woke late would. The file keeps the due spacing.
+    const auto first = Clock::now();
+    port->send({0x90, 64, 127});
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
+    port->send({0xB0, 120, 0});
+    const auto second = first + std::chrono::milliseconds(300);
+    std::this_thread::sleep_until(second + std::chrono::milliseconds(30));
+    {
+        const pm::DueScope due(second);
+        port->send({0x90, 64, 127});
+    }
+    const std::vector<int16_t> samples = renderFor(1.0);
+    ASSERT_FALSE(samples.empty());
+    std::vector<size_t> onsets;
+    size_t lastLoud = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+        if (std::abs(samples[i]) > 500 || std::abs(samples[i + 1]) > 500) {
+            if (onsets.empty() || i / 2 - lastLoud > 4410)
+                onsets.push_back(i / 2);
+            lastLoud = i / 2;
+        }
+    }
+    ASSERT_EQ(onsets.size(), 2u);
+    // The first one's stamp is its send time, a few microseconds after `first`.
+    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.0, 1.0);
+}
+
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
     if (pm::generalMidiSoundFont().isEmpty())
         GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,38 @@ TEST(ThreadTimers, CallbacksRunOnTheTimersOwnThread) {
                   0, 0, [] {}, pt::TIME_PERIODIC),
               0u);
     EXPECT_EQ(pt::timeSetCallback(5, 0, {}, pt::TIME_PERIODIC), 0u);
+}
+
+// What a tick sends is due at its deadline, however late the thread woke: each callback knows it.
+TEST(ThreadTimers, EachCallbackKnowsTheDeadlineOfItsTick) {
+    using Clock = std::chrono::steady_clock;
+    std::mutex mutex;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> seen;  // deadline, run
+    const uint32_t id = pt::timeSetCallback(
+        3, 0,
+        [&] {
+            std::lock_guard lock(mutex);
+            seen.emplace_back(pt::currentDeadline(), Clock::now());
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (seen.size() >= 5 || deadline.hasExpired())
+                break;
+        }
+        QThread::usleep(500);
+    }
+    pt::timeKillEvent(id);
+    ASSERT_GE(seen.size(), 5u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_LE(seen[i].first, seen[i].second) << i;
+        if (i > 0)
+            EXPECT_EQ(seen[i].first - seen[i - 1].first, std::chrono::milliseconds(3)) << i;
+    }
+    EXPECT_EQ(pt::currentDeadline(), Clock::time_point{}) << "outside a tick there is none";
 }
 
 // From inside its tick a timer can be given a new period or stopped; neither waits on itself.

@@ -35,6 +35,8 @@ constexpr int kSampleRate = 44100;
 constexpr double kGain = 0.83;
 // Small periods keep the delay from a key press to the sound short.
 constexpr int kPeriodSize = 128;
+// How far the WAV file's rendering stays behind the clock (see WavWriter).
+constexpr std::chrono::milliseconds kRenderLead{50};
 
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's messages: errors and warnings go to stderr, except while drivers are being tried,
@@ -148,9 +150,12 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
 // ---------------------------------------------------------------------------------------------
 // The "file" driver: renders in real time (block n is made when the clock reaches its first
 // sample) into a 16-bit stereo WAV. FluidSynth's own file driver renders one period per timer
-// tick of whole milliseconds and falls behind. Messages are stamped with the sample their send
-// time falls on and enter the synth there, so a busy machine that delays this thread moves no note
-// in the file; a message for a block already made lands at the start of the next.
+// tick of whole milliseconds and falls behind. Messages are stamped with the sample their due time
+// (a timer tick's deadline, MidiOut.h's DueScope) or else their send time falls on and enter the
+// synth there. Nobody listens to a file as it is made, so each block is made kRenderLead after the
+// clock reaches it: a tick that wakes up to that late still puts its notes on their due samples, and
+// a busy machine that delays this thread moves no note either. A message for a block already made
+// lands at the start of the next.
 
 class WavWriter {
 public:
@@ -174,6 +179,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
+            m_stopAt = Clock::now();
         }
         m_wake.notify_all();
         m_thread.join();
@@ -183,8 +189,9 @@ public:
     Clock::time_point started() const { return m_started; }
 
     void post(const WireMessage& message) {
-        const auto ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_started).count();
+        const Clock::time_point due = currentDue();
+        const Clock::time_point at = due != Clock::time_point{} ? due : Clock::now();
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at - m_started).count();
         const uint64_t frame = ns > 0 ? static_cast<uint64_t>(ns) * kSampleRate / 1'000'000'000ULL : 0;
         std::lock_guard lock(m_mutex);
         m_pending.push_back({frame, message});
@@ -249,10 +256,11 @@ private:
         std::array<int16_t, kPeriodSize * 2> pcm{};
         std::vector<Timed> due;
         std::unique_lock lock(m_mutex);
-        while (!m_stop) {
+        for (;;) {
             const auto at = m_started + std::chrono::nanoseconds(
                                             static_cast<int64_t>(m_frames * 1'000'000'000ULL / kSampleRate));
-            if (m_wake.wait_until(lock, at, [this] { return m_stop; }))
+            // At the end the file is made up to the clock, so what was sent until then sounds.
+            if (m_wake.wait_until(lock, at + kRenderLead, [this] { return m_stop; }) && at >= m_stopAt)
                 break;
             const uint64_t first = m_frames;
             const uint64_t end = first + kPeriodSize;
@@ -300,6 +308,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
+    Clock::time_point m_stopAt;
     uint64_t m_frames = 0;
     Clock::time_point m_started;
 };
