@@ -301,8 +301,9 @@ void DocumentEditor::picDocument_MouseDown(int16_t Button, int16_t /*Shift*/, fl
     if (chord > lastChord(s.CurrentTrack, bar))
         chord = lastChord(s.CurrentTrack, bar);
 
-    const int16_t e = vb::CInt(static_cast<double>(Y) - ((bar - m_view.scrollValue()) * yspace + kCursorTop));
-    int row = vb::CInt(e / 10.0) + 1;
+    const int16_t e = vb::CInt(static_cast<double>(Y) -
+                               ((bar - m_view.scrollValue()) * yspace + kCursorTop + kLineBelowCursorTop));
+    int row = vb::CInt(static_cast<double>(e) / kStringGap) + 1;
     if (row < 1)
         row = 1;
     if (row > stringCount())

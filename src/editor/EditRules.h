@@ -33,6 +33,9 @@ constexpr int16_t KeypadMinus = 109;
 constexpr int kCursorLeft = 97;
 constexpr int kCursorTop = 165;
 constexpr int kStringGap = 10;
+// A string's tab line runs through its cursor, this far below the cursor's top; a click picks the
+// string whose line is nearest.
+constexpr int kLineBelowCursorTop = 5;
 
 // The fret text after typing digit on a note holding old: only "1" or "2" take a second digit.
 QString NewFretText(const QString& old, const QString& digit);

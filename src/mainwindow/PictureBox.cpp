@@ -17,8 +17,10 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 render::DrawingSurface& PictureBox::surface() {
     const int w = std::max(1, width());
     const int h = std::max(1, height());
-    if (!m_surface || m_surface->Width() != w || m_surface->Height() != h)
-        m_surface = std::make_unique<render::ImageSurface>(w, h);
+    // Drawn at the screen's own resolution, so text stays sharp where the desktop is scaled.
+    const double ratio = devicePixelRatioF();
+    if (!m_surface || m_surface->Width() != w || m_surface->Height() != h || m_surface->pixelRatio() != ratio)
+        m_surface = std::make_unique<render::ImageSurface>(w, h, ratio);
     return *m_surface;
 }
 
@@ -35,7 +37,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QColor back(vb::red(m_backColor), vb::green(m_backColor), vb::blue(m_backColor));
     const QRegion exposed = event->region() & rect();
-    const QRect covered = m_surface ? QRect(QPoint(0, 0), m_surface->image().size()) & rect() : QRect();
+    const QRect covered = m_surface ? QRect(0, 0, m_surface->Width(), m_surface->Height()) & rect() : QRect();
     const QRegion onImage = exposed & covered;
     const bool white = m_backColor == 0xFFFFFF;
     for (const QRect& r : white ? exposed - covered : exposed)
@@ -46,8 +48,10 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     // The drawing is on white; any other back colour shows through it.
     if (!white)
         p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    const double ratio = m_surface->pixelRatio();
     for (const QRect& r : onImage)
-        p.drawImage(r.topLeft(), img, r);
+        p.drawImage(QRectF(r), img,
+                    QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
 }
 
 void PictureBox::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,7 @@
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
@@ -167,7 +168,8 @@ void frmMisc::buildPanels() {
 
     QWidget* p5 = m_picMisc[5];
     icon(p5, 16, 16);
-    auto* q5 = new QLabel("Would you like to print the scale in Tablature form, or on the fretboard?", p5);
+    auto* q5 =
+        new controls::Label("Would you like to print the scale in Tablature form, or on the fretboard?", p5);
     q5->setWordWrap(true);
     q5->setGeometry(40, 16, 260, 40);
     const char* buttons[] = {"Options", "Fretboard", "Tablature", "Both", "Neither"};

@@ -2,6 +2,7 @@
 
 #include "platform/fonts/Fonts.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -117,15 +118,22 @@ int PainterSurface::drawText(int x, int y, const QString& text) {
     }
     m_painter->setPen(toQColor(ForeColor));
     if (!text.isEmpty())
-        m_painter->drawText(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)) + m_font.ascent, text);
+        paintText(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)) + m_font.ascent, text);
     return std::max(1, int(std::lround(m_font.height / m_sy)));
 }
 
-ImageSurface::ImageSurface(int width, int height)
-    : m_image(std::max(1, width), std::max(1, height), QImage::Format_RGB32) {
+void PainterSurface::paintText(int x, int baseline, const QString& text) {
+    m_painter->drawText(x, baseline, text);
+}
+
+ImageSurface::ImageSurface(int width, int height, double pixelRatio)
+    : m_width(std::max(1, width)), m_height(std::max(1, height)),
+      m_ratio(pixelRatio > 1.0 ? pixelRatio : 1.0),
+      m_image(int(std::ceil(m_width * m_ratio)), int(std::ceil(m_height * m_ratio)), QImage::Format_RGB32) {
     // 96 dpi, so that point sizes come out as on the screen.
     m_image.setDotsPerMeterX(3780);
     m_image.setDotsPerMeterY(3780);
+    m_image.setDevicePixelRatio(m_ratio);
     m_image.fill(Qt::white);
 }
 
@@ -150,8 +158,20 @@ void ImageSurface::Cls() {
 }
 
 void ImageSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
-    const int left = std::max(0, std::min(x1, x2)), right = std::min(m_image.width() - 1, std::max(x1, x2));
-    const int top = std::max(0, std::min(y1, y2)), bottom = std::min(m_image.height() - 1, std::max(y1, y2));
+    const int left = std::max(0, std::min(x1, x2)), right = std::min(m_width - 1, std::max(x1, x2));
+    const int top = std::max(0, std::min(y1, y2)), bottom = std::min(m_height - 1, std::max(y1, y2));
+    if (left > right || top > bottom)
+        return;
+    // Each unit covers the device pixels from its edge to the next unit's, so boxes tile at any ratio.
+    const auto edge = [this](int v) { return int(std::floor(v * m_ratio + 1e-9)); };
+    fillDevice(edge(left), edge(top), edge(right + 1) - 1, edge(bottom + 1) - 1, colour);
+}
+
+void ImageSurface::fillDevice(int left, int top, int right, int bottom, uint32_t colour) {
+    left = std::max(0, left);
+    top = std::max(0, top);
+    right = std::min(m_image.width() - 1, right);
+    bottom = std::min(m_image.height() - 1, bottom);
     if (left > right || top > bottom)
         return;
     const QRgb argb = qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
@@ -167,6 +187,42 @@ void ImageSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
 }
 
 void ImageSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
+
+void ImageSurface::paintText(int x, int baseline, const QString& text) {
+    if (!platform::drawnFromOutlines(paintFont())) {
+        PainterSurface::paintText(x, baseline, text);
+        return;
+    }
+    // A face without bitmap strikes rasterised in one colour straight from its outlines loses fine
+    // detail at small sizes (the dot of a bold i joins its stem, a T's bar runs into the next
+    // letter). Hinted fully, drawn smooth and cut at half coverage, it keeps it and stays one colour.
+    QFont font = paintFont();
+    font.setStyleStrategy(QFont::PreferAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFontMetrics fm(font, &m_image);
+    const int pad = fm.height();
+    const QRect box(x - pad, baseline - fm.ascent() - pad, fm.horizontalAdvance(text) + 2 * pad,
+                    fm.height() + 2 * pad);
+    const int originX = int(std::floor(box.left() * m_ratio)), originY = int(std::floor(box.top() * m_ratio));
+    QImage mask(int(std::ceil(box.width() * m_ratio)), int(std::ceil(box.height() * m_ratio)),
+                QImage::Format_Grayscale8);
+    mask.setDotsPerMeterX(m_image.dotsPerMeterX());
+    mask.setDotsPerMeterY(m_image.dotsPerMeterY());
+    mask.setDevicePixelRatio(m_ratio);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(x - box.left(), baseline - box.top(), text);
+    }
+    for (int my = 0; my < mask.height(); ++my) {
+        const uchar* row = mask.constScanLine(my);
+        for (int mx = 0; mx < mask.width(); ++mx)
+            if (row[mx] >= 128)
+                fillDevice(originX + mx, originY + my, originX + mx, originY + my, ForeColor);
+    }
+}
 
 void RecordingSurface::Cls() {
     ops.push_back({Kind::Cls});

@@ -82,6 +82,9 @@ protected:
     // Surface unit to device pixels; 1:1 until a user scale is set.
     void setUnitScale(double sx, double sy);
     int drawText(int x, int y, const QString& text) override;
+    // Draws one text with its baseline at (x, baseline) in device pixels, in the current font.
+    virtual void paintText(int x, int baseline, const QString& text);
+    const QFont& paintFont() const { return m_font.font; }
     QPainter* painter() const { return m_painter.get(); }
     virtual void fillBackground();
     // Called before every operation; a surface that pauses painting restarts it here.
@@ -105,14 +108,16 @@ private:
     FontCache m_font;
 };
 
-// A picture box: a white persistent image at 96 dpi.
+// A picture box: a white persistent image at 96 dpi. On a screen of more device pixels to the
+// pixel (pixelRatio) the image holds that many more, and text is drawn at their resolution.
 class ImageSurface : public PainterSurface {
 public:
-    ImageSurface(int width, int height);
+    ImageSurface(int width, int height, double pixelRatio = 1.0);
     ~ImageSurface() override;
 
-    int Width() const override { return m_image.width(); }
-    int Height() const override { return m_image.height(); }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    double pixelRatio() const { return m_ratio; }
 
     // Ends painting for a moment so the image can be read or copied.
     const QImage& image();
@@ -122,8 +127,16 @@ public:
     void LineBox(int x1, int y1, int x2, int y2, uint32_t colour) override;
     void PSet(int x, int y, uint32_t colour) override;
 
+protected:
+    void paintText(int x, int baseline, const QString& text) override;
+
 private:
     void ensurePainting() override;
+    // Device pixels from (left, top) to (right, bottom), both included, clipped to the image.
+    void fillDevice(int left, int top, int right, int bottom, uint32_t colour);
+    int m_width;
+    int m_height;
+    double m_ratio;
     QImage m_image;
     uchar* m_bits = nullptr;  // the pixels while no copy of the image is out
 };

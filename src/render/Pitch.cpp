@@ -185,8 +185,11 @@ void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, con
         target.ForeColor = kBlack;
     }
     if (mod == 2) {
+        // The dot keeps to a space: beside the head of a note in a space, above a note on a line, so
+        // no staff or ledger line runs through it.
+        const bool onLine = (offset % 8 + 8) % 8 == 0;
         target.CurrentX = x + 6;
-        target.CurrentY = y - 122 + offset;
+        target.CurrentY = y - 122 + offset + (onLine ? 0 : 3);
         target.FontSize = 21;
         target.Print(QStringLiteral("."));
         target.FontSize = 8;

@@ -46,6 +46,38 @@ TEST_F(MouseTest, PressPlacesCursorOnNearestNote) {
     }
 }
 
+// A press anywhere on a fret number as drawn, or on its string's line, picks that string: the
+// band of each string is centred on its line.
+TEST_F(MouseTest, APressOnADrawnFretNumberOrItsLinePicksThatString) {
+    const int x0 = 97 + spacing;  // chord 1 of bar 0
+    for (const char* fretText : {"8", "12"})
+        for (int string = 1; string <= 6; ++string) {
+            SCOPED_TRACE(testing::Message() << "fret " << fretText << " on string " << string);
+            for (int s = 0; s < 6; ++s)
+                chord(0, 1).Notes[size_t(s)].Fret =
+                    s + 1 == string ? QString::fromLatin1(fretText) : QString();
+            win->picDocument_KeyDown(84, 0);
+            const QImage img = win->picDocument->image();
+            const int line = 170 + 10 * (string - 1);
+            ASSERT_EQ(qGray(img.pixel(x0 - 3, line)), 0) << "string line";
+            int inked = 0;
+            for (int y = line - 7; y <= line + 7; ++y)
+                for (int x = x0 + 1; x <= x0 + 16; ++x)
+                    if (qGray(img.pixel(x, y)) == 0) {
+                        ++inked;
+                        win->editor().picDocument_MouseDown(1, 0, float(x), float(y));
+                        ASSERT_EQ(view().CurrentString, string) << "pixel " << x << "," << y;
+                        ASSERT_EQ(view().CurrentStrum, 1) << "pixel " << x << "," << y;
+                    }
+            EXPECT_GE(inked, 8);
+            for (int x : {x0 - 3, x0 + 30})
+                for (int y : {line - 4, line, line + 4}) {
+                    win->editor().picDocument_MouseDown(1, 0, float(x), float(y));
+                    EXPECT_EQ(view().CurrentString, string) << "on the line at " << x << "," << y;
+                }
+        }
+}
+
 TEST_F(MouseTest, FourStringTrackClampsToFourthString) {
     Document.Tracks[0].StringsCode = 1;
     press(Qt::LeftButton, 97, 165 + 230 + 150);
@@ -66,7 +98,7 @@ TEST_F(MouseTest, RightPressOpensMenuInsideTheView) {
     EXPECT_EQ(win->picRightMenu->pos(), QPoint(w - 50 - 201, h - 40 - 201));
     EXPECT_EQ(win->picRightShadow->pos(), QPoint(w - 50 - 199, h - 40 - 199));
 
-    press(Qt::MiddleButton, 97 + spacing, 175);  // moves like a left press, opens nothing
+    press(Qt::MiddleButton, 97 + spacing, 178);  // moves like a left press, opens nothing
     EXPECT_FALSE(win->picRightMenu->isVisible());
     EXPECT_FALSE(win->picRightShadow->isVisible());
     EXPECT_EQ(view().CurrentStrum, 1);

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <climits>
+
 using panels::ChordsManager;
 
 namespace {
@@ -318,3 +320,34 @@ TEST_F(ChordsManagerTest, EditChordTypesOpensTheToolboxPage) {
 }
 
 }  // namespace
+
+// The chord picture is built from labels over a picture of six lines: each fret digit straddles
+// its own line, its ink centred on it to a pixel.
+TEST_F(ChordsManagerTest, FretDigitsStraddleTheirLines) {
+    choose("C", "Maj");
+    cm->picChordsManager->resize(150, 400);
+    const QImage img = cm->picChordsManager->grab().toImage();
+    const QRect pic = cm->Image3->geometry();
+    std::vector<int> lines;  // top first, read right of the digits
+    for (int y = pic.top(); y <= pic.bottom(); ++y)
+        if (img.pixelColor(pic.right() - 2, y) == QColor(128, 128, 128))
+            lines.push_back(y);
+    ASSERT_EQ(lines.size(), 6u);
+    const QLabel* labels[] = {cm->tbE, cm->TbB, cm->tbG, cm->tbD, cm->tbA, cm->tbLowe};
+    for (int i = 0; i < 6; ++i) {
+        const QRect r = labels[i]->geometry();
+        int top = INT_MAX, bottom = INT_MIN;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (qGray(img.pixel(x, y)) < 100) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        SCOPED_TRACE(testing::Message()
+                     << labels[i]->objectName().toStdString() << " \"" << labels[i]->text().toStdString()
+                     << "\" ink " << top << ".." << bottom << " line " << lines[size_t(i)]);
+        EXPECT_LT(top, lines[size_t(i)]);
+        EXPECT_GT(bottom, lines[size_t(i)]);
+        EXPECT_LE(std::abs((top + bottom) / 2.0 - lines[size_t(i)]), 1.0);
+    }
+}

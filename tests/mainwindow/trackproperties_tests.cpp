@@ -1,6 +1,7 @@
 #include "PanelsFixture.h"
 
 #include "mainwindow/panels/TrackProperties.h"
+#include "platform/controls/Label.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -228,3 +229,41 @@ TEST_F(TrackPropertiesTest, ChoosingATrackResetsTheCursorAndFillsThePanel) {
 }
 
 }  // namespace
+
+// Each value stands on its caption's baseline, and a caption of two lines keeps the forms' line pitch.
+TEST_F(TrackPropertiesTest, ValuesSitLevelWithTheirCaptions) {
+    QWidget* panel = tp->picTrackProperties;
+    panel->resize(150, 420);
+    const QImage img = panel->grab().toImage();
+    // The lowest inked row of a label's first columns: its baseline, for text without descenders there.
+    const auto baseline = [&img](const QWidget* w, int columns) {
+        int bottom = -1;
+        for (int y = w->y(); y < w->y() + w->height() + 4; ++y)
+            for (int x = w->x(); x < w->x() + columns; ++x)
+                if (qGray(img.pixel(x, y)) < 100)
+                    bottom = y;
+        return bottom;
+    };
+    const auto caption = [panel](const char* text) {
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            if (l->text() == QLatin1String(text))
+                return l;
+        return static_cast<QLabel*>(nullptr);
+    };
+    const std::pair<const char*, const char*> rows[] = {{"Number of Strings:", "lblTrackStrings"},
+                                                        {"Output Channel:", "lblMIDIChannel"},
+                                                        {"Volume Boost:", "lblVolumeBoost"}};
+    for (const auto& [text, value] : rows) {
+        const QLabel* c = caption(text);
+        const QLabel* v = panel->findChild<QLabel*>(value);
+        ASSERT_NE(c, nullptr) << text;
+        ASSERT_NE(v, nullptr) << value;
+        const int first = c->fontMetrics().horizontalAdvance(QString(QLatin1Char(text[0])));
+        EXPECT_GT(baseline(c, first), c->y()) << text;
+        EXPECT_EQ(baseline(v, v->fontMetrics().horizontalAdvance(v->text())), baseline(c, first)) << text;
+    }
+    // Tahoma 8.25 at 96 dpi: 11 px ascent and 2 px descent, 13 px from line to line.
+    auto* tuning = static_cast<controls::Label*>(tp->LBLtUNING);
+    EXPECT_EQ(tuning->linePitch(), 13);
+    EXPECT_EQ(tuning->firstBaseline(), 11);
+}

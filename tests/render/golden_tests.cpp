@@ -143,3 +143,52 @@ TEST(RenderGoldenTest, TextSitsOnTheRowsTheLayoutGivesIt) {
     EXPECT_LE(dot.front(), head.back());
     EXPECT_GE(dot.back(), head.front()) << "the dot ends above the head";
 }
+
+// The page header's title in bold Trebuchet MS (its stand-in here) keeps the dots of i and j, and
+// "Transcribed by:" keeps its T clear of the r.
+TEST(RenderGoldenTest, HeaderTitleKeepsTheDotsOfIAndJ) {
+    resetSong(1, 2);
+    Document.Title = QStringLiteral("Minimal Jig");
+    Document.Artist = QStringLiteral("Audit Song Title");
+    Document.Author = QStringLiteral("Jim Tijssen");
+    ImageSurface surface(420, 40);
+    PageView view;
+    view.Today = QDate(2024, 3, 9);
+    int first = 0;
+    DrawDocumentPage(surface, 0, 20, -30, first, 0, view);
+    expectMatchesGolden(surface.image(), QStringLiteral("header-ij"));
+}
+
+// The dot of a dotted note keeps to a space: it never touches a staff or ledger line, whether the
+// note sits in a space (beside the head) or on a line (in the space above).
+TEST(RenderGoldenTest, DottedNoteDotsKeepClearOfTheLines) {
+    for (int fret = 0; fret <= 24; ++fret) {
+        SCOPED_TRACE(testing::Message() << "low E fret " << fret);
+        const auto draw = [fret](int mod) {
+            resetSong(1, 2);
+            std::vector<QString> frets(6);
+            frets[5] = QString::number(fret);
+            setChord(0, 0, 4, frets, mod);
+            ImageSurface surface(800, 400);
+            int first = 0;
+            PageView v;
+            v.ShowHeaderInfo = false;
+            DrawDocumentPage(surface, 0, 20, -30, first, 1, v);
+            return surface.image().copy();
+        };
+        const QImage plain = draw(0);
+        const QImage dotted = draw(2);
+        int dot = 0;
+        for (int y = 1; y + 1 < 160; ++y)
+            for (int x = 100; x < 115; ++x) {
+                if (colourAt(dotted, x, y) != 0 || colourAt(plain, x, y) == 0)
+                    continue;
+                ++dot;
+                EXPECT_NE(colourAt(plain, x, y - 1), 0u)
+                    << "a line touches the dot from above at " << x << "," << y;
+                EXPECT_NE(colourAt(plain, x, y + 1), 0u)
+                    << "a line touches the dot from below at " << x << "," << y;
+            }
+        EXPECT_EQ(dot, 9) << "the whole 3 x 3 dot shows";
+    }
+}

@@ -81,3 +81,40 @@ TEST(RenderSurfaceTest, ClsWhitensAndHomesThePrintPosition) {
     EXPECT_EQ(s.CurrentY, 0);
     EXPECT_EQ(pixels(s.image(), 0, 0, 6, 6), std::vector<std::string>(6, "......"));
 }
+
+// On a screen of two device pixels to the pixel the page keeps its layout in pixels: boxes cover
+// two device pixels per pixel, and text is drawn at the finer resolution, not enlarged from 1x.
+TEST(RenderSurfaceTest, ASurfaceAtTwiceTheResolutionDrawsTextFinerAndBoxesAlike) {
+    const auto draw = [](double ratio) {
+        ImageSurface s(60, 30, ratio);
+        EXPECT_EQ(s.Width(), 60);
+        EXPECT_EQ(s.Height(), 30);
+        s.LineBox(1, 2, 4, 3, 0);
+        s.CurrentX = 10;
+        s.CurrentY = 5;
+        s.FontSize = 8;
+        s.Print(QStringLiteral("8g"));
+        s.FontName = QStringLiteral("Times New Roman");
+        s.CurrentX = 35;
+        s.CurrentY = 5;
+        s.Print(QStringLiteral("B"));
+        return s.image().copy();
+    };
+    const QImage one = draw(1.0);
+    const QImage two = draw(2.0);
+    ASSERT_EQ(two.size(), QSize(120, 60));
+    const QImage enlarged = one.scaled(120, 60, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(two.pixel(x, y), enlarged.pixel(x, y)) << "box pixel " << x << "," << y;
+    for (const QRect text : {QRect(20, 0, 50, 60), QRect(70, 0, 50, 60)}) {
+        int ink = 0, differing = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x) {
+                ink += qGray(two.pixel(x, y)) < 128 ? 1 : 0;
+                differing += two.pixel(x, y) != enlarged.pixel(x, y) ? 1 : 0;
+            }
+        EXPECT_GT(ink, 20);
+        EXPECT_GT(differing, 10) << "text at 2x is the 1x text enlarged";
+    }
+}

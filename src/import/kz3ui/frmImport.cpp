@@ -1,6 +1,7 @@
 #include "import/kz3ui/frmImport.h"
 
 #include "import/kz3/Kz3Reader.h"
+#include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
@@ -69,11 +70,11 @@ frmImport::frmImport(const kz3::ImportHost &host, QWidget *owner)
     lstNoteVolume->setCurrentIndex(-1);
     lstNoteVolume->setEditText("FFF");
 
-    Label5 =
-        new QLabel("NOTE: Due to the free-form nature of Plectrona 3.0 files, Plectrona 3.5 is unable to "
-                   "import information about repeat loops. These will need to manually reset after the "
-                   "file has been imported.",
-                   this);
+    Label5 = new controls::Label(
+        "NOTE: Due to the free-form nature of Plectrona 3.0 files, Plectrona 3.5 is unable to "
+        "import information about repeat loops. These will need to manually reset after the "
+        "file has been imported.",
+        this);
     Label5->setObjectName("Label5");
     Label5->setGeometry(twips(120, 1440, 4455, 855));
     Label5->setWordWrap(true);

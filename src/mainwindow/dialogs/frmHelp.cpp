@@ -2,6 +2,7 @@
 
 #include "mainwindow/dialogs/HelpPages.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/shell/Shell.h"
 #include "platform/vb/Vb.h"
@@ -103,7 +104,7 @@ frmHelp::frmHelp(QWidget* owner) : QDialog(owner) {
         addLabel(newIndex(), title);
         int y = title->height() + 8;
         for (const QString& text : pages[static_cast<size_t>(i)].paragraphs) {
-            auto* body = new QLabel(text, page);
+            auto* body = new controls::Label(text, page);
             body->setWordWrap(true);
             body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             const int h = body->heightForWidth(329);

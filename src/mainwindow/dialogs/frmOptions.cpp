@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/frmOptions.h"
 
 #include "mainwindow/options/Options.h"
+#include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
@@ -196,10 +197,10 @@ frmOptions::frmOptions(dialogs::DialogHost& host) : QDialog(host.ownerWindow()),
     Check11->setMinimumHeight(tw(255));
 
     Frame4 = frame(this, "Frame4", "Playback Option", 4560, 3240, 3255, 2055);
-    Label1 =
-        new QLabel("If you have problems with playback accuracy, clear 'Follow Tab Playback' and/or check "
-                   "'Maximize Sequencing Precision'.",
-                   Frame4);
+    Label1 = new controls::Label(
+        "If you have problems with playback accuracy, clear 'Follow Tab Playback' and/or check "
+        "'Maximize Sequencing Precision'.",
+        Frame4);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -6,6 +6,7 @@
 #include "mainwindow/panels/Choice.h"
 #include "mainwindow/panels/Links.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
@@ -228,7 +229,7 @@ ChordsManager::ChordsManager(QWidget* panel, mainwindow::MainView& view, PanelHo
         {{"tbLowe", 81}, {"tbA", 70}, {"tbD", 60}, {"tbG", 50}, {"TbB", 40}, {"tbE", 30}}};
     std::array<QLabel**, kDiagramStrings> fretSlots{&tbLowe, &tbA, &tbD, &tbG, &TbB, &tbE};
     for (int s = 0; s < kDiagramStrings; ++s) {
-        auto* l = new QLabel(QStringLiteral("0"), panel);
+        auto* l = new controls::Label(QStringLiteral("0"), panel);
         l->setObjectName(labels[static_cast<size_t>(s)].first);
         l->setFont(tahoma(6.75));
         l->setAlignment(Qt::AlignCenter);

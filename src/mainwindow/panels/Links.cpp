@@ -1,5 +1,6 @@
 #include "mainwindow/panels/Links.h"
 
+#include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 
 #include <QLabel>
@@ -41,7 +42,7 @@ sidebar::Link* makeLink(QWidget* parent, const QString& objectName, const QStrin
 }
 
 QLabel* makeLabel(QWidget* parent, const QString& caption, int x, int y, bool underline, bool bold) {
-    auto* l = new QLabel(caption, parent);
+    auto* l = new controls::Label(caption, parent);
     l->setFont(tahoma(8.25, bold, underline));
     l->move(x, y);
     l->adjustSize();

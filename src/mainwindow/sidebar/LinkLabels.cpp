@@ -40,7 +40,7 @@ void HighlightLabel(const LabelArray& labels, int index) {
     setForeColor(labels[static_cast<size_t>(index)], kHoverColour);
 }
 
-Link::Link(const QString& text, QWidget* parent) : QLabel(text, parent) {
+Link::Link(const QString& text, QWidget* parent) : controls::Label(text, parent) {
     // Links show names the user chose (chord types, tunings): never read as markup.
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);

@@ -2,6 +2,8 @@
 // Link labels of the sidebar: black at rest, orange under the mouse, one orange link per array.
 // A label's text colour is kept as &HBBGGRR so the highlight can compare it as the form does.
 
+#include "platform/controls/Label.h"
+
 #include <QLabel>
 #include <QPixmap>
 
@@ -25,7 +27,7 @@ void HighlightLabel(const LabelArray& labels, int index);
 
 // A label with the hand pointer that reports press, click and mouse-over. Button: 1 left, 2 right,
 // 4 middle.
-class Link : public QLabel {
+class Link : public controls::Label {
     Q_OBJECT
 public:
     explicit Link(const QString& text, QWidget* parent = nullptr);

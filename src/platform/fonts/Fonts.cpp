@@ -128,6 +128,24 @@ WindowsMetrics windowsMetrics(const QFont& font) {
     return m;
 }
 
+bool drawnFromOutlines(const QFont& font) {
+    static QMutex mutex;
+    static QHash<QString, bool> cache;
+    const QString key = font.family() + QLatin1Char('|') + QString::number(font.weight()) + QLatin1Char('|') +
+                        QString::number(int(font.style()));
+    const QMutexLocker lock(&mutex);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    QFont probe(font);
+    probe.setPixelSize(64);
+    const QRawFont raw = QRawFont::fromFont(probe);
+    const bool outlines = raw.isValid() && !raw.fontTable("glyf").isEmpty() &&
+                          raw.fontTable("EBLC").isEmpty() && raw.fontTable("EBDT").isEmpty();
+    cache.insert(key, outlines);
+    return outlines;
+}
+
 int windowsAscentPixels(const QFont& font, double pixelsPerEm) {
     return int(std::lround(windowsMetrics(font).ascent * pixelsPerEm));
 }

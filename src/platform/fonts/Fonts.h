@@ -29,6 +29,8 @@ struct WindowsMetrics {
 WindowsMetrics windowsMetrics(const QFont& font);
 // The same in whole pixels for a font drawn pixelsPerEm pixels to the em.
 int windowsAscentPixels(const QFont& font, double pixelsPerEm);
+// Whether the face brings no bitmap strikes, so its small sizes are rasterised from outlines.
+bool drawnFromOutlines(const QFont& font);
 int windowsLineHeightPixels(const QFont& font, double pixelsPerEm);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "toolbox/band/BandManager.h"
 
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/settings/Settings.h"
@@ -30,7 +31,7 @@ QString setting(const QString& key, const QString& def) {
 }
 
 QLabel* caption(const char* text, QWidget* parent, int x, int y) {
-    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    auto* l = new controls::Label(QString::fromLatin1(text), parent);
     l->move(x, y);
     l->adjustSize();
     return l;

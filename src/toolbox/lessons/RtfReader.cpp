@@ -4,6 +4,7 @@
 #include "platform/vb/Vb.h"
 
 #include <QColor>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,6 +25,8 @@ struct State {
     bool colourTable = false;
     bool fontTable = false;
     int ucSkip = 1;
+    // Paragraph spacing before and after, in twips; kept until \pard.
+    int spaceBefore = 0, spaceAfter = 0;
 };
 
 // One entry of the font table: its face and what the table says of its kind and pitch.
@@ -54,6 +57,7 @@ public:
                 m_groupStart = true;
             } else if (c == '}') {
                 ++m_pos;
+                flush();  // the group's text takes the group's paragraph spacing
                 if (m_flatDepth > 0)
                     --m_flatDepth;
                 else if (m_stack.size() > 1)
@@ -172,8 +176,26 @@ private:
         else if (w == "cf") { flush(); st().colour = hasParam ? p : 0; }
         else if (w == "f" && hasParam) { flush(); st().font = p; }
         else if (w == "deff" && hasParam) m_defaultFont = p;
-        else if (w == "plain") { flush(); const State keep = st(); st() = State{}; st().skip = keep.skip; st().ucSkip = keep.ucSkip; }
-        else if (w == "uc") st().ucSkip = hasParam && p >= 0 && p < 16 ? p : 1;
+        else if (w == "plain") {
+            flush();
+            const State keep = st();
+            st() = State{};
+            st().skip = keep.skip;
+            st().ucSkip = keep.ucSkip;
+            st().spaceBefore = keep.spaceBefore;
+            st().spaceAfter = keep.spaceAfter;
+        } else if (w == "pard") {
+            st().spaceBefore = 0;
+            st().spaceAfter = 0;
+            applySpacing();
+        } else if (w == "sb") {
+            st().spaceBefore = spacing(hasParam, p);
+            applySpacing();
+        } else if (w == "sa") {
+            st().spaceAfter = spacing(hasParam, p);
+            applySpacing();
+        } else if (w == "uc")
+            st().ucSkip = hasParam && p >= 0 && p < 16 ? p : 1;
         else if (w == "u" && hasParam) {
             text(QChar(char16_t(p < 0 ? p + 65536 : p)));
             skipFallback(st().ucSkip);
@@ -298,6 +320,7 @@ private:
         if (!m_pending.isEmpty()) {
             m_cursor.insertText(m_pending, m_pendingFormat);
             m_pending.clear();
+            applySpacing();  // a paragraph left without its \par keeps the spacing of its text
         }
     }
 
@@ -305,7 +328,23 @@ private:
         if (st().skip || st().colourTable || st().fontTable)
             return;
         flush();
+        applySpacing();  // a paragraph takes the spacing in force at its end
         m_cursor.insertBlock();
+        applySpacing();
+    }
+
+    // Twips as the document's pixels (96 to the inch); a negative or absurd value counts as none.
+    static int spacing(bool hasParam, int twips) {
+        return hasParam && twips > 0 && twips <= 31680 ? twips : 0;
+    }
+
+    void applySpacing() {
+        if (st().skip || st().colourTable || st().fontTable)
+            return;
+        QTextBlockFormat f;
+        f.setTopMargin(st().spaceBefore / 15.0);
+        f.setBottomMargin(st().spaceAfter / 15.0);
+        m_cursor.mergeBlockFormat(f);
     }
 
     const QByteArray& m_in;

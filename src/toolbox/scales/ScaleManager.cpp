@@ -29,27 +29,27 @@ constexpr int px(int twips) { return twips / 15; }
 // Fretboard picture tops in twips per string, file order (low E .. high E).
 constexpr std::array<int, kStrings> kDotTop{920, 740, 560, 375, 200, 30};
 constexpr std::array<int, kStrings> kLabelTop{820, 675, 525, 375, 240, 75};
-constexpr std::array<int, kStrings> kCreatorTop{1440, 1200, 960, 720, 480, 240};
 // Clear images: Index 0 = high E .. 5 = low E.
 constexpr std::array<int, kStrings> kClearTop{2355, 2610, 2850, 3105, 3345, 3600};
 
 int dotLeft(int i) { return i <= 3 ? std::array<int, 4>{0, 300, 570, 840}[size_t(i)] : 840 + 240 * (i - 3); }
 
-// The neck drawn with its nut at the left (right-handed) or at the right.
+// Centre of dot i's column in the fretboard picture of either hand (the left hand's dots take
+// the places of dots 18 - i).
+int dotCentre(int i, bool left) { return px(dotLeft(left ? kFretDots - 1 - i : i)) + px(255) / 2; }
+
+// The neck with its nut at the left (right-handed) or at the right. Dot i marks fret i: dot 0 (the
+// open string) sits behind the nut, and fret line i runs between dots i and i + 1.
 QPixmap fretboardPixmap(bool left) {
     QPixmap pm(px(4695), px(1200));
     pm.fill(QColor(222, 184, 135));
     QPainter p(&pm);
+    const auto between = [left](int i) { return (dotCentre(i, left) + dotCentre(i + 1, left) + 1) / 2; };
     p.setPen(QColor(120, 120, 120));
-    for (int i = 0; i < kFretDots; ++i) {
-        int x = px(dotLeft(i)) + 8;
-        if (left)
-            x = pm.width() - 1 - x;
-        p.drawLine(x + (left ? -9 : 9), 0, x + (left ? -9 : 9), pm.height());
-    }
+    for (int i = 1; i + 1 < kFretDots; ++i)
+        p.drawLine(between(i), 0, between(i), pm.height());
     p.setPen(QPen(Qt::black, 3));
-    const int nut = left ? pm.width() - 2 : 1;
-    p.drawLine(nut, 0, nut, pm.height());
+    p.drawLine(between(0), 0, between(0), pm.height());
     p.setPen(QColor(60, 60, 60));
     for (int s = 0; s < kStrings; ++s) {
         const int y = px(kDotTop[size_t(s)]) + 7;
@@ -70,10 +70,6 @@ QPixmap tablaturePixmap() {
     return pm;
 }
 
-// The creator's dot c: 360 c twips from the picture's left edge, so dot centres fall in the click
-// columns of 22 pixels.
-int creatorDotLeft(int c) { return px(360 * c); }
-
 class CreatorPicture : public QWidget {
 public:
     CreatorPicture(QWidget* parent, std::function<void(double, double)> down)
@@ -84,13 +80,12 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         p.setPen(QColor(140, 140, 140));
-        for (int s = 0; s < kStrings; ++s) {
-            const int y = px(kCreatorTop[size_t(s)]) + 8;
-            p.drawLine(0, y, width(), y);
-        }
+        const int centre = (kCreatorDotSize - 1) / 2;
+        for (int s = 0; s < kStrings; ++s)
+            p.drawLine(0, creatorDotTop(s) + centre, width(), creatorDotTop(s) + centre);
         // A line through each column of dots, so a click on a line hits that column's dot.
         for (int c = 0; c < kSlots; ++c)
-            p.drawLine(creatorDotLeft(c) + 8, 0, creatorDotLeft(c) + 8, height());
+            p.drawLine(creatorDotLeft(c) + centre, 0, creatorDotLeft(c) + centre, height());
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (m_down)
@@ -100,6 +95,13 @@ protected:
 private:
     std::function<void(double, double)> m_down;
 };
+
+// The strings lie 9 to 11 pixels apart, closer than a line of text: a note label reaches down only
+// to its digits' baseline, so no label covers the digits of the string below and takes their clicks.
+void fitNoteLabel(ToolLabel* l) {
+    l->adjustSize();
+    l->resize(l->width(), l->firstBaseline());
+}
 
 void guard(const std::function<void()>& f) {
     try {
@@ -205,7 +207,7 @@ void ScaleManager::buildControls() {
             l->setObjectName(QString("nt_%1(%2)").arg(QChar(names[s])).arg(k));
             l->setAutoFillBackground(false);
             l->move(px(360 + 480 * k), px(kLabelTop[size_t(s)]));
-            l->adjustSize();
+            fitNoteLabel(l);
             l->onClick = [this, s, k] { PlayScaleNote(s, k); };
             l->onMouseMove = [this, s, k] {
                 ToolLabel* me = m_notes[size_t(s)][size_t(k)];
@@ -239,12 +241,13 @@ void ScaleManager::buildControls() {
     });
     m_creatorPic->setObjectName("PicScaleCreator");
     m_creatorPic->setGeometry(px(5280) - 115 - 4, px(2355) - px(240), 115, 136);
-    for (int s = 0; s < kStrings; ++s)
+    // High E first, so each row is painted over the one above where they touch, as clicks read it.
+    for (int s = kStrings - 1; s >= 0; --s)
         for (int c = 0; c < kSlots; ++c) {
             static const char* names = "LADGBE";
             auto* d = new ShapeDot(m_creatorPic);
             d->setObjectName(QString("MakeScaleDot%1(%2)").arg(QChar(names[s])).arg(c));
-            d->setGeometry(creatorDotLeft(c), px(kCreatorTop[size_t(s)]), px(255), px(255));
+            d->setGeometry(creatorDotLeft(c), creatorDotTop(s), kCreatorDotSize, kCreatorDotSize);
             d->hide();
             m_creator[size_t(s)][size_t(c)] = d;
         }
@@ -353,7 +356,7 @@ void ScaleManager::ClearScaleFretboard() {
     for (auto& s : m_notes)
         for (ToolLabel* l : s) {
             l->setText(QString());
-            l->adjustSize();
+            fitNoteLabel(l);
         }
 }
 
@@ -375,7 +378,7 @@ void ScaleManager::ShowScale(int offset, const ScaleDigits& digits) {
                 m_dots[size_t(s)][size_t(i)]->show();
         for (int k = 0; k < kSlots; ++k) {
             m_notes[size_t(s)][size_t(k)]->setText(shown.labels[size_t(s)][size_t(k)]);
-            m_notes[size_t(s)][size_t(k)]->adjustSize();
+            fitNoteLabel(m_notes[size_t(s)][size_t(k)]);
         }
     }
 }

@@ -159,30 +159,39 @@ ScaleShown showScale(int offset, const ScaleDigits& digits) {
     return shown;
 }
 
+int creatorDotLeft(int column) { return 24 * column; }
+
+int creatorDotTop(int string) { return 16 * (kStrings - string); }
+
 int creatorColumn(double x) {
-    const double c = std::floor(x / 22.0);
+    const double pitch = creatorDotLeft(1) - creatorDotLeft(0);
+    const double c = std::floor((std::floor(x) - (kCreatorDotSize - 1) / 2.0) / pitch + 0.5);
     if (!(c >= 0))  // NaN too
         return 0;
-    return c > 4 ? 4 : int(c);
+    return c > kSlots - 1 ? kSlots - 1 : int(c);
+}
+
+int creatorString(double y) {
+    if (!(y > 0))
+        return -1;
+    // Each row's dot is painted over the last pixel row of the dot above it.
+    const double pitch = creatorDotTop(kStrings - 2) - creatorDotTop(kStrings - 1);
+    const double fromTop = std::floor((std::floor(y) - creatorDotTop(kStrings - 1)) / pitch);
+    if (fromTop <= 0)
+        return kStrings - 1;
+    return fromTop >= kStrings - 1 ? 0 : kStrings - 1 - int(fromTop);
 }
 
 CreatorClick creatorMouseDown(CreatorDots& dots, double x, double y) {
-    struct Band {
-        double low, high;  // exclusive; high < 0: no upper bound
-        int string;
-    };
-    static const Band bands[] = {{0, 30, 5}, {27, 47, 4}, {47, 64, 3}, {67, 81, 2}, {87, 98, 1}, {98, -1, 0}};
     CreatorClick click;
     click.column = creatorColumn(x);
-    for (const Band& b : bands) {
-        if (y > b.low && (b.high < 0 || y < b.high)) {
-            click.string = b.string;
-            if (!dots[b.string][click.column])
-                click.notes.push_back(int16_t(kOpenPitch[b.string] + click.column));
-        }
-    }
-    if (click.string >= 0)
-        dots[click.string][click.column] = !dots[click.string][click.column];
+    click.string = creatorString(y);
+    if (click.string < 0)
+        return click;
+    bool& dot = dots[click.string][click.column];
+    if (!dot)
+        click.notes.push_back(int16_t(kOpenPitch[click.string] + click.column));
+    dot = !dot;
     return click;
 }
 

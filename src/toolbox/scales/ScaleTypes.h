@@ -74,12 +74,22 @@ ScaleShown showScale(int keyOffset, const ScaleDigits& digits);
 
 // The creator grid's dots, per string in file order.
 using CreatorDots = std::array<std::array<bool, kSlots>, kStrings>;
-// Column of a mouse x in pixels: x / 22 rounded down, held within 0..4.
+// The grid as drawn, in pixels: dot (string, column) has its top-left corner at
+// (creatorDotLeft(column), creatorDotTop(string)) and covers kCreatorDotSize pixels each way. Rows
+// lie 16 pixels apart, so a dot's last row is the first of the dot below, which is painted over
+// it. Clicks are read from the same figures.
+constexpr int kCreatorDotSize = 17;
+int creatorDotLeft(int column);
+int creatorDotTop(int string);
+// Column of a mouse x in pixels: the column whose dot centre lies nearest, held within 0..4.
 int creatorColumn(double x);
+// String (file order) of a mouse y in pixels: the row whose dot is painted there (the top row for
+// anything above it, the bottom row for anything below); -1 for y of 0 or less.
+int creatorString(double y);
 // A mouse down at (x, y) pixels: the notes sounded, in order, and the dot switched.
 struct CreatorClick {
     std::vector<int16_t> notes;
-    int string = -1;  // file order; -1: no band holds y and nothing changes
+    int string = -1;  // file order; -1: no row holds y and nothing changes
     int column = 0;
 };
 CreatorClick creatorMouseDown(CreatorDots& dots, double x, double y);

@@ -37,7 +37,8 @@ void runHandler(const std::function<void()>& f) {
     }
 }
 
-ToolLabel::ToolLabel(const QString& text, QWidget* parent, int index) : QLabel(text, parent), m_index(index) {
+ToolLabel::ToolLabel(const QString& text, QWidget* parent, int index)
+    : controls::Label(text, parent), m_index(index) {
     // Page labels show names the user chose: never read as markup.
     setTextFormat(Qt::PlainText);
     setMouseTracking(true);

@@ -3,6 +3,8 @@
 // colour &H800000nn) and click, mouse-down and mouse-move callbacks that never let a failure out.
 // Every page's links are these, and every link array lights by the one rule below.
 
+#include "platform/controls/Label.h"
+
 #include <QLabel>
 
 #include <cstdint>
@@ -19,7 +21,7 @@ constexpr uint32_t kButtonTextColour = 0x80000012;
 // A colour in the platform's notation as a Qt colour; system colours come from the palette.
 QColor qtColour(uint32_t colour);
 
-class ToolLabel : public QLabel {
+class ToolLabel : public controls::Label {
     Q_OBJECT
 public:
     ToolLabel(const QString& text, QWidget* parent, int index = -1);

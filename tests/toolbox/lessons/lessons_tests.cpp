@@ -4,6 +4,7 @@
 #include "toolbox/lessons/RtfReader.h"
 #include "toolbox/shell/ToolLabel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontMetrics>
 #include <QListWidget>
@@ -12,6 +13,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,42 @@ TEST(Rtf, FontTableFacesReachTheTextThroughTheirStandIns) {
     const QFontMetrics tab(formatOf(doc, "e|--0--|").font());
     EXPECT_EQ(tab.horizontalAdvance("|"), tab.horizontalAdvance("0"));
     EXPECT_EQ(tab.horizontalAdvance("-"), tab.horizontalAdvance("e"));
+}
+
+// Headings keep their distance from the text around them: \sb and \sa (twips) hold until \pard,
+// a paragraph takes the spacing in force at its end, and \plain leaves them alone.
+TEST(Rtf, ParagraphSpacingBeforeAndAfter) {
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Tahoma;}}"
+                           "\\pard\\plain\\f0\\fs20 \\sb120\\sa120\\b\\fs32 Heading\\par "
+                           "\\pard\\plain\\f0\\fs20 \\sa80 Body one\\par "
+                           "Body two\\par "
+                           "\\pard\\sb-40 Negative\\par "
+                           "\\pard\\sb300 {\\sa60 Grouped\\par} After}";
+    QTextDocument doc;
+    ASSERT_TRUE(tl::readRtf(rtf, doc));
+    struct Row {
+        const char* text;
+        double before, after;  // pixels
+    };
+    const Row rows[] = {{"Heading", 8, 8},  {"Body one", 0, 80 / 15.0}, {"Body two", 0, 80 / 15.0},
+                        {"Negative", 0, 0}, {"Grouped", 20, 4},         {"After", 20, 0}};
+    for (const Row& r : rows) {
+        const QTextBlock b = doc.find(QString::fromLatin1(r.text)).block();
+        ASSERT_TRUE(b.isValid()) << r.text;
+        EXPECT_DOUBLE_EQ(b.blockFormat().topMargin(), r.before) << r.text;
+        EXPECT_DOUBLE_EQ(b.blockFormat().bottomMargin(), r.after) << r.text;
+    }
+
+    // Laid out, the heading's spacing shows as distance: on screen and in the copy a printout lays out.
+    QTextDocument plain;
+    ASSERT_TRUE(tl::readRtf(QByteArray(rtf).replace("\\sb", "\\xsb").replace("\\sa", "\\xsa"), plain));
+    const auto top = [](QTextDocument& d, const char* text) {
+        d.setTextWidth(400);
+        return d.documentLayout()->blockBoundingRect(d.find(QString::fromLatin1(text)).block()).top();
+    };
+    EXPECT_GE(top(doc, "Body one") - top(plain, "Body one"), 8);
+    std::unique_ptr<QTextDocument> printed(doc.clone());
+    EXPECT_DOUBLE_EQ(top(*printed, "Body one"), top(doc, "Body one"));
 }
 
 TEST(Rtf, MalformedInputIsReadAsFarAsItGoes) {

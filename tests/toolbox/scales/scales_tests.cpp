@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
+
 namespace ts = toolbox::scales;
 
 namespace {
@@ -105,31 +108,35 @@ TEST(ScaleRules, WhatATypeShowsInAKey) {
     EXPECT_EQ(ts::keyOffset("D#"), 11);
 }
 
-TEST(ScaleRules, CreatorClicksHitBandsAndColumns) {
+TEST(ScaleRules, CreatorClicksFollowTheDrawnRowsAndColumns) {
     struct Row {
         double x, y;
         int string;  // file order, -1 none
         int column;
-        std::vector<int16_t> notes;
     };
+    // Rows are drawn 16 px apart from y 16, dots 17 px high; columns 24 px apart from x 0.
     const Row rows[] = {
-        {21.9, 10, 5, 0, {64}}, {22, 10, 5, 1, {65}},  {88, 10, 5, 4, {68}},  {500, 10, 5, 4, {68}},
-        {-3, 10, 5, 0, {64}},   {50, 28, 4, 2, {66, 61}}, {50, 65, -1, 2, {}}, {50, 85, -1, 2, {}},
-        {50, 47, -1, 2, {}},    {50, 98, -1, 2, {}},   {50, 0, -1, 2, {}},   {50, 120, 0, 2, {42}},
+        {8, 24, 5, 0},   {8, 1, 5, 0},       {8, 31, 5, 0},  {8, 32, 4, 0},  {8, 47, 4, 0},  {8, 48, 3, 0},
+        {8, 63, 3, 0},   {8, 64, 2, 0},      {8, 79, 2, 0},  {8, 80, 1, 0},  {8, 95, 1, 0},  {8, 96, 0, 0},
+        {8, 135, 0, 0},  {8, 500, 0, 0},     {8, 0, -1, 0},  {8, -4, -1, 0}, {16, 40, 4, 0}, {19, 40, 4, 0},
+        {21, 40, 4, 1},  {40, 40, 4, 1},     {88, 40, 4, 3}, {89, 40, 4, 3}, {93, 40, 4, 4}, {-3, 40, 4, 0},
+        {500, 40, 4, 4}, {32.9, 31.9, 5, 1},
     };
     for (const Row& r : rows) {
         ts::CreatorDots dots{};
         const ts::CreatorClick c = ts::creatorMouseDown(dots, r.x, r.y);
         EXPECT_EQ(c.string, r.string) << r.x << "," << r.y;
         EXPECT_EQ(c.column, r.column) << r.x << "," << r.y;
-        EXPECT_EQ(c.notes, r.notes) << r.x << "," << r.y;
-        if (r.string >= 0) {
-            EXPECT_TRUE(dots[size_t(r.string)][size_t(r.column)]);
-            // A shown dot goes off silently.
-            const ts::CreatorClick again = ts::creatorMouseDown(dots, r.x, r.y);
-            EXPECT_FALSE(dots[size_t(r.string)][size_t(r.column)]);
-            EXPECT_TRUE(r.string == 4 ? again.notes.size() == 1 : again.notes.empty());
+        if (r.string < 0) {
+            EXPECT_TRUE(c.notes.empty());
+            continue;
         }
+        // One dot switches and only its note sounds; a shown dot goes off silently.
+        EXPECT_EQ(c.notes, std::vector<int16_t>{int16_t(ts::kOpenPitch[size_t(r.string)] + r.column)});
+        EXPECT_TRUE(dots[size_t(r.string)][size_t(r.column)]);
+        const ts::CreatorClick again = ts::creatorMouseDown(dots, r.x, r.y);
+        EXPECT_FALSE(dots[size_t(r.string)][size_t(r.column)]);
+        EXPECT_TRUE(again.notes.empty());
     }
     ts::CreatorDots grid{};
     grid[0] = {true, false, true, false, true};
@@ -337,11 +344,11 @@ TEST_F(ScalePage, CreatorSavesItsGridAndReportsBadNames) {
     EXPECT_EQ(page->lblScaleOption(4)->text(), "Major");  // keeps showing its type
     EXPECT_EQ(page->scType()->count(), 37);
 
-    page->PicScaleCreator_MouseDown(50, 28);  // B dot 2 on, note 61
+    page->PicScaleCreator_MouseDown(50, 40);  // B dot 2 on, note 61
     EXPECT_FALSE(page->creatorDot(4, 2)->isHidden());
     EXPECT_TRUE(page->creatorDot(5, 2)->isHidden());
     EXPECT_EQ(rec.messageTexts().last(), "90 3D 7F");
-    EXPECT_EQ(soundOffRestarts, 2);
+    EXPECT_EQ(soundOffRestarts, 1);
 
     dialogs.clear();
     dialogs.answerMsgBox(platform::vbOK);
@@ -353,6 +360,124 @@ TEST_F(ScalePage, CreatorSavesItsGridAndReportsBadNames) {
     page->SaveUserScale("../escape");
     EXPECT_FALSE(QFile::exists(root.filePath("escape")));
     EXPECT_EQ(dialogs.shown().back().title, "Validation Error");
+}
+
+// Every pixel of every drawn creator dot, as painted (a row's last pixel row is painted over by
+// the dot above it), switches the dot the user sees there.
+TEST_F(ScalePage, EveryPixelOfADrawnCreatorDotHitsThatDot) {
+    QWidget* pic = page->PicScaleCreator();
+    page->ClearScaleCreator();
+    const QImage empty = pic->grab().toImage();
+    std::map<std::pair<int, int>, std::pair<int, int>> owner;  // pixel -> topmost dot drawn there
+    for (int s = ts::kStrings - 1; s >= 0; --s)                // in painting order: high E first
+        for (int c = 0; c < ts::kSlots; ++c) {
+            page->ClearScaleCreator();
+            page->creatorDot(s, c)->show();
+            const QImage one = pic->grab().toImage();
+            int inked = 0;
+            for (int y = 0; y < one.height(); ++y)
+                for (int x = 0; x < one.width(); ++x)
+                    if (one.pixel(x, y) != empty.pixel(x, y)) {
+                        owner[{x, y}] = {s, c};
+                        ++inked;
+                    }
+            EXPECT_GE(inked, 150) << s << "," << c;
+        }
+    for (const auto& [at, dot] : owner) {
+        ts::CreatorDots dots{};
+        const ts::CreatorClick click = ts::creatorMouseDown(dots, at.first, at.second);
+        ASSERT_EQ(std::make_pair(click.string, click.column), dot)
+            << "pixel " << at.first << "," << at.second;
+    }
+}
+
+// The Scale Manager's fretboard: dot i of a string marks fret i, so it lies i - 1 fret lines past the
+// nut (dot 0, the open string, just behind it), for either hand.
+TEST_F(ScalePage, FretboardDotsSitOverTheirFrets) {
+    for (bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left-handed" : "right-handed");
+        if (left)
+            page->lblScaleOption_Click(2);
+        const QLabel* board = page->findChild<QLabel*>("picScaleFretboard");
+        ASSERT_NE(board, nullptr);
+        const QImage img = board->pixmap().toImage();
+        // Fret lines and the nut, read across the picture's top row, above every string.
+        std::vector<int> frets;
+        std::vector<int> nut;
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, 0);
+            if (c == QColor(Qt::black))
+                nut.push_back(x);
+            else if (c == QColor(120, 120, 120))
+                frets.push_back(x);
+        }
+        ASSERT_EQ(nut.size(), 3u);
+        ASSERT_EQ(frets.size(), 17u);
+        const auto towardsBridge = [left](int a, int b) { return left ? a < b : a > b; };
+        for (int i = 0; i < 19; ++i) {
+            const ts::ShapeDot* d = page->scaleDot(2, i);
+            const int centre = d->x() + d->width() / 2;
+            int passed = 0;
+            for (int f : frets)
+                passed += towardsBridge(centre, f) ? 1 : 0;
+            if (i == 0) {
+                EXPECT_FALSE(towardsBridge(centre, nut[1])) << "the open-string dot lies past the nut";
+                EXPECT_LE(std::abs(centre - nut[1]), d->width() / 2 + 3)
+                    << "the open-string dot is away from the nut";
+            } else {
+                EXPECT_TRUE(towardsBridge(centre, nut[1])) << i;
+                EXPECT_EQ(passed, i - 1) << "dot " << i;
+            }
+        }
+    }
+}
+
+// Each fret digit of the tablature straddles its string line, and a click on any of its pixels
+// lands on its label.
+TEST_F(ScalePage, TablatureDigitsStraddleTheirLinesAndTakeTheirClicks) {
+    show("Major", "A");
+    QWidget* tab = page->findChild<QWidget*>("Picture1");
+    ASSERT_NE(tab, nullptr);
+    const QImage img = tab->grab().toImage();
+    std::vector<int> lines;  // string lines, top first, read at the picture's left margin
+    for (int y = 0; y < img.height(); ++y)
+        if (img.pixelColor(10, y) == QColor(128, 128, 128))
+            lines.push_back(y);
+    ASSERT_EQ(lines.size(), 6u);
+    int digits = 0;
+    for (int s = 0; s < ts::kStrings; ++s)
+        for (int k = 0; k < ts::kSlots; ++k) {
+            ts::ToolLabel* l = page->noteLabel(s, k);
+            if (l->text().isEmpty())
+                continue;
+            ++digits;
+            // This digit's ink: the picture with only this label shown.
+            for (int s2 = 0; s2 < ts::kStrings; ++s2)
+                for (int k2 = 0; k2 < ts::kSlots; ++k2)
+                    page->noteLabel(s2, k2)->setVisible(s2 == s && k2 == k);
+            const QImage alone = tab->grab().toImage();
+            for (int s2 = 0; s2 < ts::kStrings; ++s2)
+                for (int k2 = 0; k2 < ts::kSlots; ++k2)
+                    page->noteLabel(s2, k2)->show();
+            const int line = lines[size_t(ts::kStrings - 1 - s)];
+            int top = INT_MAX, bottom = INT_MIN;
+            for (int y = 0; y < alone.height(); ++y)
+                for (int x = 0; x < alone.width(); ++x)
+                    if (qGray(alone.pixel(x, y)) < 100) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        const QWidget* hit = tab->childAt(x, y);
+                        EXPECT_EQ(hit, l)
+                            << "pixel " << x << "," << y << " of " << l->objectName().toStdString()
+                            << " hits " << (hit ? hit->objectName().toStdString() : "nothing");
+                    }
+            SCOPED_TRACE(testing::Message() << l->objectName().toStdString() << " ink " << top << ".."
+                                            << bottom << " line " << line);
+            EXPECT_LT(top, line);
+            EXPECT_GT(bottom, line);
+            EXPECT_LE(std::abs((top + bottom) / 2.0 - line), 1.0);
+        }
+    EXPECT_GT(digits, 10);
 }
 
 TEST_F(ScalePage, NoteClicksAndTheLooperSoundOnChannelZero) {
