@@ -1,5 +1,6 @@
 #include "document/FileManipulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -145,6 +146,96 @@ int16_t StrumTicks(int lengthCode, int lengthMod) {
     return n;
 }
 
+namespace {
+
+// A chord's exact length in sixths of a tick: 6 plain, 4 triplet, 9 dotted per tick of its code.
+int64_t sixthsOf(const Chord& c) {
+    const int64_t t = LengthCodeToTicks(c.Length);
+    if (c.LengthMod == 1)
+        return 4 * t;
+    if (c.LengthMod == 2)
+        return 9 * t;
+    return 6 * t;
+}
+
+// Sixths of a tick to whole ticks, halves to even.
+int64_t roundSixths(int64_t sixths) {
+    const int64_t whole = sixths / 6;
+    const int64_t rest = sixths % 6;
+    if (rest > 3 || (rest == 3 && whole % 2 != 0))
+        return whole + 1;
+    return whole;
+}
+
+// The time signature's length in ticks; empty for a beat unit of 0.
+std::optional<int32_t> barLengthTicks(const Bar& b) {
+    if (b.BeatUnit == 0)
+        return std::nullopt;
+    return vb::CInt(static_cast<double>(b.Beats) / b.BeatUnit * 64.0);
+}
+
+int64_t exactTotalTicks(const Bar& b) {
+    int64_t sixths = 0;
+    for (const Chord& c : b.Chords)
+        sixths += sixthsOf(c);
+    return roundSixths(sixths);
+}
+
+}  // namespace
+
+std::vector<int32_t> ChordStartTicks(const Bar& b) {
+    std::vector<int32_t> starts;
+    starts.reserve(b.Chords.size() + 1);
+    starts.push_back(0);
+    const std::optional<int32_t> length = barLengthTicks(b);
+    int64_t perChord = 0;
+    for (const Chord& c : b.Chords)
+        perChord += StrumTicks(c.Length, c.LengthMod);
+    if (length && perChord == *length && exactTotalTicks(b) != *length) {
+        for (const Chord& c : b.Chords)
+            starts.push_back(starts.back() + StrumTicks(c.Length, c.LengthMod));
+        return starts;
+    }
+    int64_t sixths = 0;
+    for (const Chord& c : b.Chords) {
+        sixths += sixthsOf(c);
+        starts.push_back(static_cast<int32_t>(roundSixths(sixths)));
+    }
+    return starts;
+}
+
+int32_t ChordTicksAt(const std::vector<int32_t>& starts, int chord) {
+    if (chord < 0 || static_cast<size_t>(chord) + 1 >= starts.size())
+        return 0;
+    const int32_t ticks = starts[static_cast<size_t>(chord) + 1] - starts[static_cast<size_t>(chord)];
+    return ticks < 1 ? 1 : ticks;
+}
+
+int32_t TickMilliseconds(double tempo) {
+    if (!(tempo > 0))
+        throw vb::DivisionByZeroError();
+    return std::max<int32_t>(1, vb::CLng(1000.0 / tempo));
+}
+
+int16_t TempoOfChordText(const QString& chordText) {
+    QString text = chordText;
+    if (text.contains(QLatin1String("t="))) {
+        text = vb::Replace(text, QString(), QStringLiteral("t"));
+        text = vb::Replace(text, QString(), QStringLiteral("="));
+        text = vb::Replace(text, QString(), QStringLiteral(" "));
+    }
+    if (vb::IsNumericAndAbove(text, 0))
+        return vb::CInt(text);
+    return 0;
+}
+
+bool NoteContinuesTie(const Chord& before, const Chord& chord, int string) {
+    if (string < 1 || string > 7 || before.Technique != QLatin1String(kTieTechnique))
+        return false;
+    const QString& fret = chord.note(string).Fret;
+    return vb::IsNumeric(fret) && before.note(string).Fret == fret;
+}
+
 int16_t BarFillState(int track, int bar) {
     int16_t total = 0;
     int16_t i = 0;
@@ -165,9 +256,11 @@ int16_t BarFillState(int track, int bar) {
     if (b.BeatUnit == 0)
         throw vb::DivisionByZeroError();
     const int16_t length = vb::CInt(static_cast<double>(b.Beats) / b.BeatUnit * 64.0);
-    if (total == length)
+    // total is the old per-chord rounding, kept so that bars filled by it stay full.
+    const int64_t exact = exactTotalTicks(b);
+    if (exact == length || total == length)
         return 1;
-    return total > length ? 2 : 0;
+    return exact > length ? 2 : 0;
 }
 
 bool IsRestChord(int track, int bar, int chord) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace FileManipulation {
 
@@ -37,8 +38,30 @@ std::optional<int16_t> StringCountOfCode(int32_t code);
 int16_t LengthCodeToTicks(int lengthCode);
 // LengthCodeToTicks with the modifier: 1 triplet (x 2/3), 2 dotted (x 3/2), rounded half to even.
 int16_t StrumTicks(int lengthCode, int lengthMod);
-// 0 short, 1 full, 2 over-full. DivisionByZeroError for BeatUnit 0, OverflowError past 16 bits.
+// Where each chord of the bar starts, in ticks from the bar's start, and last where the bar ends
+// (one value more than the bar has chords). Each is the exact position rounded once, half to even:
+// a triplet counts 2/3 of its length and a dotted note 3/2, so three equal triplets last exactly
+// their plain length (1/8 triplets: 5, 6, 5 ticks) and nothing drifts from bar to bar. A bar whose
+// chords' StrumTicks add up to exactly its time signature's length keeps those lengths: bars
+// filled out with a 1/64 rest beside triplets play as they always did.
+std::vector<int32_t> ChordStartTicks(const Bar& bar);
+// Ticks of chord c from those starts; 0 counts as 1, so no chord holds its track; 0 outside.
+int32_t ChordTicksAt(const std::vector<int32_t>& starts, int chord);
+// 0 short, 1 full, 2 over-full, counted as ChordStartTicks counts. A bar that is exactly full by
+// the per-chord rounding of StrumTicks counts as full too (files that filled triplet bars with a
+// 1/64 rest). DivisionByZeroError for BeatUnit 0, OverflowError past 16 bits.
 int16_t BarFillState(int track, int bar);
+// Milliseconds of one tick at a tempo in 64th notes per second, as playback times it: 1000 / tempo
+// rounded half to even, never below 1. DivisionByZeroError for a tempo not above 0.
+int32_t TickMilliseconds(double tempo);
+// The tempo a chord's text asks for ("t=120", or a bare number), in 64th notes per second; 0 for
+// none. OverflowError for a tempo beyond 16 bits.
+int16_t TempoOfChordText(const QString& text);
+// The chord technique of a tie.
+inline constexpr const char* kTieTechnique = "22";
+// True when the note on string (1..7) of chord continues a tie from before: before is tied and
+// holds the same fret number on that string. Such a note is held, not struck again.
+bool NoteContinuesTie(const Chord& before, const Chord& chord, int string);
 // True when none of the chord's seven fret texts is numeric.
 bool IsRestChord(int track, int bar, int chord);
 // The sounding pitch of the note as decimal text; "" for a string outside 1..7;

@@ -3,6 +3,9 @@
 #include "document/FileManipulation.h"
 #include "platform/vb/Vb.h"
 
+#include <algorithm>
+#include <map>
+
 namespace exporter {
 
 namespace fm = FileManipulation;
@@ -154,40 +157,113 @@ template <typename F> void MidiExporter::step(F &&f) {
     }
 }
 
+void MidiExporter::endSound(bool cut, int channel) {
+    if (cut) {
+        for (const SoundingNote &n : m_sounding)
+            step([&] { writeEvent(statusOf(0x80, channel), n.note, n.offVelocity, 0); });
+        m_sounding.clear();
+    }
+    if (m_hasPrevious)
+        step([&] { writeEvent(statusOf(0x90, channel), 0, 0, m_gap); });
+    m_gap = 0;
+}
+
 void MidiExporter::writeChord(int track, int bar, int chord, int channel) {
     const Track &t = fm::trackAt(track);
     const Bar &b = fm::barAt(track, bar);
     const Chord &c = fm::chordAt(track, bar, chord);
-    const int speed = Document.Speed;
-    const int ticks = fm::StrumTicks(c.Length, c.LengthMod);
-    const double d = 1000.0 / speed * ticks;
-    const double g = 10.0 / speed * ticks;
+    // The chord lasts what playback gives it: its ticks in the bar times playback's tick.
+    if (m_startsBar != bar || m_startsTrack != track) {
+        m_starts = fm::ChordStartTicks(b);
+        m_startsBar = bar;
+        m_startsTrack = track;
+    }
+    const int32_t ticks = fm::ChordTicksAt(m_starts, chord);
+    const int64_t length = msAt(m_trackTick + ticks) - msAt(m_trackTick);
 
-    // The chord before in index order decides: the notes after a tied chord keep sounding.
-    const Chord *before = nullptr;
+    // As in playback: the sound is cut when a chord starts unless the chord before it in index
+    // order is tied; a note held through a tie from the chord played before is not struck again.
+    const Chord *indexBefore = nullptr;
     if (chord > 0)
-        before = &b.Chords[size_t(chord - 1)];
+        indexBefore = &b.Chords[size_t(chord - 1)];
     else if (bar > 0 && !t.Bars[size_t(bar - 1)].Chords.empty())
-        before = &t.Bars[size_t(bar - 1)].Chords.back();
-    const bool noteOffs = !Document.Reverb && !(before && before->Technique == QLatin1String("22"));
+        indexBefore = &t.Bars[size_t(bar - 1)].Chords.back();
+    const bool cut = !Document.Reverb && indexBefore &&
+                     indexBefore->Technique != QLatin1String(fm::kTieTechnique);
+    endSound(cut, channel);
+    const Chord *tiedFrom = !cut && m_hasPrevious ? &m_previous : nullptr;
 
     for (int s = 1; s <= 7; ++s) {
         const Note &n = c.note(s);
+        const int openPitch = t.Tuning[size_t(7 - s)];
         const int velocity = (7 - n.Volume) * 10 + 3 * t.VolumeBoost;
-        step([&] { noteOn(channel, n.Fret, t.Tuning[size_t(7 - s)], velocity, 0); });
+        step([&] {
+            int note = 0;
+            bool drum = false;
+            const bool pitched = noteNumber(n.Fret, openPitch, true, &note, &drum) && !drum && note <= 127;
+            if (pitched && tiedFrom && fm::NoteContinuesTie(*tiedFrom, c, s))
+                return;
+            noteOn(channel, n.Fret, openPitch, velocity, 0);
+            // With reverb nothing is ever cut, so nothing needs keeping.
+            if (pitched && !Document.Reverb)
+                m_sounding.push_back({note, (7 - n.Volume) * 10 + 10});
+        });
     }
-    step([&] { writeEvent(statusOf(0x90, channel), 0, 0, roundedDelta(vb::roundHalfEven(d) + ticks)); });
-    if (noteOffs) {
-        for (int s = 1; s <= 7; ++s) {
-            const Note &n = c.note(s);
-            const int velocity = (7 - n.Volume) * 10 + 10;
-            step([&] { noteOff(channel, n.Fret, t.Tuning[size_t(7 - s)], velocity, 0); });
+    // The notes stop a hundredth of the sounding time before the next chord.
+    const int64_t gap = roundedDelta(length / 101.0);
+    step([&] { writeEvent(statusOf(0x90, channel), 0, 0, length - gap); });
+    m_gap = gap;
+    m_previous = c;
+    m_hasPrevious = true;
+    m_trackTick += ticks;
+}
+
+void MidiExporter::buildTempoMap() {
+    m_tempo.assign(1, TempoStep{0, fm::TickMilliseconds(Document.Speed), 0});
+    std::map<int64_t, int16_t> markers;
+    int lastTrack = -1;
+    vb::guarded([&] { lastTrack = fm::LastTrackIndex(); });
+    m_repeats.assign(size_t(lastTrack + 1), TrackRepeat{});
+    for (int i = 0; i <= lastTrack; ++i) {
+        int64_t tick = 0;
+        int lastBar = -1;
+        vb::guarded([&] { lastBar = fm::LastBarIndex(i); });
+        for (int j = 0; j <= lastBar;) {
+            vb::guarded([&] {
+                if (fm::barAt(i, j).OpenRepeat)
+                    m_repeats[size_t(i)].start = j;
+            });
+            vb::guarded([&] {
+                const Bar &b = fm::barAt(i, j);
+                const std::vector<int32_t> starts = fm::ChordStartTicks(b);
+                const int lastChord = fm::LastChordIndex(i, j).value_or(0);
+                for (int k = 0; k <= lastChord; ++k) {
+                    vb::guarded([&] {
+                        const int16_t tempo = fm::TempoOfChordText(fm::chordAt(i, j, k).Text);
+                        if (tempo > 0)
+                            markers[tick] = tempo;
+                    });
+                    tick += fm::ChordTicksAt(starts, k);
+                }
+            });
+            int next = j + 1;
+            vb::guarded([&] { next = closeBar(i, j); });
+            j = next;
+            vb::guarded([&] { lastBar = fm::LastBarIndex(i); });
         }
     }
-    step([&] {
-        writeEvent(statusOf(0x90, channel), 0, 0,
-                   roundedDelta(noteOffs ? vb::roundHalfEven(g) + ticks : ticks));
-    });
+    m_repeats.assign(size_t(lastTrack + 1), TrackRepeat{});
+    for (const auto &[tick, tempo] : markers) {
+        const TempoStep &before = m_tempo.back();
+        m_tempo.push_back({tick, fm::TickMilliseconds(tempo), before.startMs + (tick - before.tick) * before.tickMs});
+    }
+}
+
+int64_t MidiExporter::msAt(int64_t tick) const {
+    const auto after = std::upper_bound(m_tempo.begin(), m_tempo.end(), tick,
+                                        [](int64_t t, const TempoStep &s) { return t < s.tick; });
+    const TempoStep &s = after == m_tempo.begin() ? m_tempo.front() : *(after - 1);
+    return s.startMs + (tick - s.tick) * s.tickMs;
 }
 
 int MidiExporter::closeBar(int track, int bar) {
@@ -215,6 +291,7 @@ int MidiExporter::closeBar(int track, int bar) {
 void MidiExporter::ExportMidiTracks() {
     m_skipFailures = false;
     m_repeats.assign(size_t(fm::LastTrackIndex() + 1), TrackRepeat{});
+    buildTempoMap();
     for (int i = 0; i != fm::LastTrackIndex() + 1; ++i) {
         auto guardedOrNot = [&](auto &&fn) { step(fn); };
         int channel = -1;
@@ -226,6 +303,11 @@ void MidiExporter::ExportMidiTracks() {
         guardedOrNot([&] { writeEvent(statusOf(0xC0, channel), fm::trackAt(i).Instrument, 0, 0); });
         int lastBar = -1;
         guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
+        m_sounding.clear();
+        m_hasPrevious = false;
+        m_gap = 0;
+        m_trackTick = 0;
+        m_startsTrack = -1;
         for (int j = 0; j <= lastBar;) {
             guardedOrNot([&] {
                 if (m_progress)
@@ -246,6 +328,12 @@ void MidiExporter::ExportMidiTracks() {
             j = next;
             guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
         }
+        // The track's last notes are cut unless its last chord is tied.
+        vb::guarded([&] {
+            endSound(!Document.Reverb && m_hasPrevious &&
+                         m_previous.Technique != QLatin1String(fm::kTieTechnique),
+                     channel);
+        });
     }
     m_repeats.clear();
 }

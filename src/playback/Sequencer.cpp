@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
 
 namespace playback {
@@ -147,15 +148,7 @@ void PlayState::reset(size_t tracks) {
 int16_t GetTempoChange(int track, int bar, int chord) { return GetTempoChange(Document, track, bar, chord); }
 
 int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord) {
-    QString text = chordOf(song, track, bar, chord).Text;
-    if (text.contains(QLatin1String("t="))) {
-        text = vb::Replace(text, QString(), QStringLiteral("t"));
-        text = vb::Replace(text, QString(), QStringLiteral("="));
-        text = vb::Replace(text, QString(), QStringLiteral(" "));
-    }
-    if (vb::IsNumericAndAbove(text, 0))
-        return vb::CInt(text);
-    return 0;
+    return fm::TempoOfChordText(chordOf(song, track, bar, chord).Text);
 }
 
 bool IsPastEndOfSong(const PlayState& state, int16_t bar) { return IsPastEndOfSong(Document, state, bar); }
@@ -179,11 +172,7 @@ int16_t FollowSpacing(int panelWidth, int track, int bar) {
     return followSpacing(Document, panelWidth, track, bar);
 }
 
-int32_t TickInterval(double tempo) {
-    if (!(tempo > 0))
-        throw vb::DivisionByZeroError();
-    return std::max<int32_t>(1, vb::CLng(1000.0 / tempo));
-}
+int32_t TickInterval(double tempo) { return fm::TickMilliseconds(tempo); }
 
 void SilenceSongChannelsAbove8() { SilenceSongChannelsAbove8(Document); }
 
@@ -302,8 +291,8 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
         // A chord removed while playing ends at once; a shortened one ends at its new length.
         chordEnds = c > lastChord;
         if (!chordEnds) {
-            const Chord& chord = chordOf(song, track, b, c);
-            chordEnds = at(s.PlayTick, i) >= PlayedTicks(chord.Length, chord.LengthMod);
+            chordOf(song, track, b, c);
+            chordEnds = at(s.PlayTick, i) >= chordTicks(track, b, c);
         }
     });
     if (chordEnds) {
@@ -318,19 +307,32 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     bool starts = false;
     step([&] { starts = at(s.PlayTick, i) == 0; });
     if (starts) {
-        if (!song.Reverb) {
-            step([&] {
-                const int16_t b = at(s.PlayBarIndex, i);
-                const int16_t c = at(s.PlayChordIndex, i);
-                const Chord* previous = nullptr;
-                if (c > 0)
-                    previous = &chordOf(song, track, b, c - 1);
-                else if (b > 0)
-                    previous = &chordOf(song, track, b - 1, lastChordIndex(song, track, b - 1));
-                if (previous && previous->Technique != QLatin1String("22"))
-                    SilenceChannel(trackOf(song, track).MIDIChannel);
-            });
-        }
+        // The cut goes by the chord before in index order; a note held through a tie goes by the
+        // chord played before (after a repeat jump, the closing bar's last), and only when nothing
+        // was cut.
+        const Chord* previous = nullptr;
+        std::optional<Chord> played;
+        step([&] {
+            const int16_t b = at(s.PlayBarIndex, i);
+            const int16_t c = at(s.PlayChordIndex, i);
+            if (c > 0)
+                previous = &chordOf(song, track, b, c - 1);
+            else if (b > 0)
+                previous = &chordOf(song, track, b - 1, lastChordIndex(song, track, b - 1));
+        });
+        step([&] {
+            int16_t jumpedFrom = -1;
+            if (i < m_jumpedFrom.size())
+                std::swap(jumpedFrom, m_jumpedFrom[i]);
+            if (jumpedFrom >= 0)
+                played = chordOf(song, track, jumpedFrom, lastChordIndex(song, track, jumpedFrom));
+            else if (previous)
+                played = *previous;
+        });
+        const bool cut = !song.Reverb && previous && previous->Technique != QLatin1String(fm::kTieTechnique);
+        if (cut)
+            step([&] { SilenceChannel(trackOf(song, track).MIDIChannel); });
+        const Chord* tiedFrom = !cut && played ? &*played : nullptr;
         if (s.FastForward != kTrue && !m_stoppedInTick) {
             const int16_t b = s.PlayBarIndex[i];
             const int16_t c = s.PlayChordIndex[i];
@@ -341,11 +343,23 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
             });
             bool upward = false;
             step([&] { upward = chordOf(song, track, b, c).Stroke == 1; });
-            step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0); });
+            step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, tiedFrom); });
         }
     }
 
     step([&] { at(s.PlayTick, i) = vb::add16(at(s.PlayTick, i), 1); });
+}
+
+int32_t Sequencer::chordTicks(int track, int bar, int chord) {
+    if (!m_hasSong || track < 0 || size_t(track) >= m_barStarts.size())
+        return fm::ChordTicksAt(fm::ChordStartTicks(barOf(song(), track, bar)), chord);
+    // The song copy does not change while it plays: each bar is measured once on arrival.
+    BarStarts& cached = m_barStarts[size_t(track)];
+    if (cached.bar != bar || cached.starts.empty()) {
+        cached.starts = fm::ChordStartTicks(barOf(m_song, track, bar));
+        cached.bar = bar;
+    }
+    return fm::ChordTicksAt(cached.starts, chord);
 }
 
 void Sequencer::barStep(size_t i) {
@@ -368,6 +382,8 @@ void Sequencer::barStep(size_t i) {
             if (at(s.RepeatsLeft, i) > 0) {
                 at(s.RepeatsLeft, i) = int16_t(at(s.RepeatsLeft, i) - 1);
                 at(s.PlayBarIndex, i) = at(s.RepeatStartBar, i);
+                if (i < m_jumpedFrom.size())
+                    m_jumpedFrom[i] = b;
             } else {
                 at(s.InRepeat, i) = 0;
                 // A later closing bar goes back only as far as the bar after this finished
@@ -582,6 +598,8 @@ bool Sequencer::prepare() {
     m_bank = BankSelectValue;
     SilenceAllChannels();
     m_state.reset(size_t(fm::LastTrackIndex() + 1));
+    m_jumpedFrom.assign(m_state.tracks(), -1);
+    m_barStarts.assign(m_state.tracks(), {});
     m_view.showPlaybackPanel();
     m_panelWidth = m_view.panelWidth();
     if (m_follow) {

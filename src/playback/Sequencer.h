@@ -121,6 +121,8 @@ public:
 
 private:
     void stepTrack(size_t i, int16_t& tempo);
+    // Ticks of the chord in its bar, counted as the document counts them.
+    int32_t chordTicks(int track, int bar, int chord);
     void barStep(size_t i);
     void followRedraw();
     // The silent stepping up to the current track's bar done a whole bar at a time; false, with
@@ -146,6 +148,14 @@ private:
     // Counts starts: window work posted by an earlier playback is dropped.
     std::atomic<uint64_t> m_generation{0};
     std::atomic<bool> m_playing{false};
+    // Per track: the closing bar of a repeat jump just made, -1 for none; read by the next chord
+    // start, whose chord before is that bar's last.
+    std::vector<int16_t> m_jumpedFrom;
+    struct BarStarts {
+        int bar = -1;
+        std::vector<int32_t> starts;
+    };
+    std::vector<BarStarts> m_barStarts;
     // Window work of the tick under way, handed over once its MIDI is out.
     std::vector<std::function<void()>> m_pending;
 };

@@ -54,9 +54,11 @@ TEST(Queries, BarFillStateTable) {
     } cases[] = {
         {"four quarters fill 4/4", 4, 4, {q, q, q, q}, 1},
         {"plus a 1/64 triplet is over", 4, 4, {q, q, q, q, {0, 1}}, 2},
-        {"twelve 1/8 triplets are 60", 4, 4, std::vector<ChordLen>(12, e3), 0},
+        {"twelve 1/8 triplets fill 4/4", 4, 4, std::vector<ChordLen>(12, e3), 1},
+        {"eleven 1/8 triplets are short", 4, 4, std::vector<ChordLen>(11, e3), 0},
         {"dotted whole is over", 4, 4, {{6, 2}}, 2},
-        {"three quarter triplets overfill 2/4", 2, 4, {q3, q3, q3}, 2},
+        {"three quarter triplets fill 2/4", 2, 4, {q3, q3, q3}, 1},
+        {"four quarter triplets overfill 2/4", 2, 4, {q3, q3, q3, q3}, 2},
         {"3/8 is 24 ticks", 3, 8, {{3, 2}, {3, 0}, {2, 0}}, 1},
         {"1/32 bar: plain then dotted 1/64 rounds to 2", 1, 32, {s64, d64}, 1},
         {"1/32 bar: two dotted 1/64 round to 4", 1, 32, {d64, d64}, 2},
@@ -68,6 +70,71 @@ TEST(Queries, BarFillStateTable) {
         makeBar(c.beats, c.unit, c.chords);
         EXPECT_EQ(BarFillState(0, 0), c.expected) << c.name;
     }
+}
+
+TEST(Queries, TripletGroupsCountTheirPlainLength) {
+    const ChordLen q{4, 0}, e{3, 0}, h{5, 0}, dq{4, 2}, e3{3, 1}, q3{4, 1}, f64{0, 0};
+    struct Case {
+        const char* name;
+        int beats, unit;
+        std::vector<ChordLen> chords;
+        std::vector<int32_t> starts;
+        int fill;
+    } cases[] = {
+        {"4/4: dotted quarter, eighth, 1/8 triplets, quarter", 4, 4, {dq, e, e3, e3, e3, q},
+         {0, 24, 32, 37, 43, 48, 64}, 1},
+        {"4/4: the same with the old 1/64 filler keeps its lengths", 4, 4, {dq, e, e3, e3, e3, q, f64},
+         {0, 24, 32, 37, 42, 47, 63, 64}, 1},
+        {"4/4: twelve 1/8 triplets", 4, 4, std::vector<ChordLen>(12, e3),
+         {0, 5, 11, 16, 21, 27, 32, 37, 43, 48, 53, 59, 64}, 1},
+        {"4/4: 1/4 triplets and a half", 4, 4, {q3, q3, q3, h}, {0, 11, 21, 32, 64}, 1},
+        {"4/4: two 1/8 triplets are no group", 4, 4, {dq, e, e3, e3, q}, {0, 24, 32, 37, 43, 59}, 0},
+        {"4/4: a group past a full bar", 4, 4, {q, q, q, q, e3, e3, e3}, {0, 16, 32, 48, 64, 69, 75, 80}, 2},
+        {"2/4: 1/4 triplets", 2, 4, {q3, q3, q3}, {0, 11, 21, 32}, 1},
+        {"2/4: 1/8 triplets and a quarter", 2, 4, {e3, e3, e3, q}, {0, 5, 11, 16, 32}, 1},
+        {"2/4: 1/8 triplets, the old filler and a quarter", 2, 4, {e3, e3, e3, f64, q}, {0, 5, 10, 15, 16, 32}, 1},
+        {"3/4: quarter and 1/4 triplets", 3, 4, {q, q3, q3, q3}, {0, 16, 27, 37, 48}, 1},
+        {"3/4: two groups of 1/8 triplets and a quarter", 3, 4, {e3, e3, e3, e3, e3, e3, q},
+         {0, 5, 11, 16, 21, 27, 32, 48}, 1},
+        {"3/4: 1/8 triplets, the old filler and a half", 3, 4, {e3, e3, e3, f64, h}, {0, 5, 10, 15, 16, 48}, 1},
+        {"3/4: 1/4 triplets with a filler are over", 3, 4, {q3, q3, q3, f64, q}, {0, 11, 21, 32, 33, 49}, 2},
+    };
+    for (const auto& c : cases) {
+        makeBar(c.beats, c.unit, c.chords);
+        EXPECT_EQ(ChordStartTicks(Document.Tracks[0].Bars[0]), c.starts) << c.name;
+        EXPECT_EQ(BarFillState(0, 0), c.fill) << c.name;
+    }
+    // A chord that rounds to no tick still takes one; outside the bar nothing.
+    const std::vector<int32_t> starts{0, 1, 1, 2};
+    EXPECT_EQ(ChordTicksAt(starts, 1), 1);
+    EXPECT_EQ(ChordTicksAt(starts, 2), 1);
+    EXPECT_EQ(ChordTicksAt(starts, 3), 0);
+    EXPECT_EQ(ChordTicksAt(starts, -1), 0);
+}
+
+TEST(Queries, TickMillisecondsAndTies) {
+    const std::pair<double, int32_t> ticks[] = {{1, 1000}, {10, 100}, {16, 62}, {27, 37}, {64, 16}, {999, 1}, {5000, 1}};
+    for (auto [tempo, ms] : ticks)
+        EXPECT_EQ(TickMilliseconds(tempo), ms) << tempo;
+    EXPECT_THROW(TickMilliseconds(0), vb::DivisionByZeroError);
+
+    Chord before, after;
+    before.Technique = QStringLiteral("22");
+    before.note(1).Fret = QStringLiteral("5");
+    before.note(2).Fret = QStringLiteral("X");
+    before.note(3).Fret = QStringLiteral("D4");
+    before.note(4).Fret = QStringLiteral("7");
+    after = before;
+    after.Technique.clear();
+    after.note(4).Fret = QStringLiteral("8");
+    EXPECT_TRUE(NoteContinuesTie(before, after, 1));
+    EXPECT_FALSE(NoteContinuesTie(before, after, 2));  // a dead note is struck
+    EXPECT_FALSE(NoteContinuesTie(before, after, 3));  // so is a drum
+    EXPECT_FALSE(NoteContinuesTie(before, after, 4));  // another fret
+    EXPECT_FALSE(NoteContinuesTie(before, after, 5));  // nothing there
+    EXPECT_FALSE(NoteContinuesTie(before, after, 8));
+    before.Technique = QStringLiteral("2");
+    EXPECT_FALSE(NoteContinuesTie(before, after, 1));
 }
 
 TEST(Queries, BarFillStateFailures) {

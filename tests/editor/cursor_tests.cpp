@@ -69,6 +69,10 @@ TEST_F(EditorTest, RightArrowLeavingRules) {
         {"short, dotted eighth", {{5, 0}, {3, 2}}, 1, 3, 1, 0, 2, false, 3},
         {"short, appended overfills", {{5, 0}, {3, 0}, {4, 0}}, 1, 4, 1, 0, 2, true, 4},
         {"over", {{5, 0}, {4, 0}, {5, 0}}, 1, 3, 1, 0, 2, true, -1},
+        {"full with three 1/8 triplets", {{4, 2}, {3, 0}, {3, 1}, {3, 1}, {3, 1}, {4, 0}}, 1, 6, 2, 1, 0, false, -1},
+        {"full by the old 1/64 filler", {{4, 2}, {3, 0}, {3, 1}, {3, 1}, {3, 1}, {4, 0}, {0, 0}}, 1, 7, 2, 1, 0,
+         false, -1},
+        {"full with 1/4 triplets", {{4, 1}, {4, 1}, {4, 1}, {5, 0}}, 1, 4, 2, 1, 0, false, -1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -55,7 +55,7 @@ TEST(MidiExport, OneChordSong) {
     const platform::SmfFile f = exportSong();
     ASSERT_EQ(f.Tracks.size(), 1u);
     EXPECT_EQ(eventsOf(f.Tracks[0]),
-              (QStringList{"+0 C0 18 00", "+0 90 40 46", "+1616 90 00 00", "+0 80 40 50", "+32 90 00 00"}));
+              (QStringList{"+0 C0 18 00", "+0 90 40 46", "+1584 90 00 00", "+0 80 40 50", "+16 90 00 00"}));
 }
 
 TEST(MidiExport, ChordTimingAndNoteRules) {
@@ -66,27 +66,27 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
     } rows[] = {
         {"reverb leaves notes sounding",
          [] { Document.Reverb = true; },
-         {"+0 C0 18 00", "+0 90 40 46", "+1616 90 00 00", "+16 90 00 00"}},
-        {"speed 16, a 1/64 note",
+         {"+0 C0 18 00", "+0 90 40 46", "+1584 90 00 00", "+16 90 00 00"}},
+        {"speed 16, a 1/64 note: playback's tick of 62 ms",
          [] {
              Document.Speed = 16;
              Document.Tracks[0].Bars[0].Chords[0].Length = 0;
          },
-         {"+0 C0 18 00", "+0 90 40 46", "+63 90 00 00", "+0 80 40 50", "+2 90 00 00"}},
+         {"+0 C0 18 00", "+0 90 40 46", "+61 90 00 00", "+0 80 40 50", "+1 90 00 00"}},
         {"speed 1, a dotted whole note",
          [] {
              Document.Speed = 1;
              Document.Tracks[0].Bars[0].Chords[0].Length = 6;
              Document.Tracks[0].Bars[0].Chords[0].LengthMod = 2;
          },
-         {"+0 C0 18 00", "+0 90 40 46", "+96096 90 00 00", "+0 80 40 50", "+1056 90 00 00"}},
+         {"+0 C0 18 00", "+0 90 40 46", "+95050 90 00 00", "+0 80 40 50", "+950 90 00 00"}},
         {"dead notes and rests keep the timing",
          [] {
              Chord &c = Document.Tracks[0].Bars[0].Chords[0];
              c.note(1).Fret = QStringLiteral("X");
              c.note(2).Fret = QStringLiteral("x");
          },
-         {"+0 C0 18 00", "+1616 90 00 00", "+32 90 00 00"}},
+         {"+0 C0 18 00", "+1584 90 00 00", "+16 90 00 00"}},
         {"percussion on channel 9 whatever the track's channel",
          [] {
              Track &t = Document.Tracks[0];
@@ -94,7 +94,7 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
              t.Bars[0].Chords[0].note(1).Fret.clear();
              t.Bars[0].Chords[0].note(3).Fret = QStringLiteral("D1");
          },
-         {"+0 C4 18 00", "+0 C9 00 00", "+0 99 23 46", "+1616 94 00 00", "+32 94 00 00"}},
+         {"+0 C4 18 00", "+0 C9 00 00", "+0 99 23 46", "+1584 94 00 00", "+16 94 00 00"}},
         {"volume, boost and a fret on the string's tuning",
          [] {
              Track &t = Document.Tracks[0];
@@ -102,15 +102,15 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
              t.Bars[0].Chords[0].note(1).Volume = 6;
              t.Bars[0].Chords[0].note(7).Fret = QStringLiteral("3");
          },
-         {"+0 C0 18 00", "+0 90 40 40", "+0 90 26 7C", "+1616 90 00 00", "+0 80 40 14", "+0 80 26 50",
-          "+32 90 00 00"}},
+         {"+0 C0 18 00", "+0 90 40 40", "+0 90 26 7C", "+1584 90 00 00", "+0 80 40 14", "+0 80 26 50",
+          "+16 90 00 00"}},
         {"a note above 127 and a fret that is no number make no event",
          [] {
              Chord &c = Document.Tracks[0].Bars[0].Chords[0];
              c.note(1).Fret = QStringLiteral("99");
              c.note(2).Fret = QStringLiteral("?");
          },
-         {"+0 C0 18 00", "+1616 90 00 00", "+32 90 00 00"}},
+         {"+0 C0 18 00", "+1584 90 00 00", "+16 90 00 00"}},
     };
     for (const Row &r : rows) {
         oneChordSong();
@@ -120,7 +120,7 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
     }
 }
 
-TEST(MidiExport, TheChordAfterATieKeepsSounding) {
+TEST(MidiExport, ATiedNoteIsHeldAndEndsOnce) {
     oneChordSong();
     Bar b = Document.Tracks[0].Bars[0];
     b.Chords.push_back(b.Chords[0]);
@@ -128,10 +128,11 @@ TEST(MidiExport, TheChordAfterATieKeepsSounding) {
     Document.Tracks[0].Bars = {b, b};
     Document.Tracks[0].Bars[1].Chords[1].Technique = QStringLiteral("22");
     const QStringList ev = eventsOf(exportSong().Tracks[0]);
-    const QStringList withOffs = {"+0 90 40 46", "+1616 90 00 00", "+0 80 40 50", "+32 90 00 00"};
-    const QStringList withoutOffs = {"+0 90 40 46", "+1616 90 00 00", "+16 90 00 00"};
-    // bar 0: tied chord gets note-offs, the next does not; bar 1 starts after an untied chord.
-    const QStringList expected = QStringList{"+0 C0 18 00"} + withOffs + withoutOffs + withOffs + withoutOffs;
+    // Bar 0: struck, held through the tie, cut before bar 1 strikes it again; bar 1 ends tied, so
+    // the note rings to the end as playback leaves it until the stop.
+    const QStringList expected = {"+0 C0 18 00",    "+0 90 40 46",    "+1584 90 00 00", "+16 90 00 00",
+                                  "+1584 90 00 00", "+0 80 40 50",    "+16 90 00 00",   "+0 90 40 46",
+                                  "+1584 90 00 00", "+16 90 00 00",   "+1584 90 00 00", "+16 90 00 00"};
     EXPECT_EQ(ev, expected);
 }
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 class ChordTypesTest : public ::testing::Test {
@@ -60,6 +64,34 @@ TEST_F(ChordTypesTest, BuiltInMasksMatchTheirIntervals) {
     EXPECT_EQ(names.size(), 33);
     EXPECT_STREQ(toolbox::builtInChordTypes()[23].name, "6 9");
     EXPECT_STREQ(toolbox::builtInChordTypes()[32].mask, "1000100100010010010001");
+}
+
+TEST_F(ChordTypesTest, BuiltInTypesHoldTheIntervalsTheirNamesMean) {
+    // Semitones above the root: 3 minor third, 4 major, 6 flat fifth, 8 sharp fifth, 9 sixth,
+    // 10 minor seventh, 11 major, 13 flat ninth, 14 ninth, 15 sharp ninth, 17 eleventh, 21 13th.
+    const std::map<std::string, std::vector<int>> meant = {
+        {"Maj", {0, 4, 7}},           {"m", {0, 3, 7}},           {"7", {0, 4, 7, 10}},
+        {"m7", {0, 3, 7, 10}},        {"maj7", {0, 4, 7, 11}},    {"sus4", {0, 5, 7}},
+        {"7sus4", {0, 5, 7, 10}},     {"6", {0, 4, 7, 9}},        {"m6", {0, 3, 7, 9}},
+        {"+", {0, 4, 8}},             {"0", {0, 3, 6, 9}},        {"7-5", {0, 4, 6, 10}},
+        {"7+5", {0, 4, 8, 10}},       {"m7-5", {0, 3, 6, 10}},    {"m maj7", {0, 3, 7, 11}},
+        {"maj7+5", {0, 4, 8, 11}},    {"maj7-5", {0, 4, 6, 11}},  {"9", {0, 4, 7, 10, 14}},
+        {"m9", {0, 3, 7, 10, 14}},    {"maj9", {0, 4, 7, 11, 14}}, {"7+9", {0, 4, 7, 10, 15}},
+        {"7-9", {0, 4, 7, 10, 13}},   {"7+9-5", {0, 4, 6, 10, 15}}, {"6 9", {0, 4, 7, 9, 14}},
+        {"9+5", {0, 4, 8, 10, 14}},   {"9-5", {0, 4, 6, 10, 14}}, {"m9-5", {0, 3, 6, 10, 14}},
+        {"11", {0, 4, 7, 10, 14, 17}}, {"m11", {0, 3, 7, 10, 14, 17}}, {"11-9", {0, 4, 7, 10, 13, 17}},
+        {"13", {0, 4, 7, 10, 14, 17, 21}}, {"m13", {0, 3, 7, 10, 14, 17, 21}},
+        {"maj13", {0, 4, 7, 11, 14, 17, 21}},
+    };
+    ASSERT_EQ(meant.size(), 33u);
+    for (const auto& t : toolbox::builtInChordTypes()) {
+        std::vector<int> set;
+        for (int i = 0; t.mask[i] != 0; ++i)
+            if (t.mask[i] == '1')
+                set.push_back(i);
+        ASSERT_EQ(meant.count(t.name), 1u) << t.name;
+        EXPECT_EQ(set, meant.at(t.name)) << t.name;
+    }
 }
 
 TEST(ChordTypeField, FirstFieldAndFlags) {

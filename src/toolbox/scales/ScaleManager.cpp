@@ -289,8 +289,7 @@ void ScaleManager::selectType(int row) {
 
 void ScaleManager::InitScaleTypes() {
     const QString dir = folder();
-    if (listScaleTypes(dir).isEmpty())
-        ensureBuiltInScaleTypes(dir);
+    ensureBuiltInScaleTypes(dir);
     m_scType->clear();
     m_scType->addItems(listScaleTypes(dir));
     if (m_scType->count() == 0)

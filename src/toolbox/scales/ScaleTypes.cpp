@@ -17,18 +17,18 @@ const std::array<BuiltInScaleType, kBuiltInScaleTypeCount>& builtInScaleTypes() 
     static const std::array<BuiltInScaleType, kBuiltInScaleTypeCount> types{{
         {"Major", {"024", "024", "124", "124", "245", "9"}},
         {"Natural Minor", {"023", "023", "024", "02", "013", "0"}},
-        {"Harmonic Minor", {"023", "023", "024", "02", "0145", "9"}},
+        {"Harmonic Minor", {"023", "023", "124", "02", "0145", "9"}},
         {"Melodic Minor", {"023", "024", "124", "02", "0245", "9"}},
-        {"Arabian", {"024", "013", "1246", "235", "45", "9"}},
-        {"Balinese", {"013", "013", "235", "235", "9", "9"}},
-        {"Byzantine", {"014", "023", "1236", "245", "45", "9"}},
+        {"Arabian", {"024", "013", "024", "1235", "35", "9"}},
+        {"Balinese", {"013", "23", "235", "45", "5", "9"}},
+        {"Byzantine", {"014", "023", "123", "1245", "45", "9"}},
         {"Diminished Scale HW", {"0134", "124", "023", "0134", "235", "9"}},
-        {"Diminished Scale WH", {"023", "0134", "023", "9", "9", "9"}},
-        {"East Indian Purvi", {"014", "123", "123", "13", "45", "9"}},
+        {"Diminished Scale WH", {"023", "0134", "124", "9", "9", "9"}},
+        {"East Indian Purvi", {"014", "123", "123", "1345", "45", "9"}},
         {"Enigmatic", {"014", "13", "0123", "13", "1345", "9"}},
         {"Harmonic Major", {"024", "023", "124", "124", "14", "0"}},
         {"Hijaz", {"014", "023", "023", "12", "013", "0"}},
-        {"Hungarian Gypsy", {"024", "1234", "24", "13", "012", "0"}},
+        {"Hungarian Gypsy", {"023", "1235", "245", "345", "3", "0"}},
         {"Hungarian Major", {"034", "124", "02", "9", "9", "9"}},
         {"Hungarian Minor", {"023", "123", "12", "9", "9", "9"}},
         {"Neopolitan Major", {"013", "024", "12", "9", "9", "9"}},
@@ -36,12 +36,12 @@ const std::array<BuiltInScaleType, kBuiltInScaleTypeCount>& builtInScaleTypes() 
         {"Persian", {"014", "013", "12", "9", "9", "9"}},
         {"Whole Tone Scale", {"024", "13", "0", "9", "9", "9"}},
         {"Major Pentatonic", {"024", "24", "2", "9", "9", "9"}},
-        {"Minor Pentatonic", {"023", "24", "2", "9", "9", "9"}},
+        {"Minor Pentatonic", {"03", "02", "02", "9", "9", "9"}},
         {"Suspended Pentatonic", {"02", "02", "02", "9", "9", "9"}},
-        {"Japanese In Sen Scale", {"01", "02", "1", "9", "9", "9"}},
-        {"2nd Mode of In Sen", {"04", "14", "02", "9", "9", "9"}},
-        {"Dorian", {"023", "024", "12", "9", "9", "9"}},
-        {"Phrygian", {"013", "023", "12", "9", "9", "9"}},
+        {"Japanese In Sen Scale", {"01", "02", "02", "9", "9", "9"}},
+        {"2nd Mode of In Sen", {"04", "14", "12", "9", "9", "9"}},
+        {"Dorian", {"023", "024", "02", "9", "9", "9"}},
+        {"Phrygian", {"013", "023", "02", "9", "9", "9"}},
         {"Lydian", {"024", "124", "12", "9", "9", "9"}},
         {"Mixolydian", {"024", "024", "02", "9", "9", "9"}},
         {"Locrian", {"013", "013", "02", "9", "9", "9"}},
@@ -91,11 +91,58 @@ void WriteScaleFile(const QString& folder, const QString& name, const std::array
         throw std::runtime_error("scale type not written");
 }
 
+namespace {
+
+// Built-in types that earlier versions wrote with wrong notes, as they wrote them.
+struct WrongBuiltIn {
+    const char* name;
+    const char* line;
+};
+constexpr WrongBuiltIn kWrongBuiltIns[] = {
+    {"Harmonic Minor", "023990239902499029990145999999"},
+    {"Arabian", "024990139912469235994599999999"},
+    {"Balinese", "013990139923599235999999999999"},
+    {"Byzantine", "014990239912369245994599999999"},
+    {"Diminished Scale WH", "023990134902399999999999999999"},
+    {"East Indian Purvi", "014991239912399139994599999999"},
+    {"Hungarian Gypsy", "024991234924999139990129909999"},
+    {"Minor Pentatonic", "023992499929999999999999999999"},
+    {"Japanese In Sen Scale", "019990299919999999999999999999"},
+    {"2nd Mode of In Sen", "049991499902999999999999999999"},
+    {"Dorian", "023990249912999999999999999999"},
+    {"Phrygian", "013990239912999999999999999999"},
+};
+
+// A type file still holding an earlier version's wrong built-in line gets the right one; a file
+// the user changed stays as it is. Best effort: a file that cannot be written keeps its line.
+void mendWrongBuiltIns(const QString& folder) {
+    for (const WrongBuiltIn& wrong : kWrongBuiltIns) {
+        const QString name = QString::fromLatin1(wrong.name);
+        if (toolbox::readFirstField(QDir(folder).filePath(name)) != QLatin1String(wrong.line))
+            continue;
+        for (const BuiltInScaleType& t : builtInScaleTypes()) {
+            if (name != QLatin1String(t.name))
+                continue;
+            std::array<QString, kStrings> groups;
+            for (int s = 0; s < kStrings; ++s)
+                groups[s] = QString::fromLatin1(t.groups[s]);
+            try {
+                WriteScaleFile(folder, name, groups);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void ensureBuiltInScaleTypes(const QString& folder) {
     if (folder.isEmpty())
         throw std::runtime_error("no scale folder");
-    if (!listScaleTypes(folder).isEmpty())
+    if (!listScaleTypes(folder).isEmpty()) {
+        mendWrongBuiltIns(folder);
         return;
+    }
     if (!QDir().mkpath(folder))
         throw std::runtime_error("scale folder not created");
     for (const BuiltInScaleType& t : builtInScaleTypes()) {

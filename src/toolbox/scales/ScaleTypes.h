@@ -42,7 +42,8 @@ QString padGroup(const QString& group);
 // that cannot be written.
 void WriteScaleFile(const QString& folder, const QString& name, const std::array<QString, kStrings>& groups);
 // Creates the folder and writes the built-in types when it is missing or lists no file.
-// Throws std::runtime_error when it cannot.
+// Throws std::runtime_error when it cannot. In a folder with files, a built-in type file that
+// still holds the wrong notes an earlier version wrote is mended; the user's own stay as they are.
 void ensureBuiltInScaleTypes(const QString& folder);
 
 // A scale type's line: six groups of five digits.

@@ -24,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
+#include <string>
 
 namespace ts = toolbox::scales;
 
@@ -65,6 +68,102 @@ TEST(ScaleFiles, BuiltInsAreWrittenOnceAsPaddedThirtyDigitLines) {
     QFile::remove(folder + "/Major");
     ts::ensureBuiltInScaleTypes(folder);
     EXPECT_FALSE(QFile::exists(folder + "/Major"));
+}
+
+TEST(ScaleFiles, BuiltInTypesHoldTheNotesTheirNamesMean) {
+    // In E, each octave the shape covers holds the same notes.
+    const std::map<std::string, QString> meant = {
+        {"Major", "E F# G# A B C# D#"},
+        {"Natural Minor", "E F# G A B C D"},
+        {"Harmonic Minor", "E F# G A B C D#"},
+        {"Melodic Minor", "E F# G A B C# D#"},
+        {"Arabian", "E F# G# A A# C D"},
+        {"Balinese", "E F G B C"},
+        {"Byzantine", "E F G# A B C D#"},
+        {"Diminished Scale HW", "E F G G# A# B C# D"},
+        {"Diminished Scale WH", "E F# G A A# C C# D#"},
+        {"East Indian Purvi", "E F G# A# B C D#"},
+        {"Enigmatic", "E F G# A# C D D#"},
+        {"Harmonic Major", "E F# G# A B C D#"},
+        {"Hijaz", "E F G# A B C D"},
+        {"Hungarian Gypsy", "E F# G A# B C D"},
+        {"Hungarian Major", "E G G# A# B C# D"},
+        {"Hungarian Minor", "E F# G A# B C D#"},
+        {"Neopolitan Major", "E F G A B C# D#"},
+        {"Oriental", "E F G# A A# C# D"},
+        {"Persian", "E F G# A A# C D#"},
+        {"Whole Tone Scale", "E F# G# A# C D"},
+        {"Major Pentatonic", "E F# G# B C#"},
+        {"Minor Pentatonic", "E G A B D"},
+        {"Suspended Pentatonic", "E F# A B D"},
+        {"Japanese In Sen Scale", "E F A B D"},
+        {"2nd Mode of In Sen", "E G# A# C# D#"},
+        {"Dorian", "E F# G A B C# D"},
+        {"Phrygian", "E F G A B C D"},
+        {"Lydian", "E F# G# A# B C# D#"},
+        {"Mixolydian", "E F# G# A B C# D"},
+        {"Locrian", "E F G A A# C D"},
+        {"Phrygian #6", "E F G A B C# D"},
+        {"Lydian Augmented", "E F# G# A# C C# D#"},
+        {"Lydian Dominant", "E F# G# A# B C# D"},
+        {"Fifth Mode", "E F# G# A B C D"},
+        {"Locrian #2", "E F# G A A# C D"},
+        {"Basic Pentatonic", "E G A B D"},
+    };
+    ASSERT_EQ(meant.size(), 36u);
+    static const char* const names[] = {"E", "F", "F#", "G", "G#", "A", "A#", "B", "C", "C#", "D", "D#"};
+    for (const auto& t : ts::builtInScaleTypes()) {
+        QString line;
+        for (const char* g : t.groups)
+            line += ts::padGroup(QString::fromLatin1(g));
+        const ts::ScaleShown shown = ts::showScale(ts::keyOffset("E"), ts::digitsOfLine(line));
+        // Notes above the low E, in the order of the strings.
+        std::vector<int> notes;
+        for (int s = 0; s < ts::kStrings; ++s)
+            for (const QString& label : shown.labels[size_t(s)])
+                if (!label.isEmpty())
+                    notes.push_back(ts::kOpenPitch[size_t(s)] - 40 + label.toInt());
+        std::sort(notes.begin(), notes.end());
+        std::set<int> classes;
+        for (int n : notes)
+            classes.insert(n % 12);
+        QStringList text;
+        for (int c : classes)
+            text << names[c];
+        // Sorted from E: C and D come after B.
+        std::sort(text.begin(), text.end(), [&](const QString& a, const QString& b) {
+            const auto at = [&](const QString& n) { return std::find(std::begin(names), std::end(names), n) - names; };
+            return at(a) < at(b);
+        });
+        ASSERT_EQ(meant.count(t.name), 1u) << t.name;
+        EXPECT_EQ(text.join(' '), meant.at(t.name)) << t.name;
+        // No octave the shape covers whole lacks a note of the scale or holds another.
+        for (int octave = 0; (octave + 1) * 12 <= notes.back(); ++octave) {
+            std::set<int> inOctave;
+            for (int n : notes)
+                if (n >= octave * 12 && n < (octave + 1) * 12)
+                    inOctave.insert(n % 12);
+            EXPECT_EQ(inOctave, classes) << t.name << " octave " << octave;
+        }
+    }
+}
+
+TEST(ScaleFiles, WrongBuiltInsOfEarlierVersionsAreMendedAndTheUsersKept) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("My Scale Types");
+    ts::ensureBuiltInScaleTypes(folder);
+    // As earlier versions wrote them: Dorian with D#, Minor Pentatonic as E F# G B C#.
+    ts::WriteScaleFile(folder, "Dorian", {"023", "024", "12", "9", "9", "9"});
+    ts::WriteScaleFile(folder, "Minor Pentatonic", {"023", "24", "2", "9", "9", "9"});
+    // The user's own change of a built-in, and a type of the user's.
+    ts::WriteScaleFile(folder, "Phrygian", {"013", "023", "12", "1", "9", "9"});
+    ts::WriteScaleFile(folder, "Mine", {"023", "24", "2", "9", "9", "9"});
+    ts::ensureBuiltInScaleTypes(folder);
+    EXPECT_EQ(bytesOf(folder + "/Dorian"), "023990249902999999999999999999\r\n");
+    EXPECT_EQ(bytesOf(folder + "/Minor Pentatonic"), "039990299902999999999999999999\r\n");
+    EXPECT_EQ(bytesOf(folder + "/Phrygian"), "013990239912999199999999999999\r\n");
+    EXPECT_EQ(bytesOf(folder + "/Mine"), "023992499929999999999999999999\r\n");
+    EXPECT_EQ(ts::listScaleTypes(folder).size(), 37);
 }
 
 TEST(ScaleFiles, GroupsArePaddedAndUnsafeNamesRefused) {

@@ -1,0 +1,276 @@
+// The same songs through playback and the MIDI export: triplet bars on the grid, tied notes struck
+// once, and the export's tempo the one playback plays.
+
+#include "SequencerFixture.h"
+
+#include "export/MidiExport.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace {
+
+struct ChordLen {
+    int16_t length;
+    int16_t mod;
+};
+constexpr ChordLen q{4, 0}, e{3, 0}, h{5, 0}, w{6, 0}, dq{4, 2}, e3{3, 1}, q3{4, 1}, f64{0, 0};
+
+// One sounding event: when (ticks in playback, milliseconds in the file) and which key.
+using Onset = std::pair<int64_t, int>;
+
+class SongTiming : public SequencerFixture {
+protected:
+    // Plays from the start to the stop; the note-ons of the channel as (tick from 0, key), and
+    // the tick interval playback chose.
+    std::vector<Onset> playedOns(int channel, int32_t* interval = nullptr, int limit = 5000) {
+        view.log.clear();
+        view.intervals.clear();
+        seq.PlayTab();
+        if (interval)
+            *interval = view.intervals.front();
+        std::vector<Onset> ons;
+        for (int k = 0; k < limit && !view.log.contains("unload"); ++k)
+            for (const QString& n : noteOns(run(1).front()))
+                if (n.section(':', 0, 0).toInt(nullptr, 16) == channel)
+                    ons.emplace_back(k, n.section(':', 1).toInt());
+        return ons;
+    }
+    // The same in milliseconds: each tick lasts the interval set last when it ran.
+    std::vector<Onset> playedOnsMs(int channel, int limit = 5000) {
+        view.log.clear();
+        view.intervals.clear();
+        seq.PlayTab();
+        std::vector<Onset> ons;
+        int64_t ms = 0;
+        for (int k = 0; k < limit && !view.log.contains("unload"); ++k) {
+            for (const QString& n : noteOns(run(1).front()))
+                if (n.section(':', 0, 0).toInt(nullptr, 16) == channel)
+                    ons.emplace_back(ms, n.section(':', 1).toInt());
+            ms += view.intervals.back();
+        }
+        return ons;
+    }
+
+    // The exported file's note-ons and note-offs of a track as (millisecond, key).
+    struct Exported {
+        std::vector<Onset> ons, offs;
+        int64_t end = 0;
+    };
+    static Exported exported(int track) {
+        platform::Midifile file;
+        exporter::MidiExporter ex(file);
+        ex.PrepareMidiFile(QStringLiteral("unused.mid"));
+        ex.ExportMidiTracks();
+        Exported out;
+        int64_t at = 0;
+        for (const platform::MidiEvent& ev : file.file().Tracks.at(size_t(track)).Events) {
+            at += ev.Delta;
+            if ((ev.Status & 0xF0) == 0x90 && ev.Data2 > 0)
+                out.ons.emplace_back(at, ev.Data1);
+            if ((ev.Status & 0xF0) == 0x80)
+                out.offs.emplace_back(at, ev.Data1);
+        }
+        out.end = at;
+        return out;
+    }
+
+    // A track of bars in the given time signature, each chord fretted "0" on string 1.
+    Track& addBars(int beats, int unit, const std::vector<std::vector<ChordLen>>& bars) {
+        std::vector<std::vector<int16_t>> lengths;
+        for (const auto& b : bars) {
+            lengths.emplace_back();
+            for (ChordLen c : b)
+                lengths.back().push_back(c.length);
+        }
+        Track& t = addTrack(lengths);
+        for (size_t b = 0; b < bars.size(); ++b) {
+            t.Bars[b].Beats = int16_t(beats);
+            t.Bars[b].BeatUnit = int16_t(unit);
+            for (size_t c = 0; c < bars[b].size(); ++c) {
+                t.Bars[b].Chords[c].LengthMod = bars[b][c].mod;
+                t.Bars[b].Chords[c].note(1).Fret = QStringLiteral("0");
+            }
+        }
+        return t;
+    }
+};
+
+std::vector<int64_t> times(const std::vector<Onset>& events) {
+    std::vector<int64_t> out;
+    for (const Onset& o : events)
+        out.push_back(o.first);
+    return out;
+}
+
+TEST_F(SongTiming, TripletBarsLastTheirPlainLengthInPlaybackAndExport) {
+    struct Case {
+        const char* name;
+        int beats, unit;
+        std::vector<ChordLen> bar;
+        std::vector<int64_t> onsets;  // ticks, the next bar's start last
+    } cases[] = {
+        {"4/4: dotted quarter, eighth, 1/8 triplets, quarter", 4, 4, {dq, e, e3, e3, e3, q},
+         {0, 24, 32, 37, 43, 48, 64}},
+        {"4/4: the same filled with a 1/64 rest plays as before", 4, 4, {dq, e, e3, e3, e3, q, f64},
+         {0, 24, 32, 37, 42, 47, 63, 64}},
+        {"4/4: 1/4 triplets and a half", 4, 4, {q3, q3, q3, h}, {0, 11, 21, 32, 64}},
+        {"2/4: 1/4 triplets", 2, 4, {q3, q3, q3}, {0, 11, 21, 32}},
+        {"2/4: 1/8 triplets, a 1/64 rest and a quarter", 2, 4, {e3, e3, e3, f64, q}, {0, 5, 10, 15, 16, 32}},
+        {"3/4: quarter and 1/4 triplets", 3, 4, {q, q3, q3, q3}, {0, 16, 27, 37, 48}},
+        {"3/4: two groups of 1/8 triplets and a quarter", 3, 4, {e3, e3, e3, e3, e3, e3, q},
+         {0, 5, 11, 16, 21, 27, 32, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document.Tracks.clear();
+        // Track 0 plays the bar twice; track 1 beats the time in plain quarters beside it.
+        std::vector<ChordLen> beats(size_t(c.beats * 4 / c.unit), q);
+        addBars(c.beats, c.unit, {c.bar, c.bar});
+        addBars(c.beats, c.unit, {beats, beats});
+        EXPECT_EQ(FileManipulation::BarFillState(0, 0), 1);
+
+        int32_t interval = 0;
+        const std::vector<Onset> ons = playedOns(0, &interval);
+        std::vector<int64_t> expected(c.onsets.begin(), c.onsets.end() - 1);
+        for (size_t k = 0; k + 1 < c.onsets.size(); ++k)
+            expected.push_back(c.onsets.back() + c.onsets[k]);
+        EXPECT_EQ(times(ons), expected);
+        // The second bar starts with the other track's second bar.
+        const std::vector<Onset> other = playedOns(1);
+        EXPECT_EQ(other.at(other.size() / 2).first, c.onsets.back());
+
+        std::vector<int64_t> expectedMs;
+        for (int64_t t : expected)
+            expectedMs.push_back(t * interval);
+        const Exported file = exported(0);
+        EXPECT_EQ(times(file.ons), expectedMs);
+        EXPECT_EQ(file.end, 2 * c.onsets.back() * interval);
+        EXPECT_EQ(exported(1).end, file.end);
+    }
+}
+
+TEST_F(SongTiming, ExportedTempoIsPlaybackTempo) {
+    struct Case {
+        int16_t speed;
+        int32_t tick;  // ms
+    } cases[] = {{1, 1000}, {27, 37}, {64, 16}, {999, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Document.Tracks.clear();
+        Document.Speed = c.speed;
+        addBars(4, 4, {{e, e, e, e, e, e, e, e}, {w}});
+        int32_t interval = 0;
+        const std::vector<Onset> played = playedOns(0, &interval);
+        EXPECT_EQ(interval, c.tick);
+        const Exported file = exported(0);
+        ASSERT_EQ(file.ons.size(), played.size());
+        for (size_t k = 0; k < played.size(); ++k)
+            EXPECT_EQ(file.ons[k].first, played[k].first * interval) << k;
+        // An eighth note lasts 8 ticks of playback: 296 ms at speed 27.
+        EXPECT_EQ(file.ons[1].first - file.ons[0].first, 8 * c.tick);
+        EXPECT_EQ(file.end, 128 * c.tick);
+    }
+}
+
+TEST_F(SongTiming, TempoMarkersChangeTheExportedTimeAsTheyChangePlayback) {
+    // Track 0 asks for 40 at its second quarter; track 1 for 20 on bar 1 and 200 on bar 2, and in
+    // the tick where both ask, the later track holds.
+    Track& a = addBars(4, 4, {{q, q, q, q}, {q, q, q, q}, {h, e3, e3, e3, q}, {w}});
+    a.Bars[0].Chords[1].Text = "t=40";
+    a.Bars[2].Chords[0].Text = "t=30";
+    Track& b = addBars(4, 4, {{w}, {w}, {w}});
+    b.Bars[1].Chords[0].Text = "t=20";
+    b.Bars[2].Chords[0].Text = "200";
+    b.Bars[0].OpenRepeat = true;
+    b.Bars[0].RepeatCount = 1;
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        const std::vector<Onset> played = playedOnsMs(channel);
+        ASSERT_FALSE(played.empty());
+        EXPECT_EQ(exported(channel).ons, played);
+    }
+    // 16 ticks at speed 10, 48 at 40 (25 ms), then 50 ms ticks (20), then 5 ms ones (200).
+    EXPECT_EQ(playedOnsMs(1).at(1).first, 16 * 100 + 48 * 25);
+}
+
+TEST_F(SongTiming, ATiedNoteSoundsOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Track&)> make;  // on four bars of one whole note, string 1 fret "0"
+        int bars;
+        bool reverb;
+        std::vector<Onset> ons;  // playback's note-ons (tick, key); the file's are the same in ms
+    };
+    const auto tie = [](Track& t, int bar) { t.Bars[size_t(bar)].Chords.back().Technique = "22"; };
+    const Case cases[] = {
+        {"tie over the bar line: held; the chord's other note is struck", [&](Track& t) {
+             tie(t, 0);
+             t.Bars[1].Chords[0].note(2).Fret = "1";
+         }, 2, false, {{0, 64}, {64, 60}}},
+        {"another fret after the tie is struck", [&](Track& t) {
+             tie(t, 0);
+             t.Bars[1].Chords[0].note(1).Fret = "2";
+         }, 2, false, {{0, 64}, {64, 66}}},
+        {"a note on another string is struck", [&](Track& t) {
+             tie(t, 0);
+             t.Bars[1].Chords[0].note(1).Fret.clear();
+             t.Bars[1].Chords[0].note(2).Fret = "3";
+         }, 2, false, {{0, 64}, {64, 62}}},
+        {"a chain of ties holds through three bars", [&](Track& t) {
+             tie(t, 0);
+             tie(t, 1);
+         }, 4, false, {{0, 64}, {192, 64}}},
+        {"with reverb the tied note is held too", [&](Track& t) { tie(t, 0); }, 2, true, {{0, 64}}},
+        {"an untied repeat strikes again", [&](Track&) {}, 2, false, {{0, 64}, {64, 64}}},
+        {"after a jump back the first chord is struck, not held by the bar before it", [&](Track& t) {
+             tie(t, 0);
+             t.Bars[1].OpenRepeat = true;
+             t.Bars[2].RepeatCount = 1;
+             t.Bars[2].Chords[0].note(1).Fret = "2";
+         }, 3, false, {{0, 64}, {128, 66}, {192, 64}, {256, 66}}},
+        {"a closing bar tied into the repeat is held on the jump", [&](Track& t) {
+             tie(t, 1);
+             t.Bars[0].OpenRepeat = true;
+             t.Bars[1].RepeatCount = 1;
+         }, 3, false, {{0, 64}, {64, 64}, {192, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document.Tracks.clear();
+        Document.Reverb = c.reverb;
+        Track& t = addBars(4, 4, std::vector<std::vector<ChordLen>>(size_t(c.bars), {w}));
+        c.make(t);
+        int32_t interval = 0;
+        EXPECT_EQ(playedOns(0, &interval), c.ons);
+        std::vector<Onset> ms;
+        for (const Onset& o : c.ons)
+            ms.emplace_back(o.first * interval, o.second);
+        const Exported file = exported(0);
+        EXPECT_EQ(file.ons, ms);
+        if (c.reverb) {
+            EXPECT_TRUE(file.offs.empty());
+            continue;
+        }
+        // Every note ends once, after its last tied bar and before the next note of its key.
+        std::map<int, int> open;
+        std::vector<std::pair<int64_t, int>> events;
+        for (const Onset& o : file.ons)
+            events.emplace_back(o.first * 2 + 1, o.second);
+        for (const Onset& o : file.offs)
+            events.emplace_back(o.first * 2, -o.second);
+        std::sort(events.begin(), events.end());
+        for (const auto& [at, key] : events) {
+            if (key > 0)
+                EXPECT_EQ(open[key]++, 0) << "struck while sounding at " << at / 2;
+            else
+                EXPECT_EQ(open[-key]--, 1) << "ended while silent at " << at / 2;
+        }
+        for (const auto& [key, n] : open)
+            EXPECT_EQ(n, 0) << key;
+    }
+}
+
+}  // namespace
