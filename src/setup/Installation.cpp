@@ -166,6 +166,9 @@ void frmMain::RunInstallation() {
     for (const QString& name : lessonFiles())
         expect(lessons + u'/' + name, QStringLiteral("the lesson ") + quoted(name));
     for (const Component& c : components) {
+        // The Windows components are shipped only where a payload has them.
+        if (!QFileInfo::exists(payload + u'/' + QLatin1String(c.readAs)))
+            continue;
         const QString folder = ticked(3) ? SystemFolder : InstallFolder;
         expect(folder + u'/' + QLatin1String(c.writtenAs),
                QStringLiteral("the component ") + quoted(QLatin1String(c.writtenAs)) +

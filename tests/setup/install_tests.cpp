@@ -232,14 +232,14 @@ TEST_F(InstallTest, AMissingSourceLeavesOnlyItsOwnTargetMissing) {
     EXPECT_EQ(fileCount(installed() + "/Sample Drumbeats"), 32);
     EXPECT_EQ(fileCount(installed()), 6);
     EXPECT_EQ(w->currentPage(), 4);
-    // The three that are missing are named, and the last page does not claim a full success.
+    // The lesson and the beat are named (a component the payload does not ship is not), and the
+    // last page does not claim a full success.
     const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Installation Incomplete");
     EXPECT_EQ(boxes[0].icon(), platform::vbExclamation);
     EXPECT_EQ(boxes[0].prompt, "Plectrona has been installed, but these were not made:\n\n"
                                "the lesson \"3 - Playing Chords Part 1.rtf\"\n"
-                               "the component \"comdlg32.ocx\"\n"
                                "the drum beat \"Blues Rock.kzd\"");
     EXPECT_FALSE(w->findChild<QLabel*>("lblFinished")->text().contains("successfully"));
 }
