@@ -171,7 +171,11 @@ void MusicFormatter::build() {
     // The user's choices, through the sidebar's focus rule: a choice or a closed drop-down hands
     // the keyboard back to the tab. The refill calls the handlers itself.
     auto wire = [this](QComboBox* box, void (MusicFormatter::*handler)()) {
-        panels::onChoice(box, m_view, [this, handler] { quietly([&] { (this->*handler)(); }); });
+        panels::onChoice(box, m_view, [this, handler] {
+            m_focusGiven = true;
+            quietly([&] { (this->*handler)(); });
+            m_focusGiven = false;
+        });
     };
     wire(lstNoteValue, &MusicFormatter::lstNoteValue_Click);
     wire(lstNoteVolume, &MusicFormatter::lstNoteVolume_Click);
@@ -218,6 +222,9 @@ Note* MusicFormatter::cursorNote() const {
 void MusicFormatter::refreshKey() { m_view.picDocument_KeyDown(84, 0); }
 
 void MusicFormatter::focusDocument() {
+    // A user's choice has had the keyboard handed back by the focus rule already.
+    if (m_focusGiven)
+        return;
     quietly([this] { m_view.focusDocument(); });
 }
 
