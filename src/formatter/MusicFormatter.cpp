@@ -4,6 +4,7 @@
 #include "formatter/Codes.h"
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
+#include "mainwindow/panels/Choice.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
@@ -167,9 +168,14 @@ void MusicFormatter::build() {
         }
     }
 
-    // The user's choices. activated is the user's signal only; the refill calls the handlers.
+    // The user's choices, through the sidebar's focus rule: a choice or a closed drop-down hands
+    // the keyboard back to the tab. The refill calls the handlers itself.
     auto wire = [this](QComboBox* box, void (MusicFormatter::*handler)()) {
-        connect(box, &QComboBox::activated, this, [this, handler] { quietly([&] { (this->*handler)(); }); });
+        panels::onChoice(box, m_view, [this, handler] {
+            m_focusGiven = true;
+            quietly([&] { (this->*handler)(); });
+            m_focusGiven = false;
+        });
     };
     wire(lstNoteValue, &MusicFormatter::lstNoteValue_Click);
     wire(lstNoteVolume, &MusicFormatter::lstNoteVolume_Click);
@@ -216,6 +222,9 @@ Note* MusicFormatter::cursorNote() const {
 void MusicFormatter::refreshKey() { m_view.picDocument_KeyDown(84, 0); }
 
 void MusicFormatter::focusDocument() {
+    // A user's choice has had the keyboard handed back by the focus rule already.
+    if (m_focusGiven)
+        return;
     quietly([this] { m_view.focusDocument(); });
 }
 

@@ -113,6 +113,7 @@ private:
 
     mainwindow::MainView& m_view;
     Host m_host;
+    bool m_focusGiven = false;  // while a user's choice runs its handler
 };
 
 }  // namespace formatter

@@ -1,3 +1,4 @@
+#include "setup/DesktopEntry.h"
 #include "setup/FileAssociation.h"
 #include "setup/FolderList.h"
 #include "setup/Globals.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
 #include <exception>
@@ -134,9 +136,10 @@ void frmMain::RunInstallation() {
         });
         SetProgress(80, QStringLiteral("Creating File Association"));
     }
+    const QString desktop = GetSpecialFolderPath(0, CSIDL_DESKTOP);
     if (programInPlace && ticked(1)) {
         SetProgress(85, QStringLiteral("Creating Shortcuts"));
-        step([&] { CreateProgramShortcut(GetSpecialFolderPath(0, CSIDL_DESKTOP)); });
+        step([&] { CreateProgramShortcut(desktop); });
         step([&] { CreateProgramShortcut(GetSpecialFolderPath(0, CSIDL_STARTMENU)); });
     }
 
@@ -146,7 +149,74 @@ void frmMain::RunInstallation() {
         installationFailed();
         return;
     }
+
+    // Every step above is guarded and goes on, so what is missing is found by looking. A copy
+    // that replaced a file of another letter case kept that file's name.
+    QStringList notMade;
+    const auto expect = [&](const QString& path, const QString& what) {
+        if (QFileInfo::exists(path))
+            return;
+        const QFileInfo wanted(path);
+        for (const QString& other : wanted.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+            if (other.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
+                return;
+        notMade << what;
+    };
+    const auto quoted = [](const QString& name) { return u'"' + name + u'"'; };
+    for (const QString& name : lessonFiles())
+        expect(lessons + u'/' + name, QStringLiteral("the lesson ") + quoted(name));
+    for (const Component& c : components) {
+        // The Windows components are shipped only where a payload has them.
+        if (!QFileInfo::exists(payload + u'/' + QLatin1String(c.readAs)))
+            continue;
+        const QString folder = ticked(3) ? SystemFolder : InstallFolder;
+        expect(folder + u'/' + QLatin1String(c.writtenAs),
+               QStringLiteral("the component ") + quoted(QLatin1String(c.writtenAs)) +
+                   (ticked(3) ? QStringLiteral(" in the system folder") : QString()));
+    }
+    if (ticked(0)) {
+        for (const QString& name : sampleSongFiles())
+            expect(songs + u'/' + name, QStringLiteral("the sample tablature ") + quoted(name));
+        for (const QString& name : drumBeatFiles())
+            expect(beats + u'/' + name, QStringLiteral("the drum beat ") + quoted(name));
+    }
+    expect(userDataHome() + QStringLiteral("/icons/hicolor/scalable/apps/") + QLatin1String(kIconName) +
+               QStringLiteral(".svg"),
+           QStringLiteral("the program icon"));
+    if (ticked(2))
+        expect(userDataHome() + QStringLiteral("/applications/") + program + QStringLiteral(".desktop"),
+               QStringLiteral("the file association for .kz4 documents"));
+    if (ticked(1)) {
+        const QString entry = u'/' + QLatin1String(kProgramFolder) + QStringLiteral(".desktop");
+        if (desktop.isEmpty())
+            notMade << QStringLiteral("the desktop shortcut: no desktop folder was found");
+        else
+            expect(desktop + entry, QStringLiteral("the desktop shortcut"));
+        expect(GetSpecialFolderPath(0, CSIDL_STARTMENU) + entry, QStringLiteral("the Start menu shortcut"));
+    }
+    reportNotMade(notMade);
     cmdNext_Click(3);
+}
+
+void frmMain::reportNotMade(const QStringList& notMade) {
+    auto* finished = findChild<QLabel*>(QStringLiteral("lblFinished"));
+    if (notMade.isEmpty()) {
+        if (finished)
+            finished->setText(
+                QStringLiteral("Plectrona has been successfully installed. Would you like to launch it now?"));
+        return;
+    }
+    if (finished)
+        finished->setText(QStringLiteral(
+            "Plectrona has been installed, but not all of it could be made. Would you like to launch it now?"));
+    // A whole folder that could not be written would fill the screen; the first ones tell the tale.
+    constexpr int kShown = 12;
+    QStringList lines = notMade.mid(0, kShown);
+    if (notMade.size() > kShown)
+        lines << QStringLiteral("and %1 more").arg(notMade.size() - kShown);
+    platform::MsgBox(QStringLiteral("Plectrona has been installed, but these were not made:\n\n") +
+                         lines.join(u'\n'),
+                     platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Installation Incomplete"));
 }
 
 void frmMain::installationFailed() {

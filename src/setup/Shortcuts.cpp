@@ -5,8 +5,8 @@
 #include "setup/InstallFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace setup {
 
@@ -18,6 +18,37 @@ QString existingFolder(const QString& path) {
     return QDir::cleanPath(path);
 }
 
+// The desktop that the user's XDG settings name (what xdg-user-dir DESKTOP reads): the
+// XDG_DESKTOP_DIR line of user-dirs.dirs, "$HOME/..." or an absolute path; "" when none is named.
+// The file is read, never sourced: it is the user's, but a shell would run what it holds.
+QString xdgDesktopSetting() {
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QString found;
+    // The file is a few lines; a huge one is not a settings file.
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (!line.startsWith(QLatin1String("XDG_DESKTOP_DIR=")))
+            continue;
+        QString value = line.mid(int(qstrlen("XDG_DESKTOP_DIR=")));
+        if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
+            continue;
+        value = value.mid(1, value.size() - 2);
+        if (value.startsWith(QLatin1String("$HOME")) &&
+            (value.size() == 5 || value.at(5) == u'/'))
+            value = QDir::homePath() + value.mid(5);
+        else if (!value.startsWith(u'/'))
+            continue;
+        found = value;  // the last line wins, as when the shell reads it
+    }
+    return found;
+}
+
 }  // namespace
 
 QString GetSpecialFolderPath(std::uintptr_t /*ownerWindow*/, int folderNumber) {
@@ -26,7 +57,10 @@ QString GetSpecialFolderPath(std::uintptr_t /*ownerWindow*/, int folderNumber) {
         const QString env = qEnvironmentVariable("XDG_DESKTOP_DIR");
         if (!env.isEmpty())
             return existingFolder(env);
-        return existingFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        const QString setting = xdgDesktopSetting();
+        if (!setting.isEmpty())
+            return existingFolder(setting);
+        return existingFolder(QDir::homePath() + QStringLiteral("/Desktop"));
     }
     case CSIDL_STARTMENU: {
         const QString menu = userDataHome() + QStringLiteral("/applications");

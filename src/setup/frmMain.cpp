@@ -219,7 +219,8 @@ void frmMain::buildPages() {
 
     textLabel(picInstall[4],
               QStringLiteral("Plectrona has been successfully installed. Would you like to launch it now?"),
-              twipRect(120, 480, 4575, 435), plain);
+              twipRect(120, 480, 4575, 435), plain)
+        ->setObjectName(QStringLiteral("lblFinished"));
 
     fillDrives();
     Dir2->setPath(QDir::currentPath());

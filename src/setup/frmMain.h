@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -77,6 +78,8 @@ private:
     void EndInstaller();
     bool confirmCancel();
     void installationFailed();
+    // Names on the last page and in a message what the run could not make; none: plain success.
+    void reportNotMade(const QStringList& notMade);
     template <typename F> void guarded(F&& f);
 
     bool m_ended = false;

@@ -336,8 +336,9 @@ TEST_F(Formatter, OpenRepeatAndTimeSignature) {
     EXPECT_EQ(bar(1).Beats, 3);
     EXPECT_EQ(bar(1).BeatUnit, 8);
     EXPECT_EQ(view.redraws, 2);
-    EXPECT_TRUE(view.keys.isEmpty());  // no refill, no focus move
-    EXPECT_EQ(view.focusCalls, 0);
+    EXPECT_TRUE(view.keys.isEmpty());  // no refill
+    // Each choice hands the keyboard back to the tab, so the next fret key does not make "32".
+    EXPECT_EQ(view.focusCalls, 2);
 }
 
 TEST_F(Formatter, ChordTextAndLinks) {

@@ -15,6 +15,8 @@
 #include "platform/userdata/UserData.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -163,6 +165,10 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
         {sidebar::MusicFormatter, "lstChordTechnique", nullptr},
         {sidebar::MusicFormatter, "Combo3", nullptr},
         {sidebar::MusicFormatter, "Combo4", nullptr},
+        {sidebar::MusicFormatter, "lstBarTime1", nullptr},
+        {sidebar::MusicFormatter, "Combo1", nullptr},
+        {sidebar::MusicFormatter, "chkRepeat(0)", nullptr},
+        {sidebar::MusicFormatter, "lblPropertiesOptions(3)", nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.control);
@@ -179,6 +185,8 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
             pickRow(list, std::min(2, list->count() - 1));
         } else if (auto* box = win->findChild<QComboBox*>(r.control)) {
             step(box);
+        } else if (auto* button = win->findChild<QAbstractButton*>(r.control)) {
+            QTest::mouseClick(button, Qt::LeftButton);
         } else {
             auto* label = win->findChild<QLabel*>(r.control);
             ASSERT_NE(label, nullptr);
@@ -205,6 +213,88 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
 
     // Choosing a site opened it; nothing else reached the shell.
     EXPECT_EQ(shell.opened.size(), 1u);
+}
+
+// The Music Formatter's drop-downs and boxes follow the same rule: a time signature chosen, or
+// a drop-down closed with Escape, leaves no keyboard behind to turn the next fret into "32" or
+// "(none)5"; and a panel that goes while Track Name holds the keyboard hands it to the tab, not
+// to the address box.
+TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheTab) {
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    QCoreApplication::processEvents();
+    auto fret = [] { return FileManipulation::chordAt(0, 0, 0).note(2).Fret; };
+    auto typeFret = [&](Qt::Key key, const char* expected) {
+        win->view().CurrentBar = 0;
+        win->view().CurrentStrum = 0;
+        win->view().CurrentString = 2;
+        FileManipulation::chordAt(0, 0, 0).note(2).Fret.clear();
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_EQ(keyboard, win->picDocument) << (keyboard ? keyboard->objectName().toStdString() : "none");
+        QTest::keyClick(keyboard, key);
+        EXPECT_EQ(fret(), expected);
+    };
+    win->view().CurrentString = 2;
+    win->mnuViewSidebarOption_Click(sidebar::MusicFormatter);
+
+    // Upper and lower list: choose 3 (or 8) in the drop-down, then type 2 and Enter.
+    struct TimeRow {
+        const char* list;
+        const char* item;
+        int16_t Bar::*field;
+        int16_t stored;
+    };
+    const TimeRow times[] = {{"lstBarTime1", "3", &Bar::Beats, 3}, {"Combo1", "8", &Bar::BeatUnit, 8}};
+    for (const TimeRow& r : times) {
+        SCOPED_TRACE(r.list);
+        auto* box = win->findChild<QComboBox*>(r.list);
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->showPopup();
+        const int item = box->findText(r.item);
+        ASSERT_GE(item, 0);
+        box->view()->setCurrentIndex(box->model()->index(item, 0));
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, r.stored);
+        typeFret(Qt::Key_2, "2");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, r.stored);
+        EXPECT_EQ(box->currentText(), r.item);
+    }
+
+    // Escape in each of the nine drop-downs chooses nothing and hands the keyboard back.
+    for (const char* name : {"lstNoteValue", "lstNoteVolume", "lstNoteTechnique", "lstChordLength",
+                             "lstChordTechnique", "Combo3", "Combo4", "lstBarTime1", "Combo1"}) {
+        SCOPED_TRACE(name);
+        auto* box = win->findChild<QComboBox*>(name);
+        ASSERT_NE(box, nullptr);
+        const QString before = box->currentText();
+        box->setFocus();
+        box->showPopup();
+        QTest::keyClick(box->view(), Qt::Key_Escape);
+        EXPECT_EQ(box->currentText(), before);
+        typeFret(Qt::Key_5, "5");
+    }
+
+    // Track Name, then another panel by the menu or the sidebar's toggle.
+    auto* trackName = win->findChild<QLineEdit*>("Tr");
+    ASSERT_NE(trackName, nullptr);
+    const QString address = win->txtWebAddress->text();
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how == 0 ? "View, Sidebar" : "toggle");
+        win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
+        QTest::mouseClick(trackName, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), trackName);
+        if (how == 0)
+            win->mnuViewSidebarOption_Click(sidebar::CommonTasks);
+        else
+            win->mnuViewSidebarToggle_Click();
+        EXPECT_FALSE(win->txtWebAddress->hasSelectedText());
+        typeFret(Qt::Key_7, "7");
+        EXPECT_EQ(win->txtWebAddress->text(), address);
+        if (how == 1)
+            win->mnuViewSidebarToggle_Click();
+    }
 }
 
 }  // namespace

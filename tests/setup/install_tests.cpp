@@ -192,6 +192,8 @@ TEST_F(InstallTest, SystemFolderThatIsMissingOrOutsideTheHomeGetsNothing) {
             for (const Component& c : componentFiles())
                 writeFile(r.system + '/' + c.readAs, QByteArray("old ") + c.readAs);
         dialogs.clear();
+        if (!r.exists)
+            dialogs.answerMsgBox(platform::vbOK);  // what was not made, after the backup notice
         run({false, false, false, true}, r.system);
         SCOPED_TRACE(r.system.toStdString());
         EXPECT_EQ(fileCount(installed()), 1);
@@ -200,7 +202,20 @@ TEST_F(InstallTest, SystemFolderThatIsMissingOrOutsideTheHomeGetsNothing) {
         if (r.exists) {
             EXPECT_EQ(readAll(r.system + "/Midifl32.ocx"), "old Midifl32.ocx");
         }
-        EXPECT_EQ(dialogs.shown(platform::RecordingDialogs::Kind::MsgBox).size(), 1u);
+        // The backup notice, then what a missing system folder did not get. (The files of a folder
+        // outside the home are there, if old, and are not listed.)
+        const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+        if (r.exists) {
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(w->currentPage(), 4);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].title, "Installation Incomplete");
+        for (const Component& c : componentFiles())
+            EXPECT_TRUE(boxes[1].prompt.contains(QString("the component \"") + c.writtenAs +
+                                                 "\" in the system folder"))
+                << c.writtenAs;
         EXPECT_EQ(w->currentPage(), 4);
     }
 }
@@ -209,6 +224,7 @@ TEST_F(InstallTest, AMissingSourceLeavesOnlyItsOwnTargetMissing) {
     QFile::remove(payload + "/include/3 - Playing Chords Part 1.rtf");
     QFile::remove(payload + "/include/Blues Rock.kzd");
     QFile::remove(payload + "/comdlg32.ocx");
+    dialogs.answerMsgBox(platform::vbOK);  // what was not made
     run();
     EXPECT_EQ(steps.size(), 63u);
     EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 7);
@@ -216,6 +232,43 @@ TEST_F(InstallTest, AMissingSourceLeavesOnlyItsOwnTargetMissing) {
     EXPECT_EQ(fileCount(installed() + "/Sample Drumbeats"), 32);
     EXPECT_EQ(fileCount(installed()), 6);
     EXPECT_EQ(w->currentPage(), 4);
+    // The lesson and the beat are named (a component the payload does not ship is not), and the
+    // last page does not claim a full success.
+    const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Installation Incomplete");
+    EXPECT_EQ(boxes[0].icon(), platform::vbExclamation);
+    EXPECT_EQ(boxes[0].prompt, "Plectrona has been installed, but these were not made:\n\n"
+                               "the lesson \"3 - Playing Chords Part 1.rtf\"\n"
+                               "the drum beat \"Blues Rock.kzd\"");
+    EXPECT_FALSE(w->findChild<QLabel*>("lblFinished")->text().contains("successfully"));
+}
+
+// With no desktop folder the desktop shortcut cannot be made: that is said, not success. The
+// desktop the user's XDG settings name is used when there is no ~/Desktop.
+TEST_F(InstallTest, AShortcutThatCannotBeMadeIsNamedAndTheXdgDesktopIsUsed) {
+    qunsetenv("XDG_DESKTOP_DIR");
+    QDir(desktop).removeRecursively();
+    dialogs.answerMsgBox(platform::vbOK);
+    run();
+    EXPECT_EQ(w->currentPage(), 4);
+    auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].prompt, "Plectrona has been installed, but these were not made:\n\n"
+                               "the desktop shortcut: no desktop folder was found");
+    EXPECT_EQ(w->findChild<QLabel*>("lblFinished")->text(),
+              "Plectrona has been installed, but not all of it could be made. Would you like to launch it now?");
+    EXPECT_TRUE(QFileInfo::exists(dataHome + "/applications/Plectrona 3.5.desktop"));
+
+    const QString bureau = home + "/Bureau";
+    QDir().mkpath(bureau);
+    writeFile(home + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+    dialogs.clear();
+    run();
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_TRUE(QFileInfo::exists(bureau + "/Plectrona 3.5.desktop"));
+    EXPECT_EQ(w->findChild<QLabel*>("lblFinished")->text(),
+              "Plectrona has been successfully installed. Would you like to launch it now?");
 }
 
 TEST_F(InstallTest, InstallingTwiceReplacesEveryFileWithoutAWord) {

@@ -31,6 +31,44 @@ TEST_F(ShortcutTest, SpecialFoldersGiveTheUsersFoldersWithoutAClosingSeparator) 
     EXPECT_EQ(GetSpecialFolderPath(0, CSIDL_DESKTOP), QString());
 }
 
+// Without XDG_DESKTOP_DIR in the environment the desktop is the one the user's XDG settings
+// name, as xdg-user-dir DESKTOP reads them; ~/Desktop only when they name none.
+TEST_F(ShortcutTest, TheDesktopComesFromTheUsersXdgSettings) {
+    qunsetenv("XDG_DESKTOP_DIR");
+    const QString settings = home + "/.config/user-dirs.dirs";
+    QDir().mkpath(home + "/Bureau");
+    QDir().mkpath(tmp() + "/elsewhere");
+    struct Row {
+        const char* what;
+        QByteArray file;  // empty: no settings file
+        QString desktop;
+    } rows[] = {
+        {"no settings", {}, desktop},
+        {"home-relative", "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                          "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", home + "/Bureau"},
+        {"absolute", "XDG_DESKTOP_DIR=\"" + (tmp() + "/elsewhere").toUtf8() + "\"\n", tmp() + "/elsewhere"},
+        {"the home itself", "XDG_DESKTOP_DIR=\"$HOME/\"\n", home},
+        {"named but missing", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n", QString()},
+        {"last line wins", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n",
+         home + "/Bureau"},
+        // Neither a relative path nor a shell word is taken: the file is read, never run.
+        {"relative", "XDG_DESKTOP_DIR=\"Bureau\"\n", desktop},
+        {"unquoted", "XDG_DESKTOP_DIR=$HOME/Bureau\n", desktop},
+        {"$HOMEX", "XDG_DESKTOP_DIR=\"$HOMEBureau\"\n", desktop},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QFile::remove(settings);
+        if (!r.file.isEmpty())
+            writeFile(settings, r.file);
+        EXPECT_EQ(GetSpecialFolderPath(0, CSIDL_DESKTOP), r.desktop);
+    }
+    // Without the settings and ~/Desktop there is no desktop at all.
+    QFile::remove(settings);
+    QDir(desktop).removeRecursively();
+    EXPECT_EQ(GetSpecialFolderPath(0, CSIDL_DESKTOP), QString());
+}
+
 TEST_F(ShortcutTest, ShortcutStartsTheProgramFromItsFolderAndIsReplacedWhenMadeAgain) {
     InstallFolder = tmp() + "/old";
     CreateProgramShortcut(desktop);

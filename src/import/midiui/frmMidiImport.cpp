@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -144,6 +145,7 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     TrackList->setObjectName("TrackList");
     TrackList->setGeometry(twips(120, 600, 5055, 2415));
     TrackList->viewport()->installEventFilter(this);
+    TrackList->installEventFilter(this);
     Label1 = label(p5, "Label1", "This track will be imported over the current track. ",
                    twips(120, 3120, 5055, 255));
     cmdCancel[2] = button(p5, "cmdCancel(2)", "Cancel", 3960);
@@ -261,6 +263,9 @@ void frmMidiImport::showPage(int page) {
         g->setVisible(index == page);
     for (QPushButton* ok : {Command3, Command5, Command8, cmdFinish})
         ok->setDefault(ok->parentWidget() == grpImport[page]);
+    // The track page has no OK: the keyboard starts in the list, where Enter and Space go on.
+    if (page == 5)
+        TrackList->setFocus();
 }
 
 void frmMidiImport::fail(const QString& reason) {
@@ -452,5 +457,12 @@ void frmMidiImport::lstBarTime2_Change() {
 bool frmMidiImport::eventFilter(QObject* watched, QEvent* event) {
     if (watched == TrackList->viewport() && event->type() == QEvent::MouseButtonRelease)
         guardedHandler([&] { TrackList_MouseUp(); });
+    if (watched == TrackList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            guardedHandler([&] { TrackList_MouseUp(); });
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }

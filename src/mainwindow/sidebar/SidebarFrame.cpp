@@ -3,6 +3,7 @@
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -192,6 +193,9 @@ void SidebarFrame::lblSideBarTitle_MouseDown(int Button) {
 }
 
 void SidebarFrame::HideSidebarPanels() {
+    const QWidget* keyboard = QApplication::focusWidget();
+    if (keyboard && picSidebar->isAncestorOf(keyboard) && m_host.focusDocument)
+        m_host.focusDocument();
     // The order the form hides them in.
     for (int i : std::initializer_list<int>{ShortcutKeys, -1, TrackProperties, CommonTasks, ChordsManager,
                                             InternetTools, MusicFormatter, PercussionAssistant}) {

@@ -58,6 +58,9 @@ public:
         std::function<void(int Index)> checkMenuItem;
         // Hides the document context menu and its shadow.
         std::function<void()> hideRightMenu;
+        // Gives the keyboard to the document view: a panel that goes while it holds the keyboard
+        // would otherwise pass it to the next box along, the address box.
+        std::function<void()> focusDocument;
     };
 
     // Builds the frame's controls inside picSidebar (which the window places and sizes).

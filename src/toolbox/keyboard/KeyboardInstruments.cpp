@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 using toolbox::ToolLabel;
 
 namespace {
@@ -17,6 +19,8 @@ namespace {
 constexpr uint32_t kRedText = 0x0000FF;
 constexpr uint32_t kYellowText = 0x00FFFF;
 constexpr uint32_t kGrey = 0xC0C0C0;
+constexpr int kWhiteKeyWidth = 17;  // 255 twips
+constexpr int kOutlineWidth = 2;
 
 struct DrumKey {
     int code;
@@ -145,7 +149,10 @@ frmsecPiano::frmsecPiano(QWidget* owner) : QDialog(owner, kToolWindow) {
     setObjectName("frmsecPiano");
     // An empty title would show the program's name; a blank shows nothing, as on the drum kit.
     setWindowTitle(" ");
-    setFixedSize(vb::twipsToPixels(8385), vb::twipsToPixels(1770));
+    // The design width ends inside the last white key (left 8160, 255 wide): the window is widened
+    // to that key's right edge and its outline, so all 35 white keys show whole.
+    const int keysRight = vb::twipsToPixels(240 * 34) + kWhiteKeyWidth + kOutlineWidth;
+    setFixedSize(std::max(vb::twipsToPixels(8385), keysRight), vb::twipsToPixels(1770));
     m_outline.fill(kGrey);
     auto* l = new QLabel("Press number for octave, then use keys to play.", this);
     l->setObjectName("Label1");
@@ -213,7 +220,7 @@ void frmsecPiano::paintEvent(QPaintEvent*) {
         const int left = 240 * whiteBefore;
         if (white) {
             ++whiteBefore;
-            return std::pair{true, QRect(vb::twipsToPixels(left), 16, 17, 73)};
+            return std::pair{true, QRect(vb::twipsToPixels(left), 16, kWhiteKeyWidth, 73)};
         }
         return std::pair{false, QRect(vb::twipsToPixels(left - 45), 16, 9, 41)};
     };
@@ -225,7 +232,7 @@ void frmsecPiano::paintEvent(QPaintEvent*) {
             if (white != (pass == 0))
                 continue;
             p.setBrush(white ? Qt::white : Qt::black);
-            p.setPen(QPen(toolbox::qtColour(m_outline[static_cast<size_t>(i)]), 2));
+            p.setPen(QPen(toolbox::qtColour(m_outline[static_cast<size_t>(i)]), kOutlineWidth));
             p.drawRect(r);
         }
     }

@@ -112,6 +112,9 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         ToolLabel* vol = window.addLink("lblTrackVolume", t, "10", &panel, 128, y);
         vol->setFont(small);
         vol->adjustSize();
+        // "1" to "9" would be a target a few pixels wide: each volume is as easy to hit as "10",
+        // reaching to just short of the grid.
+        vol->setMinimumWidth(20);
         vol->onMouseDown = [this, t](int button) { lblTrackVolume_MouseDown(t, button); };
     }
     picDrumMachine = new DrumGridPicture(&panel);

@@ -276,6 +276,8 @@ void TunerPage::List1_Click() {
         return;
     const QString text = m_presets->currentItem()->text();
     m_name->setText(text);
+    // A long name shows its start, not its tail.
+    m_name->setCursorPosition(0);
     for (const Preset& p : presets())
         if (text == p.name) {
             const auto& i = p.indices;
@@ -413,6 +415,9 @@ void TunerPage::lstTunings_Click() {
             SetTuningListFromLetter(s, (*items)[static_cast<size_t>(s)]);
         for (int s = 0; s < kStrings; ++s)
             lstString_Click(s);
+        // The strings now show the saved tuning, not the preset chosen before it.
+        m_presets->clearSelection();
+        m_presets->setCurrentRow(-1);
     } catch (...) {
         platform::MsgBox("The tuning '" + name + "' is corrupt and cannot be opened.", platform::vbCritical,
                          "Error");

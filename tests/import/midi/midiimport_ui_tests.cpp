@@ -5,6 +5,7 @@
 #include "import/midiui/frmMidiImport.h"
 #include "platform/dialogs/RecordingDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -155,6 +156,27 @@ TEST_F(Wizard, OpensOnImportTypeAndListsTracks) {
         EXPECT_TRUE(page.contains(l->geometry())) << l->objectName().toStdString();
     }
     EXPECT_EQ(w.lblSpeedUnit->text(), "64ths a second");
+}
+
+// The track page has no OK: the keyboard starts in the list, an arrow picks, Enter or Space goes on.
+TEST_F(Wizard, TrackPageGoesOnByTheKeyboard) {
+    const QString file = writeFile({{trackName("Melody")}, {noteOn(0, 64)}, {noteOn(0, 67)}});
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        dialogs.answerFile(file);
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QTest::keyClick(&w, Qt::Key_Return);  // OK on the import-type page
+        ASSERT_EQ(w.currentPage(), 5);
+        EXPECT_TRUE(w.TrackList->hasFocus());
+        QTest::keyClick(w.TrackList, Qt::Key_End);
+        QTest::keyClick(w.TrackList, key);
+        EXPECT_EQ(w.currentPage(), 6);
+        EXPECT_EQ(w.TrackList->currentRow(), 2);
+        w.reject();
+    }
 }
 
 TEST_F(Wizard, SpeedBoxStartsFromTheFilesTempo) {

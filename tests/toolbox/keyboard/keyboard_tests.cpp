@@ -70,6 +70,21 @@ TEST_F(KeyboardTest, PianoPlaysInTheChosenOctaveAndOutlinesDrawnKeysOnly) {
     }
 }
 
+// Right to left along a white-key row below the black keys: the window's own background, then
+// the last white key's grey outline, then its white face.
+TEST_F(KeyboardTest, PianoShowsItsLastWhiteKeyWhole) {
+    frmsecPiano p;
+    const QImage img = p.grab().toImage();
+    const int y = 80;
+    const QRgb grey = qRgb(0xC0, 0xC0, 0xC0);
+    int x = img.width() - 1;
+    while (x > 0 && img.pixel(x, y) != grey)
+        --x;
+    EXPECT_LT(x, img.width() - 1) << "the outline touches the window's edge";
+    EXPECT_GE(x, 544 + 17 - 2) << "the rightmost outline is not the last key's";
+    EXPECT_EQ(img.pixel(x - 4, y), qRgb(0xFF, 0xFF, 0xFF));
+}
+
 TEST_F(KeyboardTest, DrumKitHitsPercussionKeysAndLightsTheirLetters) {
     struct Row {
         int code;

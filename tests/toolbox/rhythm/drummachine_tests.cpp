@@ -128,6 +128,25 @@ TEST_F(DrumMachineTest, VolumesWrapAndAGroupClearsInEveryTrack) {
         EXPECT_EQ(DrumGrid()[s][s], s < 8 || s > 11) << s;
 }
 
+// "1" alone is a few pixels wide: a click a little right of the digit still reaches the label.
+TEST_F(DrumMachineTest, AOneDigitVolumeIsAsEasyToHitAsTen) {
+    for (int t : {0, 7, 15}) {
+        SCOPED_TRACE(t);
+        ToolLabel* label = page->lblTrackVolume(t);
+        label->setText("10");
+        page->lblTrackVolume_MouseDown(t, 1);  // 10 wraps to 1
+        ASSERT_EQ(label->text(), "1");
+        QWidget* panel = label->parentWidget();
+        const QRect r = label->geometry();
+        for (int dx : {2, 8, 14, 18}) {
+            SCOPED_TRACE(dx);
+            EXPECT_EQ(panel->childAt(r.left() + dx, r.center().y()), label);
+        }
+        // The target stops short of the grid.
+        EXPECT_LT(r.right(), 152);
+    }
+}
+
 TEST_F(DrumMachineTest, PlaybackLoopsTheStepsAndStopBringsTheToolboxBack) {
     DrumGrid()[0][4] = true;  // Cowbell
     DrumGrid()[0][5] = true;  // Ride Bell

@@ -164,6 +164,25 @@ TEST_F(TunerTest, LoadingATuningFileSetsTheListsItsLettersName) {
     }
 }
 
+// The name box shows a preset's name from its start; a saved tuning, once loaded, is what the
+// strings show, so no preset stays chosen.
+TEST_F(TunerTest, PresetNamesShowTheirStartAndALoadedTuningUnchoosesThePreset) {
+    for (int row : {1, 19, 20}) {
+        choosePreset(row);
+        EXPECT_EQ(page->txtTuningName()->cursorPosition(), 0) << row;
+    }
+    writeFile(folder + "/Mine", "KMMMMMM\r\n");
+    choosePreset(1);
+    chooseTuning("Mine");
+    EXPECT_EQ(labels(), QStringList({"-A", "E", "A", "D", "G", "B", "E"}));
+    EXPECT_EQ(page->List1()->currentRow(), -1);
+    EXPECT_TRUE(page->List1()->selectedItems().isEmpty());
+    // The same preset can be chosen again at once.
+    choosePreset(1);
+    EXPECT_EQ(labels(), QStringList({"B", "-D", "A", "D", "G", "B", "E"}));
+    EXPECT_EQ(page->List1()->currentRow(), 1);
+}
+
 TEST_F(TunerTest, ADamagedFileLeavesEveryStringSoundingItsStandardNote) {
     choosePreset(19);  // all strings one down, labels only
     writeFile(folder + "/lower", "mmmmmmm\r\n");
