@@ -72,14 +72,14 @@ const char* const kSidebarTitles[7] = {"Common Tasks",         "Chords Manager",
 int16_t virtualKey(const QKeyEvent& e) {
     const int k = e.key();
     const bool keypad = e.modifiers() & Qt::KeypadModifier;
-    if (keypad && k >= Qt::Key_0 && k <= Qt::Key_9)
-        return static_cast<int16_t>(96 + (k - Qt::Key_0));
-    // The chord-length keys are the characters + and -, wherever they are typed: a laptop has no
-    // keypad, and its + is Shift+= (plain = is taken too, so the Shift is not needed).
-    if (k == Qt::Key_Plus || (k == Qt::Key_Equal && !keypad))
-        return 107;
-    if (k == Qt::Key_Minus)
-        return 109;
+    if (keypad) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9)
+            return static_cast<int16_t>(96 + (k - Qt::Key_0));
+        if (k == Qt::Key_Plus)
+            return 107;
+        if (k == Qt::Key_Minus)
+            return 109;
+    }
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
         return static_cast<int16_t>(k);
     switch (k) {
@@ -93,6 +93,8 @@ int16_t virtualKey(const QKeyEvent& e) {
     case Qt::Key_Enter: return 13;
     case Qt::Key_Backspace: return 8;
     case Qt::Key_Space: return 32;
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Minus: return 189;
     default:
         break;
     }
@@ -110,12 +112,6 @@ int16_t shiftState(Qt::KeyboardModifiers m) {
     if (m & Qt::AltModifier)
         s |= 4;
     return s;
-}
-
-// The Shift that makes a + is part of the character, not a shifted key.
-int16_t shiftState(const QKeyEvent& e) {
-    const int16_t s = shiftState(e.modifiers());
-    return e.key() == Qt::Key_Plus ? static_cast<int16_t>(s & ~1) : s;
 }
 
 // Catches at the edge of an event handler: nothing reaches the event loop.
@@ -374,7 +370,7 @@ void frmMain::buildDocumentView() {
     picDocument = new PictureBox(m_form);
     picDocument->setObjectName("picDocument");
     picDocument->onKeyDown = [this](QKeyEvent* e) {
-        handler([this, e] { picDocument_KeyDown(virtualKey(*e), shiftState(*e)); });
+        handler([this, e] { picDocument_KeyDown(virtualKey(*e), shiftState(e->modifiers())); });
     };
     VScroll1 = new QScrollBar(Qt::Vertical, picDocument);
     VScroll1->setObjectName("VScroll1");

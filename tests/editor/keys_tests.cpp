@@ -95,12 +95,7 @@ TEST_F(EditorTest, EditKeyTable) {
         {"R", Qt::Key_R, Qt::NoModifier, 0, "12", "", "", 4, 2, 0, true},
         {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, 0, "3", "7", "", 5, 0, 0, true},
         {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, 0, "3", "7", "", 3, 0, 0, true},
-        // A laptop has no keypad: its + (Shift+=), = and - change the length too.
-        {"main +", Qt::Key_Plus, Qt::NoModifier, 0, "3", "7", "", 5, 0, 0, true},
-        {"Shift+= (+)", Qt::Key_Plus, Qt::ShiftModifier, 0, "3", "7", "", 5, 0, 0, true},
-        {"=", Qt::Key_Equal, Qt::NoModifier, 0, "3", "7", "", 5, 0, 0, true},
-        {"main -", Qt::Key_Minus, Qt::NoModifier, 0, "3", "7", "", 3, 0, 0, true},
-        {"Shift+- (_)", Qt::Key_Underscore, Qt::ShiftModifier, 0, "3", "7", "", 4, 0, 0, false},
+        {"main +", Qt::Key_Plus, Qt::NoModifier, 0, "3", "7", "", 4, 0, 0, false},
         {"keypad 5", Qt::Key_5, Qt::KeypadModifier, 0, "3", "7", "", 4, 0, 0, false},
         {"Z", Qt::Key_Z, Qt::NoModifier, 1, "3", "7", "", 4, 0, 1, false},
         {"A after upward", Qt::Key_A, Qt::NoModifier, 1, "3", "7", "", 4, 0, 2, false},

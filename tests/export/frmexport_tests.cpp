@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -75,16 +74,6 @@ TEST_F(ExportDialogTest, FreshDialogShowsDesignValues) {
     EXPECT_EQ(dlg->txtKeywords->text(), "Band  Me Song"); // no album leaves its blank
     EXPECT_EQ(dlg->lblMidiFileName->text(), frmExport::kNoMidiFile);
     EXPECT_NE(dlg->findChild<QPushButton *>("Command1"), nullptr);
-}
-
-TEST_F(ExportDialogTest, EscapeClosesLikeCancelAndWritesNothing) {
-    dlg->show();
-    dlg->txtFontSize->setFocus();
-    QTest::keyClick(dlg->txtFontSize, Qt::Key_Escape);
-    EXPECT_EQ(closedWith, int(QDialog::Rejected));
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(ExportDialogTest, FieldGuards) {

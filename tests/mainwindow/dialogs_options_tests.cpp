@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -230,20 +229,6 @@ TEST_F(OptionsDialog, ClicksActAtOnceAndClosingWritesAllSixteen) {
         EXPECT_EQ(stored(key), value) << key;
     EXPECT_TRUE(host.calls.contains("RefreshDrawing"));
     EXPECT_FALSE(frmOptions::isLoaded());
-}
-
-TEST_F(OptionsDialog, EscapeClosesAsTheCloseBoxDoes) {
-    startUp();
-    frmOptions& f = frmOptions::instance(host);
-    f.show();
-    f.Check2->click();
-    f.Text1->setFocus();
-    QTest::keyClick(f.Text1, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(frmOptions::isLoaded());
-    // Closing stores what the boxes say, as the close box does.
-    EXPECT_EQ(stored("OPT2"), "False");
-    EXPECT_TRUE(host.calls.contains("RefreshDrawing"));
 }
 
 TEST_F(OptionsDialog, CursorBarsPassColourAndShapeTogether) {

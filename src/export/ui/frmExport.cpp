@@ -264,6 +264,15 @@ void frmExport::Command3_Click() {
     lblMidiFileName->setText(kNoMidiFile);
 }
 
+void frmExport::keyPressEvent(QKeyEvent* e) {
+    // Esc belongs to no button here.
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void frmExport::closeEvent(QCloseEvent* e) {
     if (!isEnabled()) {
         e->ignore();  // an export is running

@@ -100,6 +100,7 @@ public:
     QLineEdit* Text4 = nullptr;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

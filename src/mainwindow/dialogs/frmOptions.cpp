@@ -402,3 +402,12 @@ void frmOptions::done(int r) {
     QDialog::done(r);
     unloadOnce();
 }
+
+void frmOptions::keyPressEvent(QKeyEvent* event) {
+    // No Cancel: Escape does not close the dialog, only the close box does.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

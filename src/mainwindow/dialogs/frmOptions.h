@@ -100,6 +100,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int r) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     explicit frmOptions(dialogs::DialogHost& host);
