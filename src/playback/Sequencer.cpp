@@ -81,9 +81,10 @@ struct BarWalk {
 // A bar's length in ticks as the tick counts them; 0 for a bar without chords, which holds its
 // track.
 int64_t barTicks(const Bar& bar) {
+    const std::vector<int32_t> starts = fm::ChordStartTicks(bar);
     int64_t n = 0;
-    for (const Chord& c : bar.Chords)
-        n += PlayedTicks(c.Length, c.LengthMod);
+    for (size_t c = 0; c < bar.Chords.size(); ++c)
+        n += fm::ChordTicksAt(starts, int(c));
     return n;
 }
 
@@ -498,10 +499,10 @@ bool Sequencer::skipToBar(int16_t target) {
             if (into < length) {
                 if (into >= 1 && bar.OpenRepeat)
                     w.repeatStart = w.bar;
+                const std::vector<int32_t> starts = fm::ChordStartTicks(bar);
                 int64_t begun = 0;
                 for (int c = 0;; ++c) {
-                    const Chord& ch = bar.Chords[size_t(c)];
-                    const int64_t ticks = PlayedTicks(ch.Length, ch.LengthMod);
+                    const int64_t ticks = fm::ChordTicksAt(starts, c);
                     if (c > 0)
                         cut = cut || startCuts(track, w.bar, c);
                     if (into < begun + ticks) {
