@@ -22,6 +22,7 @@
 #include "platform/midi/MidiFactory.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -125,8 +127,9 @@ long residentKiB(qint64 pid) {
     return -1;
 }
 
-double cpuMs(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+double cpuMs(qint64 pid, const QString& thread = {}) {
+    QFile f(thread.isEmpty() ? QStringLiteral("/proc/%1/stat").arg(pid)
+                             : QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(thread));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray stat = f.readAll();
@@ -156,12 +159,26 @@ bool soundIn(const QString& wav, qint64& readUpTo) {
     return false;
 }
 
+// CPU time (ms) of each thread of a process, by thread id, with its name.
+std::map<QString, std::pair<QString, double>> threadCpuMs(qint64 pid) {
+    std::map<QString, std::pair<QString, double>> out;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        out[tid] = {QString::fromUtf8(comm.readAll()).trimmed(), cpuMs(pid, tid)};
+    }
+    return out;
+}
+
 struct Run {
     double mapped = -1;
     double painted = -1;
     double ready = -1;
     double restKiB = -1;
     double idleCpuPercent = -1;
+    QString busiestThread;  // at rest, with its share of a core
 };
 
 class Probe {
@@ -206,7 +223,7 @@ public:
     // Play on the toolbar, under the menu bar.
     bool clickPlay() {
         return QProcess::execute(QStringLiteral("xdotool"),
-                                 {QStringLiteral("mousemove"), QStringLiteral("152"), QStringLiteral("38"),
+                                 {QStringLiteral("mousemove"), QStringLiteral("152"), QStringLiteral("31"),
                                   QStringLiteral("click"), QStringLiteral("1")}) == 0;
     }
 
@@ -276,10 +293,21 @@ bool measurePaintAndRest(Probe& probe, Run& run, const QString& wav) {
             break;
     }
     run.restKiB = double(residentKiB(pid));
+    const auto threads0 = threadCpuMs(pid);
     const double c0 = cpuMs(pid);
     QThread::msleep(2000);
     const double c1 = cpuMs(pid);
+    const auto threads1 = threadCpuMs(pid);
     run.idleCpuPercent = (c1 - c0) / 20.0;
+    double busiest = -1;
+    for (const auto& [tid, named] : threads1) {
+        const auto before = threads0.find(tid);
+        const double used = named.second - (before == threads0.end() ? 0.0 : before->second.second);
+        if (used > busiest) {
+            busiest = used;
+            run.busiestThread = QStringLiteral("%1 %2%").arg(named.first).arg(used / 20.0, 0, 'f', 1);
+        }
+    }
     stop(p);
     return run.restKiB > 0 && c0 >= 0 && c1 >= 0;
 }
@@ -323,8 +351,9 @@ int probe(int runs, const QString& program) {
             return 1;
         }
         std::printf("start %d: mapped %.1f ms, painted %.1f ms, ready to play %.1f ms, at rest %.1f MiB, "
-                    "idle CPU %.1f%%\n",
-                    i + 1, run.mapped, run.painted, run.ready, run.restKiB / 1024.0, run.idleCpuPercent);
+                    "idle CPU %.1f%% (busiest thread: %s)\n",
+                    i + 1, run.mapped, run.painted, run.ready, run.restKiB / 1024.0, run.idleCpuPercent,
+                    qPrintable(run.busiestThread));
         std::fflush(stdout);
         mapped.push_back(run.mapped);
         painted.push_back(run.painted);
