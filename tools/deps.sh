@@ -7,7 +7,7 @@ packages=(
   libfluidsynth-dev librtmidi-dev libasound2-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth xdotool imagemagick qpdf poppler-utils python3-mido timidity openttd-openmsx
+  xvfb xauth xdotool libx11-dev imagemagick qpdf poppler-utils python3-mido timidity openttd-openmsx
   xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin libqt6svg6
 )
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Median of five starts to the first painted main window, under Xvfb as a desktop would show it.
+# The real program's start-up as a desktop shows it, under Xvfb: first painted window, ready to
+# play, memory and CPU at rest; min/median/max of five fresh starts by default.
 # Usage: bench/startup/run.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}

@@ -488,6 +488,8 @@ void frmMain::Form_Load(const QString& commandLine) {
 }
 
 void frmMain::loadMIDI() {
+    // From the close to the open, playing ticks wait for the device rather than take it for lost.
+    const MIDIOutReopening reopening;
     CloseMIDIOut();
     // Taking the options dialog's list loads the dialog, whose own load runs this once more first.
     MIDIDeviceList& devices = frmOptions::instance(*this).deviceList();

@@ -8,7 +8,10 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace pm = platform::midi;
 
@@ -19,6 +22,47 @@ namespace {
 std::function<void(const QString&, const QString&)> g_errorBox;
 std::function<void()> g_beforeEnd;
 bool g_ending = false;
+
+// The one owner of the output: a close and open the program makes itself is a span that a send
+// from another thread (a tick) waits out, so it never finds the output closed on the way; a send
+// in flight holds the span off until the device has it.
+struct Owner {
+    std::mutex mutex;
+    std::condition_variable free;
+    int reopening = 0;            // nested spans of the reopening thread
+    std::thread::id reopener;
+    bool ending = false;          // the failure box is up: nobody waits for a device any more
+};
+
+Owner& owner() {
+    static Owner o;
+    return o;
+}
+
+// Held by a send made outside the reopening thread.
+class SendingTurn {
+public:
+    SendingTurn() : m_lock(owner().mutex, std::defer_lock) {
+        Owner& o = owner();
+        if (o.reopening > 0 && o.reopener == std::this_thread::get_id())
+            return;
+        m_lock.lock();
+        o.free.wait(m_lock, [&o] {
+            return o.reopening == 0 || o.ending || o.reopener == std::this_thread::get_id();
+        });
+    }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
+
+void setEnding(bool ending) {
+    {
+        std::lock_guard lock(owner().mutex);
+        owner().ending = ending;
+    }
+    owner().free.notify_all();
+}
 
 }  // namespace
 
@@ -60,7 +104,25 @@ void FillMIDIDeviceList(MIDIDeviceList& list) {
     }
 }
 
+MIDIOutReopening::MIDIOutReopening() {
+    Owner& o = owner();
+    std::lock_guard lock(o.mutex);
+    ++o.reopening;
+    o.reopener = std::this_thread::get_id();
+}
+
+MIDIOutReopening::~MIDIOutReopening() {
+    Owner& o = owner();
+    {
+        std::lock_guard lock(o.mutex);
+        if (--o.reopening == 0)
+            o.reopener = {};
+    }
+    o.free.notify_all();
+}
+
 void OpenMIDIOut(int16_t deviceId) {
+    const MIDIOutReopening reopening;
     CloseMIDIOut();
     int32_t handle = 0;
     const int r = pm::midiOutOpen(handle, deviceId);
@@ -82,6 +144,8 @@ void CloseMIDIOut() {
         MIDIOutError(static_cast<int16_t>(r));
 }
 
+void WaitForMIDIOut() { pm::midiOutWaitReady(MIDIOutHandle); }
+
 int32_t PackShortMessage(int16_t status, int16_t data1, int16_t data2) {
     const int64_t high = int64_t(data2) * 65536;
     const int16_t mid = vb::mul16(data1, 256);
@@ -91,7 +155,11 @@ int32_t PackShortMessage(int16_t status, int16_t data1, int16_t data2) {
 void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channelInRange) {
     PackShortMessage(status, data1, data2);
     const pm::ShortMessage m{status, data1, data2, channelInRange};
-    const int r = pm::midiOutShortMsg(MIDIOutHandle, m);
+    int r;
+    {
+        const SendingTurn turn;
+        r = pm::midiOutShortMsg(MIDIOutHandle, m);
+    }
     if (r != pm::MMSYSERR_NOERROR)
         MIDIOutError(static_cast<int16_t>(r));
 }
@@ -109,8 +177,13 @@ void MIDIOutError(int16_t code) {
     if (!MIDIDeviceCheck || g_ending)
         return;
     g_ending = true;
+    // A tick waiting for a reopen that failed goes on, and fails quietly behind the box.
+    setEnding(true);
     struct Reset {
-        ~Reset() { g_ending = false; }
+        ~Reset() {
+            g_ending = false;
+            setEnding(false);
+        }
     } reset;
     const QString text = QString::fromLatin1(kSoundCardText);
     const QString title = QString::fromLatin1(kSoundCardTitle);

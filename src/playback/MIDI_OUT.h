@@ -47,8 +47,22 @@ extern std::atomic<int32_t> MIDIOutHandle;
 // Clears the list, then adds the synthesizer (-1) and devices 0..n-1 that report themselves.
 void FillMIDIDeviceList(MIDIDeviceList& list);
 // Closes any open output, then opens the device; a failure goes to MIDIOutError.
+// A reopen like this is the program's own doing: a send from another thread waits for it to end.
 void OpenMIDIOut(int16_t deviceId);
+// Marks a longer reopen of the program's own (close, list, open) for its scope's life: sends
+// from other threads (the timer threads of playback and the toolbox loops) wait until it ends
+// instead of finding the output closed, which would read as a lost device. Nests; one thread.
+class MIDIOutReopening {
+public:
+    MIDIOutReopening();
+    ~MIDIOutReopening();
+    MIDIOutReopening(const MIDIOutReopening&) = delete;
+    MIDIOutReopening& operator=(const MIDIOutReopening&) = delete;
+};
 void CloseMIDIOut();
+// Returns once the open output can sound: the built-in synthesizer reads its SoundFont beside the
+// window after start-up. Time-keeping loops wait here before their first tick counts.
+void WaitForMIDIOut();
 // Packs and sends on MIDIOutHandle; vb::OverflowError (nothing sent) when data1 is outside
 // -128..127. channelInRange tells the device layer that status holds a channel above 15.
 void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channelInRange = true);

@@ -2,6 +2,7 @@
 
 #include "platform/midi/MidiOut.h"
 #include "platform/timer/HiResTimer.h"
+#include "playback/MIDI_OUT.h"
 
 #include <QThread>
 
@@ -111,6 +112,10 @@ bool ctlHiPreTimer::StartTimer() {
         const auto interval = static_cast<uint32_t>(m_Interval.load());
         const auto resolution = static_cast<uint32_t>(m_Resolution);
         const int kind = m_Periodic ? pt::TIME_PERIODIC : pt::TIME_ONESHOT;
+        // A loop that keeps time for the sound (playback, metronome, drums, scales) counts from
+        // when the device can sound, not from a Play pressed while the SoundFont still loads.
+        if (m_threadHandler)
+            WaitForMIDIOut();
         m_TimerID = m_threadHandler ? pt::timeSetCallback(
                                           interval, resolution, [this] { runThreadHandler(); }, kind)
                                     : pt::timeSetEvent(interval, resolution, this, kind);

@@ -5,6 +5,7 @@
 
 #include "document/FileManipulation.h"
 #include "mainwindow/PictureBox.h"
+#include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/timer/ManualTimerService.h"
@@ -14,7 +15,9 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -150,6 +153,68 @@ TEST_F(PlaybackWindow, PlayOnTheTimersThreadSendsTheSameAndComesBack) {
     EXPECT_TRUE(win->isVisible());
     EXPECT_FALSE(win->PlayTimer->Enabled());
     EXPECT_EQ(sent(), byHand);
+}
+
+// Opens as a real device does, not at once: a tick has time to land between the close and the open.
+class SlowToOpen : public platform::midi::DeviceProvider {
+public:
+    explicit SlowToOpen(platform::midi::DeviceProvider& inner) : m_inner(inner) {}
+    int count() override { return m_inner.count(); }
+    int caps(int32_t id, platform::midi::MIDIOUTCAPS& caps) override { return m_inner.caps(id, caps); }
+    int open(int32_t id, std::unique_ptr<platform::midi::OutputPort>& port) override {
+        QThread::msleep(3);
+        return m_inner.open(id, port);
+    }
+
+private:
+    platform::midi::DeviceProvider& m_inner;
+};
+
+// Each load of the options dialog closes and reopens the device three times. While the song plays
+// on the timer's thread, none of those reopens may look like a lost device to a tick: with the
+// device check on, that would end the program.
+TEST_F(PlaybackWindow, OptionsReopeningTheDeviceWhilePlayingNeverEndsTheProgram) {
+    SlowToOpen slow(rec);
+    platform::midi::setProvider(&slow);
+    OpenMIDIOut(-1);
+    ASSERT_NE(MIDIOutHandle, 0);
+    Track& t = Document.Tracks[0];
+    t.Bars.assign(30000, t.Bars[0]);  // a chord every 4 ms for two minutes
+    Document.Speed = 250;
+    MIDIDeviceCheck = true;
+    bool ended = false;
+    platform::timer::setTimerService(nullptr);
+    win->imgToolbar_Click(6);
+    for (int visit = 0; visit < 40 && !ended; ++visit) {
+        try {
+            frmOptions::instance(*win);
+            frmOptions::Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QDeadlineTimer pause(15);
+            while (!pause.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        } catch (const ProgramEnded&) {
+            ended = true;
+        }
+    }
+    const bool stillPlaying = win->PlayTimer->Enabled();
+    win->StopTab();
+    try {
+        QCoreApplication::processEvents();  // a failure a tick reported comes in here
+    } catch (const ProgramEnded&) {
+        ended = true;
+    }
+    platform::timer::setTimerService(&timers);
+    MIDIDeviceCheck = false;
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(stillPlaying);
+    // The song went on sounding through the last reopen.
+    const QStringList calls = rec.calls;
+    const qsizetype lastOpen = calls.lastIndexOf(QRegularExpression("open .*"));
+    ASSERT_GE(lastOpen, 0);
+    EXPECT_GT(calls.mid(lastOpen).filter(QRegularExpression("^90 ")).size(), 0);
+    EXPECT_GE(calls.filter(QRegularExpression("^open ")).size(), 3 * 40);
 }
 
 TEST_F(PlaybackWindow, PreviewStopSilencesAndDisarms) {

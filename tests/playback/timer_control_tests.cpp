@@ -1,6 +1,8 @@
 #include "playback/ctlHiPreTimer.h"
 
+#include "platform/midi/DeviceProvider.h"
 #include "platform/timer/ManualTimerService.h"
+#include "playback/MIDI_OUT.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+namespace pm = platform::midi;
 namespace pt = platform::timer;
 
 namespace {
@@ -258,6 +261,60 @@ TEST_F(TimerControl, AFirstTickBeforeTheStartReturnsRetimesOrStopsItsOwnTimer) {
     EXPECT_FALSE(timer->Enabled());
     EXPECT_FALSE(device.isLive(second));
     EXPECT_EQ(device.killed, (std::vector<uint32_t>{first, second}));
+}
+
+// An output that cannot sound yet, as the built-in synthesizer while it reads its SoundFont.
+class NotYetReady : public pm::DeviceProvider {
+public:
+    std::function<void()> whenWaited;
+    int waits = 0;
+    int count() override { return 0; }
+    int caps(int32_t, pm::MIDIOUTCAPS& caps) override {
+        caps.szPname = QStringLiteral("Loading");
+        return pm::MMSYSERR_NOERROR;
+    }
+    int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
+        port = std::make_unique<Port>(*this);
+        return pm::MMSYSERR_NOERROR;
+    }
+
+private:
+    struct Port : pm::OutputPort {
+        explicit Port(NotYetReady& d) : device(d) {}
+        int send(const pm::ShortMessage&) override { return pm::MMSYSERR_NOERROR; }
+        std::function<void()> waiter() const override {
+            return [d = &device] {
+                ++d->waits;
+                if (d->whenWaited)
+                    d->whenWaited();
+            };
+        }
+        NotYetReady& device;
+    };
+};
+
+// Play pressed while the SoundFont loads: a loop that keeps time for the sound starts its timer
+// once the output can sound, so its first ticks do not come out together. A plain timer waits
+// for nothing.
+TEST_F(TimerControl, ALoopThatKeepsTimeForTheSoundStartsOnceTheOutputCanSound) {
+    NotYetReady output;
+    pm::setProvider(&output);
+    OpenMIDIOut(-1);
+    size_t startedWhenWaited = 99;
+    output.whenWaited = [&] { startedWhenWaited = device.started.size(); };
+    timer->setInterval(16);
+    timer->setEnabled(true);
+    EXPECT_EQ(output.waits, 0);
+    timer->setEnabled(false);
+
+    timer->setThreadHandler([] {});
+    timer->setEnabled(true);
+    EXPECT_EQ(output.waits, 1);
+    EXPECT_EQ(startedWhenWaited, 1u) << "waited before the timer started";
+    EXPECT_EQ(device.started.size(), 2u);
+    timer->setEnabled(false);
+    CloseMIDIOut();
+    pm::setProvider(nullptr);
 }
 
 TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {

@@ -4,6 +4,7 @@
 #include "platform/midi/MidiOut.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace platform::midi {
@@ -17,6 +18,9 @@ public:
     // Where the device's own timeline starts (the first sample of a rendered file); the time
     // of the open when the device has none.
     virtual std::chrono::steady_clock::time_point started() const { return {}; }
+    // Waits until the device can sound (the built-in synth's SoundFont is in); empty when it
+    // already can. Safe to call after the port has closed.
+    virtual std::function<void()> waiter() const { return {}; }
 };
 
 class DeviceProvider {

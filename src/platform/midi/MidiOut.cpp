@@ -269,6 +269,20 @@ int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
     return it->second.port->send(message);
 }
 
+void midiOutWaitReady(int32_t handle) {
+    std::function<void()> wait;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        auto it = s.ports.find(handle);
+        if (it != s.ports.end())
+            wait = it->second.port->waiter();
+    }
+    // Outside the lock: sends from other threads go on meanwhile.
+    if (wait)
+        wait();
+}
+
 int midiOutClose(int32_t handle) {
     State& s = state();
     std::lock_guard lock(s.mutex);

@@ -75,5 +75,8 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);
 int midiOutOpen(int32_t& handle, int32_t deviceId);
 int midiOutShortMsg(int32_t handle, const ShortMessage& message);
 int midiOutClose(int32_t handle);
+// Returns once the open device can sound: the built-in synthesizer loads its SoundFont beside the
+// program after the open. At once for any other device or an unknown handle.
+void midiOutWaitReady(int32_t handle);
 
 }  // namespace platform::midi

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform::timer {
 
@@ -31,11 +32,20 @@ thread_local std::chrono::steady_clock::time_point t_deadline{};
 std::mutex g_schedulingMutex;
 QString g_scheduling = QStringLiteral("default");
 
-// The thread only sleeps and runs a short tick, so a real-time class cannot starve anything;
-// the cap leaves room above it for the sound server and the synth's audio thread.
-QString raiseThisThread() {
-    constexpr int kFifoCap = 20;
-    constexpr int kBestNice = -10;
+void setScheduling(const QString& granted) {
+    std::lock_guard<std::mutex> lock(g_schedulingMutex);
+    g_scheduling = granted;
+}
+
+constexpr int kFifoCap = 20;
+constexpr int kBestNice = -10;
+
+// What the system lets the thread have by itself, at once: SCHED_FIFO under RLIMIT_RTPRIO (or the
+// capability), else the best nice value RLIMIT_NICE allows. The thread only sleeps and runs a
+// short tick, so a real-time class cannot starve anything; the cap leaves room above it for the
+// sound server and the synth's audio thread.
+QString raiseThisThread(bool* nice) {
+    *nice = false;
     rlimit rt{};
     int priority = 1;
     if (getrlimit(RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur > 1)
@@ -45,18 +55,104 @@ QString raiseThisThread() {
     // Without RLIMIT_RTPRIO this still succeeds for a process that holds CAP_SYS_NICE.
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0)
         return QStringLiteral("SCHED_FIFO %1").arg(priority);
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    int granted = 0;
-    if (rtkitMakeRealtime(tid, kFifoCap, &granted))
-        return QStringLiteral("SCHED_FIFO %1 (rtkit)").arg(granted);
-    // RLIMIT_NICE allows nice down to 20 - limit; try the best first.
-    for (int nice = kBestNice; nice < 0; ++nice)
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0)
-            return QStringLiteral("nice %1").arg(nice);
-    if (rtkitMakeHighPriority(tid, kBestNice, &granted))
-        return QStringLiteral("nice %1 (rtkit)").arg(granted);
+    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    for (int n = kBestNice; n < 0; ++n)
+        if (setpriority(PRIO_PROCESS, tid, n) == 0) {
+            *nice = true;
+            return QStringLiteral("nice %1").arg(n);
+        }
     return QStringLiteral("default");
 }
+
+// The desktop's rtkit, asked by a thread of its own: a timer thread never waits on the system bus
+// (500 ms a call when it is slow) before its deadlines. Once rtkit is found missing or refusing,
+// it is not asked again in this process.
+bool askRtkit(pid_t thread, bool haveNice, QString* granted) {
+    int level = 0;
+    if (rtkitMakeRealtime(thread, kFifoCap, &level)) {
+        *granted = QStringLiteral("SCHED_FIFO %1 (rtkit)").arg(level);
+        return true;
+    }
+    if (!haveNice && rtkitMakeHighPriority(thread, kBestNice, &level)) {
+        *granted = QStringLiteral("nice %1 (rtkit)").arg(level);
+        return true;
+    }
+    return false;
+}
+
+class RtkitHelper {
+public:
+    static RtkitHelper& instance() {
+        static RtkitHelper helper;
+        return helper;
+    }
+    ~RtkitHelper() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Queued; the thread runs on meanwhile at whatever it has.
+    void raise(pid_t thread, bool haveNice) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_refused || m_stop)
+            return;
+        m_queue.push_back({thread, haveNice});
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+        m_wake.notify_all();
+    }
+    void setAsk(RtkitAsk ask) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ask = ask ? std::move(ask) : RtkitAsk(&askRtkit);
+        m_refused = false;
+        m_asked = 0;
+    }
+    int asked() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_asked;
+    }
+
+private:
+    struct Request {
+        pid_t thread;
+        bool haveNice;
+    };
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            const Request r = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            if (m_refused)
+                continue;
+            RtkitAsk ask = m_ask;
+            ++m_asked;
+            lock.unlock();
+            QString granted;
+            const bool ok = ask(r.thread, r.haveNice, &granted);
+            if (ok)
+                setScheduling(granted);
+            lock.lock();
+            if (!ok)
+                m_refused = true;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Request> m_queue;
+    RtkitAsk m_ask = &askRtkit;
+    bool m_refused = false;
+    bool m_stop = false;
+    int m_asked = 0;
+    std::thread m_thread;
+};
 
 class ThreadTimer {
 public:
@@ -99,10 +195,18 @@ private:
         const CurrentTimerScope current(m_id);
         // The default slack of 50 us would be most of the error we allow.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        const QString granted = raiseThisThread();
+        bool nice = false;
+        const QString granted = raiseThisThread(&nice);
+        setScheduling(granted);
+        if (!granted.startsWith(QLatin1String("SCHED_FIFO")))
+            RtkitHelper::instance().raise(static_cast<pid_t>(syscall(SYS_gettid)), nice);
         {
-            std::lock_guard<std::mutex> lock(g_schedulingMutex);
-            g_scheduling = granted;
+            // Deadlines count from the thread's own start: a slow thread start must not make the
+            // first ticks come out together.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_base = std::chrono::steady_clock::now();
+            m_lastDue = m_base;
+            m_n = 1;
         }
         for (;;) {
             {
@@ -252,6 +356,9 @@ TimerService* setTimerService(TimerService* service) {
 uint32_t currentTimerId() { return t_currentTimer; }
 
 std::chrono::steady_clock::time_point currentDeadline() { return t_deadline; }
+void setRtkitAsk(RtkitAsk ask) { RtkitHelper::instance().setAsk(std::move(ask)); }
+
+int rtkitAsked() { return RtkitHelper::instance().asked(); }
 
 CurrentTimerScope::CurrentTimerScope(uint32_t id) : m_previous(t_currentTimer) { t_currentTimer = id; }
 

@@ -7,9 +7,11 @@
 //
 // A timer made with timeSetCallback runs its function on the timer thread itself, at the
 // deadline: work that must keep time (MIDI) then never waits behind the user-interface thread.
-// Each timer thread asks for the best scheduling the user may have: SCHED_FIFO where
-// RLIMIT_RTPRIO (or the capability) or the desktop's rtkit allows, else a raised nice value,
-// else the default.
+// Each timer thread takes the best scheduling the user may have: SCHED_FIFO where RLIMIT_RTPRIO
+// (or the capability) allows, else a raised nice value, at once; where that is not SCHED_FIFO, a
+// helper thread asks the desktop's rtkit for it meanwhile, so no deadline waits on the system
+// bus. A process that finds rtkit missing or refusing does not ask it again. Deadlines count
+// from the thread's own start.
 
 #include <QEvent>
 #include <QObject>
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+
+#include <sys/types.h>
 
 namespace platform::timer {
 
@@ -89,6 +93,13 @@ uint32_t timeSetEvent(uint32_t delay, uint32_t resolution, QObject* target, int 
 uint32_t timeSetCallback(uint32_t delay, uint32_t resolution, std::function<void()> fn, int kind);
 bool timeSetPeriod(uint32_t id, uint32_t delay);
 void timeKillEvent(uint32_t id);
+// Asks rtkit to raise a thread (false: rtkit is missing or refused, and is not asked again);
+// tests put a double here, empty goes back to the desktop's rtkit.
+using RtkitAsk = std::function<bool(pid_t thread, bool haveNice, QString* granted)>;
+void setRtkitAsk(RtkitAsk ask);
+// How many times rtkit was asked since the last setRtkitAsk.
+int rtkitAsked();
+
 // What the last timer thread was granted: "SCHED_FIFO 10", "SCHED_FIFO 20 (rtkit)", "nice -5",
 // "nice -10 (rtkit)" or "default".
 QString timerScheduling();

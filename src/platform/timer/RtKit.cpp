@@ -50,26 +50,51 @@ bool property(const char* name, qlonglong* value) {
 
 bool usable() { return !g_unavailable && QCoreApplication::instance(); }
 
+// What rtkit allows does not change while it runs: asked once per process.
+struct Limits {
+    bool realtime = false;  // MaxRealtimePriority and RTTimeUSecMax known and usable
+    qlonglong maxPriority = 0;
+    qlonglong rttime = 0;
+    bool nice = false;
+    qlonglong minNice = 0;
+};
+
+const Limits& limits() {
+    static const Limits l = [] {
+        Limits r;
+        r.realtime = property("MaxRealtimePriority", &r.maxPriority) && !g_unavailable &&
+                     property("RTTimeUSecMax", &r.rttime) && r.maxPriority >= 1 && r.rttime >= 1;
+        r.nice = !g_unavailable && property("MinNiceLevel", &r.minNice) && r.minNice < 0;
+        return r;
+    }();
+    return l;
+}
+
+// rtkit hands out real time only to a process that bounds it; set once.
+bool boundRealtime(qlonglong rttime) {
+    static const bool bounded = [rttime] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
+            return false;
+        if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > rlim_t(rttime)) {
+            limit.rlim_cur = limit.rlim_max = rlim_t(rttime);
+            if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
+                return false;
+        }
+        return true;
+    }();
+    return bounded;
+}
+
 }  // namespace
 
 bool rtkitMakeRealtime(pid_t thread, int priority, int* granted) {
     if (!usable())
         return false;
-    qlonglong maxPriority = 0;
-    qlonglong rttime = 0;
-    if (!property("MaxRealtimePriority", &maxPriority) || !property("RTTimeUSecMax", &rttime) ||
-        maxPriority < 1 || rttime < 1)
+    const Limits& l = limits();
+    if (!l.realtime || !boundRealtime(l.rttime))
         return false;
-    // rtkit hands out real time only to a process that bounds it.
-    rlimit limit{};
-    if (getrlimit(RLIMIT_RTTIME, &limit) != 0)
-        return false;
-    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > rlim_t(rttime)) {
-        limit.rlim_cur = limit.rlim_max = rlim_t(rttime);
-        if (setrlimit(RLIMIT_RTTIME, &limit) != 0)
-            return false;
-    }
-    const int asked = int(std::min<qlonglong>(priority, maxPriority));
+    const int asked = int(std::min<qlonglong>(priority, l.maxPriority));
     QDBusMessage m =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("MakeThreadRealtime"));
     m << quint64(thread) << quint32(asked);
@@ -82,10 +107,10 @@ bool rtkitMakeRealtime(pid_t thread, int priority, int* granted) {
 bool rtkitMakeHighPriority(pid_t thread, int nice, int* granted) {
     if (!usable())
         return false;
-    qlonglong minNice = 0;
-    if (!property("MinNiceLevel", &minNice) || minNice >= 0)
+    const Limits& l = limits();
+    if (!l.nice)
         return false;
-    const int asked = int(std::max<qlonglong>(nice, minNice));
+    const int asked = int(std::max<qlonglong>(nice, l.minNice));
     QDBusMessage m =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("MakeThreadHighPriority"));
     m << quint64(thread) << qint32(asked);

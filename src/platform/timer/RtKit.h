@@ -6,6 +6,10 @@
 
 namespace platform::timer {
 
+// What rtkit allows is asked over the bus once per process; each call below then makes one call
+// for its thread. Both block up to 500 ms a call on a slow bus: never call them from a thread that
+// keeps time.
+
 // SCHED_FIFO at up to the priority asked (rtkit's own maximum caps it); the process's
 // RLIMIT_RTTIME is set to rtkit's limit first, as rtkit demands. False when rtkit is not there
 // or refuses.

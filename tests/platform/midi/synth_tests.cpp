@@ -68,9 +68,11 @@ protected:
         openSynth();
     }
     // A reopening begins its WAV with the silence since the process's first open.
+    // Waits for the SoundFont, which loads beside the caller, so what is sent sounds at once.
     void openSynth() {
         ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}),
                   pm::MMSYSERR_NOERROR);
+        ASSERT_TRUE(pm::FluidSynthDevice::waitUntilReady());
         openedBytes = QFileInfo(wav).size();
     }
     // Waits until the file holds this much audio after the open (it renders at the pace of the
@@ -83,8 +85,8 @@ protected:
         port->close();
         return samplesOfWav(wav);
     }
-    void strum(int channel, int velocity) {
-        port->send({0xC0 + channel, 25, 0});  // steel-string guitar
+    void strum(int channel, int velocity, int program = 24) {
+        port->send({0xC0 + channel, program, 0});
         for (int note : {40, 47, 52, 56, 59, 64})
             port->send({0x90 + channel, note, velocity});
     }
@@ -95,12 +97,21 @@ protected:
     std::unique_ptr<pm::OutputPort> port;
 };
 
+// Whichever General MIDI SoundFont the system has (TimGM6mb, FluidR3_GM): a full strum of the
+// nylon guitar a new track plays peaks at -6..-3 dBFS, below the limiter; the steel-string guitar
+// too stays below it (the limiter holds its output at -0.5 dBFS, so a lower peak was never
+// limited); four tracks strumming together do not clip.
 TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip) {
+    const QString font = QFileInfo(pm::generalMidiSoundFont()).fileName();
     strum(0, 127);
     const std::vector<int16_t> one = renderFor(1.0);
     ASSERT_FALSE(one.empty()) << "not a 16-bit WAV";
-    EXPECT_GT(dbfs(peakOf(one)), -5.0);
-    EXPECT_LT(dbfs(peakOf(one)), -1.5);
+    EXPECT_GE(dbfs(peakOf(one)), -6.0) << font.toStdString();
+    EXPECT_LE(dbfs(peakOf(one)), -3.0) << font.toStdString();
+
+    openSynth();
+    strum(0, 127, 25);
+    EXPECT_LT(dbfs(peakOf(renderFor(1.0))), -1.0) << font.toStdString();
 
     openSynth();
     for (int channel = 0; channel < 4; ++channel)
@@ -108,6 +119,28 @@ TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip)
     const std::vector<int16_t> four = renderFor(1.0);
     EXPECT_LT(peakOf(four), 32700) << "clipped";
     EXPECT_GT(peakOf(four), peakOf(one));
+}
+
+// The SoundFont loads beside the caller: what is sent before it is in waits, in order, and
+// sounds once it is.
+TEST(BuiltInSynth, WhatIsSentWhileTheSoundFontLoadsSoundsOnceItIsIn) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("early.wav"));
+    std::unique_ptr<pm::OutputPort> port;
+    ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}), pm::MMSYSERR_NOERROR);
+    port->send({0xC9, 0, 0});
+    port->send({0x99, 38, 127});  // snare on the percussion channel
+    if (const auto wait = port->waiter())
+        wait();
+    EXPECT_EQ(port->waiter(), nullptr);
+    const qint64 ready = QFileInfo(wav).size();
+    QDeadlineTimer deadline(30000);
+    while (QFileInfo(wav).size() < ready + 44100 * 2 && !deadline.hasExpired())
+        QThread::msleep(10);
+    port->close();
+    EXPECT_GT(peakOf(samplesOfWav(wav)), 1000);
 }
 
 TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
@@ -173,15 +206,24 @@ TEST(BuiltInSynth, TriesEachAudioDriverInTurnAndSaysWhichFailedAndWhy) {
         GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
     QTemporaryDir dir;
     std::unique_ptr<pm::OutputPort> port;
+    // Names no other test here uses: each failure is said once per process.
     ::testing::internal::CaptureStderr();
     const int r = pm::FluidSynthDevice::open(port, {{},
                                                     {},
                                                     dir.filePath(QStringLiteral("a.wav")),
-                                                    {QStringLiteral("nonesuch"), QStringLiteral("file")}});
+                                                    {QStringLiteral("absent"), QStringLiteral("file")}});
     const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
     ASSERT_EQ(r, pm::MMSYSERR_NOERROR);
     port->close();
-    EXPECT_TRUE(said.contains(QStringLiteral("\"nonesuch\": Couldn't find"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\"absent\": Couldn't find"))) << said.toStdString();
+
+    // Said once per process, however often the device opens.
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, {}, dir.filePath(QStringLiteral("b.wav")),
+                                                {QStringLiteral("absent"), QStringLiteral("file")}}),
+              pm::MMSYSERR_NOERROR);
+    port->close();
+    EXPECT_EQ(QString::fromStdString(::testing::internal::GetCapturedStderr()), QString());
 
     port.reset();
     ::testing::internal::CaptureStderr();
@@ -256,6 +298,7 @@ TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
             pm::setProvider(&synth);
             int32_t h = 0;
             pm::midiOutOpen(h, -1);
+            pm::midiOutWaitReady(h);
             // The file opens with the silence since the process's time base; the note follows.
             const qint64 opened = QFileInfo(wav).size();
             pm::midiOutShortMsg(h, {0x90, 64, 127});

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -187,6 +193,70 @@ TEST(ThreadTimers, ATickRetimesOrStopsItsOwnTimer) {
     pt::timeKillEvent(id);  // joins the thread that ended itself
     QThread::msleep(10);
     EXPECT_EQ(ticks, 1);
+}
+
+// Takes CAP_SYS_NICE out of this thread's effective set (threads made from here inherit that) and
+// zeroes RLIMIT_RTPRIO and RLIMIT_NICE: a timer thread then gets no raise by itself, as a user's
+// own would not, and turns to rtkit.
+bool withoutRaiseRights() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~(1U << CAP_SYS_NICE);
+    if (syscall(SYS_capset, &header, data) != 0)
+        return false;
+    const rlimit none{0, 0};
+    return setrlimit(RLIMIT_RTPRIO, &none) == 0 && setrlimit(RLIMIT_NICE, &none) == 0;
+}
+
+// Ticks of one periodic 2 ms timer until n have run; false when they never come.
+bool ticksCome(int n) {
+    std::atomic<int> ticks{0};
+    const uint32_t id = pt::timeSetCallback(2, 0, [&ticks] { ++ticks; }, pt::TIME_PERIODIC);
+    QDeadlineTimer deadline(10000);
+    while (id != 0 && ticks < n && !deadline.hasExpired())
+        QThread::usleep(200);
+    pt::timeKillEvent(id);
+    return ticks >= n;
+}
+
+// rtkit is asked beside the timer thread: a system bus that does not answer delays no tick. A
+// process whose rtkit refused does not ask it again at the next Play.
+TEST(ThreadTimersDeathTest, RtkitIsAskedBesideTheTimerAndOnceWhenItRefuses) {
+    EXPECT_EXIT(
+        {
+            if (!withoutRaiseRights())
+                std::_Exit(3);
+            std::mutex mutex;
+            std::condition_variable answer;
+            bool answered = false;
+            // As a bus that does not answer until told.
+            pt::setRtkitAsk([&](pid_t, bool, QString*) {
+                std::unique_lock lock(mutex);
+                answer.wait(lock, [&] { return answered; });
+                return false;
+            });
+            if (!ticksCome(5))
+                std::_Exit(1);
+            if (pt::timerScheduling() != QLatin1String("default"))
+                std::_Exit(4);
+            {
+                std::lock_guard lock(mutex);
+                answered = true;
+            }
+            answer.notify_all();
+            QDeadlineTimer deadline(10000);
+            while (pt::rtkitAsked() < 1 && !deadline.hasExpired())
+                QThread::msleep(1);
+            QThread::msleep(20);
+            for (int play = 0; play < 3; ++play)
+                if (!ticksCome(3))
+                    std::_Exit(1);
+            QThread::msleep(20);
+            std::_Exit(pt::rtkitAsked() == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadTimers, KillingAnUnknownOrZeroIdDoesNothing) {

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <fluidsynth.h>
@@ -30,9 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSampleRate = 44100;
-// One full-volume six-string strum of the General MIDI guitars peaks near -3 dBFS; FluidSynth's
-// own 0.2 suits dense orchestral files and left a strum 16 dB lower.
-constexpr double kGain = 0.83;
 // Small periods keep the delay from a key press to the sound short.
 constexpr int kPeriodSize = 128;
 // How far the WAV file's rendering stays behind the clock (see WavWriter).
@@ -314,12 +311,100 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The process's one synthesizer and its audio output.
+// How loud a SoundFont plays: the gain is chosen per SoundFont when it loads, so that a full
+// six-string strum of the General MIDI nylon guitar (what a new track plays) peaks near -4 dBFS
+// on any of them, leaving the limiter for several loud tracks together. FluidR3_GM plays such a
+// strum 1.5-2.5 dB hotter than TimGM6mb; one fixed gain sent FluidR3 into the limiter on every
+// strum.
+
+constexpr float kStrumPeak = 0.63F;  // -4 dBFS
+// A SoundFont without the reference guitar plays at the gain that suits TimGM6mb.
+constexpr float kFallbackGain = 0.54F;
+
+// Renders with the effects mixed into the dry signal, as every output does; adds to the buffers.
+void renderInto(fluid_synth_t* synth, int frames, float* left, float* right) {
+    float* out[2] = {left, right};
+    float* fx[4] = {left, right, left, right};
+    fluid_synth_process(synth, frames, 4, fx, 2, out);
+}
+
+// Every voice, and the tail in the reverb (which a reset leaves ringing for a second), gone:
+// rendered to nowhere until below -90 dBFS.
+void fadeOut(fluid_synth_t* synth) {
+    fluid_synth_all_sounds_off(synth, -1);
+    fluid_synth_system_reset(synth);
+    std::array<float, kPeriodSize> left{}, right{};
+    for (int block = 0; block < 3 * kSampleRate / kPeriodSize; ++block) {
+        left.fill(0.0F);
+        right.fill(0.0F);
+        renderInto(synth, kPeriodSize, left.data(), right.data());
+        float peak = 0.0F;
+        for (int k = 0; k < kPeriodSize; ++k)
+            peak = std::max({peak, std::fabs(left[k]), std::fabs(right[k])});
+        if (block > 8 && peak < 3e-5F)
+            return;
+    }
+}
+
+// The loudest peak of the reference strum at gain 1 over a few phases of the chorus, which moves
+// the peak by up to 2 dB.
+float referenceStrumPeak(fluid_synth_t* synth) {
+    std::array<float, kPeriodSize> left{}, right{};
+    float peak = 0.0F;
+    for (int phase = 0; phase < 3; ++phase) {
+        fadeOut(synth);
+        // Each phase another point of the chorus's cycle.
+        for (int i = 0; i < phase * 97; ++i) {
+            left.fill(0.0F);
+            right.fill(0.0F);
+            renderInto(synth, kPeriodSize, left.data(), right.data());
+        }
+        fluid_synth_program_change(synth, 0, 24);
+        for (int note : {40, 47, 52, 56, 59, 64})
+            fluid_synth_noteon(synth, 0, note, 127);
+        for (int i = 0; i < kSampleRate / 5 / kPeriodSize; ++i) {
+            left.fill(0.0F);
+            right.fill(0.0F);
+            renderInto(synth, kPeriodSize, left.data(), right.data());
+            for (int k = 0; k < kPeriodSize; ++k)
+                peak = std::max({peak, std::fabs(left[k]), std::fabs(right[k])});
+        }
+    }
+    return peak;
+}
+
+float gainFor(fluid_synth_t* synth) {
+    fluid_synth_set_gain(synth, 1.0F);
+    const float peak = referenceStrumPeak(synth);
+    if (!(peak > 1e-4F))
+        return kFallbackGain;
+    return std::clamp(kStrumPeak / peak, 0.01F, 2.0F);
+}
+
+// Each driver's failure and the "no output at all" line are said once per process, however
+// often the device is opened.
+void reportOnce(const QString& line) {
+    static std::mutex mutex;
+    static QSet<QString> said;
+    std::lock_guard lock(mutex);
+    if (said.contains(line))
+        return;
+    said.insert(line);
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The process's one synthesizer and its audio output. The synthesizer and its SoundFont are made
+// on a thread of their own, so the window is painted meanwhile (FluidR3_GM takes a second); the
+// output runs from the open on and plays silence until then. Messages sent before the
+// synthesizer is ready wait, in order, and enter it the moment it is.
 
 class Synth {
 public:
     ~Synth() {
         stopOutput();
+        if (m_loader.joinable())
+            m_loader.join();
         if (synth)
             delete_fluid_synth(synth);
         if (settings)
@@ -333,21 +418,25 @@ public:
         if (!s->settings)
             return nullptr;
         fluid_settings_setnum(s->settings, "synth.sample-rate", kSampleRate);
-        fluid_settings_setnum(s->settings, "synth.gain", kGain);
         fluid_settings_setint(s->settings, "audio.period-size", kPeriodSize);
         fluid_settings_setint(s->settings, "audio.periods", 2);
+        // One mixer thread, and no sample loading in parallel, whose OpenMP workers spin on.
         fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
+        // Samples are read when a program first needs them: FluidR3_GM whole is 140 MB.
+        fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
         // Unconnected JACK ports play to nobody.
         fluid_settings_setint(s->settings, "audio.jack.autoconnect", 1);
-        s->synth = new_fluid_synth(s->settings);
-        if (!s->synth)
-            return nullptr;
-        if (fluid_synth_sfload(s->synth, QFile::encodeName(font).constData(), 1) == FLUID_FAILED) {
-            std::fprintf(stderr, "Plectrona: the built-in synthesizer cannot read the SoundFont %s\n",
-                         qPrintable(font));
-            return nullptr;
-        }
+        s->m_loader = std::thread([p = s.get()] { p->load(); });
         return s;
+    }
+
+    bool ready() const { return m_state.load(std::memory_order_acquire) == Ready; }
+    bool failed() const { return m_state.load(std::memory_order_acquire) == Failed; }
+    // Until the SoundFont has loaded or failed; true when it loaded.
+    bool waitReady() {
+        std::unique_lock lock(m_loadMutex);
+        m_loaded.wait(lock, [this] { return m_state.load() != Loading; });
+        return m_state.load() == Ready;
     }
 
     // Called with the mutex held, as stopOutput() and settle().
@@ -357,15 +446,12 @@ public:
         limiter.reset();
         for (const QString& d : drivers) {
             QString why;
-            if (startDriver(d, file, why)) {
-                m_reported.clear();
+            if (startDriver(d, file, why))
                 return true;
-            }
             report(d, why);
         }
         if (drivers.size() > 1)
-            reportOnce(QStringLiteral("*"),
-                       QStringLiteral("Plectrona: the built-in synthesizer found no audio "
+            reportOnce(QStringLiteral("Plectrona: the built-in synthesizer found no audio "
                                       "output to play through (tried %1)")
                            .arg(drivers.join(QStringLiteral(", "))));
         return false;
@@ -380,10 +466,11 @@ public:
         m_file.reset();
     }
 
+    // Silence until the synthesizer is ready.
     void render(int frames, float* left, float* right) {
-        float* out[2] = {left, right};
-        float* fx[4] = {left, right, left, right};
-        fluid_synth_process(synth, frames, 4, fx, 2, out);
+        if (!ready())
+            return;
+        renderInto(synth, frames, left, right);
         limiter.process(left, right, frames);
     }
 
@@ -396,12 +483,77 @@ public:
                 return;
             }
         }
-        applyToSynth(synth, w);
+        apply(w);
+    }
+
+    // As a new synthesizer would be: every channel back to its first state, nothing sounding.
+    void reset() {
+        {
+            std::lock_guard lock(m_loadMutex);
+            if (!ready()) {
+                // The loader resets before it takes these in.
+                m_early.clear();
+                return;
+            }
+        }
+        fluid_synth_system_reset(synth);
+        settle();
+    }
+
+    void silence() {
+        if (!ready())
+            return;
+        fluid_synth_all_sounds_off(synth, -1);
+        settle();
     }
 
     std::mutex mutex;  // the output and the settling renders: one renderer at a time
     Clock::time_point outputStarted() const { return m_started; }
     int output = 0;  // counts the outputs started; a port stops only its own
+
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;  // set once, before the state turns Ready
+    QString font;
+    Limiter limiter;
+
+private:
+    enum State { Loading, Ready, Failed };
+
+    void load() {
+        fluid_synth_t* made = new_fluid_synth(settings);
+        if (made && fluid_synth_sfload(made, QFile::encodeName(font).constData(), 1) != FLUID_FAILED) {
+            fluid_synth_set_gain(made, gainFor(made));
+            // The reference strum goes before anything plays.
+            fadeOut(made);
+        } else {
+            std::fprintf(stderr, "Plectrona: the built-in synthesizer cannot read the SoundFont %s\n",
+                         qPrintable(font));
+            if (made)
+                delete_fluid_synth(made);
+            made = nullptr;
+        }
+        std::lock_guard lock(m_loadMutex);
+        synth = made;
+        if (made)
+            for (const WireMessage& w : m_early)
+                applyToSynth(made, w);
+        m_early.clear();
+        m_state.store(made ? Ready : Failed, std::memory_order_release);
+        m_loaded.notify_all();
+    }
+
+    void apply(const WireMessage& w) {
+        if (!ready()) {
+            std::lock_guard lock(m_loadMutex);
+            if (m_state.load() == Loading) {
+                m_early.push_back(w);
+                return;
+            }
+            if (m_state.load() == Failed)
+                return;
+        }
+        applyToSynth(synth, w);
+    }
 
     // The synth works through what it was sent only while it renders; with no output running
     // this renders one block to nowhere, so a reset lands before the next output starts.
@@ -410,14 +562,15 @@ public:
         render(kPeriodSize, left.data(), right.data());
     }
 
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    QString font;
-    Limiter limiter;
-
-private:
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         auto* s = static_cast<Synth*>(data);
+        if (!s->ready()) {
+            for (int i = 0; i < nout; ++i)
+                std::fill_n(out[i], len, 0.0F);
+            for (int i = 0; i < nfx; ++i)
+                std::fill_n(fx[i], len, 0.0F);
+            return FLUID_OK;
+        }
         if (nout < 2)
             return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
         int r;
@@ -436,7 +589,7 @@ private:
             m_started = Clock::now();
             m_file = WavWriter::start(
                 file, [this](int n, float* l, float* r) { render(n, l, r); },
-                [this](const WireMessage& w) { applyToSynth(synth, w); }, why);
+                [this](const WireMessage& w) { apply(w); }, why);
             if (m_file)
                 m_started = m_file->started();
             m_queued.store(bool(m_file), std::memory_order_release);
@@ -452,8 +605,8 @@ private:
         Capture capture;
         m_started = Clock::now();
         m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
-        // A driver without the callback form plays unlimited.
-        if (!m_driver && capture.empty())
+        // A driver without the callback form needs the synthesizer itself, and plays unlimited.
+        if (!m_driver && capture.empty() && waitReady())
             m_driver = new_fluid_audio_driver(settings, synth);
         if (!m_driver)
             why = capture.text();
@@ -461,23 +614,20 @@ private:
     }
 
     void report(const QString& driver, const QString& why) {
-        reportOnce(driver,
-                   QStringLiteral("Plectrona: the built-in synthesizer cannot play through \"%1\": %2")
+        reportOnce(QStringLiteral("Plectrona: the built-in synthesizer cannot play through \"%1\": %2")
                        .arg(driver, why));
-    }
-    // The same failure is said once until sound plays again, not at every open of the device.
-    void reportOnce(const QString& key, const QString& line) {
-        if (m_reported.value(key) == line)
-            return;
-        m_reported.insert(key, line);
-        std::fprintf(stderr, "%s\n", qPrintable(line));
     }
 
     fluid_audio_driver_t* m_driver = nullptr;
     std::unique_ptr<WavWriter> m_file;
     std::atomic<bool> m_queued{false};  // m_file is set: messages wait for their sample
     Clock::time_point m_started;
-    QHash<QString, QString> m_reported;
+
+    std::mutex m_loadMutex;  // m_early, and the turn from Loading
+    std::condition_variable m_loaded;
+    std::atomic<State> m_state{Loading};
+    std::vector<WireMessage> m_early;
+    std::thread m_loader;
 };
 
 struct Holder {
@@ -500,6 +650,9 @@ public:
     int send(const ShortMessage& message) override {
         if (!m_synth)
             return MMSYSERR_INVALHANDLE;
+        // The SoundFont that loaded beside the window turned out unreadable: no sound can come.
+        if (m_synth->failed())
+            return MMSYSERR_NODRIVER;
         const WireMessage w = toWire(message);
         if (w.size == 0)
             return MMSYSERR_NOERROR;
@@ -539,14 +692,19 @@ public:
         // A port opened since owns the output now; this one leaves it sounding.
         if (m_synth->output == m_output) {
             m_synth->stopOutput();
-            fluid_synth_all_sounds_off(m_synth->synth, -1);
-            m_synth->settle();
+            m_synth->silence();
         }
         m_synth.reset();
         return MMSYSERR_NOERROR;
     }
 
     Clock::time_point started() const override { return m_started; }
+
+    std::function<void()> waiter() const override {
+        if (!m_synth || m_synth->ready())
+            return {};
+        return [s = m_synth] { s->waitReady(); };
+    }
 
 private:
     std::shared_ptr<Synth> m_synth;
@@ -618,16 +776,27 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
             return MMSYSERR_NODRIVER;
     }
     Synth& synth = *h.synth;
+    // Read once: a SoundFont that failed is not read again at every open.
+    if (synth.failed())
+        return MMSYSERR_NODRIVER;
     std::lock_guard synthLock(synth.mutex);
-    // As a new synthesizer would be: every channel back to its first state, nothing sounding.
     // Nothing else renders meanwhile: a port still open loses its output to this one.
     synth.stopOutput();
-    fluid_synth_system_reset(synth.synth);
-    synth.settle();
+    synth.reset();
     if (!synth.startOutput(drivers, file))
         return MMSYSERR_NODRIVER;
     port = std::make_unique<FluidSynthPort>(h.synth);
     return MMSYSERR_NOERROR;
+}
+
+bool FluidSynthDevice::waitUntilReady() {
+    std::shared_ptr<Synth> synth;
+    {
+        Holder& h = holder();
+        std::lock_guard lock(h.mutex);
+        synth = h.synth;
+    }
+    return synth && synth->waitReady();
 }
 
 int FluidSynthDevice::synthsCreated() {

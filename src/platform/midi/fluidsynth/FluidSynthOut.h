@@ -2,9 +2,11 @@
 // The built-in synthesizer: FluidSynth with a General MIDI SoundFont, playing through an audio
 // driver of FluidSynth's or into a WAV file. Messages are applied the moment they are sent.
 //
-// One synthesizer per process: the SoundFont is read at the first open and kept while the device
-// is closed and opened again (the options dialog does that on every load). Only the audio output
-// stops with the device. Its output goes through a limiter, so a loud passage never clips.
+// One synthesizer per process: the SoundFont is read beside the caller, from the first open on,
+// and kept while the device is closed and opened again (the options dialog does that on every
+// load). The open returns once the output runs; until the SoundFont is in, the output plays
+// silence and messages wait in order. Only the audio output stops with the device. Its gain suits
+// the SoundFont (a full strum near -4 dBFS) and a limiter keeps loud passages from clipping.
 
 #include "platform/midi/DeviceProvider.h"
 
@@ -27,6 +29,8 @@ public:
     static int caps(MIDIOUTCAPS& caps);
     // A failure to start any audio driver is reported on stderr, one line per driver tried.
     static int open(std::unique_ptr<OutputPort>& port, const FluidSynthOptions& options = {});
+    // Until the synthesizer has its SoundFont (or could not read it); false when there is none.
+    static bool waitUntilReady();
     // How many synthesizers (SoundFont loads) this process has made.
     static int synthsCreated();
     // The drivers tried when none is named, in order.
