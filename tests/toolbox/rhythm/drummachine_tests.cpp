@@ -347,7 +347,8 @@ TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
         boxes.answerMsgBox(platform::vbOK);
         page->PrintDrumTab(row.pdf);
         ASSERT_FALSE(boxes.shown().empty());
-        EXPECT_EQ(boxes.shown().back().prompt, row.prompt);
+        // A failure says why after the message.
+        EXPECT_TRUE(boxes.shown().back().prompt.startsWith(row.prompt)) << boxes.shown().back().prompt.toStdString();
         EXPECT_EQ(boxes.shown().back().title, row.title);
     }
     EXPECT_GT(QFileInfo(written).size(), 0);
