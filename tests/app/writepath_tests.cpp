@@ -4,6 +4,7 @@
 // needs no root and no mount.
 
 #include "../toolbox/ToolboxFixture.h"
+#include "FileSizeLimit.h"
 
 #include "app/CommandWiring.h"
 #include "document/FileManipulation.h"
@@ -29,33 +30,11 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 using platform::RecordingDialogs;
 
 namespace {
-
-// Lowers the file-size limit of this process for its lifetime; a write past it fails with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = m_old;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 const QByteArray kOld = "The user's file as it was before the save.\r\n";
 

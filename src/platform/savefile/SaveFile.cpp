@@ -20,10 +20,11 @@ constexpr qsizetype kBufferSize = 64 * 1024;
 
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
-// Writes all of [data, data + size) at the descriptor's position; 0 or the errno that stopped it.
-int writeAll(int fd, const char* data, qint64 size) {
+// Writes all of [data, data + size), at `at` or (when negative) at the descriptor's position;
+// 0 or the errno that stopped it.
+int writeAll(int fd, const char* data, qint64 size, off_t at = -1) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = at < 0 ? ::write(fd, data, size_t(size)) : ::pwrite(fd, data, size_t(size), at);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -33,23 +34,8 @@ int writeAll(int fd, const char* data, qint64 size) {
             return ENOSPC;
         data += n;
         size -= n;
-    }
-    return 0;
-}
-
-int pwriteAll(int fd, const char* data, qint64 size, off_t at) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size_t(size), at);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return ENOSPC;
-        data += n;
-        size -= n;
-        at += n;
+        if (at >= 0)
+            at += n;
     }
     return 0;
 }
@@ -221,13 +207,13 @@ bool WholeFileWriter::commitInPlace() {
         ::close(fd);
         return fail(err);
     }
-    err = pwriteAll(fd, m_buffer.constData(), size, 0);
+    err = writeAll(fd, m_buffer.constData(), size, 0);
     if (err == 0 && ::ftruncate(fd, off_t(size)) != 0)
         err = errno;
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
     if (err != 0) {
-        if (pwriteAll(fd, old.constData(), old.size(), 0) == 0 && ::ftruncate(fd, off_t(old.size())) == 0)
+        if (writeAll(fd, old.constData(), old.size(), 0) == 0 && ::ftruncate(fd, off_t(old.size())) == 0)
             ::fsync(fd);
         ::close(fd);
         return fail(err);
