@@ -72,7 +72,8 @@ void changeSettings(const QString &app, const std::function<void(QSettings &)> &
         QSettings s(scratch.fileName(), QSettings::IniFormat);
         change(s);
         s.sync();
-        if (s.status() != QSettings::NoError)
+        // A file the user edited by hand may read with a format error and still be written.
+        if (s.status() == QSettings::AccessError)
             error = unfinishedFileText(scratch.fileName());
         expected = contents(s);
     }
