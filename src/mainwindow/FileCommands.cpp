@@ -106,7 +106,8 @@ bool SaveTabFile(MainView& view) {
     if (!lost.isEmpty() &&
         platform::MsgBox("A Plectrona file cannot hold these characters of the song: " + lost.join(' ') +
                              "\nThey would be saved as '?'. Save the song anyway?",
-                         platform::vbYesNo | platform::vbQuestion, "Confirmation Required") != platform::vbYes) {
+                         platform::vbYesNo | platform::vbQuestion,
+                         "Confirmation Required") != platform::vbYes) {
         dlg.FileName = current;
         return false;
     }

@@ -45,8 +45,8 @@ void writeMimePackage(const QString& folder, const QString& mimeType, const QStr
     xml.writeEndElement();
     xml.writeEndDocument();
     // The installer goes on past a step that fails; a package it cannot write whole stays as it was.
-    platform::saveWholeFile(folder + QStringLiteral("/plectrona-") + extension.toLower() + QStringLiteral(".xml"),
-                            bytes);
+    platform::saveWholeFile(
+        folder + QStringLiteral("/plectrona-") + extension.toLower() + QStringLiteral(".xml"), bytes);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace setup {
 
 const QStringList& lessonFiles() {

@@ -168,7 +168,9 @@ TEST_F(WritePath, EveryWriterThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
         {"settings", [&] { return platform::settingsFile("KZ3101"); },
          [&] { platform::SaveSetting("KZ3101", "Options", "Recent", "a value longer than the limit"); }},
         {"desktop entry", [&] { return file("applications/plectrona.desktop"); },
-         [&] { setup::writeDesktopEntry(file("applications/plectrona.desktop"), {{"Name", "Plectrona"}}); },
+         [&] {
+             setup::writeDesktopEntry(file("applications/plectrona.desktop"), {{"Name", "Plectrona"}});
+         },
          Report::Throws},
     };
 
@@ -177,7 +179,8 @@ TEST_F(WritePath, EveryWriterThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
         const QString target = r.target();
         ASSERT_FALSE(target.isEmpty());
         put(target, kOld);
-        const QStringList before = QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        const QStringList before =
+            QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
         boxes.clear();
         bool threw = false;
         {

@@ -549,9 +549,9 @@ TEST_F(MainWindowTest, SaveNamesTheCharactersAKz4FileCannotHoldAndAsksFirst) {
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
         ASSERT_EQ(boxes.size(), r.answer ? 1u : 0u);
         if (r.answer) {
-            EXPECT_EQ(boxes[0].prompt, QString::fromUtf8("A Plectrona file cannot hold these characters of the song: ") +
-                                           QString::fromUtf8(r.lost) +
-                                           "\nThey would be saved as '?'. Save the song anyway?");
+            EXPECT_EQ(boxes[0].prompt,
+                      QString::fromUtf8("A Plectrona file cannot hold these characters of the song: ") +
+                          QString::fromUtf8(r.lost) + "\nThey would be saved as '?'. Save the song anyway?");
             EXPECT_EQ(boxes[0].icon(), platform::vbQuestion);
         }
         EXPECT_EQ(QFile::exists(path), r.written);

@@ -26,8 +26,8 @@ QString defaultPdfPath() {
 }
 
 PdfOutput::PdfOutput(const QString& target)
-    : m_target(target),
-      m_scratch(std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("plectrona-print-XXXXXX.pdf")))) {
+    : m_target(target), m_scratch(std::make_unique<QTemporaryFile>(
+                            QDir::temp().filePath(QStringLiteral("plectrona-print-XXXXXX.pdf")))) {
     if (m_scratch->open())
         m_scratch->close();
     else

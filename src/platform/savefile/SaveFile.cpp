@@ -40,9 +40,7 @@ int writeAll(int fd, const char* data, qint64 size, off_t at = -1) {
     return 0;
 }
 
-int closeChecked(int fd) {
-    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
-}
+int closeChecked(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
 void syncFolder(const QString& folder) {
     const int dfd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,8 +72,8 @@ QString writeErrorText(int errnum) {
 QString unfinishedFileText(const QString& path) {
     const QFileInfo info(path);
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        info.exists() && quint64(info.size()) >= quint64(limit.rlim_cur))
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && info.exists() &&
+        quint64(info.size()) >= quint64(limit.rlim_cur))
         return writeErrorText(EFBIG);
     struct statvfs fs {};
     const QString folder = info.absolutePath();
@@ -114,8 +112,9 @@ bool WholeFileWriter::open() {
     const QString base = info.fileName();
     int err = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name = QStringLiteral("%1/%2.%3").arg(
-            folder, base, QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
+        const QString name =
+            QStringLiteral("%1/%2.%3")
+                .arg(folder, base, QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
         const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             m_fd = fd;

@@ -3,9 +3,9 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
-#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "toolbox/shell/ToolLabel.h"
@@ -319,13 +319,14 @@ void BandManager::PrintMemberDetails() {
         PrintMemberDetails(printer);
         printer.EndDoc();
         if (printer.toPdf())
-            platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() +
-                                 ".",
+            platform::MsgBox("No printer is installed. The details were printed to the file " +
+                                 printer.pdfFile() + ".",
                              platform::vbInformation, "Done");
     } catch (const std::exception& e) {
-        platform::MsgBox("There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
-                             QString::fromUtf8(e.what()),
-                         platform::vbOKOnly | platform::vbCritical, "Printing Error");
+        platform::MsgBox(
+            "There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
+                QString::fromUtf8(e.what()),
+            platform::vbOKOnly | platform::vbCritical, "Printing Error");
     }
 }
 

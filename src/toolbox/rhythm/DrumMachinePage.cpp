@@ -415,9 +415,10 @@ void DrumMachinePage::PrintDrumTab(const QString& pdfFile) {
         platform::MsgBox("No printer is installed. The drum beat was printed to the file " + pdf + ".",
                          platform::vbInformation, "Done");
     else
-        platform::MsgBox("There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
-                             failure,
-                         platform::vbOKOnly | platform::vbCritical, "Printing Error");
+        platform::MsgBox(
+            "There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
+                failure,
+            platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {

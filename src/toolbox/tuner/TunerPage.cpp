@@ -345,9 +345,10 @@ void TunerPage::SaveTuning() {
         platform::saveWholeFileOrThrow(path, out.bytes());
         refreshTunings();
     } catch (const platform::WriteError& e) {
-        platform::MsgBox("The tuning could not be saved. If the problem persists, please contact Tech Support.\n\n" +
-                             e.reason(),
-                         platform::vbCritical, "Error");
+        platform::MsgBox(
+            "The tuning could not be saved. If the problem persists, please contact Tech Support.\n\n" +
+                e.reason(),
+            platform::vbCritical, "Error");
         return;
     } catch (...) {
         platform::MsgBox(

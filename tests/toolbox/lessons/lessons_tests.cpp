@@ -170,7 +170,8 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
         dialogs.answerMsgBox(platform::vbOK);
         page->PrintLesson(print.pdf);
         // A failure says why after the message.
-        EXPECT_TRUE(dialogs.shown().back().prompt.startsWith(print.prompt)) << dialogs.shown().back().prompt.toStdString();
+        EXPECT_TRUE(dialogs.shown().back().prompt.startsWith(print.prompt))
+            << dialogs.shown().back().prompt.toStdString();
         EXPECT_EQ(dialogs.shown().back().title, print.title);
     }
     QProcess p;

@@ -279,7 +279,8 @@ TEST_F(DrumMachineTest, SavingOverAnotherFileAsksFirst) {
         page->lblDrumMachineOption_Click(2);
         const auto shown = boxes.shown(platform::RecordingDialogs::Kind::MsgBox);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].prompt, QDir::toNativeSeparators(file) + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(shown[0].prompt,
+                  QDir::toNativeSeparators(file) + " already exists.\nDo you want to replace it?");
         EXPECT_EQ(readFile(file) == "my notes", answer == platform::vbNo);
     }
 }
@@ -364,7 +365,8 @@ TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
         page->PrintDrumTab(row.pdf);
         ASSERT_FALSE(boxes.shown().empty());
         // A failure says why after the message.
-        EXPECT_TRUE(boxes.shown().back().prompt.startsWith(row.prompt)) << boxes.shown().back().prompt.toStdString();
+        EXPECT_TRUE(boxes.shown().back().prompt.startsWith(row.prompt))
+            << boxes.shown().back().prompt.toStdString();
         EXPECT_EQ(boxes.shown().back().title, row.title);
     }
     EXPECT_GT(QFileInfo(written).size(), 0);
