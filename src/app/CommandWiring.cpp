@@ -9,6 +9,8 @@
 #include "mainwindow/panels/ChordsManager.h"
 #include "mainwindow/panels/LinkPanels.h"
 #include "mainwindow/panels/install/Install.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/settings/Settings.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/pages/ToolboxPages.h"
 #include "toolbox/rhythm/Install.h"
@@ -116,3 +118,9 @@ void WireSidebar(frmMain& w) {
 }
 
 QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/plectrona.svg")); }
+
+void WireSettingsFailures() {
+    platform::setSettingsFailureHandler([](const QString& reason) {
+        platform::MsgBox("Plectrona could not save its settings. " + reason, platform::vbCritical, "Error");
+    });
+}

@@ -14,3 +14,6 @@ void WireToolbox(frmMain& w);
 
 // Puts the sidebar's panels into the window (after WireToolbox), their page links opening the toolbox.
 void WireSidebar(frmMain& w);
+
+// A setting the disk refused is told to the user, with the reason.
+void WireSettingsFailures();

@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(ProgramIcon());
+    WireSettingsFailures();
     // The command line is the text after the program's name. Arguments are file names: each keeps
     // the bytes it came in, so a name from a disk in another encoding still reaches its file.
     QList<platform::CommandLineArgument> args;

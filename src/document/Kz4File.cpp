@@ -1,9 +1,10 @@
 #include "document/Kz4File.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -599,26 +600,44 @@ QByteArray writeTabFile(const TabFile& file) {
     return out;
 }
 
+QStringList charactersLostInTabFile(const TabFile& file) {
+    // Only the texts that leave plain ASCII are looked at: a large song is mostly frets.
+    struct Collector {
+        QString texts;
+        void raw(std::string_view) {}
+        void flag(bool) {}
+        void number(int64_t) {}
+        void lastIndex(size_t) {}
+        void text(const QString& s) {
+            for (QChar c : s)
+                if (c.unicode() >= 0x80) {
+                    texts += s;
+                    texts += u' ';
+                    return;
+                }
+        }
+    } collector;
+    walk(file, collector);
+    return vb::charactersOutsideCp1252(collector.texts);
+}
+
 QString saveTabFileToPath(const QString& path, const TabFile& file) {
-    QSaveFile out(path);
-    // A writable file in a folder that takes no new files is still saved, in place.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
+    platform::WholeFileWriter out(path);
+    if (!out.open())
         return out.errorString();
     // Until commit the old file stays as it was, whatever fails on the way.
     try {
         BlockSink sink([&](const char* p, size_t n) {
-            if (out.write(p, qint64(n)) != qint64(n))
+            if (!out.write(p, qint64(n)))
                 throw WriteFailed{};
         });
         walk(file, sink);
         sink.finish();
     } catch (const WriteFailed&) {
-        const QString error = out.errorString();
-        out.cancelWriting();
-        return error;
+        out.cancel();
+        return out.errorString();
     } catch (const std::exception& e) {
-        out.cancelWriting();
+        out.cancel();
         return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
     }
     if (!out.commit())

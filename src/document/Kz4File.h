@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <string_view>
@@ -52,5 +53,9 @@ QByteArray writeTabFile(const TabFile& file);
 // file only once complete. Returns an empty text on success, else what went wrong; on failure the
 // old file is left as it was.
 QString saveTabFileToPath(const QString& path, const TabFile& file);
+
+// The characters of the document's texts that a kz4 file cannot hold (it is Windows-1252): each
+// once, in the order first met. They would be saved as "?".
+QStringList charactersLostInTabFile(const TabFile& file);
 
 }  // namespace document

@@ -1,10 +1,10 @@
 #include "export/PdfWriter.h"
 
+#include "platform/savefile/SaveFile.h"
 #include "platform/vb/Vb.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -138,7 +138,7 @@ void PdfWriter::SetupPdfPage(const QString &FontName, int16_t FontSize, int16_t 
 void PdfWriter::flushBuffer() {
     if (m_buffer.isEmpty() || !m_out)
         return;
-    if (m_out->write(m_buffer) != m_buffer.size())
+    if (!m_out->write(m_buffer))
         throw std::runtime_error(m_out->errorString().toStdString());
     m_buffer.clear();
 }
@@ -395,11 +395,9 @@ bool PdfWriter::ConvertToPDF(const QString &filename, const QString &outputfile,
         m_inputFile = filename;
         m_outputFile = outputfile;
 
-        // Written beside the target and renamed over it only when complete.
-        m_out = std::make_unique<QSaveFile>(outputfile);
-        // ...or in place, when the folder takes no new files.
-        m_out->setDirectWriteFallback(true);
-        if (!m_out->open(QIODevice::WriteOnly))
+        // The old file stays until the new one is whole.
+        m_out = std::make_unique<platform::WholeFileWriter>(outputfile);
+        if (!m_out->open())
             throw std::runtime_error(m_out->errorString().toStdString());
         WritePdfHeader();
         WritePdfInfoAndResources();
@@ -411,12 +409,12 @@ bool PdfWriter::ConvertToPDF(const QString &filename, const QString &outputfile,
         m_out.reset();
         return true;
     } catch (const std::exception &e) {
-        m_error = QString::fromLocal8Bit(e.what());
+        m_error = QString::fromUtf8(e.what());
     } catch (...) {
         m_error = QStringLiteral("Unknown error");
     }
     if (m_out)
-        m_out->cancelWriting();
+        m_out->cancel();
     m_out.reset();
     m_buffer.clear();
     if (m_error.isEmpty())

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
-class QSaveFile;
+namespace platform {
+class WholeFileWriter;
+}
 
 namespace exporter {
 
@@ -87,7 +89,7 @@ private:
     int32_t m_charsPerRow = 0;
     QByteArray m_buffer;
 
-    std::unique_ptr<QSaveFile> m_out;
+    std::unique_ptr<platform::WholeFileWriter> m_out;
     QDateTime m_fixedTime;
     QString m_error;
 };

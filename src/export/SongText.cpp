@@ -5,7 +5,6 @@
 #include "platform/vb/Vb.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 namespace exporter {
 
@@ -56,19 +55,6 @@ QString pdfFileName(const QString &chosen) {
     if (chosen.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         return chosen;
     return chosen + QStringLiteral(".pdf");
-}
-
-bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
-    QSaveFile f(path);
-    // A writable file in a folder that takes no new files is still written, in place.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 namespace {

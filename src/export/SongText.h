@@ -54,8 +54,4 @@ QString htmlEscape(const QString &text);
 // The chosen name with ".pdf" appended unless it already ends so (any case).
 QString pdfFileName(const QString &chosen);
 
-// Writes through a temporary file beside `path` and renames it over `path`, so a failure leaves
-// any earlier file as it was. False with the reason in *error.
-bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
-
 } // namespace exporter

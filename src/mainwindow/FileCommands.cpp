@@ -101,6 +101,16 @@ bool SaveTabFile(MainView& view) {
         dlg.FileName = current;
         return false;
     }
+    // A kz4 file is Windows-1252: the user hears of what would be lost before anything is written.
+    const QStringList lost = document::charactersLostInTabFile(Document);
+    if (!lost.isEmpty() &&
+        platform::MsgBox("A Plectrona file cannot hold these characters of the song: " + lost.join(' ') +
+                             "\nThey would be saved as '?'. Save the song anyway?",
+                         platform::vbYesNo | platform::vbQuestion,
+                         "Confirmation Required") != platform::vbYes) {
+        dlg.FileName = current;
+        return false;
+    }
     QString error;
     try {
         error = document::saveTabFileToPath(dlg.FileName, Document);

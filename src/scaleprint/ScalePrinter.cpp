@@ -117,6 +117,11 @@ void ScalePrintPanel::print(ScalePage which) {
         if (!pdf.isEmpty())
             platform::MsgBox("No printer is installed. The scale was printed to the file " + pdf + ".",
                              platform::vbInformation, "Done");
+    } catch (const platform::printer::PrinterError& e) {
+        // The printer's reason (a full disk, say) follows the message.
+        platform::MsgBox(QString::fromLatin1(kPrintErrorText) + "\n\n" + QString::fromUtf8(e.what()),
+                         platform::vbOKOnly | platform::vbCritical, QString::fromLatin1(kPrintErrorTitle));
+        return;
     } catch (...) {
         platform::MsgBox(QString::fromLatin1(kPrintErrorText), platform::vbOKOnly | platform::vbCritical,
                          QString::fromLatin1(kPrintErrorTitle));

@@ -1,8 +1,9 @@
 #include "setup/DesktopEntry.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace setup {
@@ -56,14 +57,9 @@ void writeDesktopEntry(const QString& path, const std::vector<std::pair<QString,
     QByteArray text = "[Desktop Entry]\n";
     for (const auto& [key, value] : keys)
         text += key.toUtf8() + '=' + value.toUtf8() + '\n';
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw DesktopEntryError("cannot write " + path.toStdString() + ": " +
-                                file.errorString().toStdString());
-    file.write(text);
-    if (!file.commit())
-        throw DesktopEntryError("cannot write " + path.toStdString() + ": " +
-                                file.errorString().toStdString());
+    const QString error = platform::saveWholeFile(path, text);
+    if (!error.isEmpty())
+        throw DesktopEntryError("cannot write " + path.toStdString() + ": " + error.toStdString());
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
 }
 

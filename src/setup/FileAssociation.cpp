@@ -3,11 +3,11 @@
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"
 
+#include "platform/savefile/SaveFile.h"
 #include "platform/shell/Shell.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 namespace setup {
@@ -21,10 +21,8 @@ void writeMimePackage(const QString& folder, const QString& mimeType, const QStr
                       const QString& comment) {
     if (!QDir().mkpath(folder))
         return;
-    QSaveFile file(folder + QStringLiteral("/plectrona-") + extension.toLower() + QStringLiteral(".xml"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QXmlStreamWriter xml(&file);
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("mime-info"));
@@ -46,7 +44,9 @@ void writeMimePackage(const QString& folder, const QString& mimeType, const QStr
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    file.commit();
+    // The installer goes on past a step that fails; a package it cannot write whole stays as it was.
+    platform::saveWholeFile(
+        folder + QStringLiteral("/plectrona-") + extension.toLower() + QStringLiteral(".xml"), bytes);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "setup/InstallFiles.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace setup {
 
@@ -147,17 +146,15 @@ bool copyFile(const WriteGuard& guard, const QString& source, const QString& fol
     const QString target = sameFileIgnoringCase(folder, name);
     if (QFileInfo(target).isDir())
         return false;
-    // Copy beside the target first, so a failed copy leaves the file it would replace intact.
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(found, part))
+    // Through the one file writer: a failed copy leaves the file it would replace intact.
+    QFile in(found);
+    if (!in.open(QIODevice::ReadOnly))
         return false;
-    std::error_code ec;
-    std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
-    if (ec) {
-        QFile::remove(part);
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError || !platform::saveWholeFile(target, bytes).isEmpty())
         return false;
-    }
+    // The program stays a program: the copy has the source's permissions, as a file copy gives.
+    QFile::setPermissions(target, in.permissions());
     return true;
 }
 

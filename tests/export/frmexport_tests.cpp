@@ -144,9 +144,10 @@ TEST_F(ExportDialogTest, FailedWriteReportsAndKeepsOldFile) {
     boxes.answerFile(path("missing/page.htm"));
     boxes.answerMsgBox(platform::vbOK);
     dlg->Command1_Click();
-    EXPECT_EQ(
-        messages(),
-        QStringList{"Error: The exportation failed! If the problem persists, please contact Tech Support."});
+    // The message, then why.
+    EXPECT_EQ(messages(),
+              QStringList{"Error: The exportation failed! If the problem persists, please contact Tech "
+                          "Support.\n\nNo such file or directory"});
     EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::MsgBox)[0].icon(), platform::vbCritical);
     EXPECT_EQ(closedWith, -1);
 }
@@ -245,8 +246,9 @@ TEST_F(ExportDialogTest, FailedMidiExportSaysSoAndKeepsDialogUsable) {
         dlg->Command3_Click();
         boxes.answerMsgBox(platform::vbOK);
         dlg->Command1_Click();
-        EXPECT_EQ(messages(), QStringList{"Error: The exportation failed! If the problem persists, please "
-                                          "contact Tech Support."})
+        ASSERT_EQ(messages().size(), 1) << target;
+        EXPECT_TRUE(messages()[0].startsWith("Error: The exportation failed! If the problem persists, please "
+                                             "contact Tech Support.\n\n"))
             << target;
         EXPECT_EQ(dlg->Label3->text(), "") << target;
         EXPECT_TRUE(dlg->isEnabled());

@@ -168,17 +168,4 @@ TEST(SongTextHelpers, PdfFileName) {
         EXPECT_EQ(pdfFileName(QString::fromLatin1(r.chosen)), QString::fromLatin1(r.pdf));
 }
 
-TEST(SongTextHelpers, AtomicSaveKeepsOldFileOnFailure) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("out.txt");
-    QString error;
-    ASSERT_TRUE(saveFileAtomically(path, "first", &error));
-    EXPECT_EQ(exporttest::readAll(path), "first");
-    ASSERT_TRUE(saveFileAtomically(path, "second", &error));
-    EXPECT_EQ(exporttest::readAll(path), "second");
-    EXPECT_FALSE(saveFileAtomically(dir.filePath("missing/out.txt"), "x", &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.txt"});
-}
-
 } // namespace

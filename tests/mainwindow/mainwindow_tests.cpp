@@ -516,6 +516,48 @@ TEST_F(MainWindowTest, SaveAsksBeforeReplacingAnotherFile) {
     }
 }
 
+// A kz4 file is Windows-1252: characters it cannot hold are named before anything is written.
+TEST_F(MainWindowTest, SaveNamesTheCharactersAKz4FileCannotHoldAndAsksFirst) {
+    struct Row {
+        const char* name;
+        QString title, artist, chordText;
+        int answer;  // 0: no question expected
+        const char* lost;
+        bool written;
+    };
+    const Row rows[] = {
+        {"all Windows-1252", QString::fromUtf8("Café €"), "Bjørk", "", 0, "", true},
+        {"lost, no", QString::fromUtf8("Café ł 日本"), QString::fromUtf8("Łukasz"), "", platform::vbNo,
+         "Ł ł 日 本", false},
+        {"lost in a chord text, yes", "Plain", "Plain", QString::fromUtf8("→ chorus"), platform::vbYes, "→",
+         true},
+    };
+    const QString path = dir.filePath("song.kz4");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FileManipulation::ResetDocument();
+        Document.Title = r.title;
+        Document.Artist = r.artist;
+        Document.Tracks[0].Bars[0].Chords[0].Text = r.chordText;
+        QFile::remove(path);
+        dialogs.clear();
+        win->fileDialog().FileName = path;
+        dialogs.answerFile(path);
+        if (r.answer)
+            dialogs.answerMsgBox(r.answer);
+        win->mnuFileSave_Click();
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), r.answer ? 1u : 0u);
+        if (r.answer) {
+            EXPECT_EQ(boxes[0].prompt,
+                      QString::fromUtf8("A Plectrona file cannot hold these characters of the song: ") +
+                          QString::fromUtf8(r.lost) + "\nThey would be saved as '?'. Save the song anyway?");
+            EXPECT_EQ(boxes[0].icon(), platform::vbQuestion);
+        }
+        EXPECT_EQ(QFile::exists(path), r.written);
+    }
+}
+
 TEST_F(MainWindowTest, ClosePromptAnswers) {
     struct Row {
         const char* name;

@@ -4,6 +4,7 @@
 #include "export/SongText.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/vb/Vb.h"
 #include "playback/PlayCommands.h"
 
@@ -322,16 +323,23 @@ void frmExport::runMidiExport() {
         PrepareMidiFile();
         ExportMidiTracks();
         FinishMidiFile();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         Label3->clear();
         setEnabled(true);
-        platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
+        // A file that could not be written says why; any other failure is the plain message.
+        const bool written = dynamic_cast<const platform::MidiFileError*>(&e) == nullptr;
+        showExportFailed(written ? QString() : QString::fromStdString(e.what()));
         return;
     }
     platform::MsgBox(QStringLiteral("File exported successfully!"),
                      platform::vbOKOnly | platform::vbInformation, QStringLiteral("Done"));
     setEnabled(true);
     accept();
+}
+
+void frmExport::showExportFailed(const QString& reason) {
+    platform::MsgBox(reason.isEmpty() ? kExportFailed : kExportFailed + QStringLiteral("\n\n") + reason,
+                     platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
 }
 
 namespace {
@@ -361,12 +369,12 @@ bool frmExport::ExportText() {
         o.lyrics = chkASCII[2]->isChecked();
         o.tuning = m_tuning;
         o.separator = newLineText();
-        if (exporter::saveFileAtomically(dlgExport.FileName, exporter::buildTextExport(m_currentTrack, o),
-                                         &error))
+        error = platform::saveWholeFile(dlgExport.FileName, exporter::buildTextExport(m_currentTrack, o));
+        if (error.isEmpty())
             return true;
     } catch (const std::exception&) {
     }
-    platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
+    showExportFailed(error);
     return false;
 }
 
@@ -388,12 +396,12 @@ bool frmExport::ExportHtml() {
         o.backRed = r2->value();
         o.backGreen = g2->value();
         o.backBlue = b2->value();
-        if (exporter::saveFileAtomically(dlgExport.FileName, exporter::buildHtmlExport(m_currentTrack, o),
-                                         &error))
+        error = platform::saveWholeFile(dlgExport.FileName, exporter::buildHtmlExport(m_currentTrack, o));
+        if (error.isEmpty())
             return true;
     } catch (const std::exception&) {
     }
-    platform::MsgBox(kExportFailed, platform::vbOKOnly | platform::vbCritical, QStringLiteral("Error"));
+    showExportFailed(error);
     return false;
 }
 
@@ -414,9 +422,17 @@ bool frmExport::ExportPdf() {
         width = float(vb::toDouble(Text2->text()));
         height = float(vb::toDouble(Text3->text()));
         const QByteArray text = exporter::buildPdfSource(m_currentTrack, m_tuning, newLineText());
-        if (!source.open() || source.write(text) != text.size() || !source.flush())
+        // The temporary folder may be full: that is a failure to tell, not to pass over.
+        if (!source.open()) {
+            showExportFailed(source.errorString());
             return false;
+        }
         source.close();
+        const QString error = platform::saveWholeFile(source.fileName(), text);
+        if (!error.isEmpty()) {
+            showExportFailed(error);
+            return false;
+        }
     } catch (const std::exception&) {
         return false;
     }
@@ -433,7 +449,7 @@ bool frmExport::ConvertToPDF(const QString& filename, const QString& outputfile,
     if (m_pdf.ConvertToPDF(filename, outputfile, TextAuthor, TextCreator, TextKeywords, TextSubject,
                            TextTitle, FontName, FontSize, Rotation, pwidth, pheight))
         return true;
-    platform::MsgBox(m_pdf.lastError(), platform::vbOKOnly, QString());
+    showExportFailed(m_pdf.lastError());
     return false;
 }
 

@@ -113,6 +113,8 @@ private:
     // Bar by bar progress, painted at most every kProgressPeriodMs.
     void showProgress(const QString& text);
     void runMidiExport();
+    // The export failed: the one message, with the reason when there is one.
+    void showExportFailed(const QString& reason);
 
     static constexpr int kProgressPeriodMs = 50;
     QElapsedTimer m_progressClock;

@@ -560,6 +560,12 @@ void ChordsManager::printChord() {
             platform::MsgBox("No printer is installed. The chord was printed to the file " + p->pdfFile() +
                                  ".",
                              platform::vbInformation, "Done");
+    } catch (const platform::printer::PrinterError& e) {
+        // The printer's reason (a full disk, say) follows the message.
+        platform::MsgBox(
+            "There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
+                QString::fromUtf8(e.what()),
+            platform::vbCritical, "Printing Error");
     } catch (const std::exception&) {
         platform::MsgBox("There was an error printing. If the problem persists, please contact Tech Support.",
                          platform::vbCritical, "Printing Error");

@@ -1,9 +1,9 @@
 #include "platform/midifile/Midifile.h"
+#include "platform/savefile/SaveFile.h"
 
 #include "platform/vb/Vb.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace platform {
 namespace {
@@ -116,14 +116,10 @@ void Midifile::openData(std::string_view bytes) {
 
 void Midifile::save() {
     const QByteArray bytes = encodeSmf(m_file);
-    QSaveFile f(m_fileName);
-    // A writable file in a folder that takes no new files is still written, in place.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        throw MidiFileError("The file cannot be written: " + f.errorString().toStdString());
-    f.write(bytes);
-    if (!f.commit())
-        throw MidiFileError("The file cannot be written: " + f.errorString().toStdString());
+    // The reason alone: it is what the user is shown.
+    const QString error = saveWholeFile(m_fileName, bytes);
+    if (!error.isEmpty())
+        throw MidiFileError(error.toStdString());
 }
 
 void Midifile::appendEvent() {

@@ -6,6 +6,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include "platform/savefile/SaveFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,52 @@ QString defaultPdfPath() {
     return path;
 }
 
+PdfOutput::PdfOutput(const QString& target)
+    : m_target(target), m_scratch(std::make_unique<QTemporaryFile>(
+                            QDir::temp().filePath(QStringLiteral("plectrona-print-XXXXXX.pdf")))) {
+    if (m_scratch->open())
+        m_scratch->close();
+    else
+        m_error = m_scratch->errorString();
+}
+
+PdfOutput::~PdfOutput() = default;
+
+QString PdfOutput::scratchPath() const {
+    return m_scratch && m_error.isEmpty() ? m_scratch->fileName() : QString();
+}
+
+bool isWholePdf(const QByteArray& bytes) {
+    const QByteArray tail = bytes.right(64).trimmed();
+    if (!bytes.startsWith("%PDF-") || !tail.endsWith("%%EOF"))
+        return false;
+    const qsizetype at = bytes.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = bytes.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    return ok && xref > 0 && xref < at && bytes.mid(qsizetype(xref), 4) == "xref";
+}
+
+QString PdfOutput::finish() {
+    if (!m_scratch || !m_error.isEmpty())
+        return m_error.isEmpty() ? QStringLiteral("The printout has no file to write.") : m_error;
+    QFile in(m_scratch->fileName());
+    if (!in.open(QIODevice::ReadOnly)) {
+        m_error = in.errorString();
+    } else {
+        const QByteArray bytes = in.readAll();
+        in.close();
+        // The printer reports no write errors of its own: a short PDF is what shows one.
+        if (!isWholePdf(bytes))
+            m_error = platform::unfinishedFileText(m_scratch->fileName());
+        else
+            m_error = platform::saveWholeFile(m_target, bytes);
+    }
+    m_scratch.reset();
+    return m_error;
+}
+
 bool hasDefaultPrinter() { return !QPrinterInfo::defaultPrinter().isNull(); }
 
 // At the printer's own resolution: in the default screen mode a page is drawn on a 96-dpi grid, so
@@ -32,8 +81,9 @@ PrinterSurface::PrinterSurface(const QString& pdfFile)
     if (m_pdfFile.isEmpty() && !hasDefaultPrinter())
         m_pdfFile = defaultPdfPath();
     if (!m_pdfFile.isEmpty()) {
+        m_pdfOutput = std::make_unique<PdfOutput>(m_pdfFile);
         m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(m_pdfFile);
+        m_printer->setOutputFileName(m_pdfOutput->scratchPath());
     } else {
         m_printer->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
     }
@@ -61,6 +111,11 @@ int PrinterSurface::ScaleWidth() const { return m_scaleWidth > 0 ? m_scaleWidth 
 int PrinterSurface::ScaleHeight() const { return m_scaleHeight > 0 ? m_scaleHeight : Height(); }
 
 void PrinterSurface::ensurePainting() {
+    // No scratch file for the PDF: a printer given no file name would go to paper instead.
+    if (m_pdfOutput && m_pdfOutput->scratchPath().isEmpty()) {
+        m_failure = m_pdfOutput->finish();
+        throw PrinterError(m_failure.toStdString());
+    }
     if (!m_painter) {
         beginPainting(m_printer.get());
         if (!m_painter->isActive()) {
@@ -97,6 +152,12 @@ void PrinterSurface::EndDoc() {
     endPainting();
     m_ended = true;
     m_drawn = false;
+    if (m_pdfOutput) {
+        m_failure = m_pdfOutput->finish();
+        m_pdfOutput.reset();
+        if (!m_failure.isEmpty())
+            throw PrinterError(m_failure.toStdString());
+    }
 }
 
 }  // namespace platform::printer

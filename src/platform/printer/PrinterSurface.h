@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 class QPrinter;
+class QTemporaryFile;
 
 namespace platform::printer {
 
@@ -22,6 +23,29 @@ struct PrinterError : std::runtime_error {
 // user's documents folder.
 QString defaultPdfPath();
 bool hasDefaultPrinter();
+
+// A printout's PDF: the printer writes a scratch file, and the target gets the PDF only once it
+// is known to be whole, through the one file writer. A failed printout leaves no file behind.
+class PdfOutput {
+public:
+    explicit PdfOutput(const QString& target);
+    ~PdfOutput();
+    PdfOutput(const PdfOutput&) = delete;
+    PdfOutput& operator=(const PdfOutput&) = delete;
+
+    // Where the printer is to write; empty when no scratch file could be made (see finish()).
+    QString scratchPath() const;
+    // "" when the target now holds the whole PDF; else the reason. The scratch file goes either way.
+    QString finish();
+
+private:
+    QString m_target;
+    std::unique_ptr<QTemporaryFile> m_scratch;
+    QString m_error;
+};
+
+// True when bytes hold a PDF that ends where its cross-reference table says it does.
+bool isWholePdf(const QByteArray& bytes);
 
 class PrinterSurface : public render::PainterSurface {
 public:
@@ -43,8 +67,11 @@ public:
     // Ends the page and starts the next; before anything is drawn it starts the first page only.
     void NewPage() override;
     void SetUserScale(int scaleWidth, int scaleHeight) override;
-    // Ends the job and sends it to the printer (or closes the PDF).
+    // Ends the job and sends it to the printer (or puts the PDF in place); throws PrinterError
+    // with the reason when the PDF could not be written whole.
     void EndDoc() override;
+    // Why the job failed; empty while it has not. Kept for callers whose steps go on past a throw.
+    const QString& failure() const { return m_failure; }
 
 private:
     void ensurePainting() override;
@@ -54,6 +81,8 @@ private:
 
     std::unique_ptr<QPrinter> m_printer;
     QString m_pdfFile;
+    std::unique_ptr<PdfOutput> m_pdfOutput;
+    QString m_failure;
     int m_scaleWidth = 0;
     int m_scaleHeight = 0;
     bool m_drawn = false;

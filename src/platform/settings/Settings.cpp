@@ -1,9 +1,15 @@
 #include "platform/settings/Settings.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
+#include <QVariantMap>
 
 namespace platform {
 
@@ -28,7 +34,74 @@ QString groupKey(const QString &section, const QString &key) {
     return sec + u'/' + normalise(key);
 }
 
+SettingsFailureHandler &failureHandler() {
+    static SettingsFailureHandler h;
+    return h;
+}
+
+QVariantMap contents(QSettings &s) {
+    QVariantMap map;
+    for (const QString &k : s.allKeys())
+        map.insert(k, s.value(k));
+    return map;
+}
+
+// QSettings writes its file through a buffer whose write errors it never hears of, and would put
+// an empty file in place of the user's settings on a full disk. So it changes a scratch copy, the
+// copy is read back under a name never read before (QSettings keeps what it read per name), and
+// only a copy that holds every expected value goes over the real file, through the one writer.
+void changeSettings(const QString &app, const std::function<void(QSettings &)> &change) {
+    const QString path = settingsFile(app);
+    QByteArray old;
+    {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly))
+            old = in.readAll();
+    }
+    const QString pattern = settingsFolder() + QStringLiteral("/.settings-XXXXXX.ini");
+    QTemporaryFile scratch(pattern), check(pattern);
+    QString error;
+    if (!scratch.open() || !check.open())
+        error = scratch.errorString();
+    else if (scratch.write(old) != old.size() || !scratch.flush())
+        error = unfinishedFileText(scratch.fileName());
+    scratch.close();
+    check.close();
+    QVariantMap expected;
+    if (error.isEmpty()) {
+        QSettings s(scratch.fileName(), QSettings::IniFormat);
+        change(s);
+        s.sync();
+        // A file the user edited by hand may read with a format error and still be written.
+        if (s.status() == QSettings::AccessError)
+            error = unfinishedFileText(scratch.fileName());
+        expected = contents(s);
+    }
+    QByteArray bytes;
+    if (error.isEmpty()) {
+        QFile in(scratch.fileName());
+        if (in.open(QIODevice::ReadOnly))
+            bytes = in.readAll();
+        QFile::remove(check.fileName());
+        if (!QFile::rename(scratch.fileName(), check.fileName())) {
+            error = unfinishedFileText(scratch.fileName());
+        } else {
+            QSettings written(check.fileName(), QSettings::IniFormat);
+            if (contents(written) != expected)
+                error = unfinishedFileText(check.fileName());
+        }
+    }
+    if (error.isEmpty())
+        error = saveWholeFile(path, bytes);
+    if (!error.isEmpty() && failureHandler())
+        failureHandler()(error);
+}
+
 } // namespace
+
+void setSettingsFailureHandler(SettingsFailureHandler handler) {
+    failureHandler() = std::move(handler);
+}
 
 void setSettingsFolder(const QString &folder) {
     folderOverride() = folder;
@@ -71,18 +144,18 @@ void SaveSetting(const QString &app, const QString &section, const QString &key,
     if (key.isEmpty())
         return;
     QDir().mkpath(settingsFolder());
-    QSettings s(settingsFile(app), QSettings::IniFormat);
-    s.setValue(groupKey(section, key), value);
-    s.sync();
+    changeSettings(app, [&](QSettings &s) { s.setValue(groupKey(section, key), value); });
 }
 
 void DeleteSetting(const QString &app, const QString &section, const QString &key) {
-    QSettings s(settingsFile(app), QSettings::IniFormat);
-    if (key.isEmpty())
-        s.remove(section.isEmpty() ? QStringLiteral("%empty") : normalise(section));
-    else
-        s.remove(groupKey(section, key));
-    s.sync();
+    if (!QFileInfo::exists(settingsFile(app)))
+        return;
+    changeSettings(app, [&](QSettings &s) {
+        if (key.isEmpty())
+            s.remove(section.isEmpty() ? QStringLiteral("%empty") : normalise(section));
+        else
+            s.remove(groupKey(section, key));
+    });
 }
 
 } // namespace platform

@@ -4,13 +4,20 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // The stored value, or def when the key was never saved.
 QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def = {});
+// A setting that cannot be written leaves the file as it was and goes to the failure handler.
 void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
 // Removes one key, or the whole section when key is empty.
 void DeleteSetting(const QString &app, const QString &section, const QString &key = {});
+
+// Told the reason whenever the settings file could not be written; the program shows it.
+using SettingsFailureHandler = std::function<void(const QString &reason)>;
+void setSettingsFailureHandler(SettingsFailureHandler handler);
 
 // The folder holding the INI files; an empty folder restores the XDG default.
 void setSettingsFolder(const QString &folder);

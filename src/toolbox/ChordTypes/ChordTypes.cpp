@@ -1,11 +1,11 @@
 #include "toolbox/ChordTypes/ChordTypes.h"
 
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -59,9 +59,7 @@ void writeChordTypeFile(const QString& folder, const QString& name, const QStrin
         throw std::runtime_error("invalid chord type name");
     vb::LineWriter w;
     w.line(text);
-    QSaveFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(w.bytes()) != w.bytes().size() || !f.commit())
-        throw std::runtime_error("chord type not written");
+    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), w.bytes());
 }
 
 QString firstField(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
@@ -296,6 +297,10 @@ void BandManager::saveGig() {
                      m_memo->toPlainText());
         refreshGigs();
         InitGigManager();
+    } catch (const platform::WriteError& e) {
+        platform::MsgBox("The gig '" + venue + "' could not be saved. " + e.reason(),
+                         platform::vbOKOnly | platform::vbCritical, "Error");
+        return;
     } catch (...) {
         platform::MsgBox("The gig '" + venue +
                              "' cannot be saved. One of the text fields contains invalid characters. If the "
@@ -310,12 +315,20 @@ void BandManager::saveGig() {
 }
 
 void BandManager::PrintMemberDetails() {
-    platform::printer::PrinterSurface printer;
-    PrintMemberDetails(printer);
-    printer.EndDoc();
-    if (printer.toPdf())
-        platform::MsgBox("No printer is installed. The details were printed to the file " + printer.pdfFile() + ".",
-                         platform::vbInformation, "Done");
+    try {
+        platform::printer::PrinterSurface printer;
+        PrintMemberDetails(printer);
+        printer.EndDoc();
+        if (printer.toPdf())
+            platform::MsgBox("No printer is installed. The details were printed to the file " +
+                                 printer.pdfFile() + ".",
+                             platform::vbInformation, "Done");
+    } catch (const std::exception& e) {
+        platform::MsgBox(
+            "There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
+                QString::fromUtf8(e.what()),
+            platform::vbOKOnly | platform::vbCritical, "Printing Error");
+    }
 }
 
 void BandManager::PrintMemberDetails(render::DrawingSurface& printer) const {

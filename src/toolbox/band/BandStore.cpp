@@ -1,11 +1,11 @@
 #include "toolbox/band/BandStore.h"
 
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -43,9 +43,7 @@ void writeGigFile(const QString& folder, const QString& name, const QString& not
     if (folder.isEmpty() || !platform::isSafeFileName(name))
         throw std::runtime_error("invalid gig name");
     const QByteArray bytes = vb::toCp1252(toFileText(notes) + QStringLiteral("\r\n"));
-    QSaveFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error("gig not written");
+    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), bytes);
 }
 
 QString gigNotesOf(const QByteArray& bytes) {

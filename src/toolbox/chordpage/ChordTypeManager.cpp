@@ -2,6 +2,7 @@
 
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -147,6 +148,9 @@ void ChordTypeManager::SaveChordType(const QString& nTitle, const QString& ntoSa
             platform::MsgBox("The Chord Type '" + nTitle + "' has been saved successfully.",
                              platform::vbOKOnly | platform::vbInformation, "Done");
         refreshTypes();
+    } catch (const platform::WriteError& e) {
+        platform::MsgBox("The Chord Type '" + nTitle + "' could not be saved. " + e.reason(),
+                         platform::vbOKOnly | platform::vbCritical, "Error");
     } catch (...) {
         vb::guarded([&] { showSaveFailure(nTitle); });
     }

@@ -5,6 +5,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/printer/PrinterSurface.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/RtfReader.h"
 #include "toolbox/shell/ToolLabel.h"
@@ -16,7 +17,6 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -27,27 +27,28 @@ namespace toolbox::lessons {
 namespace {
 
 // The lesson installed under that name stays until its replacement is whole: a source that cannot
-// be read must not cost the user the copy they had.
+// be read must not cost the user the copy they had. A target that cannot be written throws
+// WriteError with the reason.
 bool replaceWithCopy(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
+    platform::WholeFileWriter out(target);
+    if (!out.open())
+        throw platform::WriteError(out.errorString());
     char block[65536];
     for (;;) {
         const qint64 n = in.read(block, sizeof block);
-        if (n < 0) {
-            out.cancelWriting();
-            break;
-        }
+        if (n < 0)
+            return false;
         if (n == 0)
             break;
-        if (out.write(block, n) != n)
-            break;
+        if (!out.write(block, n))
+            throw platform::WriteError(out.errorString());
     }
-    return out.commit();
+    if (!out.commit())
+        throw platform::WriteError(out.errorString());
+    return true;
 }
 const QString kFolder = QStringLiteral("My Guitar Lessons");
 // A lesson is a few pages of text; a file far larger is not one.
@@ -148,20 +149,29 @@ void GuitarLessons::PrintLesson(const QString& pdfFile) {
     QString pdf = pdfFile;
     if (pdf.isEmpty() && !platform::printer::hasDefaultPrinter())
         pdf = platform::printer::defaultPdfPath();
-    if (!pdf.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-    }
-    printer.setDocName(QStringLiteral("Plectrona"));
-    m_text->document()->print(&printer);
-    if (pdf.isEmpty())
+    if (pdf.isEmpty()) {
+        printer.setDocName(QStringLiteral("Plectrona"));
+        m_text->document()->print(&printer);
         return;
-    // The print itself reports nothing: only the file tells whether it was written.
-    if (QFileInfo(pdf).size() > 0)
+    }
+    platform::printer::PdfOutput output(pdf);
+    QString failure;
+    if (output.scratchPath().isEmpty()) {
+        failure = output.finish();
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output.scratchPath());
+        printer.setDocName(QStringLiteral("Plectrona"));
+        m_text->document()->print(&printer);
+        // The print itself reports nothing: the PDF is checked whole before it takes its name.
+        failure = output.finish();
+    }
+    if (failure.isEmpty())
         platform::MsgBox("No printer is installed. The lesson was printed to the file " + pdf + ".",
                          platform::vbInformation, "Done");
     else
-        platform::MsgBox(kPrintErrorText, platform::vbOKOnly | platform::vbCritical, "Printing Error");
+        platform::MsgBox(QString::fromLatin1(kPrintErrorText) + "\n\n" + failure,
+                         platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void GuitarLessons::lblLessonOption_Click(int Index) {
@@ -192,6 +202,10 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
                     platform::MsgBox("The '" + name + "' lesson has been installed successfully.",
                                      platform::vbOKOnly | platform::vbInformation, "Lesson Installed");
                 }
+            } catch (const platform::WriteError& e) {
+                // A full disk is not a bad lesson: the user hears why their copy was not made.
+                platform::MsgBox("The lesson could not be installed. " + e.reason(),
+                                 platform::vbOKOnly | platform::vbCritical, "Error");
             } catch (...) {
                 // A failed install reports nothing.
             }

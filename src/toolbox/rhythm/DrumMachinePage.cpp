@@ -5,6 +5,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/ctlHiPreTimer.h"
@@ -23,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -342,16 +342,13 @@ QByteArray DrumMachinePage::drumBeatBytes() const {
 }
 
 void DrumMachinePage::SaveDrumBeat() {
-    if (!CommonDialog1.ShowSave())
+    if (!CommonDialog1.ShowSave() || !platform::MayReplaceFile(CommonDialog1.FileName))
         return;
-    const QByteArray bytes = drumBeatBytes();
     // A beat the disk refused must not look saved, and a half-written one must not replace the
     // file that was there.
-    QSaveFile f(CommonDialog1.FileName);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        platform::MsgBox("Plectrona could not save this file. " + f.errorString(), platform::vbCritical,
-                         "Error");
+    const QString error = platform::saveWholeFile(CommonDialog1.FileName, drumBeatBytes());
+    if (!error.isEmpty())
+        platform::MsgBox("Plectrona could not save this file. " + error, platform::vbCritical, "Error");
 }
 
 void DrumMachinePage::OpenDrumBeat() {
@@ -420,22 +417,26 @@ bool DrumMachinePage::DrumLineIsBlank(int tLine) const {
 
 void DrumMachinePage::PrintDrumTab(const QString& pdfFile) {
     QString pdf;
+    QString failure = QStringLiteral("The printout did not end.");
     try {
         platform::printer::PrinterSurface printer(pdfFile);
         pdf = printer.pdfFile();
         PrintDrumTab(printer);
+        // The printout's steps go on past a failure: the printer keeps what went wrong.
+        failure = printer.failure();
     } catch (...) {
         // A missing printer yields no page.
     }
     if (pdf.isEmpty())
         return;
-    // The printout's steps go on past a failure, so only the file tells whether it was written.
-    if (QFileInfo(pdf).size() > 0)
+    if (failure.isEmpty())
         platform::MsgBox("No printer is installed. The drum beat was printed to the file " + pdf + ".",
                          platform::vbInformation, "Done");
     else
-        platform::MsgBox("There was an error printing. If the problem persists, please contact Tech Support.",
-                         platform::vbOKOnly | platform::vbCritical, "Printing Error");
+        platform::MsgBox(
+            "There was an error printing. If the problem persists, please contact Tech Support.\n\n" +
+                failure,
+            platform::vbOKOnly | platform::vbCritical, "Printing Error");
 }
 
 void DrumMachinePage::PrintDrumTab(render::DrawingSurface& p) const {

@@ -3,6 +3,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -528,6 +529,10 @@ void ScaleManager::SaveUserScale(const QString& tName) {
             ScaleDigitsStore[size_t(s * kSlots + i)] = groups[size_t(s)].mid(i, 1);
     try {
         WriteScaleFile(folder(), tName, groups);
+    } catch (const platform::WriteError& e) {
+        platform::MsgBox("The scale '" + tName + "' could not be saved. " + e.reason(),
+                         platform::vbOKOnly | platform::vbCritical, "Error");
+        return;
     } catch (const std::exception&) {
         platform::MsgBox("The scale '" + tName +
                              "' cannot be saved. The filename is too long, blank, or contains invalid "

@@ -1,12 +1,12 @@
 #include "toolbox/scales/ScaleTypes.h"
 
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 #include <stdexcept>
@@ -86,9 +86,7 @@ void WriteScaleFile(const QString& folder, const QString& name, const std::array
         line += padGroup(g);
     vb::LineWriter w;
     w.line(line);
-    QSaveFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(w.bytes()) != w.bytes().size() || !f.commit())
-        throw std::runtime_error("scale type not written");
+    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), w.bytes());
 }
 
 namespace {

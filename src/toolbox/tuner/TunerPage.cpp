@@ -6,6 +6,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -19,7 +20,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace toolbox::tuner {
@@ -344,10 +344,14 @@ void TunerPage::SaveTuning() {
         vb::LineWriter out;
         out.line(letters);
         // Like every user-data file: the old tuning of that name stays until the new one is whole.
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(out.bytes()) != out.bytes().size() || !f.commit())
-            throw std::runtime_error("write");
+        platform::saveWholeFileOrThrow(path, out.bytes());
         refreshTunings();
+    } catch (const platform::WriteError& e) {
+        platform::MsgBox(
+            "The tuning could not be saved. If the problem persists, please contact Tech Support.\n\n" +
+                e.reason(),
+            platform::vbCritical, "Error");
+        return;
     } catch (...) {
         platform::MsgBox(
             "The tuning could not be saved. If the problem persists, please contact Tech Support.",

@@ -1,11 +1,11 @@
 #include "toolbox/websites/SiteFiles.h"
 
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -49,9 +49,7 @@ void writeSiteFile(const QString& folder, const QString& name, const Site& site)
     if (folder.isEmpty() || !platform::isSafeFileName(name))
         throw std::runtime_error("invalid site name");
     const QByteArray bytes = siteBytes(site);
-    QSaveFile f(QDir(folder).filePath(name));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error("site not written");
+    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), bytes);
 }
 
 Site readSiteFile(const QString& path, SiteRead* status) {

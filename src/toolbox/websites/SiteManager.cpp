@@ -2,6 +2,7 @@
 
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -142,6 +143,9 @@ void SiteManager::SaveWebsite() {
     try {
         writeSiteFile(sitesFolder(), m_name->text(), Site{m_url->text(), m_desc->toPlainText()});
         refreshList();
+    } catch (const platform::WriteError& e) {
+        platform::MsgBox("This entry could not be saved. " + e.reason(),
+                         platform::vbOKOnly | platform::vbCritical, "Error");
     } catch (const std::exception&) {
         platform::MsgBox("This entry cannot be saved as the entry name contains invalid characters, is blank, "
                          "or is too long. If the problem persists, please contact Tech Support.",

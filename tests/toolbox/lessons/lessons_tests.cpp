@@ -261,7 +261,9 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     for (const auto& print : prints) {
         dialogs.answerMsgBox(platform::vbOK);
         page->PrintLesson(print.pdf);
-        EXPECT_EQ(dialogs.shown().back().prompt, print.prompt);
+        // A failure says why after the message.
+        EXPECT_TRUE(dialogs.shown().back().prompt.startsWith(print.prompt))
+            << dialogs.shown().back().prompt.toStdString();
         EXPECT_EQ(dialogs.shown().back().title, print.title);
     }
     QProcess p;

@@ -317,6 +317,23 @@ TEST_F(DrumMachineTest, ASaveOrOpenThatFailsSaysSo) {
     EXPECT_FALSE(QFile::exists(dir.filePath("gone/rock.kzd")));
 }
 
+// Like every save dialog: another file of that name is replaced only when the user says so.
+TEST_F(DrumMachineTest, SavingOverAnotherFileAsksFirst) {
+    const QString file = dir.filePath("notes.txt");
+    for (const int answer : {int(platform::vbNo), int(platform::vbYes)}) {
+        writeFile(file, "my notes");
+        boxes.clear();
+        boxes.answerFile(file);
+        boxes.answerMsgBox(answer);
+        page->lblDrumMachineOption_Click(2);
+        const auto shown = boxes.shown(platform::RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].prompt,
+                  QDir::toNativeSeparators(file) + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(readFile(file) == "my notes", answer == platform::vbNo);
+    }
+}
+
 TEST_F(DrumMachineTest, OpeningReadsUntilTheFirstBadLineAndKeepsWhatWasRead) {
     QStringList l = lines(page->drumBeatBytes());
     l[0] = "1";
@@ -396,7 +413,9 @@ TEST_F(DrumMachineTest, PrintoutToAFileSaysWhereItWentOrThatItFailed) {
         boxes.answerMsgBox(platform::vbOK);
         page->PrintDrumTab(row.pdf);
         ASSERT_FALSE(boxes.shown().empty());
-        EXPECT_EQ(boxes.shown().back().prompt, row.prompt);
+        // A failure says why after the message.
+        EXPECT_TRUE(boxes.shown().back().prompt.startsWith(row.prompt))
+            << boxes.shown().back().prompt.toStdString();
         EXPECT_EQ(boxes.shown().back().title, row.title);
     }
     EXPECT_GT(QFileInfo(written).size(), 0);

@@ -1,0 +1,63 @@
+#pragma once
+// The one way to write a whole file: every write checked, the data synced to the disk before it
+// takes the file's name, and the old file left as it was on any failure.
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+namespace platform {
+
+// "There is not enough space on the disk." for a full disk or a file past its size limit, else
+// the system's own words for errnum.
+QString writeErrorText(int errnum);
+
+// The reason a file written by someone else (a printer driver, a settings store) came out short,
+// as well as it can be told afterwards: a full disk or a size limit, else a plain statement.
+QString unfinishedFileText(const QString& path);
+
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const QString& path);
+    // A writer not committed leaves the old file as it was.
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    bool open();
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // True only when the file now holds everything written, synced to the disk.
+    bool commit();
+    void cancel();
+    // Why the last step failed; empty while nothing did.
+    const QString& errorString() const { return m_error; }
+
+private:
+    bool fail(int errnum);
+    bool flushBuffer();
+    bool commitInPlace();
+
+    QString m_path;
+    QString m_target;
+    QString m_temp;
+    int m_fd = -1;
+    bool m_inPlace = false;
+    bool m_failed = false;
+    QByteArray m_buffer;
+    QString m_error;
+};
+
+// "" when the file at path now holds exactly bytes; else the reason, the old file as it was.
+QString saveWholeFile(const QString& path, const QByteArray& bytes);
+
+// A file that could not be written; what() is the reason, in UTF-8, fit to show the user.
+struct WriteError : std::runtime_error {
+    explicit WriteError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+    QString reason() const { return QString::fromUtf8(what()); }
+};
+// As saveWholeFile, throwing WriteError on failure.
+void saveWholeFileOrThrow(const QString& path, const QByteArray& bytes);
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+// Every writer of the program on a disk that gives out part way through the write: the old file
+// stays byte for byte, the user hears why, and nothing claims success. The write is made to fail
+// with a file-size limit (SIGXFSZ ignored, so the write returns EFBIG as on a full disk), which
+// needs no root and no mount.
+
+#include "../toolbox/ToolboxFixture.h"
+#include "FileSizeLimit.h"
+
+#include "app/CommandWiring.h"
+#include "document/FileManipulation.h"
+#include "export/ui/frmExport.h"
+#include "mainwindow/FileCommands.h"
+#include "platform/printer/PrinterSurface.h"
+#include "platform/savefile/SaveFile.h"
+#include "platform/settings/Settings.h"
+#include "setup/DesktopEntry.h"
+#include "toolbox/ChordTypes/ChordTypes.h"
+#include "toolbox/band/BandManager.h"
+#include "toolbox/chordpage/ChordTypeManager.h"
+#include "toolbox/lessons/GuitarLessons.h"
+#include "toolbox/rhythm/DrumMachinePage.h"
+#include "toolbox/rhythm/Install.h"
+#include "toolbox/scales/ScaleManager.h"
+#include "toolbox/tuner/TunerPage.h"
+#include "toolbox/websites/SiteManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using platform::RecordingDialogs;
+
+namespace {
+
+const QByteArray kOld = "The user's file as it was before the save.\r\n";
+
+void put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class WritePath : public ToolboxFixture {
+protected:
+    void installPages() override {
+        toolbox::rhythm::install();
+        toolbox::tuner::install();
+        toolbox::chordpage::install();
+    }
+    void SetUp() override {
+        ToolboxFixture::SetUp();
+        // A box nobody scripted is answered by its cancel; it is still on the record.
+        boxes.onUnscripted([](const RecordingDialogs::Shown&) {});
+        Document.Title = QStringLiteral("A song long enough to pass the limit");
+        WireSettingsFailures();
+    }
+    void TearDown() override {
+        platform::setSettingsFailureHandler({});
+        ToolboxFixture::TearDown();
+    }
+    template <typename Page> Page* page(const char* name) {
+        auto* p = window->findChild<Page*>(name);
+        EXPECT_NE(p, nullptr) << name;
+        return p;
+    }
+    QString file(const QString& name) const { return scratch.filePath(name); }
+    QTemporaryDir scratch;
+};
+
+TEST_F(WritePath, EveryWriterThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
+    enum class Report { MessageBox, Throws };
+    struct Row {
+        const char* writer;
+        std::function<QString()> target;  // the file the writer replaces
+        std::function<void()> write;      // the user's action, scripted
+        Report report = Report::MessageBox;
+    };
+    std::unique_ptr<frmExport> exporter;
+    const auto exportAs = [&](int type, const QString& path) {
+        exporter = std::make_unique<frmExport>(nullptr, 0, QStringLiteral("E A D G B E"));
+        exporter->ExportType_Click(type);
+        boxes.answerFile(path);
+        boxes.answerMsgBox(platform::vbYes);  // replace the file that is there
+        if (type == 2)
+            exporter->Command3_Click();
+        exporter->Command1_Click();
+    };
+    const QString lessonSource = file("source/Scales.rtf");
+    put(lessonSource, "{\\rtf1 A new lesson, longer than the limit allows.\\par}");
+
+    const std::vector<Row> rows = {
+        {"kz4 save", [&] { return file("song.kz4"); },
+         [&] {
+             view.fileDialog().FileName = file("song.kz4");
+             boxes.answerFile(file("song.kz4"));
+             mainwindow::SaveTabFile(view);
+         }},
+        {"ASCII export", [&] { return file("song.txt"); }, [&] { exportAs(0, file("song.txt")); }},
+        {"HTML export", [&] { return file("song.htm"); }, [&] { exportAs(1, file("song.htm")); }},
+        {"PDF export", [&] { return file("song.pdf"); }, [&] { exportAs(3, file("song.pdf")); }},
+        {"MIDI export", [&] { return file("song.mid"); }, [&] { exportAs(2, file("song.mid")); }},
+        {"drum beat", [&] { return file("beat.drm"); },
+         [&] {
+             boxes.answerFile(file("beat.drm"));
+             boxes.answerMsgBox(platform::vbYes);
+             page<toolbox::rhythm::DrumMachinePage>("DrumMachinePage")->SaveDrumBeat();
+         }},
+        {"drum beat printout", [&] { return file("drums.pdf"); },
+         [&] { page<toolbox::rhythm::DrumMachinePage>("DrumMachinePage")->PrintDrumTab(file("drums.pdf")); }},
+        {"printout", [&] { return file("tab.pdf"); },
+         [&] {
+             platform::printer::PrinterSurface printer(file("tab.pdf"));
+             printer.Line(10, 10, 400, 10, 0);
+             printer.EndDoc();
+         },
+         Report::Throws},
+        {"lesson printout", [&] { return file("lesson.pdf"); },
+         [&] { toolbox::lessons::GuitarLessons().PrintLesson(file("lesson.pdf")); }},
+        {"lesson install", [&] { return platform::userDataFile("My Guitar Lessons", "Scales.rtf"); },
+         [&] {
+             toolbox::lessons::GuitarLessons lessons;
+             lessons.InitLessonFolder();
+             boxes.answerFile(lessonSource);
+             lessons.lblLessonOption_Click(1);
+         }},
+        {"tuning", [&] { return platform::userDataFile("My Tunings", "Mine"); },
+         [&] {
+             auto* tuner = page<toolbox::tuner::TunerPage>("TunerPage");
+             tuner->txtTuningName()->setText("Mine");
+             tuner->SaveTuning();
+         }},
+        {"chord type", [&] { return platform::userDataFile("My Chord Types", "Mine"); },
+         [&] {
+             page<toolbox::chordpage::ChordTypeManager>("ChordTypeManager")
+                 ->SaveChordType("Mine", "1001000100100000000000", true);
+         }},
+        {"scale type", [&] { return platform::userDataFile("My Scale Types", "Mine"); },
+         [&] {
+             toolbox::scales::ScaleManager scales;
+             scales.InitScaleTypes();
+             scales.SaveUserScale("Mine");
+         }},
+        {"gig", [&] { return platform::userDataFile("My Gigs", "01-02-2003 -- Club"); },
+         [&] {
+             toolbox::band::BandManager band;
+             band.InitGigManager();
+             band.txtname()->setText("Club");
+             band.txtmonth()->setText("01");
+             band.txtday()->setText("02");
+             band.txtyear()->setText("2003");
+             band.txtmemo()->setPlainText("Bring the spare strings and the long cable.");
+             band.lblBandOption_Click(4);  // Save this gig
+         }},
+        {"site", [&] { return platform::userDataFile("My Websites", "Mine"); },
+         [&] {
+             toolbox::websites::SiteManager sites;
+             sites.InitWebsiteFolder();
+             sites.siteName()->setText("Mine");
+             sites.siteURL()->setText("https://example.org/tabs");
+             sites.txtDesc()->setPlainText("Tabs");
+             sites.SaveWebsite();
+         }},
+        {"settings", [&] { return platform::settingsFile("KZ3101"); },
+         [&] { platform::SaveSetting("KZ3101", "Options", "Recent", "a value longer than the limit"); }},
+        {"desktop entry", [&] { return file("applications/plectrona.desktop"); },
+         [&] {
+             setup::writeDesktopEntry(file("applications/plectrona.desktop"), {{"Name", "Plectrona"}});
+         },
+         Report::Throws},
+    };
+
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.writer);
+        const QString target = r.target();
+        ASSERT_FALSE(target.isEmpty());
+        put(target, kOld);
+        const QStringList before =
+            QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        boxes.clear();
+        bool threw = false;
+        {
+            // Smaller than any of the new files: each write gets a few bytes in, then fails.
+            FileSizeLimit limit(4);
+            try {
+                r.write();
+            } catch (const std::exception&) {
+                threw = true;
+            }
+        }
+        exporter.reset();
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), kOld);
+        // No scratch or half-written file is left beside it.
+        EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), before);
+        bool told = false;
+        for (const auto& b : boxes.shown(RecordingDialogs::Kind::MsgBox)) {
+            EXPECT_NE(b.icon(), platform::vbInformation) << b.prompt.toStdString();
+            EXPECT_FALSE(b.prompt.contains("success")) << b.prompt.toStdString();
+            told = told || (b.icon() == platform::vbCritical &&
+                            b.prompt.contains("There is not enough space on the disk."));
+        }
+        if (r.report == Report::MessageBox) {
+            EXPECT_TRUE(told);
+            EXPECT_FALSE(threw);
+        } else {
+            EXPECT_TRUE(threw);
+        }
+    }
+}
+
+}  // namespace
