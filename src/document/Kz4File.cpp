@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QIODevice>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -564,6 +568,46 @@ ReadResult readTabFile(const QByteArray& bytes) {
     return readTabFile(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
+namespace {
+
+// A large song is hundreds of thousands of small records, and faulting their heap in a 4 KiB page
+// at a time is most of the open's time (in a virtual machine above all). For the read the heap
+// grows by about what the records will take, and that stretch is asked for huge pages; where
+// the system has none the ordinary pages serve. The heap's own settings come back after.
+class HeapForRecords {
+public:
+    explicit HeapForRecords(qint64 fileBytes) {
+        if (fileBytes < (8 << 20))
+            return;
+        const size_t pad = size_t(std::min<qint64>(fileBytes, qint64(1) << 30));
+        if (mallopt(M_TOP_PAD, int(pad)) != 1)
+            return;
+        m_padded = true;
+        // Blocks below the size that goes to mmap, until the heap has grown.
+        const uintptr_t before = uintptr_t(sbrk(0));
+        void* held[16] = {};
+        int n = 0;
+        while (n < 16 && uintptr_t(sbrk(0)) == before)
+            held[n++] = malloc(96 * 1024);
+        for (int i = 0; i < n; ++i)
+            free(held[i]);
+        const uintptr_t brk = uintptr_t(sbrk(0));
+        const uintptr_t huge = uintptr_t(2) << 20;
+        const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk, pad)) + huge - 1) & ~(huge - 1);
+        if (brk > before && from < brk)
+            madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
+    }
+    ~HeapForRecords() {
+        if (m_padded)
+            mallopt(M_TOP_PAD, 128 * 1024);
+    }
+
+private:
+    bool m_padded = false;
+};
+
+}  // namespace
+
 ReadResult readTabFileFromPath(const QString& path) {
     ReadResult failed;
     failed.status = ReadStatus::CannotOpen;
@@ -577,6 +621,7 @@ ReadResult readTabFileFromPath(const QString& path) {
         failed.error = file.errorString();
         return failed;
     }
+    const HeapForRecords heap(file.size());
     Reader r(file, file.size());
     ReadResult read = readAll(r);
     if (r.readFailed()) {

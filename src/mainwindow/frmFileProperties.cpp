@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QValidator>
 
 #include <cmath>
@@ -53,6 +54,20 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& text, int x, in
     if (limit > 0)
         e->setValidator(new LengthLimit(limit, e));
     return e;
+}
+
+// A box lays out all of its text at every change, which for a text of many megabytes (from a
+// damaged or hostile file) takes minutes. Such a text is shown cut, without the write back that
+// would cut the song's: the song keeps the whole text unless the user edits the box.
+constexpr qsizetype kShownChars = 32767;
+
+void showField(QLineEdit* e, const QString& text) {
+    if (text.size() <= kShownChars) {
+        e->setText(text);
+        return;
+    }
+    const QSignalBlocker quiet(e);
+    e->setText(text.left(kShownChars));
 }
 
 void bindText(QLineEdit* e, QString TabFile::*field) {
@@ -153,14 +168,20 @@ frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
 }
 
 void frmFileProperties::Form_Load() {
-    // Copy first: each write below runs its rule, which writes the document back.
-    const TabFile header = Document;
-    txtTitle->setText(header.Title);
-    txtArtist->setText(header.Artist);
-    txtAlbum->setText(header.Album);
-    txtAuthor->setText(header.Author);
-    Text2->setText(header.Copyright);
-    txtLyrics->setText(header.Lyrics);
+    // Copy first: each write below runs its rule, which writes the document back. Only the song's
+    // properties: a copy of the whole song would copy every bar.
+    struct Header {
+        QString Title, Artist, Album, Author, Copyright, Lyrics;
+        bool Shuffle, Reverb;
+        int16_t Speed;
+    } const header{Document.Title,     Document.Artist, Document.Album,  Document.Author,
+                   Document.Copyright, Document.Lyrics, Document.Shuffle, Document.Reverb, Document.Speed};
+    showField(txtTitle, header.Title);
+    showField(txtArtist, header.Artist);
+    showField(txtAlbum, header.Album);
+    showField(txtAuthor, header.Author);
+    showField(Text2, header.Copyright);
+    showField(txtLyrics, header.Lyrics);
     Check1->setCheckState(header.Shuffle ? Qt::Checked : Qt::Unchecked);
     chkReverb->setCheckState(header.Reverb ? Qt::Checked : Qt::Unchecked);
     const QString speed = QString::number(header.Speed);

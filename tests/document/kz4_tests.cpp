@@ -357,6 +357,7 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
         {"LoneCrEndsTheBlock", block - signature - 1, "\r", false},
         {"LineFillsTheBlock", block - signature, "\r\n", false},
         {"LineLongerThanTwoBlocks", 2 * block + block / 2, "\r\n", false},
+        {"FileLargeEnoughToGrowTheHeapFirst", 9 * block, "\r\n", false},
         {"FileEndsAtTheBlockEdge", block - signature - 2, "\r\n", true},
         {"FileEndsInALoneCrAtTheBlockEdge", block - signature - 1, "\r", true},
         {"FileEndsInALoneCrAfterTheBlockEdge", block - signature, "\r", true},

@@ -144,6 +144,33 @@ TEST_F(LinkPanelsTest, ASavedSiteOpensOnlyAWebOrMailAddress) {
             EXPECT_EQ(dialogs.shown()[0].prompt, addressRefusedText(QString::fromLatin1(r.firstLine)));
         EXPECT_TRUE(tools.lstSites->isHidden());
     }
+    // Any editor's line ends; a file far too large or not text at all is damaged and says so,
+    // with nothing of it in the message and nothing opened.
+    const struct {
+        QByteArray bytes;
+        bool opened;
+    } more[] = {{"https://lf.example.com/\ndescription\n", true},
+                {"https://cr.example.com/\rdescription\r", true},
+                {QByteArray(1 << 20, 'a'), false},
+                {QByteArray("\x7f" "ELF\x02\x01", 6), false}};
+    for (const auto& r : more) {
+        writeSite("Site", r.bytes);
+        tools.refreshSites();
+        shell.opened.clear();
+        dialogs.clear();
+        if (!r.opened)
+            dialogs.answerMsgBox(platform::vbOK);
+        tools.lstSites->show();
+        tools.lstSites->setCurrentRow(0);
+        tools.lstSites_Click();
+        ASSERT_EQ(shell.opened.size(), r.opened ? 1u : 0u);
+        if (r.opened) {
+            EXPECT_EQ(shell.opened[0].host(), QString::fromLatin1(r.bytes.mid(8, 14)));
+        } else {
+            ASSERT_EQ(dialogs.shown().size(), 1u);
+            EXPECT_EQ(dialogs.shown()[0].prompt, "The website 'Site' is corrupt and cannot be opened.");
+        }
+    }
     // A site file deleted meanwhile opens nothing and still hides the list.
     QFile::remove(QDir(tools.sitesFolder()).filePath("Site"));
     shell.opened.clear();

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +114,12 @@ protected:
         song.Tracks[1].Name = "Bass";
         return document::writeTabFile(song);
     }
+    // The two-track song with one value changed as only a hostile or damaged file holds it.
+    static QByteArray hostileSong(const std::function<void(TabFile&)>& change) {
+        TabFile song = document::readTabFile(twoTrackSong()).file;
+        change(song);
+        return document::writeTabFile(song);
+    }
     static int lineCount(const QString& path) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
@@ -187,6 +194,16 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         {"\"", "Bad Format", mainwindow::kBadFormatText},
         {truncated, "Bad Format", mainwindow::kBadFormatText},
         {writeFile("empty.kz4", ""), "Bad Format", mainwindow::kBadFormatText},
+        {writeFile("lone-cr.kz4", "Plectrona 3.5\r\n\r"), "Bad Format", mainwindow::kBadFormatText},
+        {writeFile("repeat.kz4", hostileSong([](TabFile& f) { f.Tracks[1].Bars[0].RepeatCount = 32767; })),
+         "Bad Format", mainwindow::kBadFormatText},
+        {writeFile("tracks.kz4", hostileSong([](TabFile& f) { f.Tracks.resize(1000, f.Tracks[0]); })),
+         "Bad Format", mainwindow::kBadFormatText},
+        {writeFile("time.kz4", hostileSong([](TabFile& f) {
+             f.Tracks[0].Bars[0].Beats = 0;
+             f.Tracks[0].Bars[0].BeatUnit = 0;
+         })),
+         "Bad Format", mainwindow::kBadFormatText},
         {missing, "Error", notFound, missing},
         {"\"" + truncated + "\" more", "Error", notFound, truncated + "\" mor"},
         {folder, "Error", mainwindow::kCannotReadText, folder},
@@ -916,6 +933,23 @@ TEST_F(FilePropertiesTest, ShowingTheBoxesKeepsTextsOfAnyLength) {
     for (const QString* text : {&Document.Title, &Document.Artist, &Document.Album, &Document.Author,
                                 &Document.Copyright, &Document.Lyrics})
         EXPECT_EQ(text->size(), longText.size());
+}
+
+// A title of many megabytes (from a hostile file) is shown cut, at once, and the song keeps it
+// whole; an edit of the box then writes what the box holds.
+TEST_F(FilePropertiesTest, AHugeTitleIsShownCutAndKeptWhole) {
+    const QString huge(8 << 20, u'T');
+    Document.Speed = 10;
+    Document.Title = huge;
+    {
+        frmFileProperties dlg;
+        EXPECT_EQ(Document.Title.size(), huge.size());
+        EXPECT_EQ(dlg.txtTitle->text(), huge.left(32767));
+    }
+    EXPECT_EQ(Document.Title.size(), huge.size());
+    frmFileProperties dlg;
+    dlg.txtTitle->setText("Short");
+    EXPECT_EQ(Document.Title, "Short");
 }
 
 TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {

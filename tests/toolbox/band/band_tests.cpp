@@ -7,6 +7,7 @@
 #include "toolbox/shell/ToolLabel.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -140,6 +141,22 @@ TEST_F(Band, GigsSaveLoadReplaceAndDelete) {
     page->lblBandOption_Click(3);
     EXPECT_FALSE(QFile::exists(root.filePath("My Gigs/03-05-2002 -- Club")));
     EXPECT_EQ(page->File2()->count(), 0);
+}
+
+// A gig file of one 1 MiB line shows what its box holds, and no more of it is read.
+TEST_F(Band, AHugeGigFileShowsWhatTheBoxHolds) {
+    ASSERT_TRUE(QDir().mkpath(root.filePath("My Gigs")));
+    QFile f(root.filePath("My Gigs/03-05-2002 -- Huge"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1 << 20, 'n'));
+    f.close();
+    load();
+    page->optBandOption_Click(1);
+    page->File2()->setCurrentRow(0);
+    page->File2_Click();
+    EXPECT_EQ(page->txtname()->text(), "Huge");
+    EXPECT_EQ(page->txtmemo()->toPlainText(), QString(2000, u'n'));
+    EXPECT_EQ(toolbox::band::gigNotesOf(QByteArray(5000, 'x') + "\r\n").size(), 2000);
 }
 
 TEST_F(Band, NotesTheFileCannotHoldAreNamedBeforeSaving) {
