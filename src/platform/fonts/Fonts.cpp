@@ -90,60 +90,57 @@ QFont mapFont(const QString& windowsFace, double points, bool bold) {
     return font;
 }
 
-WindowsMetrics windowsMetrics(const QFont& font) {
+namespace {
+// A face's tables do not depend on its size: one look per family, weight and style.
+template <typename T, typename Compute> T perFace(const QFont& font, Compute compute) {
     static QMutex mutex;
-    static QHash<QString, WindowsMetrics> cache;
+    static QHash<QString, T> cache;
     const QString key = font.family() + QLatin1Char('|') + QString::number(font.weight()) + QLatin1Char('|') +
                         QString::number(int(font.style()));
     const QMutexLocker lock(&mutex);
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())
         return *found;
-
-    WindowsMetrics m;
     QFont probe(font);
     probe.setPixelSize(64);
-    const QRawFont raw = QRawFont::fromFont(probe);
-    // unitsPerEm from the head table itself: for faces with embedded bitmaps Qt reports the strike's.
-    const QByteArray head = raw.isValid() ? raw.fontTable("head") : QByteArray();
-    const double unitsPerEm = head.size() >= 20 ? bigEndian16(head, 18) : 0;
-    if (unitsPerEm > 0) {
-        const QByteArray os2 = raw.fontTable("OS/2");
-        const QByteArray hhea = raw.fontTable("hhea");
-        // usWinAscent and usWinDescent sit at bytes 74 and 76 of every OS/2 version.
-        if (os2.size() >= 78 && bigEndian16(os2, 74) + bigEndian16(os2, 76) > 0) {
-            m.ascent = bigEndian16(os2, 74) / unitsPerEm;
-            m.descent = bigEndian16(os2, 76) / unitsPerEm;
-        } else if (hhea.size() >= 8) {
-            m.ascent = qint16(bigEndian16(hhea, 4)) / unitsPerEm;
-            m.descent = -qint16(bigEndian16(hhea, 6)) / unitsPerEm;
+    const T value = compute(probe, QRawFont::fromFont(probe));
+    cache.insert(key, value);
+    return value;
+}
+}  // namespace
+
+WindowsMetrics windowsMetrics(const QFont& font) {
+    return perFace<WindowsMetrics>(font, [](const QFont& probe, const QRawFont& raw) {
+        WindowsMetrics m;
+        // unitsPerEm from the head table itself: for faces with embedded bitmaps Qt reports the strike's.
+        const QByteArray head = raw.isValid() ? raw.fontTable("head") : QByteArray();
+        const double unitsPerEm = head.size() >= 20 ? bigEndian16(head, 18) : 0;
+        if (unitsPerEm > 0) {
+            const QByteArray os2 = raw.fontTable("OS/2");
+            const QByteArray hhea = raw.fontTable("hhea");
+            // usWinAscent and usWinDescent sit at bytes 74 and 76 of every OS/2 version.
+            if (os2.size() >= 78 && bigEndian16(os2, 74) + bigEndian16(os2, 76) > 0) {
+                m.ascent = bigEndian16(os2, 74) / unitsPerEm;
+                m.descent = bigEndian16(os2, 76) / unitsPerEm;
+            } else if (hhea.size() >= 8) {
+                m.ascent = qint16(bigEndian16(hhea, 4)) / unitsPerEm;
+                m.descent = -qint16(bigEndian16(hhea, 6)) / unitsPerEm;
+            }
+        } else {
+            // A face without tables (a bitmap font): Qt's own metrics are the Windows ones.
+            const QFontMetricsF fm(probe);
+            m.ascent = fm.ascent() / 64.0;
+            m.descent = fm.descent() / 64.0;
         }
-    } else {
-        // A face without tables (a bitmap font): Qt's own metrics are the Windows ones.
-        const QFontMetricsF fm(probe);
-        m.ascent = fm.ascent() / 64.0;
-        m.descent = fm.descent() / 64.0;
-    }
-    cache.insert(key, m);
-    return m;
+        return m;
+    });
 }
 
 bool drawnFromOutlines(const QFont& font) {
-    static QMutex mutex;
-    static QHash<QString, bool> cache;
-    const QString key = font.family() + QLatin1Char('|') + QString::number(font.weight()) + QLatin1Char('|') +
-                        QString::number(int(font.style()));
-    const QMutexLocker lock(&mutex);
-    const auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return *found;
-    QFont probe(font);
-    probe.setPixelSize(64);
-    const QRawFont raw = QRawFont::fromFont(probe);
-    const bool outlines = raw.isValid() && !raw.fontTable("glyf").isEmpty() &&
-                          raw.fontTable("EBLC").isEmpty() && raw.fontTable("EBDT").isEmpty();
-    cache.insert(key, outlines);
-    return outlines;
+    return perFace<bool>(font, [](const QFont&, const QRawFont& raw) {
+        return raw.isValid() && !raw.fontTable("glyf").isEmpty() && raw.fontTable("EBLC").isEmpty() &&
+               raw.fontTable("EBDT").isEmpty();
+    });
 }
 
 int windowsAscentPixels(const QFont& font, double pixelsPerEm) {
