@@ -134,9 +134,15 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
             sum.doubled += s.doubled;
             sum.noString += s.noString;
         }
-        // Without note-offs and at 10 64ths a second, every 64th is 102 ms of the exported file.
+        // Without note-offs and at 10 64ths a second, every 64th is 100 ms of the exported file;
+        // the tempo markers come out, as the original's onsets count 64ths, not seconds.
         Document.Reverb = true;
         Document.Speed = 10;
+        for (Track& t : Document.Tracks)
+            for (Bar& b : t.Bars)
+                for (Chord& c : b.Chords)
+                    if (FileManipulation::TempoOfChordText(c.Text) > 0)
+                        c.Text.clear();
         const QString path = dir.filePath(QFileInfo(file).fileName());
         platform::Midifile out;
         exporter::MidiExporter ex(out);
@@ -146,7 +152,7 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
         platform::Midifile back;
         back.setMidiFileName(path);
         back.setAction(platform::Midifile::ActionOpen);
-        const std::vector<Onset> exported = onsetsOf(back.file(), 102.0);
+        const std::vector<Onset> exported = onsetsOf(back.file(), FileManipulation::TickMilliseconds(10));
         const int viaExport = matched(original, exported);
         const int viaTab = matched(original, onsetsOfTab(Document));
         int triplets = 0, chords = 0, ties = 0;
@@ -172,6 +178,8 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
               << 100.0 * allExported / allNotes << "%); struck by the tab " << allTab << " ("
               << 100.0 * allTab / allNotes << "%)\n";
     EXPECT_GT(allTab, allNotes / 2);
+    // The exported file strikes what the tab strikes, triplets and ties included.
+    EXPECT_EQ(allExported, allTab);
 }
 
 }  // namespace
