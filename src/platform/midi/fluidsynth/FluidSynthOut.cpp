@@ -37,6 +37,8 @@ constexpr double kGain = 0.83;
 constexpr int kPeriodSize = 128;
 // How far the WAV file's rendering stays behind the clock (see WavWriter).
 constexpr std::chrono::milliseconds kRenderLead{50};
+// FluidSynth renders, and starts notes, in blocks of this many frames.
+constexpr int kSynthBlock = 64;
 
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's messages: errors and warnings go to stderr, except while drivers are being tried,
@@ -155,20 +157,26 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
 // synth there. Nobody listens to a file as it is made, so each block is made kRenderLead after the
 // clock reaches it: a tick that wakes up to that late still puts its notes on their due samples, and
 // a busy machine that delays this thread moves no note either. A message for a block already made
-// lands at the start of the next.
+// lands at the start of the next. FluidSynth starts a note only at a boundary of its own 64-frame
+// blocks; a message goes in at the boundary nearest its sample, so it sounds within 32 frames
+// (0.73 ms) of it instead of up to 64 after.
 
 class WavWriter {
 public:
     using Render = std::function<void(int frames, float* left, float* right)>;
     using Apply = std::function<void(const WireMessage&)>;
+    // Frames the synth has rendered, modulo its block; -1 when not known.
+    using Phase = std::function<int()>;
 
-    static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, QString& error) {
+    static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, Phase phase,
+                                            QString& error) {
         std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
         if (!f) {
             error = QStringLiteral("cannot write %1").arg(path);
             return nullptr;
         }
         auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render), std::move(apply)));
+        w->m_phase = std::move(phase);
         w->writeHeader(0xFFFFFFFFU);
         w->m_started = timeBase();
         w->padToNow();
@@ -276,7 +284,7 @@ private:
             right.fill(0.0F);
             int done = 0;
             for (const Timed& t : due) {
-                const int offset = t.frame > first ? static_cast<int>(t.frame - first) : 0;
+                const int offset = snapped(t.frame > first ? static_cast<int>(t.frame - first) : 0, done);
                 if (offset > done) {
                     m_render(offset - done, left.data() + done, right.data() + done);
                     done = offset;
@@ -296,6 +304,16 @@ private:
             m_frames += kPeriodSize;
         }
     }
+    // Where in the block to hand a message over so that it starts at the synth's block boundary
+    // nearest the offset it is due at; `done` frames of the block are made.
+    int snapped(int offset, int done) const {
+        const int phase = m_phase ? m_phase() : -1;
+        if (phase < 0 || offset <= done)
+            return std::max(offset, done);
+        const int at = (phase + offset - done) % kSynthBlock;
+        const int nearest = at <= kSynthBlock / 2 ? offset - at : offset + kSynthBlock - at;
+        return std::clamp(nearest, done, kPeriodSize);
+    }
     static int16_t toPcm(float v) {
         return static_cast<int16_t>(std::lround(std::clamp(v, -1.0F, 1.0F) * 32767.0F));
     }
@@ -303,6 +321,7 @@ private:
     std::FILE* m_file;
     Render m_render;
     Apply m_apply;
+    Phase m_phase;
     std::vector<Timed> m_pending;  // under m_mutex
     std::thread m_thread;
     std::mutex m_mutex;
@@ -384,8 +403,12 @@ public:
         float* out[2] = {left, right};
         float* fx[4] = {left, right, left, right};
         fluid_synth_process(synth, frames, 4, fx, 2, out);
+        rendered += static_cast<uint64_t>(frames);
         limiter.process(left, right, frames);
     }
+    // Frames rendered since the synth was made, while every render went through here.
+    uint64_t rendered = 0;
+    bool renderedKnown = true;
 
     // Into the synth now, or at its own sample of the WAV when the file driver renders.
     void deliver(const WireMessage& w) {
@@ -418,6 +441,7 @@ public:
 private:
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         auto* s = static_cast<Synth*>(data);
+        s->rendered += static_cast<uint64_t>(len > 0 ? len : 0);
         if (nout < 2)
             return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
         int r;
@@ -436,7 +460,8 @@ private:
             m_started = Clock::now();
             m_file = WavWriter::start(
                 file, [this](int n, float* l, float* r) { render(n, l, r); },
-                [this](const WireMessage& w) { applyToSynth(synth, w); }, why);
+                [this](const WireMessage& w) { applyToSynth(synth, w); },
+                [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; }, why);
             if (m_file)
                 m_started = m_file->started();
             m_queued.store(bool(m_file), std::memory_order_release);
@@ -452,9 +477,12 @@ private:
         Capture capture;
         m_started = Clock::now();
         m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
-        // A driver without the callback form plays unlimited.
-        if (!m_driver && capture.empty())
+        // A driver without the callback form plays unlimited, and renders past our count.
+        if (!m_driver && capture.empty()) {
             m_driver = new_fluid_audio_driver(settings, synth);
+            if (m_driver)
+                renderedKnown = false;
+        }
         if (!m_driver)
             why = capture.text();
         return m_driver != nullptr;
