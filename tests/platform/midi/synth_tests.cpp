@@ -230,9 +230,9 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
     sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
     std::this_thread::sleep_until(second + std::chrono::milliseconds(20));
     sendAt(second, {0x90, 64, 127});
-    // The file is made 50 ms behind the clock: a machine so busy that this thread came later
+    // The file is made 150 ms behind the clock: a machine so busy that this thread came later
     // than that is not what is tested here.
-    if (Clock::now() - second > std::chrono::milliseconds(45))
+    if (Clock::now() - second > std::chrono::milliseconds(140))
         GTEST_SKIP() << "the test thread was held up past the render lead";
     const std::vector<int16_t> samples = renderFor(1.0);
     ASSERT_FALSE(samples.empty());

@@ -36,7 +36,7 @@ constexpr double kGain = 0.83;
 // Small periods keep the delay from a key press to the sound short.
 constexpr int kPeriodSize = 128;
 // How far the WAV file's rendering stays behind the clock (see WavWriter).
-constexpr std::chrono::milliseconds kRenderLead{50};
+constexpr std::chrono::milliseconds kRenderLead{150};
 // FluidSynth renders, and starts notes, in blocks of this many frames.
 constexpr int kSynthBlock = 64;
 
@@ -150,16 +150,16 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The "file" driver: renders in real time (block n is made when the clock reaches its first
-// sample) into a 16-bit stereo WAV. FluidSynth's own file driver renders one period per timer
-// tick of whole milliseconds and falls behind. Messages are stamped with the sample their due time
-// (a timer tick's deadline, MidiOut.h's DueScope) or else their send time falls on and enter the
-// synth there. Nobody listens to a file as it is made, so each block is made kRenderLead after the
-// clock reaches it: a tick that wakes up to that late still puts its notes on their due samples, and
-// a busy machine that delays this thread moves no note either. A message for a block already made
-// lands at the start of the next. FluidSynth starts a note only at a boundary of its own 64-frame
-// blocks; a message goes in at the boundary nearest its sample, so it sounds within 32 frames
-// (0.73 ms) of it instead of up to 64 after.
+// The "file" driver: renders in real time into a 16-bit stereo WAV. FluidSynth's own file driver
+// renders one period per timer tick of whole milliseconds and falls behind. Messages are stamped
+// with the sample their due time (a timer tick's deadline, MidiOut.h's DueScope) or else their
+// send time falls on and enter the synth there. Nobody listens to a file as it is made, so each
+// block is made kRenderLead (150 ms, more than the longest stall of the timer thread seen under
+// load) after the clock reaches it: a tick that wakes up that late still puts its notes on their
+// due samples, and a busy machine that delays this thread moves no note either. A message for a
+// block already made lands at the start of the next. FluidSynth starts a note only at a boundary
+// of its own 64-frame blocks; a message goes in at the boundary nearest its sample, so it sounds
+// within 32 frames (0.73 ms) of it instead of up to 64 after.
 
 class WavWriter {
 public:
