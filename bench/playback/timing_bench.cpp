@@ -310,13 +310,23 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
         return;
     }
     double worst = 0;
-    for (double e : onsetErrors)
-        worst = std::max(worst, std::abs(e - attack));
+    size_t worstAt = 0;
+    for (size_t n = 0; n < onsetErrors.size(); ++n)
+        if (std::abs(onsetErrors[n] - attack) > worst) {
+            worst = std::abs(onsetErrors[n] - attack);
+            worstAt = n;
+        }
+    // The first strum has no strum before it, so the limiter meets its attack from full gain.
+    double worstAfterFirst = 0;
+    for (size_t n = 1; n < onsetErrors.size(); ++n)
+        worstAfterFirst = std::max(worstAfterFirst, std::abs(onsetErrors[n] - attack));
     state.counters["strums"] = double(strums.size());
     state.counters["wav_min_ms"] = *std::min_element(onsetErrors.begin(), onsetErrors.end());
     state.counters["wav_median_ms"] = attack;
     state.counters["wav_max_ms"] = *std::max_element(onsetErrors.begin(), onsetErrors.end());
     state.counters["wav_off_attack_max_ms"] = worst;
+    state.counters["wav_worst_strum"] = double(worstAt);
+    state.counters["wav_off_attack_max_after_first_ms"] = worstAfterFirst;
     state.counters["sent_p50_ms"] = percentile(late, 0.5);
     state.counters["sent_p99_ms"] = percentile(late, 0.99);
     state.counters["sent_max_ms"] = *std::max_element(late.begin(), late.end());

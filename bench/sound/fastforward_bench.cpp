@@ -1,30 +1,29 @@
-// "Play from here" on a 15-track, 999-bar song, from the click to the first note-on the
-// built-in synthesizer (rendering into a WAV) receives, through the real timer thread, with
-// PLECTRONA_MIDI_LOG logging every message and the follow view drawn into an image. The cursor
-// stands on bar 1, bar 2 and bar 999, pressed in turn seven times each.
+// "Play from here" in the main window on a 15-track, 999-bar song: from the toolbar's click to
+// the first note-on the built-in synthesizer (rendering into a WAV) receives, through the window's
+// own PlayTimer thread, with PLECTRONA_MIDI_LOG logging every message and following on. The
+// cursor stands on bar 1, bar 2 and bar 999, clicked in turn seven times each.
 //
 // Bar 1 needs no stepping and its first chord sounds on the first tick. From bar 2 on, the first
 // chord of the cursor's bar starts unheard in the stepping, so the first note comes with the
-// second chord, 8 ticks later: bar 999 against bar 2 is the stepping's own cost. "to_timer" is
-// the click to the timer's start; a first note sooner than its ticks allow fails the run.
+// second chord, 8 ticks later: bar 999 against bar 2 is the stepping's own cost. "click" is the
+// click handler's own time; a first note sooner than its ticks allow, or not the chord due first,
+// fails the run.
 
+#include "BenchApp.h"
 #include "FileSynth.h"
-#include "PanelView.h"
 #include "StrumBar.h"
 #include "document/FileManipulation.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/MidiOut.h"
 #include "playback/MIDI_OUT.h"
-#include "playback/Sequencer.h"
-#include "playback/ctlHiPreTimer.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -38,17 +37,6 @@ namespace {
 
 namespace pm = platform::midi;
 using Clock = std::chrono::steady_clock;
-
-QGuiApplication& app() {
-    static int argc = 1;
-    static char name[] = "fastforward_bench";
-    static char* argv[] = {name, nullptr};
-    static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-    (void)env;
-    // Never destroyed: the font database's teardown after main's statics crashes.
-    static auto* a = new QGuiApplication(argc, argv);
-    return *a;
-}
 
 constexpr int kTracks = 15;
 constexpr int kBars = 999;
@@ -110,32 +98,6 @@ private:
     FirstNote& m_first;
 };
 
-// The real timer control beside the image panel; window work from the timer's thread is queued
-// to this thread as the main window's is.
-class BenchView : public bench::PanelView {
-public:
-    explicit BenchView(int16_t bar) : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)), m_bar(bar) {}
-    std::unique_ptr<ctlHiPreTimer> timer;
-    Clock::time_point timerStarted;
-
-    int16_t CurrentBar() const override { return m_bar; }
-    void setTimerInterval(int32_t ms) override { timer->setInterval(ms); }
-    void setTimerEnabled(bool on) override {
-        if (on)
-            timerStarted = Clock::now();
-        timer->setEnabled(on);
-    }
-    void post(std::function<void()> work) override {
-        if (QThread::currentThread() == qApp->thread())
-            work();
-        else
-            QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
-    }
-
-private:
-    int16_t m_bar;
-};
-
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double at(std::vector<double> v, double p) {
@@ -144,7 +106,7 @@ double at(std::vector<double> v, double p) {
 }
 
 void BM_ClickToFirstNote(benchmark::State& state) {
-    app();
+    bench::app();
     const QString font = pm::generalMidiSoundFont();
     if (font.isEmpty()) {
         state.SkipWithError("no General MIDI SoundFont installed");
@@ -160,7 +122,6 @@ void BM_ClickToFirstNote(benchmark::State& state) {
     OpenMIDIOut(-1);
     FollowTabPlayback = true;
     BankSelectValue = 128;
-    buildSong();
 
     // Cursor bar (0-based): ticks from the timer's start to the first note, and its top pitch.
     struct Case {
@@ -169,24 +130,30 @@ void BM_ClickToFirstNote(benchmark::State& state) {
         int pitch;
     };
     const Case cases[] = {{0, 1, 65}, {1, 8, 66}, {kBars - 1, 8, 66}};
-    std::map<int16_t, std::vector<double>> toNote, toTimer;
+    std::map<int16_t, std::vector<double>> toNote, toReturn;
     const char* error = nullptr;
     for (auto _ : state) {
+        frmMain win([](QDialog&) { return 1; });
+        win.resize(1600, 1200);
+        win.show();
+        QCoreApplication::processEvents();
+        buildSong();
+        if (MIDIOutHandle == 0)
+            error = "the built-in synth is not open";
         for (int press = 0; press < 7 && !error; ++press) {
             for (const Case& c : cases) {
-                BenchView view(c.bar);
-                playback::Sequencer seq(view);
-                view.timer->setThreadHandler([&seq] { seq.timerTick(); });
+                win.view().CurrentTrack = 0;
+                win.view().CurrentBar = c.bar;
                 first.at = 0;
                 first.armed = true;
                 const Clock::time_point click = Clock::now();
-                seq.PlayFromCursor();
+                win.imgToolbar_Click(6);
                 const Clock::time_point returned = Clock::now();
                 while (first.at == 0 && Clock::now() - click < std::chrono::seconds(5))
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 const int64_t noteAt = first.at;
                 first.armed = false;
-                seq.StopTab();
+                win.StopTab();
                 QCoreApplication::processEvents();
                 if (noteAt == 0) {
                     error = "no note-on within 5 s of the click";
@@ -197,16 +164,16 @@ void BM_ClickToFirstNote(benchmark::State& state) {
                     error = "the first note-on is not the chord due first";
                     break;
                 }
-                // The timer's ticks cannot come sooner than they are due.
-                if (note - view.timerStarted < std::chrono::milliseconds(c.ticks * kTickMs) ||
-                    view.timerStarted < click || view.timerStarted > returned) {
+                // The timer starts inside the click; its ticks cannot come sooner than they are due.
+                if (note - click < std::chrono::milliseconds(c.ticks * kTickMs)) {
                     error = "a first note sooner than its ticks allow";
                     break;
                 }
                 toNote[c.bar].push_back(ms(note - click));
-                toTimer[c.bar].push_back(ms(view.timerStarted - click));
+                toReturn[c.bar].push_back(ms(returned - click));
             }
         }
+        frmMisc::Unload();
     }
     CloseMIDIOut();
     qunsetenv("PLECTRONA_MIDI_LOG");
@@ -221,7 +188,7 @@ void BM_ClickToFirstNote(benchmark::State& state) {
         state.counters[name + "min_ms"] = at(v, 0);
         state.counters[name + "median_ms"] = at(v, 0.5);
         state.counters[name + "max_ms"] = at(v, 1);
-        state.counters[name + "to_timer_median_ms"] = at(toTimer[c.bar], 0.5);
+        state.counters[name + "click_median_ms"] = at(toReturn[c.bar], 0.5);
     }
     state.counters["bar999_over_bar2_median_ms"] = at(toNote[kBars - 1], 0.5) - at(toNote[1], 0.5);
     state.counters["log_MB"] = double(QFileInfo(log).size()) / 1e6;

@@ -258,32 +258,39 @@ private:
 };
 
 TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
-    // Two strikes of the same note 300 ms apart by their due times; the second is handed over
-    // 30 ms late, as a timer thread that woke late would. The file keeps the due spacing.
+    // Two strikes of the same note 300 ms apart by their due times, with a cut between; the
+    // second is handed over 20 ms late, as a timer thread that woke late would. The file keeps
+    // the due spacing.
     const auto first = Clock::now();
-    port->send({0x90, 64, 127});
-    std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
-    port->send({0xB0, 120, 0});
     const auto second = first + std::chrono::milliseconds(300);
-    std::this_thread::sleep_until(second + std::chrono::milliseconds(30));
-    {
-        const pm::DueScope due(second);
-        port->send({0x90, 64, 127});
-    }
+    const auto sendAt = [this](Clock::time_point due, pm::ShortMessage m) {
+        const pm::DueScope scope(due);
+        port->send(m);
+    };
+    sendAt(first, {0x90, 64, 127});
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
+    sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
+    std::this_thread::sleep_until(second + std::chrono::milliseconds(20));
+    sendAt(second, {0x90, 64, 127});
+    // The file is made 150 ms behind the clock: a machine so busy that this thread came later
+    // than that is not what is tested here.
+    if (Clock::now() - second > std::chrono::milliseconds(140))
+        GTEST_SKIP() << "the test thread was held up past the render lead";
     const std::vector<int16_t> samples = renderFor(1.0);
     ASSERT_FALSE(samples.empty());
+    // Loud is well above the reverb's tail after the cut; an onset follows 50 ms without.
     std::vector<size_t> onsets;
     size_t lastLoud = 0;
     for (size_t i = 0; i + 1 < samples.size(); i += 2) {
-        if (std::abs(samples[i]) > 500 || std::abs(samples[i + 1]) > 500) {
-            if (onsets.empty() || i / 2 - lastLoud > 4410)
+        if (std::abs(samples[i]) > 2000 || std::abs(samples[i + 1]) > 2000) {
+            if (onsets.empty() || i / 2 - lastLoud > 2205)
                 onsets.push_back(i / 2);
             lastLoud = i / 2;
         }
     }
     ASSERT_EQ(onsets.size(), 2u);
-    // The first one's stamp is its send time, a few microseconds after `first`.
-    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.0, 1.0);
+    // Each starts within 32 frames of its due sample (the synth's blocks are 64).
+    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.0, 1.5);
 }
 
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {

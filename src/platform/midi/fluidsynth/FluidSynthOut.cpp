@@ -33,7 +33,9 @@ constexpr int kSampleRate = 44100;
 // Small periods keep the delay from a key press to the sound short.
 constexpr int kPeriodSize = 128;
 // How far the WAV file's rendering stays behind the clock (see WavWriter).
-constexpr std::chrono::milliseconds kRenderLead{50};
+constexpr std::chrono::milliseconds kRenderLead{150};
+// FluidSynth renders, and starts notes, in blocks of this many frames.
+constexpr int kSynthBlock = 64;
 
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's messages: errors and warnings go to stderr, except while drivers are being tried,
@@ -145,27 +147,33 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The "file" driver: renders in real time (block n is made when the clock reaches its first
-// sample) into a 16-bit stereo WAV. FluidSynth's own file driver renders one period per timer
-// tick of whole milliseconds and falls behind. Messages are stamped with the sample their due time
-// (a timer tick's deadline, MidiOut.h's DueScope) or else their send time falls on and enter the
-// synth there. Nobody listens to a file as it is made, so each block is made kRenderLead after the
-// clock reaches it: a tick that wakes up to that late still puts its notes on their due samples, and
-// a busy machine that delays this thread moves no note either. A message for a block already made
-// lands at the start of the next.
+// The "file" driver: renders in real time into a 16-bit stereo WAV. FluidSynth's own file driver
+// renders one period per timer tick of whole milliseconds and falls behind. Messages are stamped
+// with the sample their due time (a timer tick's deadline, MidiOut.h's DueScope) or else their
+// send time falls on and enter the synth there. Nobody listens to a file as it is made, so each
+// block is made kRenderLead (150 ms, more than the longest stall of the timer thread seen under
+// load) after the clock reaches it: a tick that wakes up that late still puts its notes on their
+// due samples, and a busy machine that delays this thread moves no note either. A message for a
+// block already made lands at the start of the next. FluidSynth starts a note only at a boundary
+// of its own 64-frame blocks; a message goes in at the boundary nearest its sample, so it sounds
+// within 32 frames (0.73 ms) of it instead of up to 64 after.
 
 class WavWriter {
 public:
     using Render = std::function<void(int frames, float* left, float* right)>;
     using Apply = std::function<void(const WireMessage&)>;
+    // Frames the synth has rendered, modulo its block; -1 when not known.
+    using Phase = std::function<int()>;
 
-    static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, QString& error) {
+    static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, Phase phase,
+                                            QString& error) {
         std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
         if (!f) {
             error = QStringLiteral("cannot write %1").arg(path);
             return nullptr;
         }
         auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render), std::move(apply)));
+        w->m_phase = std::move(phase);
         w->writeHeader(0xFFFFFFFFU);
         w->m_started = timeBase();
         w->padToNow();
@@ -273,7 +281,7 @@ private:
             right.fill(0.0F);
             int done = 0;
             for (const Timed& t : due) {
-                const int offset = t.frame > first ? static_cast<int>(t.frame - first) : 0;
+                const int offset = snapped(t.frame > first ? static_cast<int>(t.frame - first) : 0, done);
                 if (offset > done) {
                     m_render(offset - done, left.data() + done, right.data() + done);
                     done = offset;
@@ -293,6 +301,16 @@ private:
             m_frames += kPeriodSize;
         }
     }
+    // Where in the block to hand a message over so that it starts at the synth's block boundary
+    // nearest the offset it is due at; `done` frames of the block are made.
+    int snapped(int offset, int done) const {
+        const int phase = m_phase ? m_phase() : -1;
+        if (phase < 0 || offset <= done)
+            return std::max(offset, done);
+        const int at = (phase + offset - done) % kSynthBlock;
+        const int nearest = at <= kSynthBlock / 2 ? offset - at : offset + kSynthBlock - at;
+        return std::clamp(nearest, done, kPeriodSize);
+    }
     static int16_t toPcm(float v) {
         return static_cast<int16_t>(std::lround(std::clamp(v, -1.0F, 1.0F) * 32767.0F));
     }
@@ -300,6 +318,7 @@ private:
     std::FILE* m_file;
     Render m_render;
     Apply m_apply;
+    Phase m_phase;
     std::vector<Timed> m_pending;  // under m_mutex
     std::thread m_thread;
     std::mutex m_mutex;
@@ -471,8 +490,13 @@ public:
         if (!ready())
             return;
         renderInto(synth, frames, left, right);
+        rendered += static_cast<uint64_t>(frames);
         limiter.process(left, right, frames);
     }
+    // Frames rendered since the synth turned ready, while every render went through here (the
+    // load's own renders are whole blocks, so they keep the phase).
+    uint64_t rendered = 0;
+    bool renderedKnown = true;
 
     // Into the synth now, or at its own sample of the WAV when the file driver renders.
     void deliver(const WireMessage& w) {
@@ -571,6 +595,7 @@ private:
                 std::fill_n(fx[i], len, 0.0F);
             return FLUID_OK;
         }
+        s->rendered += static_cast<uint64_t>(len > 0 ? len : 0);
         if (nout < 2)
             return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
         int r;
@@ -589,7 +614,8 @@ private:
             m_started = Clock::now();
             m_file = WavWriter::start(
                 file, [this](int n, float* l, float* r) { render(n, l, r); },
-                [this](const WireMessage& w) { apply(w); }, why);
+                [this](const WireMessage& w) { apply(w); },
+                [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; }, why);
             if (m_file)
                 m_started = m_file->started();
             m_queued.store(bool(m_file), std::memory_order_release);
@@ -605,9 +631,13 @@ private:
         Capture capture;
         m_started = Clock::now();
         m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
-        // A driver without the callback form needs the synthesizer itself, and plays unlimited.
-        if (!m_driver && capture.empty() && waitReady())
+        // A driver without the callback form needs the synthesizer itself, plays unlimited, and
+        // renders past our count.
+        if (!m_driver && capture.empty() && waitReady()) {
             m_driver = new_fluid_audio_driver(settings, synth);
+            if (m_driver)
+                renderedKnown = false;
+        }
         if (!m_driver)
             why = capture.text();
         return m_driver != nullptr;
