@@ -258,18 +258,28 @@ private:
 };
 
 TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
-    // Two strikes of the same note 300 ms apart by their due times; the second is handed over
-    // 30 ms late, as a timer thread that woke late would. The file keeps the due spacing.
+    // Two strikes of the same note about 300 ms apart by their due times, with a cut between; the
+    // second is handed over 30 ms late, as a timer thread that woke late would. The file keeps the
+    // due spacing. FluidSynth starts a note only at a boundary of its 64-frame blocks, so the due
+    // times lie a whole number of blocks apart (13248 frames): both then sound the same distance
+    // after their due samples, whatever the block phase. Every message carries its due time, so
+    // where this thread is woken changes nothing.
+    constexpr auto spacing = std::chrono::nanoseconds(300'408'164);  // 13248 frames, rounded up
     const auto first = Clock::now();
-    port->send({0x90, 64, 127});
+    const auto second = first + spacing;
+    const auto sendAt = [this](Clock::time_point due, pm::ShortMessage m) {
+        const pm::DueScope scope(due);
+        port->send(m);
+    };
+    sendAt(first, {0x90, 64, 127});
     std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
-    port->send({0xB0, 120, 0});
-    const auto second = first + std::chrono::milliseconds(300);
+    sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
     std::this_thread::sleep_until(second + std::chrono::milliseconds(30));
-    {
-        const pm::DueScope due(second);
-        port->send({0x90, 64, 127});
-    }
+    sendAt(second, {0x90, 64, 127});
+    // The file is made 50 ms behind the clock: a machine so busy that this thread came later than
+    // that tests something else (such a message lands at the next block).
+    if (Clock::now() - second > std::chrono::milliseconds(45))
+        GTEST_SKIP() << "the test thread was held up past the render lead";
     const std::vector<int16_t> samples = renderFor(1.0);
     ASSERT_FALSE(samples.empty());
     std::vector<size_t> onsets;
@@ -282,8 +292,7 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
         }
     }
     ASSERT_EQ(onsets.size(), 2u);
-    // The first one's stamp is its send time, a few microseconds after `first`.
-    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.0, 1.0);
+    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.408, 1.0);
 }
 
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
