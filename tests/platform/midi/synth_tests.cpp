@@ -258,11 +258,15 @@ private:
 };
 
 TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
-    // Two strikes of the same note 300 ms apart by their due times, with a cut between; the
-    // second is handed over 20 ms late, as a timer thread that woke late would. The file keeps
-    // the due spacing.
+    // Two strikes of the same note about 300 ms apart by their due times, with a cut between; the
+    // second is handed over 30 ms late, as a timer thread that woke late would. The file keeps the
+    // due spacing. FluidSynth starts a note only at a boundary of its 64-frame blocks, so the due
+    // times lie a whole number of blocks apart (13248 frames): both then sound the same distance
+    // after their due samples, whatever the block phase. Every message carries its due time, so
+    // where this thread is woken changes nothing.
+    constexpr auto spacing = std::chrono::nanoseconds(300'408'164);  // 13248 frames, rounded up
     const auto first = Clock::now();
-    const auto second = first + std::chrono::milliseconds(300);
+    const auto second = first + spacing;
     const auto sendAt = [this](Clock::time_point due, pm::ShortMessage m) {
         const pm::DueScope scope(due);
         port->send(m);
@@ -270,7 +274,7 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
     sendAt(first, {0x90, 64, 127});
     std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
     sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
-    std::this_thread::sleep_until(second + std::chrono::milliseconds(20));
+    std::this_thread::sleep_until(second + std::chrono::milliseconds(30));
     sendAt(second, {0x90, 64, 127});
     // The file is made 150 ms behind the clock: a machine so busy that this thread came later
     // than that is not what is tested here.
@@ -289,8 +293,7 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
         }
     }
     ASSERT_EQ(onsets.size(), 2u);
-    // Each starts within 32 frames of its due sample (the synth's blocks are 64).
-    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.0, 1.5);
+    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.408, 1.0);
 }
 
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
