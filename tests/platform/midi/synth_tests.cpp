@@ -258,7 +258,7 @@ private:
 };
 
 TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
-    // Two strikes of the same note about 300 ms apart by their due times, with a cut between; the
+    // Two strikes of the same note about 300 ms apart by their due times, each cut after 150 ms; the
     // second is handed over 30 ms late, as a timer thread that woke late would. The file keeps the
     // due spacing. FluidSynth starts a note only at a boundary of its 64-frame blocks, so the due
     // times lie a whole number of blocks apart (13248 frames): both then sound the same distance
@@ -280,6 +280,9 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
     // than that is not what is tested here.
     if (Clock::now() - second > std::chrono::milliseconds(140))
         GTEST_SKIP() << "the test thread was held up past the render lead";
+    // Cut too, so the decaying note cannot swell back over the threshold and count again.
+    std::this_thread::sleep_until(second + std::chrono::milliseconds(150));
+    sendAt(second + std::chrono::milliseconds(150), {0xB0, 120, 0});
     const std::vector<int16_t> samples = renderFor(1.0);
     ASSERT_FALSE(samples.empty());
     // Loud is well above the reverb's tail after the cut; an onset follows 50 ms without.
