@@ -4,6 +4,8 @@
 
 #include "document/FileManipulation.h"
 
+#include <string>
+
 namespace miditest {
 
 inline int chordThirds(const Chord& c) {
@@ -35,6 +37,25 @@ inline int barState(const Bar& b) {
         return -1;
     const int length = 3 * int(double(b.Beats) / b.BeatUnit * 64.0 + 0.5);
     return total == length ? 1 : total > length ? 2 : 0;
+}
+
+// A bar as "len[fret1,...]" with trailing empty strings left out, chords joined by blanks: "." dotted,
+// "t" triplet, "~" tied, "{text}" chord text.
+inline std::string barText(const Bar& bar) {
+    std::string out;
+    for (const Chord& c : bar.Chords) {
+        int last = 0;
+        for (int s = 1; s <= 7; ++s)
+            if (!c.note(s).Fret.isEmpty())
+                last = s;
+        std::string frets;
+        for (int s = 1; s <= last; ++s)
+            frets += (s > 1 ? "," : "") + c.note(s).Fret.toStdString();
+        out += (out.empty() ? "" : " ") + std::to_string(c.Length) + (c.LengthMod == 2 ? "." : "") +
+               (c.LengthMod == 1 ? "t" : "") + (c.Technique == "22" ? "~" : "") + "[" + frets + "]" +
+               (c.Text.isEmpty() ? "" : "{" + c.Text.toStdString() + "}");
+    }
+    return out;
 }
 
 }  // namespace miditest

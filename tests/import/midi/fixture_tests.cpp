@@ -15,28 +15,10 @@ namespace {
 
 QString fixture(const char* name) { return QStringLiteral(TEST_DATA_DIR "/midi_data/") + QString::fromLatin1(name); }
 
-// "len[fret1,...]": "." dotted, "t" triplet, "~" tied, "{text}" chord text.
-std::string barText(const Bar& bar) {
-    std::string out;
-    for (const Chord& c : bar.Chords) {
-        int last = 0;
-        for (int s = 1; s <= 7; ++s)
-            if (!c.note(s).Fret.isEmpty())
-                last = s;
-        std::string frets;
-        for (int s = 1; s <= last; ++s)
-            frets += (s > 1 ? "," : "") + c.note(s).Fret.toStdString();
-        out += (out.empty() ? "" : " ") + std::to_string(c.Length) + (c.LengthMod == 2 ? "." : "") +
-               (c.LengthMod == 1 ? "t" : "") + (c.Technique == "22" ? "~" : "") + "[" + frets + "]" +
-               (c.Text.isEmpty() ? "" : "{" + c.Text.toStdString() + "}");
-    }
-    return out;
-}
-
 std::string trackText(const Track& t) {
     std::string out;
     for (size_t b = 0; b < t.Bars.size(); ++b)
-        out += (b ? " | " : "") + barText(t.Bars[b]);
+        out += (b ? " | " : "") + miditest::barText(t.Bars[b]);
     return out;
 }
 
@@ -69,7 +51,8 @@ protected:
     }
     void expectFullBars(const Track& t) {
         for (size_t b = 0; b < t.Bars.size(); ++b)
-            EXPECT_EQ(miditest::barState(t.Bars[b]), 1) << "bar " << b << ": " << barText(t.Bars[b]);
+            EXPECT_EQ(miditest::barState(t.Bars[b]), 1) << "bar " << b << ": "
+                << miditest::barText(t.Bars[b]);
     }
 
     platform::Midifile mf;

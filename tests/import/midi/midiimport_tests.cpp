@@ -16,22 +16,8 @@ using midiimport::MidiConverter;
 
 namespace {
 
-// "len[fret1,fret2,...]" with trailing empty strings left out; chords joined by blanks. A dotted
-// length is followed by ".", a tie by "~".
 std::string barText(int track, int bar) {
-    std::string out;
-    for (const Chord& c : Document.Tracks.at(size_t(track)).Bars.at(size_t(bar)).Chords) {
-        int last = 0;
-        for (int s = 1; s <= 7; ++s)
-            if (!c.note(s).Fret.isEmpty())
-                last = s;
-        std::string frets;
-        for (int s = 1; s <= last; ++s)
-            frets += (s > 1 ? "," : "") + c.note(s).Fret.toStdString();
-        out += (out.empty() ? "" : " ") + std::to_string(c.Length) + (c.LengthMod == 2 ? "." : "") +
-               (c.Technique == "22" ? "~" : "") + "[" + frets + "]";
-    }
-    return out;
+    return miditest::barText(Document.Tracks.at(size_t(track)).Bars.at(size_t(bar)));
 }
 
 std::string trackText(int track) {
