@@ -69,6 +69,11 @@ private:
 // The due time set on this thread; the clock's epoch when none is.
 std::chrono::steady_clock::time_point currentDue();
 
+// A device that keeps time itself (the built-in synth's sample clock, an ALSA sequencer queue)
+// plays each message this long after its due time (else its send time): a timer thread that
+// wakes up late by less than this moves no note.
+inline constexpr std::chrono::milliseconds kScheduleLead{20};
+
 int midiOutGetNumDevs();
 int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);
 // Stores a non-zero handle on success; leaves handle 0 on failure.
