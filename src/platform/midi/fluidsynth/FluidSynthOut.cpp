@@ -1,5 +1,7 @@
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
+#include "platform/midi/fluidsynth/SampleQueue.h"
+
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/TimeBase.h"
 
@@ -29,13 +31,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSampleRate = 44100;
 // Small periods keep the delay from a key press to the sound short.
 constexpr int kPeriodSize = 128;
 // How far the WAV file's rendering stays behind the clock (see WavWriter).
 constexpr std::chrono::milliseconds kRenderLead{150};
-// FluidSynth renders, and starts notes, in blocks of this many frames.
-constexpr int kSynthBlock = 64;
 
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's messages: errors and warnings go to stderr, except while drivers are being tried,
@@ -154,9 +153,7 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
 // block is made kRenderLead (150 ms, more than the longest stall of the timer thread seen under
 // load) after the clock reaches it: a tick that wakes up that late still puts its notes on their
 // due samples, and a busy machine that delays this thread moves no note either. A message for a
-// block already made lands at the start of the next. FluidSynth starts a note only at a boundary
-// of its own 64-frame blocks; a message goes in at the boundary nearest its sample, so it sounds
-// within 32 frames (0.73 ms) of it instead of up to 64 after.
+// block already made lands at the start of the next.
 
 class WavWriter {
 public:
@@ -195,28 +192,17 @@ public:
 
     void post(const WireMessage& message) {
         const Clock::time_point due = currentDue();
-        const Clock::time_point at = due != Clock::time_point{} ? due : Clock::now();
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at - m_started).count();
-        const uint64_t frame = ns > 0 ? static_cast<uint64_t>(ns) * kSampleRate / 1'000'000'000ULL : 0;
-        std::lock_guard lock(m_mutex);
-        m_pending.push_back({frame, message});
+        m_queue.post(due != Clock::time_point{} ? due : Clock::now(), message);
     }
 
 private:
-    struct Timed {
-        uint64_t frame;
-        WireMessage message;
-    };
-
     WavWriter(std::FILE* f, Render render, Apply apply)
         : m_file(f), m_render(std::move(render)), m_apply(std::move(apply)) {}
 
     // A WAV begun at a reopening starts with the silence since the time base, so its timeline
     // stays the MIDI log's.
     void padToNow() {
-        const auto gap =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_started).count();
-        const uint64_t frames = gap > 0 ? static_cast<uint64_t>(gap) * kSampleRate / 1'000'000'000ULL : 0;
+        const uint64_t frames = framesIn(Clock::now() - m_started);
         const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
         for (uint64_t left = frames; left > 0;) {
             const uint64_t n = std::min<uint64_t>(left, silence.size() / 2);
@@ -259,7 +245,10 @@ private:
     void run() {
         std::array<float, kPeriodSize> left{}, right{};
         std::array<int16_t, kPeriodSize * 2> pcm{};
-        std::vector<Timed> due;
+        const SampleQueue::FrameOf frameOf = [this](Clock::time_point at) { return framesIn(at - m_started); };
+        const SampleQueue::RenderPiece piece = [&](int offset, int frames) {
+            m_render(frames, left.data() + offset, right.data() + offset);
+        };
         std::unique_lock lock(m_mutex);
         for (;;) {
             const auto at = m_started + std::chrono::nanoseconds(
@@ -268,28 +257,10 @@ private:
             if (m_wake.wait_until(lock, at + kRenderLead, [this] { return m_stop; }) && at >= m_stopAt)
                 break;
             const uint64_t first = m_frames;
-            const uint64_t end = first + kPeriodSize;
-            // Sends from several threads may be stamped out of order; each keeps its own sample.
-            const auto later = std::stable_partition(m_pending.begin(), m_pending.end(),
-                                                     [end](const Timed& t) { return t.frame < end; });
-            due.assign(m_pending.begin(), later);
-            m_pending.erase(m_pending.begin(), later);
             lock.unlock();
-            std::stable_sort(due.begin(), due.end(),
-                             [](const Timed& a, const Timed& b) { return a.frame < b.frame; });
             left.fill(0.0F);
             right.fill(0.0F);
-            int done = 0;
-            for (const Timed& t : due) {
-                const int offset = snapped(t.frame > first ? static_cast<int>(t.frame - first) : 0, done);
-                if (offset > done) {
-                    m_render(offset - done, left.data() + done, right.data() + done);
-                    done = offset;
-                }
-                m_apply(t.message);
-            }
-            if (done < kPeriodSize)
-                m_render(kPeriodSize - done, left.data() + done, right.data() + done);
+            m_queue.renderBlock(first, kPeriodSize, frameOf, piece, m_apply, m_phase ? m_phase() : -1);
             for (int i = 0; i < kPeriodSize; ++i) {
                 pcm[2 * i] = toPcm(left[i]);
                 pcm[2 * i + 1] = toPcm(right[i]);
@@ -301,16 +272,6 @@ private:
             m_frames += kPeriodSize;
         }
     }
-    // Where in the block to hand a message over so that it starts at the synth's block boundary
-    // nearest the offset it is due at; `done` frames of the block are made.
-    int snapped(int offset, int done) const {
-        const int phase = m_phase ? m_phase() : -1;
-        if (phase < 0 || offset <= done)
-            return std::max(offset, done);
-        const int at = (phase + offset - done) % kSynthBlock;
-        const int nearest = at <= kSynthBlock / 2 ? offset - at : offset + kSynthBlock - at;
-        return std::clamp(nearest, done, kPeriodSize);
-    }
     static int16_t toPcm(float v) {
         return static_cast<int16_t>(std::lround(std::clamp(v, -1.0F, 1.0F) * 32767.0F));
     }
@@ -319,7 +280,7 @@ private:
     Render m_render;
     Apply m_apply;
     Phase m_phase;
-    std::vector<Timed> m_pending;  // under m_mutex
+    SampleQueue m_queue;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -483,6 +444,11 @@ public:
         m_driver = nullptr;
         m_queued.store(false, std::memory_order_release);
         m_file.reset();
+        // What still waited for its sample goes with the output; the open after resets the synth.
+        m_scheduled.store(false, std::memory_order_release);
+        m_live.clear();
+        m_clock = OutputClock{};
+        m_outputFrames = 0;
     }
 
     // Silence until the synthesizer is ready.
@@ -498,12 +464,21 @@ public:
     uint64_t rendered = 0;
     bool renderedKnown = true;
 
-    // Into the synth now, or at its own sample of the WAV when the file driver renders.
+    // At its own sample: of the WAV when the file driver renders, kScheduleLead after its due
+    // time on a live output's sample clock; into the synth now when the output has no callback
+    // of ours, or for a message with no due time while nothing waits (a key press sounds at once).
     void deliver(const WireMessage& w) {
         if (m_queued.load(std::memory_order_acquire)) {
             std::lock_guard lock(mutex);
             if (m_file) {
                 m_file->post(w);
+                return;
+            }
+        }
+        if (m_scheduled.load(std::memory_order_acquire)) {
+            const Clock::time_point due = currentDue();
+            if (due != Clock::time_point{} || !m_live.empty()) {
+                m_live.post(due != Clock::time_point{} ? due : Clock::now(), w);
                 return;
             }
         }
@@ -586,26 +561,55 @@ private:
         render(kPeriodSize, left.data(), right.data());
     }
 
+    // The live output's thread, once per period. Messages are handed over inside the period at
+    // the sample that falls kScheduleLead after their due time, on a timeline learnt from when
+    // these calls run: a timer tick that woke up late by less than the lead still sounds on time.
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         auto* s = static_cast<Synth*>(data);
-        if (!s->ready()) {
+        if (len <= 0)
+            return FLUID_OK;
+        const uint64_t first = s->m_outputFrames;
+        s->m_clock.observe(first, Clock::now());
+        s->m_outputFrames += static_cast<uint64_t>(len);
+        const SampleQueue::FrameOf frameOf = [s](Clock::time_point at) {
+            return s->m_clock.frameOf(at, kScheduleLead);
+        };
+        const SampleQueue::Apply apply = [s](const WireMessage& w) { s->apply(w); };
+        constexpr int kMaxBuffers = 16;
+        if (!s->ready() || nout > kMaxBuffers || nfx > kMaxBuffers) {
+            // What fell due meanwhile waits in order with the loader's messages.
+            s->m_live.renderBlock(first, len, frameOf, [](int, int) {}, apply, -1);
+            if (s->ready()) {
+                s->rendered += static_cast<uint64_t>(len);
+                return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
+            }
             for (int i = 0; i < nout; ++i)
                 std::fill_n(out[i], len, 0.0F);
             for (int i = 0; i < nfx; ++i)
                 std::fill_n(fx[i], len, 0.0F);
             return FLUID_OK;
         }
-        s->rendered += static_cast<uint64_t>(len > 0 ? len : 0);
-        if (nout < 2)
-            return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
-        int r;
-        if (nfx == 0) {
-            float* mixed[4] = {out[0], out[1], out[0], out[1]};
-            r = fluid_synth_process(s->synth, len, 4, mixed, nout, out);
-        } else {
-            r = fluid_synth_process(s->synth, len, nfx, fx, nout, out);
-        }
-        s->limiter.process(out[0], out[1], len);
+        int r = FLUID_OK;
+        const SampleQueue::RenderPiece piece = [&](int offset, int frames) {
+            float* o[kMaxBuffers];
+            float* f[kMaxBuffers];
+            for (int i = 0; i < nout; ++i)
+                o[i] = out[i] + offset;
+            for (int i = 0; i < nfx; ++i)
+                f[i] = fx[i] + offset;
+            if (nfx == 0 && nout >= 2) {
+                // With no effect buffers of its own, the effects are mixed into the dry signal.
+                float* mixed[4] = {o[0], o[1], o[0], o[1]};
+                r = fluid_synth_process(s->synth, frames, 4, mixed, nout, o);
+            } else {
+                r = fluid_synth_process(s->synth, frames, nfx, f, nout, o);
+            }
+            s->rendered += static_cast<uint64_t>(frames);
+        };
+        s->m_live.renderBlock(first, len, frameOf, piece, apply,
+                              s->renderedKnown ? int(s->rendered % kSynthBlock) : -1);
+        if (nout >= 2)
+            s->limiter.process(out[0], out[1], len);
         return r;
     }
 
@@ -631,8 +635,10 @@ private:
         Capture capture;
         m_started = Clock::now();
         m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
-        // A driver without the callback form needs the synthesizer itself, plays unlimited, and
-        // renders past our count.
+        if (m_driver)
+            m_scheduled.store(true, std::memory_order_release);
+        // A driver without the callback form needs the synthesizer itself, plays unlimited,
+        // renders past our count, and takes every message as it is sent.
         if (!m_driver && capture.empty() && waitReady()) {
             m_driver = new_fluid_audio_driver(settings, synth);
             if (m_driver)
@@ -651,6 +657,11 @@ private:
     fluid_audio_driver_t* m_driver = nullptr;
     std::unique_ptr<WavWriter> m_file;
     std::atomic<bool> m_queued{false};  // m_file is set: messages wait for their sample
+    // A live output renders through audioCallback: messages wait in m_live for their sample.
+    std::atomic<bool> m_scheduled{false};
+    SampleQueue m_live;
+    OutputClock m_clock;          // the output's thread alone
+    uint64_t m_outputFrames = 0;  // the output's thread alone: frames asked for since it started
     Clock::time_point m_started;
 
     std::mutex m_loadMutex;  // m_early, and the turn from Loading

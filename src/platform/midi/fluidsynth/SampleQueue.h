@@ -1,0 +1,94 @@
+#pragma once
+// Placing messages on the synth's own sample clock. A message waits in a SampleQueue, stamped
+// with the instant it is due (else its send time); whoever renders the audio takes each block's
+// messages as it makes the block and hands each to the synth at its own sample. The WAV writer
+// knows exactly where its frames lie in time; a live audio output learns it from its callbacks
+// (OutputClock).
+
+#include "platform/midi/MidiOut.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace platform::midi {
+
+inline constexpr int kSampleRate = 44100;
+// FluidSynth renders, and starts notes, in blocks of this many frames.
+inline constexpr int kSynthBlock = 64;
+
+// The frames a span of time holds at the synth's rate; none for a negative span.
+uint64_t framesIn(std::chrono::nanoseconds span);
+
+class SampleQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The output frame an instant falls on (frames before the output began count as 0).
+    using FrameOf = std::function<uint64_t(Clock::time_point)>;
+    // Makes `frames` frames at `offset` into the block being rendered.
+    using RenderPiece = std::function<void(int offset, int frames)>;
+    using Apply = std::function<void(const WireMessage&)>;
+
+    void post(Clock::time_point at, const WireMessage& message);
+    // Nothing waits, and nothing taken for a block is still being handed over: a message that
+    // goes to the synth directly now cannot overtake one sent before it.
+    bool empty() const {
+        return m_size.load(std::memory_order_acquire) == 0 && !m_inFlight.load(std::memory_order_acquire);
+    }
+    void clear();
+
+    // Renders the block of `frames` frames that starts at output frame `first`, handing over each
+    // message due before its end on the way. FluidSynth starts a note only at a boundary of its
+    // own blocks: a message goes in at the boundary nearest its frame, so it sounds within half a
+    // block (0.73 ms) of it instead of up to a whole block after. `phase` is the frames the synth
+    // has rendered modulo its block, -1 when not known. A message whose frame has passed goes in
+    // at the block's start. Sends from several threads may be stamped out of order; each keeps
+    // its own sample, and messages on one sample keep the order they were sent in.
+    void renderBlock(uint64_t first, int frames, const FrameOf& frameOf, const RenderPiece& render,
+                     const Apply& apply, int phase);
+
+    // Where in a block, `done` frames of which are made, to hand over a message due at `offset`.
+    static int snapped(int offset, int done, int frames, int phase);
+
+private:
+    struct Timed {
+        Clock::time_point at;
+        WireMessage message;
+    };
+    struct Placed {
+        uint64_t frame;
+        WireMessage message;
+    };
+
+    std::mutex m_mutex;
+    std::vector<Timed> m_pending;  // under m_mutex
+    std::atomic<size_t> m_size{0};
+    std::atomic<bool> m_inFlight{false};
+    // The renderer's own, kept to spare the audio thread an allocation per block.
+    std::vector<Timed> m_taken;
+    std::vector<Placed> m_due;
+};
+
+// Where a live output's frames fall on the steady clock, learnt from the times its callbacks run:
+// a callback asked for frame n runs some time before frame n is heard, and never earlier than the
+// device lets it. The earliest any callback ran against its frame is the estimate; it rises by
+// 100 us a second, so a sound card whose clock runs slow against ours (up to 100 ppm) is followed,
+// and falls at once when a callback runs earlier. Used by the callback's thread alone.
+class OutputClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    void observe(uint64_t frame, Clock::time_point now);
+    bool known() const { return m_known; }
+    // The frame a message due at `at` is placed on: `lead` after the callbacks' timeline reaches it.
+    uint64_t frameOf(Clock::time_point at, std::chrono::nanoseconds lead) const;
+
+private:
+    bool m_known = false;
+    int64_t m_origin = 0;  // ns since the clock's epoch at which frame 0's callback ran, at the earliest
+    int64_t m_lastNow = 0;
+};
+
+}  // namespace platform::midi

@@ -1,0 +1,140 @@
+#include "platform/midi/fluidsynth/SampleQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace platform::midi {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::nanoseconds;
+
+WireMessage note(uint8_t key) { return WireMessage{{0x90, key, 100}, 3}; }
+
+// A block rendered through the queue: where each message went in, and the pieces made.
+struct Rendered {
+    std::vector<int> appliedAt;  // frames of the block made when each message went in
+    std::vector<uint8_t> keys;
+    int made = 0;
+};
+
+// Frames are the instants' nanoseconds here, so a message's frame is its time.
+Rendered renderBlock(SampleQueue& q, uint64_t first, int frames, int phase) {
+    Rendered r;
+    q.renderBlock(
+        first, frames, [](Clock::time_point at) { return uint64_t(at.time_since_epoch().count()); },
+        [&r](int offset, int n) {
+            EXPECT_EQ(offset, r.made);
+            r.made += n;
+        },
+        [&r](const WireMessage& w) {
+            r.appliedAt.push_back(r.made);
+            r.keys.push_back(w.bytes[1]);
+        },
+        phase);
+    return r;
+}
+
+Clock::time_point frame(int64_t n) { return Clock::time_point(nanoseconds(n)); }
+
+TEST(SampleQueue, EachMessageGoesInAtTheSynthBlockBoundaryNearestItsFrame) {
+    struct Case {
+        int offset;
+        int phase;
+        int expected;
+    } cases[] = {
+        {37, -1, 37},  // the synth's blocks unknown: at its own frame
+        {20, 0, 0},    {37, 0, 64},  {32, 0, 0}, {33, 0, 64},
+        {10, 54, 10},  // the synth's next block starts 10 frames in
+        {127, 0, 128}, // past the last boundary: at the block's end, before the next block
+    };
+    for (const Case& c : cases) {
+        SampleQueue q;
+        q.post(frame(1000 + c.offset), note(60));
+        const Rendered r = renderBlock(q, 1000, 128, c.phase);
+        ASSERT_EQ(r.appliedAt.size(), 1U);
+        EXPECT_EQ(r.appliedAt[0], c.expected) << c.offset << " at phase " << c.phase;
+        EXPECT_EQ(r.made, 128);
+    }
+}
+
+TEST(SampleQueue, KeepsSendOrderOnOneFrameSortsStampsAndHoldsLaterOnesBack) {
+    SampleQueue q;
+    q.post(frame(1100), note(3));  // stamped later, sent first
+    q.post(frame(1050), note(1));
+    q.post(frame(1050), note(2));
+    q.post(frame(900), note(0));   // already past: at the block's start
+    q.post(frame(1128), note(4));  // the next block's
+    Rendered r = renderBlock(q, 1000, 128, -1);
+    EXPECT_EQ(r.keys, (std::vector<uint8_t>{0, 1, 2, 3}));
+    EXPECT_EQ(r.appliedAt, (std::vector<int>{0, 50, 50, 100}));
+    EXPECT_FALSE(q.empty());
+    r = renderBlock(q, 1128, 128, -1);
+    EXPECT_EQ(r.keys, (std::vector<uint8_t>{4}));
+    EXPECT_EQ(r.appliedAt, (std::vector<int>{0}));
+    EXPECT_TRUE(q.empty());
+}
+
+TEST(SampleQueue, IsNotEmptyWhileABlockStillHandsItsMessagesOver) {
+    // A message sent straight to the synth meanwhile would overtake the ones taken for the block.
+    SampleQueue q;
+    q.post(frame(10), note(1));
+    q.post(frame(20), note(2));
+    std::vector<bool> emptyDuring;
+    q.renderBlock(
+        0, 64, [](Clock::time_point at) { return uint64_t(at.time_since_epoch().count()); }, [](int, int) {},
+        [&](const WireMessage&) { emptyDuring.push_back(q.empty()); }, -1);
+    EXPECT_EQ(emptyDuring, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(q.empty());
+    q.post(frame(10), note(1));
+    q.clear();
+    EXPECT_TRUE(q.empty());
+}
+
+// A live output's callbacks for 128-frame periods, each run up to 3 ms after the earliest it
+// could (a busy machine), some on time; the sound card's clock runs `ppm` off ours.
+void expectTimelineFollowed(double ppm) {
+    constexpr int kPeriod = 128;
+    const int64_t origin = 5'000'000'000;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int64_t> late(0, 3'000'000);
+    OutputClock clock;
+    double worstMs = 0;
+    for (uint64_t n = 0; n * kPeriod < uint64_t(kSampleRate) * 120; ++n) {
+        const uint64_t first = n * kPeriod;
+        const auto onTime = [&](uint64_t f) {
+            return origin + int64_t(std::llround(double(f) * 1e9 / kSampleRate * (1.0 + ppm * 1e-6)));
+        };
+        clock.observe(first, frame(onTime(first) + (n % 7 == 0 ? 0 : late(random))));
+        if (n < 50)
+            continue;
+        // A message due at the instant frame f's callback could run at the earliest lands on f,
+        // give or take the clocks' difference since the last on-time callback.
+        const uint64_t f = first + 64;
+        const uint64_t placed = clock.frameOf(frame(onTime(f)), nanoseconds(0));
+        worstMs = std::max(worstMs, std::abs(double(int64_t(placed) - int64_t(f))) * 1000.0 / kSampleRate);
+    }
+    EXPECT_LT(worstMs, 0.25) << ppm << " ppm";
+}
+
+TEST(OutputClock, FollowsTheCallbacksEarliestTimesThroughJitterAndACardClockOff) {
+    for (double ppm : {0.0, 80.0, -80.0})
+        expectTimelineFollowed(ppm);
+}
+
+TEST(OutputClock, PlacesAMessageTheLeadAfterItsDueTime) {
+    OutputClock clock;
+    clock.observe(0, frame(1'000'000'000));
+    clock.observe(44100, frame(2'000'000'000));
+    EXPECT_EQ(clock.frameOf(frame(1'500'000'000), nanoseconds(0)), 22050U);
+    EXPECT_EQ(clock.frameOf(frame(1'500'000'000), std::chrono::milliseconds(20)), 22050U + 882U);
+    // Before the output began: its first frame.
+    EXPECT_EQ(clock.frameOf(frame(900'000'000), nanoseconds(0)), 0U);
+}
+
+}  // namespace
+}  // namespace platform::midi
