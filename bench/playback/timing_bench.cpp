@@ -6,7 +6,10 @@
 //
 // Both the MIDI log and the WAV count from the process's MIDI time base. Figures:
 // - wav_*: each strum's onset in the WAV against its due time (the tick's deadline that the log
-//   notes); the sample's own attack is the median, wav_max_ms the worst onset off it.
+//   notes): the first sample at a quarter of its peak; the sample's own attack is the median.
+// - aligned_*: each strum's sound laid over the first one's by cross-correlation, against the
+//   difference of their due times: how far each strum sounds off its due time, the attack aside.
+//   A level threshold alone moves with the ringing of the strum before (the first has none).
 // - sent_*: how late each strum's first note-on was handed over after its due time (the log).
 // - drift_ms: the typical onset error of the last strums against that of the first ones.
 // The run fails when a figure cannot be right: due times off the 16 ms schedule, a message sent
@@ -180,20 +183,44 @@ std::vector<Strum> strumsInLog(const QString& path) {
     return out;
 }
 
-// Both channels' larger magnitude, sample by sample.
-std::vector<int> wavLevels(const QString& path) {
+// The WAV's left and right summed, and both channels' larger magnitude, sample by sample.
+struct Wav {
+    std::vector<int> sum;
+    std::vector<int> level;
+};
+Wav readWav(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray wav = f.readAll();
-    std::vector<int> out;
-    out.reserve(size_t(wav.size() / 4));
+    Wav out;
+    out.sum.reserve(size_t(wav.size() / 4));
+    out.level.reserve(size_t(wav.size() / 4));
     for (qsizetype i = 44; i + 3 < wav.size(); i += 4) {
         const int l = static_cast<int16_t>(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
         const int r = static_cast<int16_t>(uint8_t(wav[i + 2]) | (uint8_t(wav[i + 3]) << 8));
-        out.push_back(std::max(std::abs(l), std::abs(r)));
+        out.sum.push_back(l + r);
+        out.level.push_back(std::max(std::abs(l), std::abs(r)));
     }
     return out;
+}
+
+// The shift in samples, within +-maxLag, that lays `at` onto `reference` best (the 40 ms each
+// begins with), by cross-correlation.
+long long alignment(const std::vector<int>& sum, long long reference, long long at, int maxLag) {
+    const int length = kRate * 40 / 1000;
+    double best = -1e300;
+    long long bestLag = 0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double c = 0;
+        for (int i = 0; i < length; ++i)
+            c += double(sum[size_t(reference + i)]) * double(sum[size_t(at + lag + i)]);
+        if (c > best) {
+            best = c;
+            bestLag = lag;
+        }
+    }
+    return bestLag;
 }
 
 void BM_PlaySixtySeconds(benchmark::State& state) {
@@ -280,7 +307,8 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
 
     // Each onset is the first sample at a quarter of the strum's peak, searched from 30 ms before
     // its due time to 50 ms after; it must not lie at the window's start (sound already there).
-    const std::vector<int> level = wavLevels(wavPath);
+    const Wav wav = readWav(wavPath);
+    const std::vector<int>& level = wav.level;
     std::vector<double> onsetErrors;
     for (const Strum& s : strums) {
         const long long dueFrame = s.due * kRate / 1'000'000;
@@ -320,6 +348,23 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     double worstAfterFirst = 0;
     for (size_t n = 1; n < onsetErrors.size(); ++n)
         worstAfterFirst = std::max(worstAfterFirst, std::abs(onsetErrors[n] - attack));
+    // Each strum against the first, +-5 ms around where its due time puts it.
+    std::vector<double> aligned;
+    const long long firstFrame = strums[0].due * kRate / 1'000'000;
+    for (const Strum& s : strums) {
+        const long long frame = s.due * kRate / 1'000'000;
+        aligned.push_back(double(alignment(wav.sum, firstFrame, frame, kRate * 5 / 1000)) * 1000.0 / kRate);
+    }
+    double alignedWorst = 0;
+    for (double a : aligned)
+        alignedWorst = std::max(alignedWorst, std::abs(a - median(aligned)));
+    if (alignedWorst > 4.5) {
+        state.SkipWithError("a strum lies outside the window its due time gives it");
+        return;
+    }
+    state.counters["aligned_min_ms"] = *std::min_element(aligned.begin(), aligned.end()) - median(aligned);
+    state.counters["aligned_max_ms"] = *std::max_element(aligned.begin(), aligned.end()) - median(aligned);
+    state.counters["aligned_worst_ms"] = alignedWorst;
     state.counters["strums"] = double(strums.size());
     state.counters["wav_min_ms"] = *std::min_element(onsetErrors.begin(), onsetErrors.end());
     state.counters["wav_median_ms"] = attack;

@@ -96,10 +96,12 @@ TEST(SampleQueue, IsNotEmptyWhileABlockStillHandsItsMessagesOver) {
 }
 
 // A live output's callbacks for 128-frame periods, each run up to 3 ms after the earliest it
-// could (a busy machine), some on time; the sound card's clock runs `ppm` off ours.
+// could (a busy machine), some on time; the sound card's clock runs `ppm` off ours, and after
+// 30 s the output falls 10 ms behind for good (an underrun).
 void expectTimelineFollowed(double ppm) {
     constexpr int kPeriod = 128;
     const int64_t origin = 5'000'000'000;
+    const uint64_t underrunAt = uint64_t(kSampleRate) * 30;
     std::mt19937 random(7);
     std::uniform_int_distribution<int64_t> late(0, 3'000'000);
     OutputClock clock;
@@ -107,13 +109,14 @@ void expectTimelineFollowed(double ppm) {
     for (uint64_t n = 0; n * kPeriod < uint64_t(kSampleRate) * 120; ++n) {
         const uint64_t first = n * kPeriod;
         const auto onTime = [&](uint64_t f) {
-            return origin + int64_t(std::llround(double(f) * 1e9 / kSampleRate * (1.0 + ppm * 1e-6)));
+            return origin + int64_t(std::llround(double(f) * 1e9 / kSampleRate * (1.0 + ppm * 1e-6))) +
+                   (f >= underrunAt ? 10'000'000 : 0);
         };
         clock.observe(first, frame(onTime(first) + (n % 7 == 0 ? 0 : late(random))));
-        if (n < 50)
+        // A few periods to learn the timeline, and again after the underrun.
+        if (n < 8 || (first >= underrunAt && first < underrunAt + 8 * kPeriod))
             continue;
-        // A message due at the instant frame f's callback could run at the earliest lands on f,
-        // give or take the clocks' difference since the last on-time callback.
+        // A message due at the instant frame f's callback could run at the earliest lands on f.
         const uint64_t f = first + 64;
         const uint64_t placed = clock.frameOf(frame(onTime(f)), nanoseconds(0));
         worstMs = std::max(worstMs, std::abs(double(int64_t(placed) - int64_t(f))) * 1000.0 / kSampleRate);
@@ -121,8 +124,8 @@ void expectTimelineFollowed(double ppm) {
     EXPECT_LT(worstMs, 0.25) << ppm << " ppm";
 }
 
-TEST(OutputClock, FollowsTheCallbacksEarliestTimesThroughJitterAndACardClockOff) {
-    for (double ppm : {0.0, 80.0, -80.0})
+TEST(OutputClock, FollowsTheCallbacksEarliestTimesThroughJitterACardClockOffAndAnUnderrun) {
+    for (double ppm : {0.0, 300.0, -300.0})
         expectTimelineFollowed(ppm);
 }
 

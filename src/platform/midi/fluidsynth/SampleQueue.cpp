@@ -83,14 +83,9 @@ void SampleQueue::renderBlock(uint64_t first, int frames, const FrameOf& frameOf
 }
 
 void OutputClock::observe(uint64_t frame, Clock::time_point now) {
-    const int64_t nowNs = sinceEpoch(now);
-    const int64_t origin = nowNs - nsOf(frame);
-    if (!m_known)
-        m_origin = origin;
-    else
-        m_origin = std::min(m_origin + std::max<int64_t>(nowNs - m_lastNow, 0) / 10'000, origin);
-    m_known = true;
-    m_lastNow = nowNs;
+    m_recent[m_seen++ % kCallbacks] = sinceEpoch(now) - nsOf(frame);
+    const auto filled = m_recent.begin() + std::min<uint64_t>(m_seen, kCallbacks);
+    m_origin = *std::min_element(m_recent.begin(), filled);
 }
 
 uint64_t OutputClock::frameOf(Clock::time_point at, std::chrono::nanoseconds lead) const {

@@ -7,6 +7,7 @@
 
 #include "platform/midi/MidiOut.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -74,21 +75,25 @@ private:
 
 // Where a live output's frames fall on the steady clock, learnt from the times its callbacks run:
 // a callback asked for frame n runs some time before frame n is heard, and never earlier than the
-// device lets it. The earliest any callback ran against its frame is the estimate; it rises by
-// 100 us a second, so a sound card whose clock runs slow against ours (up to 100 ppm) is followed,
-// and falls at once when a callback runs earlier. Used by the callback's thread alone.
+// device lets it. The earliest of the last few callbacks against its frame is the estimate: a
+// late wake-up of the output's thread does not move it, and within a few periods it follows a
+// sound card whose clock runs off ours or an output that fell behind (an underrun: the server
+// played silence, and every frame since comes out later). Used by the callback's thread alone.
 class OutputClock {
 public:
     using Clock = std::chrono::steady_clock;
     void observe(uint64_t frame, Clock::time_point now);
-    bool known() const { return m_known; }
+    bool known() const { return m_seen > 0; }
     // The frame a message due at `at` is placed on: `lead` after the callbacks' timeline reaches it.
     uint64_t frameOf(Clock::time_point at, std::chrono::nanoseconds lead) const;
 
 private:
-    bool m_known = false;
-    int64_t m_origin = 0;  // ns since the clock's epoch at which frame 0's callback ran, at the earliest
-    int64_t m_lastNow = 0;
+    static constexpr int kCallbacks = 8;
+    // Nanoseconds since the clock's epoch at which frame 0's callback would have run, as each of
+    // the last callbacks tells it, and the earliest of them.
+    std::array<int64_t, kCallbacks> m_recent{};
+    uint64_t m_seen = 0;
+    int64_t m_origin = 0;
 };
 
 }  // namespace platform::midi
