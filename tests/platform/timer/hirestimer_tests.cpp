@@ -464,6 +464,46 @@ TEST(ThreadTimers, NoTickRunsAfterTheKillWhileThreadsAreReused) {
     EXPECT_EQ(late, 0);
 }
 
+// At exit the timer threads end with the process's statics: a running timer, an idle thread and
+// a timer that stopped itself hold nothing up, nor does an exit made from inside a tick.
+TEST(ThreadTimersDeathTest, TimerThreadsEndCleanlyAtExit) {
+    EXPECT_EXIT(
+        {
+            RunningTimer idle;
+            idle.start();
+            RunningTimer running;
+            running.start();
+            if (!idle.ticked() || !running.ticked())
+                std::_Exit(1);
+            pt::timeKillEvent(idle.id);
+            std::atomic<bool> stopped{false};
+            pt::timeSetCallback(
+                1, 0,
+                [&stopped] {
+                    pt::timeKillEvent(pt::currentTimerId());
+                    stopped = true;
+                },
+                pt::TIME_PERIODIC);
+            QDeadlineTimer deadline(10000);
+            while (!stopped && !deadline.hasExpired())
+                QThread::usleep(200);
+            std::exit(stopped ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            RunningTimer beside;
+            beside.start();
+            if (!beside.ticked())
+                std::_Exit(1);
+            pt::timeSetCallback(
+                1, 0, [] { std::exit(0); }, pt::TIME_PERIODIC);
+            QThread::sleep(10);
+            std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ThreadTimers, KillingAnUnknownOrZeroIdDoesNothing) {
     pt::timeKillEvent(0);
     pt::timeKillEvent(987654);
