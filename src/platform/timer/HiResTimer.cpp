@@ -156,7 +156,8 @@ public:
     using Fire = std::function<void()>;
 
     TimerJob(uint32_t id, uint32_t delay, bool periodic, Fire fire)
-        : m_period(std::chrono::milliseconds{delay}), m_id(id), m_periodic(periodic), m_fire(std::move(fire)) {
+        : m_period(std::chrono::milliseconds{delay}), m_id(id), m_periodic(periodic),
+          m_fire(std::move(fire)) {
         m_base = std::chrono::steady_clock::now();
         m_lastDue = m_base;
     }

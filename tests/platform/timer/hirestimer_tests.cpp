@@ -1,8 +1,8 @@
 #include "platform/timer/HiResTimer.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -145,8 +145,9 @@ TEST(ThreadTimers, EachCallbackKnowsTheDeadlineOfItsTick) {
     ASSERT_GE(seen.size(), 5u);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_LE(seen[i].first, seen[i].second) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(seen[i].first - seen[i - 1].first, std::chrono::milliseconds(3)) << i;
+        }
     }
     EXPECT_EQ(pt::currentDeadline(), Clock::time_point{}) << "outside a tick there is none";
 }
@@ -216,7 +217,8 @@ bool withoutRaiseRights() {
 // Ticks of one periodic 2 ms timer until n have run; false when they never come.
 bool ticksCome(int n) {
     std::atomic<int> ticks{0};
-    const uint32_t id = pt::timeSetCallback(2, 0, [&ticks] { ++ticks; }, pt::TIME_PERIODIC);
+    const uint32_t id = pt::timeSetCallback(
+        2, 0, [&ticks] { ++ticks; }, pt::TIME_PERIODIC);
     QDeadlineTimer deadline(10000);
     while (id != 0 && ticks < n && !deadline.hasExpired())
         QThread::usleep(200);
@@ -293,7 +295,9 @@ pid_t playOnce() {
     return ticked ? t.thread.load() : 0;
 }
 
-int threadsInProcess() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+int threadsInProcess() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 bool rtkitAskedSettlesAt(int n) {
     QDeadlineTimer deadline(10000);
