@@ -291,7 +291,7 @@ public:
             retired.swap(m_retired);
             Worker* idle = nullptr;
             for (auto& w : m_workers)
-                if (!w->job && !w->retiring) {
+                if (!w->job) {
                     idle = w.get();
                     break;
                 }
@@ -330,7 +330,6 @@ private:
         std::thread thread;
         std::condition_variable wake;
         std::shared_ptr<TimerJob> job;
-        bool retiring = false;
     };
 
     void work(Worker& self) {
@@ -354,9 +353,8 @@ private:
             job->done = true;
             size_t idle = 0;
             for (const auto& w : m_workers)
-                idle += !w->job && !w->retiring;
+                idle += !w->job;
             if (idle > kMaxIdle && !m_quit) {
-                self.retiring = true;
                 for (auto it = m_workers.begin(); it != m_workers.end(); ++it)
                     if (it->get() == &self) {
                         m_retired.push_back(std::move(*it));
