@@ -1,5 +1,7 @@
 // Accuracy of the tick timer: a 2 ms periodic timer for 20 s with the receiving thread idle.
 // Each tick's error is when the receiving thread handled it, against start + n x 2 ms.
+// Then Play pressed many times in one process: how long from each start to its first tick, and
+// how many timer threads and rtkit asks the presses cost.
 
 #include "platform/timer/HiResTimer.h"
 
@@ -8,8 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace pt = platform::timer;
@@ -98,5 +106,65 @@ void BM_PeriodicTimer2msFor20s(benchmark::State &state) {
     runTimer(state, 2, 20);
 }
 BENCHMARK(BM_PeriodicTimer2msFor20s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Each press starts a 2 ms callback timer, lets it tick five times and kills it, as Play then
+// Stop does. start_ms is the time from the start call to the first tick's callback, less the
+// period: what the timer itself adds before the first note.
+void BM_PlayPressed200Times(benchmark::State &state) {
+    app();
+    constexpr int kPresses = 200;
+    constexpr int kPeriodMs = 2;
+    const int asksBefore = pt::rtkitAsked();
+    for (auto _ : state) {
+        std::vector<double> startMs;
+        std::set<pid_t> threads;
+        for (int press = 0; press < kPresses; ++press) {
+            std::atomic<int> ticks{0};
+            std::atomic<pid_t> thread{0};
+            Clock::time_point first{};
+            const Clock::time_point start = Clock::now();
+            const uint32_t id = pt::timeSetCallback(
+                kPeriodMs, 0,
+                [&] {
+                    if (ticks == 0) {
+                        first = Clock::now();
+                        thread = static_cast<pid_t>(syscall(SYS_gettid));
+                    }
+                    ++ticks;
+                },
+                pt::TIME_PERIODIC);
+            if (id == 0) {
+                state.SkipWithError("timer refused");
+                return;
+            }
+            const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+            while (ticks < 5 && Clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            pt::timeKillEvent(id);
+            if (ticks < 5) {
+                state.SkipWithError("a press never ticked five times");
+                return;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(first - start).count();
+            // A first tick before its period is up cannot be right.
+            if (ms < kPeriodMs) {
+                state.SkipWithError("a first tick came before its period");
+                return;
+            }
+            startMs.push_back(ms - kPeriodMs);
+            threads.insert(thread.load());
+        }
+        state.counters["presses"] = kPresses;
+        state.counters["start_min_ms"] = *std::min_element(startMs.begin(), startMs.end());
+        state.counters["start_median_ms"] = percentile(startMs, 0.5);
+        state.counters["start_max_ms"] = *std::max_element(startMs.begin(), startMs.end());
+        state.counters["threads"] = double(threads.size());
+    }
+    // Settles: the asks are made beside the timer threads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    state.counters["rtkit_asks"] = pt::rtkitAsked() - asksBefore;
+    state.SetLabel("timer " + pt::timerScheduling().toStdString());
+}
+BENCHMARK(BM_PlayPressed200Times)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

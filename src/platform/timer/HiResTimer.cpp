@@ -82,10 +82,6 @@ bool askRtkit(pid_t thread, bool haveNice, QString* granted) {
 
 class RtkitHelper {
 public:
-    static RtkitHelper& instance() {
-        static RtkitHelper helper;
-        return helper;
-    }
     ~RtkitHelper() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -154,29 +150,30 @@ private:
     std::thread m_thread;
 };
 
-class ThreadTimer {
+// One timer's ticks, run by whichever pooled thread takes it up.
+class TimerJob {
 public:
     using Fire = std::function<void()>;
 
-    ThreadTimer(uint32_t id, uint32_t delay, bool periodic, Fire fire)
-        : m_period(std::chrono::milliseconds{delay}), m_id(id), m_periodic(periodic), m_fire(std::move(fire)) {
+    TimerJob(uint32_t id, uint32_t delay, bool periodic, Fire fire)
+        : m_period(std::chrono::milliseconds{delay}), m_id(id), m_periodic(periodic),
+          m_fire(std::move(fire)) {
         m_base = std::chrono::steady_clock::now();
         m_lastDue = m_base;
-        m_thread = std::thread([this] { run(); });
     }
-    ~ThreadTimer() { stop(); }
 
-    bool onOwnThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    // True while this thread is running the job's ticks.
+    bool onOwnThread() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_running && m_runner == std::this_thread::get_id();
+    }
 
-    // Asks the thread to end; joins it unless called from the thread itself.
     void stop() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
         m_cv.notify_all();
-        if (m_thread.joinable() && !onOwnThread())
-            m_thread.join();
     }
 
     void setPeriod(uint32_t delay) {
@@ -190,30 +187,39 @@ public:
         m_cv.notify_all();
     }
 
-private:
+    // Runs the ticks on the calling thread until the job is stopped or, for a one-shot, has fired.
     void run() {
         const CurrentTimerScope current(m_id);
-        // The default slack of 50 us would be most of the error we allow.
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        bool nice = false;
-        const QString granted = raiseThisThread(&nice);
-        setScheduling(granted);
-        if (!granted.startsWith(QLatin1String("SCHED_FIFO")))
-            RtkitHelper::instance().raise(static_cast<pid_t>(syscall(SYS_gettid)), nice);
         {
-            // Deadlines count from the thread's own start: a slow thread start must not make the
-            // first ticks come out together.
+            // Deadlines count from when a thread takes the timer up: a thread made for it and
+            // raised first, or an idle one slow to wake, must not make the first ticks come out
+            // together.
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_runner = std::this_thread::get_id();
+            m_running = true;
             m_base = std::chrono::steady_clock::now();
             m_lastDue = m_base;
             m_n = 1;
         }
+        ticks();
+        t_deadline = {};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running = false;
+    }
+
+    // Set by the pool once the thread has let go of the job.
+    bool done = false;
+
+private:
+    void ticks() {
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 // Deadlines count from the base, so a late wake-up never delays the ticks after it.
                 const auto due = m_base + m_period * m_n;
                 m_retimed = false;
+                if (m_stop)
+                    return;
                 if (m_cv.wait_until(lock, due, [this] { return m_stop || m_retimed; })) {
                     if (m_stop)
                         return;
@@ -237,22 +243,151 @@ private:
     int64_t m_n = 1;
     bool m_stop = false;
     bool m_retimed = false;
+    bool m_running = false;
+    std::thread::id m_runner;
     const uint32_t m_id;
     const bool m_periodic;
     Fire m_fire;
-    std::thread m_thread;
+};
+
+// Timer threads outlive their timers: an idle one sleeps until the next timer takes it, so a
+// process raises (and asks rtkit for) each thread once, not at every Play. A thread is made only
+// when none is idle.
+class TimerPool {
+public:
+    explicit TimerPool(RtkitHelper& rtkit) : m_rtkit(rtkit) {}
+
+    ~TimerPool() {
+        std::vector<std::unique_ptr<Worker>> workers;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+            for (auto& w : m_workers)
+                if (w->job)
+                    w->job->stop();
+            workers.swap(m_workers);
+            for (auto& w : m_retired)
+                workers.push_back(std::move(w));
+            m_retired.clear();
+        }
+        for (auto& w : workers)
+            w->wake.notify_all();
+        for (auto& w : workers) {
+            if (!w->thread.joinable())
+                continue;
+            // At exit from a tick: that thread cannot wait for itself.
+            if (w->thread.get_id() == std::this_thread::get_id())
+                w->thread.detach();
+            else
+                w->thread.join();
+        }
+    }
+
+    // Hands the job to an idle thread, else to a new one; throws when no thread can be made.
+    void run(const std::shared_ptr<TimerJob>& job) {
+        std::vector<std::unique_ptr<Worker>> retired;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            retired.swap(m_retired);
+            Worker* idle = nullptr;
+            for (auto& w : m_workers)
+                if (!w->job) {
+                    idle = w.get();
+                    break;
+                }
+            if (idle) {
+                idle->job = job;
+                idle->wake.notify_all();
+            } else {
+                auto w = std::make_unique<Worker>();
+                w->job = job;
+                Worker* raw = w.get();
+                m_workers.push_back(std::move(w));
+                try {
+                    raw->thread = std::thread([this, raw] { work(*raw); });
+                } catch (...) {
+                    m_workers.pop_back();
+                    throw;
+                }
+            }
+        }
+        // Threads beyond the idle ones kept have ended or are ending on their own.
+        for (auto& w : retired)
+            w->thread.join();
+    }
+
+    // Until the thread running the job has let go of it.
+    void wait(const std::shared_ptr<TimerJob>& job) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&job] { return job->done; });
+    }
+
+private:
+    // Enough for Play, the metronome and a preview at once; more threads end when idle.
+    static constexpr size_t kMaxIdle = 4;
+
+    struct Worker {
+        std::thread thread;
+        std::condition_variable wake;
+        std::shared_ptr<TimerJob> job;
+    };
+
+    void work(Worker& self) {
+        // The default slack of 50 us would be most of the error we allow.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        bool nice = false;
+        const QString granted = raiseThisThread(&nice);
+        setScheduling(granted);
+        if (!granted.startsWith(QLatin1String("SCHED_FIFO")))
+            m_rtkit.raise(static_cast<pid_t>(syscall(SYS_gettid)), nice);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            self.wake.wait(lock, [&] { return self.job || m_quit; });
+            if (!self.job)
+                return;
+            const std::shared_ptr<TimerJob> job = self.job;
+            lock.unlock();
+            job->run();
+            lock.lock();
+            self.job.reset();
+            job->done = true;
+            size_t idle = 0;
+            for (const auto& w : m_workers)
+                idle += !w->job;
+            if (idle > kMaxIdle && !m_quit) {
+                for (auto it = m_workers.begin(); it != m_workers.end(); ++it)
+                    if (it->get() == &self) {
+                        m_retired.push_back(std::move(*it));
+                        m_workers.erase(it);
+                        break;
+                    }
+                m_done.notify_all();
+                return;
+            }
+            m_done.notify_all();
+        }
+    }
+
+    RtkitHelper& m_rtkit;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::unique_ptr<Worker>> m_retired;
+    bool m_quit = false;
 };
 
 class ThreadTimerService : public TimerService {
 public:
     ~ThreadTimerService() override {
-        std::map<uint32_t, std::unique_ptr<ThreadTimer>> timers;
-        std::map<uint32_t, std::unique_ptr<ThreadTimer>> ending;
+        std::map<uint32_t, std::shared_ptr<TimerJob>> timers;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             timers.swap(m_timers);
-            ending.swap(m_ending);
+            m_ending.clear();
         }
+        for (auto& [id, job] : timers)
+            job->stop();
+        // m_pool's destructor then ends every thread, before the rtkit helper goes.
     }
 
     TIMECAPS caps() const override { return kCaps; }
@@ -260,7 +395,7 @@ public:
     uint32_t setEvent(uint32_t delay, uint32_t, QObject* target, int kind) override {
         if (!target)
             return 0;
-        // The target's owner kills the timer (joining it) before the target goes.
+        // The target's owner kills the timer (waiting for it) before the target goes.
         return start(delay, kind,
                      [target](uint32_t id) { QCoreApplication::postEvent(target, new TickEvent(id)); });
     }
@@ -283,7 +418,7 @@ public:
     }
 
     void killEvent(uint32_t id) override {
-        std::unique_ptr<ThreadTimer> t;
+        std::shared_ptr<TimerJob> t;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_timers.find(id);
@@ -298,8 +433,8 @@ public:
             } else {
                 return;
             }
-            // A timer stopped from its own tick: the thread ends once the tick returns, and the
-            // next kill of the same id from elsewhere joins it.
+            // A timer stopped from its own tick: its thread lets go of it once the tick returns,
+            // and the next kill of the same id from elsewhere waits for that.
             if (t->onOwnThread()) {
                 t->stop();
                 m_ending[id] = std::move(t);
@@ -307,7 +442,10 @@ public:
             }
         }
         t->stop();
+        m_pool.wait(t);
     }
+
+    RtkitHelper& rtkit() { return m_rtkit; }
 
 private:
     uint32_t start(uint32_t delay, int kind, std::function<void(uint32_t)> fire) {
@@ -318,8 +456,10 @@ private:
         if (id == 0)
             id = m_next++;
         try {
-            m_timers[id] = std::make_unique<ThreadTimer>(id, delay, kind == TIME_PERIODIC,
-                                                         [id, fire = std::move(fire)] { fire(id); });
+            auto job = std::make_shared<TimerJob>(id, delay, kind == TIME_PERIODIC,
+                                                  [id, fire = std::move(fire)] { fire(id); });
+            m_timers[id] = job;
+            m_pool.run(job);
         } catch (const std::exception&) {
             m_timers.erase(id);
             return 0;
@@ -327,11 +467,19 @@ private:
         return id;
     }
 
+    // Declared first so it goes last: a thread made at exit may still queue its ask.
+    RtkitHelper m_rtkit;
+    TimerPool m_pool{m_rtkit};
     std::mutex m_mutex;
-    std::map<uint32_t, std::unique_ptr<ThreadTimer>> m_timers;
-    std::map<uint32_t, std::unique_ptr<ThreadTimer>> m_ending;
+    std::map<uint32_t, std::shared_ptr<TimerJob>> m_timers;
+    std::map<uint32_t, std::shared_ptr<TimerJob>> m_ending;
     uint32_t m_next = 1;
 };
+
+ThreadTimerService& threadTimers() {
+    static ThreadTimerService threads;
+    return threads;
+}
 
 TimerService* g_override = nullptr;
 
@@ -342,10 +490,7 @@ QEvent::Type TickEvent::eventType() {
     return type;
 }
 
-TimerService& timerService() {
-    static ThreadTimerService threads;
-    return g_override ? *g_override : threads;
-}
+TimerService& timerService() { return g_override ? *g_override : threadTimers(); }
 
 TimerService* setTimerService(TimerService* service) {
     TimerService* previous = g_override;
@@ -356,9 +501,9 @@ TimerService* setTimerService(TimerService* service) {
 uint32_t currentTimerId() { return t_currentTimer; }
 
 std::chrono::steady_clock::time_point currentDeadline() { return t_deadline; }
-void setRtkitAsk(RtkitAsk ask) { RtkitHelper::instance().setAsk(std::move(ask)); }
+void setRtkitAsk(RtkitAsk ask) { threadTimers().rtkit().setAsk(std::move(ask)); }
 
-int rtkitAsked() { return RtkitHelper::instance().asked(); }
+int rtkitAsked() { return threadTimers().rtkit().asked(); }
 
 CurrentTimerScope::CurrentTimerScope(uint32_t id) : m_previous(t_currentTimer) { t_currentTimer = id; }
 

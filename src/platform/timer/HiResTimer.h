@@ -1,17 +1,20 @@
 #pragma once
-// Millisecond timers in the shape the program was written against. Each timer runs on a thread
-// of its own that sleeps to absolute steady_clock deadlines (tick n of a periodic timer is due
-// at start + n x delay, so nothing drifts) and posts a TickEvent to its target object, which
-// the target's thread handles in order behind the events already waiting. Killing a timer joins
-// its thread: no tick is posted after timeKillEvent returns.
+// Millisecond timers in the shape the program was written against. Each running timer has a
+// thread to itself that sleeps to absolute steady_clock deadlines (tick n of a periodic timer is
+// due at start + n x delay, so nothing drifts) and posts a TickEvent to its target object, which
+// the target's thread handles in order behind the events already waiting. Killing a timer waits
+// until its thread has let go of it: no tick runs or is posted after timeKillEvent returns.
 //
 // A timer made with timeSetCallback runs its function on the timer thread itself, at the
 // deadline: work that must keep time (MIDI) then never waits behind the user-interface thread.
-// Each timer thread takes the best scheduling the user may have: SCHED_FIFO where RLIMIT_RTPRIO
+// Timer threads outlive their timers: a killed timer's thread sleeps in a small pool until the
+// next timer takes it, and a thread is made only when every pooled one is busy. Each thread takes
+// the best scheduling the user may have once, when it is made: SCHED_FIFO where RLIMIT_RTPRIO
 // (or the capability) allows, else a raised nice value, at once; where that is not SCHED_FIFO, a
 // helper thread asks the desktop's rtkit for it meanwhile, so no deadline waits on the system
-// bus. A process that finds rtkit missing or refusing does not ask it again. Deadlines count
-// from the thread's own start.
+// bus and a process that plays many times asks once per thread it ever needed. A process that
+// finds rtkit missing or refusing does not ask it again. Deadlines count from when a thread takes
+// the timer up, not from the thread's creation.
 
 #include <QEvent>
 #include <QObject>
@@ -59,8 +62,8 @@ public:
     // Changes the period of a running timer: the next tick comes delay after the one due last
     // (from inside a callback: after the tick being run). False for an unknown id.
     virtual bool setPeriod(uint32_t id, uint32_t delay) = 0;
-    // Stops the timer. From its own callback the thread is left to end after the callback
-    // returns; from anywhere else the thread is joined first.
+    // Stops the timer. From its own callback the thread is left to let go of it after the
+    // callback returns; from anywhere else this waits until the thread has let go.
     virtual void killEvent(uint32_t id) = 0;
 };
 
@@ -100,7 +103,7 @@ void setRtkitAsk(RtkitAsk ask);
 // How many times rtkit was asked since the last setRtkitAsk.
 int rtkitAsked();
 
-// What the last timer thread was granted: "SCHED_FIFO 10", "SCHED_FIFO 20 (rtkit)", "nice -5",
+// What the last timer thread made was granted: "SCHED_FIFO 10", "SCHED_FIFO 20 (rtkit)", "nice -5",
 // "nice -10 (rtkit)" or "default".
 QString timerScheduling();
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -142,8 +145,9 @@ TEST(ThreadTimers, EachCallbackKnowsTheDeadlineOfItsTick) {
     ASSERT_GE(seen.size(), 5u);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_LE(seen[i].first, seen[i].second) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(seen[i].first - seen[i - 1].first, std::chrono::milliseconds(3)) << i;
+        }
     }
     EXPECT_EQ(pt::currentDeadline(), Clock::time_point{}) << "outside a tick there is none";
 }
@@ -213,7 +217,8 @@ bool withoutRaiseRights() {
 // Ticks of one periodic 2 ms timer until n have run; false when they never come.
 bool ticksCome(int n) {
     std::atomic<int> ticks{0};
-    const uint32_t id = pt::timeSetCallback(2, 0, [&ticks] { ++ticks; }, pt::TIME_PERIODIC);
+    const uint32_t id = pt::timeSetCallback(
+        2, 0, [&ticks] { ++ticks; }, pt::TIME_PERIODIC);
     QDeadlineTimer deadline(10000);
     while (id != 0 && ticks < n && !deadline.hasExpired())
         QThread::usleep(200);
@@ -255,6 +260,250 @@ TEST(ThreadTimersDeathTest, RtkitIsAskedBesideTheTimerAndOnceWhenItRefuses) {
                     std::_Exit(1);
             QThread::msleep(20);
             std::_Exit(pt::rtkitAsked() == 1 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A periodic 1 ms callback timer that notes the thread its ticks run on.
+struct RunningTimer {
+    std::atomic<int> ticks{0};
+    std::atomic<pid_t> thread{0};
+    uint32_t id = 0;
+    void start() {
+        id = pt::timeSetCallback(
+            1, 0,
+            [this] {
+                thread = static_cast<pid_t>(syscall(SYS_gettid));
+                ++ticks;
+            },
+            pt::TIME_PERIODIC);
+    }
+    bool ticked(int n = 2) {
+        QDeadlineTimer deadline(10000);
+        while (id != 0 && ticks < n && !deadline.hasExpired())
+            QThread::usleep(200);
+        return ticks >= n;
+    }
+};
+
+// Starts a timer, lets it tick and kills it: the thread it ran on, or 0 when it never ticked.
+pid_t playOnce() {
+    RunningTimer t;
+    t.start();
+    const bool ticked = t.ticked();
+    pt::timeKillEvent(t.id);
+    return ticked ? t.thread.load() : 0;
+}
+
+int threadsInProcess() {
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+bool rtkitAskedSettlesAt(int n) {
+    QDeadlineTimer deadline(10000);
+    while (pt::rtkitAsked() < n && !deadline.hasExpired())
+        QThread::msleep(1);
+    QThread::msleep(20);
+    return pt::rtkitAsked() == n;
+}
+
+// Play after Play takes the same timer thread, raised once: rtkit is asked once per thread the
+// process ever needed, not at every start. Two timers at once (Play and the metronome) need two.
+TEST(ThreadTimersDeathTest, TimerThreadsAreReusedAndRtkitIsAskedOncePerThread) {
+    EXPECT_EXIT(
+        {
+            if (!withoutRaiseRights())
+                std::_Exit(3);
+            pt::setRtkitAsk([](pid_t, bool, QString* granted) {
+                *granted = QStringLiteral("nice -10 (rtkit)");
+                return true;
+            });
+            const pid_t first = playOnce();
+            if (first == 0)
+                std::_Exit(1);
+            const int threads = threadsInProcess();
+            for (int play = 0; play < 20; ++play)
+                if (playOnce() != first)
+                    std::_Exit(4);
+            // A timer stopped from its own tick lets go of its thread as well.
+            std::atomic<bool> stopped{false};
+            const uint32_t self = pt::timeSetCallback(
+                1, 0,
+                [&stopped] {
+                    pt::timeKillEvent(pt::currentTimerId());
+                    stopped = true;
+                },
+                pt::TIME_PERIODIC);
+            QDeadlineTimer deadline(10000);
+            while (self != 0 && !stopped && !deadline.hasExpired())
+                QThread::usleep(200);
+            pt::timeKillEvent(self);
+            if (!stopped || playOnce() != first)
+                std::_Exit(5);
+            if (!rtkitAskedSettlesAt(1) || threadsInProcess() != threads)
+                std::_Exit(6);
+            if (pt::timerScheduling() != QLatin1String("nice -10 (rtkit)"))
+                std::_Exit(7);
+
+            RunningTimer play;
+            RunningTimer metronome;
+            play.start();
+            metronome.start();
+            const bool both = play.ticked() && metronome.ticked();
+            pt::timeKillEvent(play.id);
+            pt::timeKillEvent(metronome.id);
+            if (!both || play.thread == metronome.thread)
+                std::_Exit(8);
+            if (!rtkitAskedSettlesAt(2))
+                std::_Exit(9);
+            for (int again = 0; again < 10; ++again) {
+                const pid_t t = playOnce();
+                if (t != play.thread && t != metronome.thread)
+                    std::_Exit(10);
+            }
+            std::_Exit(rtkitAskedSettlesAt(2) ? 0 : 11);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Many timers at once need as many threads; once they are killed only a few stay asleep.
+TEST(ThreadTimersDeathTest, OnlyAFewIdleThreadsStay) {
+    EXPECT_EXIT(
+        {
+            std::vector<std::unique_ptr<RunningTimer>> timers;
+            for (int i = 0; i < 7; ++i) {
+                timers.push_back(std::make_unique<RunningTimer>());
+                timers.back()->start();
+            }
+            for (auto& t : timers)
+                if (!t->ticked())
+                    std::_Exit(1);
+            std::vector<pid_t> distinct;
+            for (auto& t : timers)
+                distinct.push_back(t->thread);
+            std::sort(distinct.begin(), distinct.end());
+            if (std::unique(distinct.begin(), distinct.end()) != distinct.end())
+                std::_Exit(2);
+            const int busy = threadsInProcess();
+            for (auto& t : timers)
+                pt::timeKillEvent(t->id);
+            if (playOnce() == 0)
+                std::_Exit(3);
+            std::_Exit(busy - threadsInProcess() == 3 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A reused thread's first tick is one period after the timer's own start, not at once from a
+// base left by the timer it ran before.
+TEST(ThreadTimers, AReusedThreadCountsDeadlinesFromTheTimersOwnStart) {
+    using Clock = std::chrono::steady_clock;
+    ASSERT_NE(playOnce(), 0);
+    QThread::msleep(30);
+    std::atomic<bool> ticked{false};
+    Clock::time_point firstDue{};
+    const Clock::time_point before = Clock::now();
+    const uint32_t id = pt::timeSetCallback(
+        10, 0,
+        [&] {
+            if (!ticked) {
+                firstDue = pt::currentDeadline();
+                ticked = true;
+            }
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    QDeadlineTimer deadline(10000);
+    while (!ticked && !deadline.hasExpired())
+        QThread::usleep(200);
+    pt::timeKillEvent(id);
+    ASSERT_TRUE(ticked);
+    EXPECT_GE(firstDue - before, std::chrono::milliseconds(10));
+}
+
+// Timers started and killed in quick turns, some before their first tick, some from their own
+// tick, beside one that keeps running: once a kill has returned that timer's function neither runs
+// nor is still running, whichever pooled thread ran it and takes the next one.
+TEST(ThreadTimers, NoTickRunsAfterTheKillWhileThreadsAreReused) {
+    struct Round {
+        std::atomic<bool> killed{false};
+        std::atomic<int> late{0};
+        std::atomic<int> ticks{0};
+    };
+    RunningTimer beside;
+    beside.start();
+    ASSERT_TRUE(beside.ticked(1));
+    std::vector<std::shared_ptr<Round>> rounds;
+    for (int i = 0; i < 150; ++i) {
+        auto round = rounds.emplace_back(std::make_shared<Round>());
+        const bool selfKill = i % 3 == 2;
+        const uint32_t id = pt::timeSetCallback(
+            1, 0,
+            [round, selfKill] {
+                // Longer than the period, so most kills come mid-tick; a tick still running when
+                // the kill returns sees the flag at its end.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
+                while (std::chrono::steady_clock::now() < end) {
+                }
+                if (round->killed)
+                    ++round->late;
+                if (++round->ticks == 2 && selfKill)
+                    pt::timeKillEvent(pt::currentTimerId());
+            },
+            pt::TIME_PERIODIC);
+        ASSERT_NE(id, 0u);
+        if (i % 3 != 0) {
+            QDeadlineTimer deadline(10000);
+            while (round->ticks < 2 && !deadline.hasExpired())
+                QThread::usleep(100);
+        }
+        pt::timeKillEvent(id);
+        round->killed = true;
+    }
+    pt::timeKillEvent(beside.id);
+    QThread::msleep(20);
+    int late = 0;
+    for (const auto& r : rounds)
+        late += r->late;
+    EXPECT_EQ(late, 0);
+}
+
+// At exit the timer threads end with the process's statics: a running timer, an idle thread and
+// a timer that stopped itself hold nothing up, nor does an exit made from inside a tick.
+TEST(ThreadTimersDeathTest, TimerThreadsEndCleanlyAtExit) {
+    EXPECT_EXIT(
+        {
+            RunningTimer idle;
+            idle.start();
+            RunningTimer running;
+            running.start();
+            if (!idle.ticked() || !running.ticked())
+                std::_Exit(1);
+            pt::timeKillEvent(idle.id);
+            std::atomic<bool> stopped{false};
+            pt::timeSetCallback(
+                1, 0,
+                [&stopped] {
+                    pt::timeKillEvent(pt::currentTimerId());
+                    stopped = true;
+                },
+                pt::TIME_PERIODIC);
+            QDeadlineTimer deadline(10000);
+            while (!stopped && !deadline.hasExpired())
+                QThread::usleep(200);
+            std::exit(stopped ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            RunningTimer beside;
+            beside.start();
+            if (!beside.ticked())
+                std::_Exit(1);
+            pt::timeSetCallback(
+                1, 0, [] { std::exit(0); }, pt::TIME_PERIODIC);
+            QThread::sleep(10);
+            std::_Exit(2);
         },
         ::testing::ExitedWithCode(0), "");
 }
