@@ -12,6 +12,10 @@
 //   A level threshold alone moves with the ringing of the strum before (the first has none).
 // - sent_*: how late each strum's first note-on was handed over after its due time (the log).
 // - drift_ms: the typical onset error of the last strums against that of the first ones.
+// With the third argument 1 the synth plays as a live output does ("live-file": each period asked
+// for through the live outputs' callback as a sound card would, on the synth's sample clock), and
+// every note is due kScheduleLead and the card's buffer later than the log says: the figures
+// count from there.
 // The run fails when a figure cannot be right: due times off the 16 ms schedule, a message sent
 // before its due time, a strum missing from the WAV or the log, an onset outside its window.
 
@@ -234,7 +238,8 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     const QString logPath = dir.filePath("midi.log");
     const QString wavPath = dir.filePath("out.wav");
     qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(logPath));
-    qputenv("PLECTRONA_AUDIO_DRIVER", "file");
+    const bool live = state.range(2) != 0;
+    qputenv("PLECTRONA_AUDIO_DRIVER", live ? "live-file" : "file");
     qputenv("PLECTRONA_AUDIO_FILE", QFile::encodeName(wavPath));
     platform::midi::setProvider(nullptr);
     MIDIDeviceCheck = false;
@@ -278,9 +283,13 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     for (const char* name : {"PLECTRONA_MIDI_LOG", "PLECTRONA_AUDIO_DRIVER", "PLECTRONA_AUDIO_FILE"})
         qunsetenv(name);
     state.SetLabel("SoundFont " + QFileInfo(font).fileName().toStdString() + ", timer " +
-                   platform::timer::timerScheduling().toStdString());
+                   platform::timer::timerScheduling().toStdString() + (live ? ", live output" : ", file"));
+    // A live output sounds each message the lead after its due time, and the sound card's buffer
+    // (two periods of 128 frames, as the live file keeps) after that.
+    const long long leadUs =
+        live ? std::chrono::microseconds(platform::midi::kScheduleLead).count() + 2 * 128 * 1'000'000LL / kRate : 0;
 
-    const std::vector<Strum> strums = strumsInLog(logPath);
+    std::vector<Strum> strums = strumsInLog(logPath);
     const size_t expected = size_t(kBars) * 64 / kTicksPerStrum;
     if (strums.size() != expected) {
         state.SkipWithError(("the log holds " + std::to_string(strums.size()) + " strums, not " +
@@ -310,6 +319,8 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     const Wav wav = readWav(wavPath);
     const std::vector<int>& level = wav.level;
     std::vector<double> onsetErrors;
+    for (Strum& s : strums)
+        s.due += leadUs;
     for (const Strum& s : strums) {
         const long long dueFrame = s.due * kRate / 1'000'000;
         const long long from = dueFrame - kRate * 30 / 1000;
@@ -344,10 +355,6 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
             worst = std::abs(onsetErrors[n] - attack);
             worstAt = n;
         }
-    // The first strum has no strum before it, so the limiter meets its attack from full gain.
-    double worstAfterFirst = 0;
-    for (size_t n = 1; n < onsetErrors.size(); ++n)
-        worstAfterFirst = std::max(worstAfterFirst, std::abs(onsetErrors[n] - attack));
     // Each strum against the first, +-5 ms around where its due time puts it.
     std::vector<double> aligned;
     const long long firstFrame = strums[0].due * kRate / 1'000'000;
@@ -371,7 +378,6 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     state.counters["wav_max_ms"] = *std::max_element(onsetErrors.begin(), onsetErrors.end());
     state.counters["wav_off_attack_max_ms"] = worst;
     state.counters["wav_worst_strum"] = double(worstAt);
-    state.counters["wav_off_attack_max_after_first_ms"] = worstAfterFirst;
     state.counters["sent_p50_ms"] = percentile(late, 0.5);
     state.counters["sent_p99_ms"] = percentile(late, 0.99);
     state.counters["sent_max_ms"] = *std::max_element(late.begin(), late.end());
@@ -379,10 +385,12 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     state.counters["drift_ms"] = median({onsetErrors.end() - edge, onsetErrors.end()}) -
                                  median({onsetErrors.begin(), onsetErrors.begin() + edge});
 }
-// Arguments: the UI thread's stall every second in ms, the number of busy processes.
+// Arguments: the UI thread's stall every second in ms, the number of busy processes, a live output.
 BENCHMARK(BM_PlaySixtySeconds)
-    ->Args({0, 0})
-    ->Args({50, 4})
+    ->Args({0, 0, 0})
+    ->Args({50, 4, 0})
+    ->Args({0, 0, 1})
+    ->Args({50, 4, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

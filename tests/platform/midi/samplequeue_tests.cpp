@@ -114,7 +114,7 @@ void expectTimelineFollowed(double ppm) {
         };
         clock.observe(first, frame(onTime(first) + (n % 7 == 0 ? 0 : late(random))));
         // A few periods to learn the timeline, and again after the underrun.
-        if (n < 8 || (first >= underrunAt && first < underrunAt + 8 * kPeriod))
+        if (n < 32 || (first >= underrunAt && first < underrunAt + 32 * kPeriod))
             continue;
         // A message due at the instant frame f's callback could run at the earliest lands on f.
         const uint64_t f = first + 64;

@@ -154,6 +154,10 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
 // load) after the clock reaches it: a tick that wakes up that late still puts its notes on their
 // due samples, and a busy machine that delays this thread moves no note either. A message for a
 // block already made lands at the start of the next.
+//
+// The "live-file" driver writes the same file as a live output would play it: each period is
+// asked for through the live outputs' own callback two periods before the clock reaches it, as a
+// sound card with two periods of buffer asks, so the file shows when a live output sounds each note.
 
 class WavWriter {
 public:
@@ -162,8 +166,9 @@ public:
     // Frames the synth has rendered, modulo its block; -1 when not known.
     using Phase = std::function<int()>;
 
+    // `ahead`: how long before (negative: after) the clock reaches a block it is made.
     static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, Phase phase,
-                                            QString& error) {
+                                            Clock::duration ahead, QString& error) {
         std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
         if (!f) {
             error = QStringLiteral("cannot write %1").arg(path);
@@ -171,6 +176,7 @@ public:
         }
         auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render), std::move(apply)));
         w->m_phase = std::move(phase);
+        w->m_ahead = ahead;
         w->writeHeader(0xFFFFFFFFU);
         w->m_started = timeBase();
         w->padToNow();
@@ -254,7 +260,7 @@ private:
             const auto at = m_started + std::chrono::nanoseconds(
                                             static_cast<int64_t>(m_frames * 1'000'000'000ULL / kSampleRate));
             // At the end the file is made up to the clock, so what was sent until then sounds.
-            if (m_wake.wait_until(lock, at + kRenderLead, [this] { return m_stop; }) && at >= m_stopAt)
+            if (m_wake.wait_until(lock, at - m_ahead, [this] { return m_stop; }) && at >= m_stopAt)
                 break;
             const uint64_t first = m_frames;
             lock.unlock();
@@ -280,6 +286,7 @@ private:
     Render m_render;
     Apply m_apply;
     Phase m_phase;
+    Clock::duration m_ahead{};
     SampleQueue m_queue;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -619,10 +626,24 @@ private:
             m_file = WavWriter::start(
                 file, [this](int n, float* l, float* r) { render(n, l, r); },
                 [this](const WireMessage& w) { apply(w); },
-                [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; }, why);
+                [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; }, -kRenderLead, why);
             if (m_file)
                 m_started = m_file->started();
             m_queued.store(bool(m_file), std::memory_order_release);
+            return bool(m_file);
+        }
+        if (driver == QLatin1String("live-file")) {
+            const auto twoPeriods = std::chrono::nanoseconds(2LL * kPeriodSize * 1'000'000'000LL / kSampleRate);
+            m_file = WavWriter::start(
+                file,
+                [this](int n, float* l, float* r) {
+                    float* out[2] = {l, r};
+                    audioCallback(this, n, 0, nullptr, 2, out);
+                },
+                [this](const WireMessage& w) { apply(w); }, {}, twoPeriods, why);
+            if (m_file)
+                m_started = m_file->started();
+            m_scheduled.store(bool(m_file), std::memory_order_release);
             return bool(m_file);
         }
         if (fluid_settings_setstr(settings, "audio.driver", driver.toLatin1().constData()) != FLUID_OK) {

@@ -88,7 +88,7 @@ public:
     uint64_t frameOf(Clock::time_point at, std::chrono::nanoseconds lead) const;
 
 private:
-    static constexpr int kCallbacks = 8;
+    static constexpr int kCallbacks = 32;
     // Nanoseconds since the clock's epoch at which frame 0's callback would have run, as each of
     // the last callbacks tells it, and the earliest of them.
     std::array<int64_t, kCallbacks> m_recent{};
