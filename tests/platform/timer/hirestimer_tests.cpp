@@ -299,6 +299,21 @@ int threadsInProcess() {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// A periodic timer that kills itself from its first tick; true once it has (0 when none started).
+uint32_t selfStoppingTimer(std::atomic<bool>& stopped) {
+    const uint32_t id = pt::timeSetCallback(
+        1, 0,
+        [&stopped] {
+            pt::timeKillEvent(pt::currentTimerId());
+            stopped = true;
+        },
+        pt::TIME_PERIODIC);
+    QDeadlineTimer deadline(10000);
+    while (id != 0 && !stopped && !deadline.hasExpired())
+        QThread::usleep(200);
+    return id;
+}
+
 bool rtkitAskedSettlesAt(int n) {
     QDeadlineTimer deadline(10000);
     while (pt::rtkitAsked() < n && !deadline.hasExpired())
@@ -327,17 +342,7 @@ TEST(ThreadTimersDeathTest, TimerThreadsAreReusedAndRtkitIsAskedOncePerThread) {
                     std::_Exit(4);
             // A timer stopped from its own tick lets go of its thread as well.
             std::atomic<bool> stopped{false};
-            const uint32_t self = pt::timeSetCallback(
-                1, 0,
-                [&stopped] {
-                    pt::timeKillEvent(pt::currentTimerId());
-                    stopped = true;
-                },
-                pt::TIME_PERIODIC);
-            QDeadlineTimer deadline(10000);
-            while (self != 0 && !stopped && !deadline.hasExpired())
-                QThread::usleep(200);
-            pt::timeKillEvent(self);
+            pt::timeKillEvent(selfStoppingTimer(stopped));
             if (!stopped || playOnce() != first)
                 std::_Exit(5);
             if (!rtkitAskedSettlesAt(1) || threadsInProcess() != threads)
@@ -481,16 +486,7 @@ TEST(ThreadTimersDeathTest, TimerThreadsEndCleanlyAtExit) {
                 std::_Exit(1);
             pt::timeKillEvent(idle.id);
             std::atomic<bool> stopped{false};
-            pt::timeSetCallback(
-                1, 0,
-                [&stopped] {
-                    pt::timeKillEvent(pt::currentTimerId());
-                    stopped = true;
-                },
-                pt::TIME_PERIODIC);
-            QDeadlineTimer deadline(10000);
-            while (!stopped && !deadline.hasExpired())
-                QThread::usleep(200);
+            selfStoppingTimer(stopped);
             std::exit(stopped ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
