@@ -70,8 +70,7 @@ protected:
     // A reopening begins its WAV with the silence since the process's first open.
     // Waits for the SoundFont, which loads beside the caller, so what is sent sounds at once.
     void openSynth() {
-        ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}),
-                  pm::MMSYSERR_NOERROR);
+        ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, driver, wav, {}}), pm::MMSYSERR_NOERROR);
         ASSERT_TRUE(pm::FluidSynthDevice::waitUntilReady());
         openedBytes = QFileInfo(wav).size();
     }
@@ -91,10 +90,25 @@ protected:
             port->send({0x90 + channel, note, velocity});
     }
 
+    // Strikes one note twice about 300 ms apart by their due times, the second handed over `late`
+    // after its due time, as a timer thread that woke late would; the file keeps the due spacing.
+    void expectALateMessageOnItsDueSample(std::chrono::milliseconds late, double toleranceMs);
+
+    QString driver = QStringLiteral("file");
     QTemporaryDir dir;
     QString wav;
     qint64 openedBytes = 0;
     std::unique_ptr<pm::OutputPort> port;
+};
+
+// The same synth as a live output plays it: each period asked for through the live outputs'
+// callback, messages placed on its sample clock a lead after their due time.
+class LiveFileSynth : public FileSynth {
+protected:
+    void SetUp() override {
+        driver = QStringLiteral("live-file");
+        FileSynth::SetUp();
+    }
 };
 
 // Whichever General MIDI SoundFont the system has (TimGM6mb, FluidR3_GM): a full strum of the
@@ -257,12 +271,10 @@ private:
     QString m_wav;
 };
 
-TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
-    // Two strikes of the same note about 300 ms apart by their due times, each cut after 150 ms; the
-    // second is handed over 30 ms late, as a timer thread that woke late would. The file keeps the
-    // due spacing. FluidSynth starts a note only at a boundary of its 64-frame blocks, so the due
-    // times lie a whole number of blocks apart (13248 frames): both then sound the same distance
-    // after their due samples, whatever the block phase. Every message carries its due time, so
+void FileSynth::expectALateMessageOnItsDueSample(std::chrono::milliseconds late, double toleranceMs) {
+    // Each strike is cut after 150 ms. FluidSynth starts a note only at a boundary of its 64-frame
+    // blocks, so the due times lie a whole number of blocks apart (13248 frames): both then sound
+    // the same distance after their due samples, whatever the block phase. Every message carries its due time, so
     // where this thread is woken changes nothing.
     constexpr auto spacing = std::chrono::nanoseconds(300'408'164);  // 13248 frames, rounded up
     const auto first = Clock::now();
@@ -274,12 +286,13 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
     sendAt(first, {0x90, 64, 127});
     std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
     sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
-    std::this_thread::sleep_until(second + std::chrono::milliseconds(30));
+    std::this_thread::sleep_until(second + late);
     sendAt(second, {0x90, 64, 127});
-    // The file is made 150 ms behind the clock: a machine so busy that this thread came later
-    // than that is not what is tested here.
-    if (Clock::now() - second > std::chrono::milliseconds(140))
-        GTEST_SKIP() << "the test thread was held up past the render lead";
+    // A machine so busy that this thread came later than the output's lead is not what is tested.
+    const auto lead = driver == QLatin1String("file") ? std::chrono::milliseconds(140)
+                                                      : pm::kScheduleLead - std::chrono::milliseconds(4);
+    if (Clock::now() - second > lead)
+        GTEST_SKIP() << "the test thread was held up past the output's lead";
     // Cut too, so the decaying note cannot swell back over the threshold and count again.
     std::this_thread::sleep_until(second + std::chrono::milliseconds(150));
     sendAt(second + std::chrono::milliseconds(150), {0xB0, 120, 0});
@@ -296,7 +309,17 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
         }
     }
     ASSERT_EQ(onsets.size(), 2u);
-    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.408, 1.0);
+    EXPECT_NEAR(double(onsets[1] - onsets[0]) / 44.1, 300.408, toleranceMs);
+}
+
+TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
+    expectALateMessageOnItsDueSample(std::chrono::milliseconds(30), 1.0);
+}
+
+// Within the lead a late tick moves no note on a live output either. Its timeline is learnt from
+// its callbacks, so the two strikes may land a synth block apart from their exact spacing.
+TEST_F(LiveFileSynth, AMessageSentLateWithinTheLeadLandsOnItsDueSample) {
+    expectALateMessageOnItsDueSample(std::chrono::milliseconds(12), 1.5);
 }
 
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
