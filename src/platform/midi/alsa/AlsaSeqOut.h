@@ -1,5 +1,6 @@
 #pragma once
-// ALSA sequencer output ports through RtMidi, numbered 0..n-1 in the order ALSA lists them.
+// ALSA sequencer output ports, numbered 0..n-1 in the order ALSA lists them and named
+// "Client:Port c:p". Each open port plays through a timestamped queue of its own (AlsaQueue.h).
 // Where there is no sequencer (no /dev/snd/seq) there are no ports and nothing fails.
 
 #include "platform/midi/DeviceProvider.h"
