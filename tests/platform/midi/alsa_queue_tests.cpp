@@ -70,7 +70,7 @@ TEST(AlsaQueue, OnlyAMessageWithNoDueTimeSkipsTheQueueAndOnlyOnceTheQueueHoldsNo
     }
 }
 
-TEST(AlsaQueue, QueueTimeCountsFromTheQueuesStartAndNeverGoesBelowIt) {
+TEST(AlsaQueue, QueueTimeCountsFromTheQueuesStartAndNeverGoesBelowItOrAnEarlierMessage) {
     const auto at = [](Clock::time_point t) {
         const snd_seq_real_time_t r = aq::queueTime(t, t0);
         return std::pair<unsigned, unsigned>(r.tv_sec, r.tv_nsec);
@@ -79,6 +79,16 @@ TEST(AlsaQueue, QueueTimeCountsFromTheQueuesStartAndNeverGoesBelowIt) {
     EXPECT_EQ(at(t0 - 3ms), std::make_pair(0u, 0u));
     EXPECT_EQ(at(t0 + 1500ms + 7us), std::make_pair(1u, 500007000u));
     EXPECT_EQ(at(t0 + 3600s + 20ms), std::make_pair(3600u, 20000000u));
+
+    // A queue time read again later never puts a message before one queued earlier.
+    const auto later = [](snd_seq_real_time_t t, snd_seq_real_time_t floor) {
+        const snd_seq_real_time_t r = aq::notBefore(t, floor);
+        return std::pair<unsigned, unsigned>(r.tv_sec, r.tv_nsec);
+    };
+    EXPECT_EQ(later({2, 100}, {1, 900}), std::make_pair(2u, 100u));
+    EXPECT_EQ(later({1, 900}, {2, 100}), std::make_pair(2u, 100u));
+    EXPECT_EQ(later({2, 99}, {2, 100}), std::make_pair(2u, 100u));
+    EXPECT_EQ(later({2, 101}, {2, 100}), std::make_pair(2u, 101u));
 }
 
 TEST(AlsaQueue, EveryChannelMessageArrivesAsTheSameBytes) {

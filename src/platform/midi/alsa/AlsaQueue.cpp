@@ -18,6 +18,12 @@ snd_seq_real_time_t queueTime(Clock::time_point at, Clock::time_point queueZero)
     return t;
 }
 
+snd_seq_real_time_t notBefore(snd_seq_real_time_t t, snd_seq_real_time_t floor) {
+    if (t.tv_sec != floor.tv_sec)
+        return t.tv_sec > floor.tv_sec ? t : floor;
+    return t.tv_nsec >= floor.tv_nsec ? t : floor;
+}
+
 snd_seq_event_t seqEvent(const WireMessage &w) {
     snd_seq_event_t ev;
     snd_seq_ev_clear(&ev);

@@ -31,6 +31,9 @@ bool goesDirect(Clock::time_point due, Clock::time_point now, Clock::time_point 
 // The queue's time of an instant, the queue having started at `queueZero`; its start when before.
 snd_seq_real_time_t queueTime(Clock::time_point at, Clock::time_point queueZero);
 
+// The later of two queue times.
+snd_seq_real_time_t notBefore(snd_seq_real_time_t t, snd_seq_real_time_t floor);
+
 // The sequencer event that carries the bytes (size 2 or 3); the receiving end decodes the same bytes.
 snd_seq_event_t seqEvent(const WireMessage &w);
 

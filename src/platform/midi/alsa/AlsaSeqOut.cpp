@@ -19,8 +19,17 @@ using alsaseq::Clock;
 // Ports that can be written to and subscribed, of the kinds a program plays through.
 constexpr unsigned kWritable = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
 constexpr unsigned kPlayable = SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_SYNTH | SND_SEQ_PORT_TYPE_APPLICATION;
+// The queue plays an event at its first tick at or after the event's time; each event put half a
+// tick early makes that the nearest tick. The pace is the sequencer's default, asked for so the
+// half tick is known: a faster one gains time on the clock each time a tick comes late by a whole
+// tick, as in a busy virtual machine.
+constexpr unsigned kQueueTicksPerSecond = 1000;
+constexpr auto kHalfTick = std::chrono::nanoseconds(500'000'000 / kQueueTicksPerSecond);
 // As many queued events as the sequencer lets one client hold: a burst waits rather than fails.
 constexpr size_t kPoolWanted = 2000;
+// How often the queue's clock is read again against the steady clock, so a queue that gains or
+// loses time still plays on time.
+constexpr auto kRecalibrateEvery = std::chrono::milliseconds(100);
 
 bool sequencerPresent() {
     return QFileInfo::exists(QStringLiteral("/dev/snd/seq"));
@@ -93,6 +102,26 @@ bool findPort(snd_seq_t *seq, int32_t index, snd_seq_addr_t &addr, std::string &
     return found;
 }
 
+// The steady-clock instant of the running queue's time 0, from the closest of a few readings.
+bool queueZero(snd_seq_t *seq, int queue, Clock::time_point &zero) {
+    snd_seq_queue_status_t *status;
+    snd_seq_queue_status_alloca(&status);
+    Clock::duration best = Clock::duration::max();
+    for (int i = 0; i < 5; ++i) {
+        const Clock::time_point before = Clock::now();
+        if (snd_seq_get_queue_status(seq, queue, status) < 0)
+            return false;
+        const Clock::time_point after = Clock::now();
+        if (after - before >= best)
+            continue;
+        best = after - before;
+        const snd_seq_real_time_t *t = snd_seq_queue_status_get_real_time(status);
+        const auto queueNow = std::chrono::seconds(t->tv_sec) + std::chrono::nanoseconds(t->tv_nsec);
+        zero = before + (after - before) / 2 - std::chrono::duration_cast<Clock::duration>(queueNow);
+    }
+    return true;
+}
+
 // Messages go through a queue of the port's own, in real time, each at its due time (else its
 // send time) plus the lead, so a timer thread that wakes up late by less than the lead moves no
 // note.
@@ -118,12 +147,16 @@ public:
             return snd_seq_event_output_direct(m_seq, &ev) < 0 ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
         }
         const Clock::time_point at = alsaseq::playAt(due, now, m_lastQueued);
-        const snd_seq_real_time_t t = alsaseq::queueTime(at, m_zero);
+        if (now - m_calibrated >= kRecalibrateEvery && queueZero(m_seq, m_queue, m_zero))
+            m_calibrated = now;
+        // Never before the last one: the queue plays equal times in the order they came.
+        const snd_seq_real_time_t t = alsaseq::notBefore(alsaseq::queueTime(at - kHalfTick, m_zero), m_lastTime);
         snd_seq_ev_schedule_real(&ev, m_queue, 0, &t);
         // Blocks while the client's pool is full: the queue frees it as the lead runs out.
         if (snd_seq_event_output_direct(m_seq, &ev) < 0)
             return MMSYSERR_ERROR;
         m_lastQueued = at;
+        m_lastTime = t;
         m_idle = false;
         m_queued.push_back(w);
         if (m_queued.size() > m_held)
@@ -179,31 +212,13 @@ private:
     int m_port;
     int m_queue;
     Clock::time_point m_zero;  // the queue's time 0 on the steady clock
+    Clock::time_point m_calibrated{};  // read again at the first queued message: the first tick can come a tick late
+    snd_seq_real_time_t m_lastTime{0, 0};
     size_t m_held;             // at most as many events as the queue can hold
     Clock::time_point m_lastQueued{};
     bool m_idle = true;  // the queue is known to hold nothing
     std::deque<WireMessage> m_queued;
 };
-
-// The steady-clock instant of the running queue's time 0, from the closest of a few readings.
-bool queueZero(snd_seq_t *seq, int queue, Clock::time_point &zero) {
-    snd_seq_queue_status_t *status;
-    snd_seq_queue_status_alloca(&status);
-    Clock::duration best = Clock::duration::max();
-    for (int i = 0; i < 5; ++i) {
-        const Clock::time_point before = Clock::now();
-        if (snd_seq_get_queue_status(seq, queue, status) < 0)
-            return false;
-        const Clock::time_point after = Clock::now();
-        if (after - before >= best)
-            continue;
-        best = after - before;
-        const snd_seq_real_time_t *t = snd_seq_queue_status_get_real_time(status);
-        const auto queueNow = std::chrono::seconds(t->tv_sec) + std::chrono::nanoseconds(t->tv_nsec);
-        zero = before + (after - before) / 2 - std::chrono::duration_cast<Clock::duration>(queueNow);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -248,6 +263,13 @@ int AlsaSeqDevices::open(int32_t port, std::unique_ptr<OutputPort> &out) {
     const int queue = snd_seq_alloc_named_queue(c.seq, "Plectrona");
     if (queue < 0)
         return MMSYSERR_ERROR;
+    // A sequencer that will not tick faster keeps its own pace: only the rounding is lost.
+    snd_seq_queue_timer_t *timer;
+    snd_seq_queue_timer_alloca(&timer);
+    if (snd_seq_get_queue_timer(c.seq, queue, timer) >= 0) {
+        snd_seq_queue_timer_set_resolution(timer, kQueueTicksPerSecond);
+        snd_seq_set_queue_timer(c.seq, queue, timer);
+    }
     Clock::time_point zero;
     if (snd_seq_start_queue(c.seq, queue, nullptr) < 0 || snd_seq_drain_output(c.seq) < 0 ||
         !queueZero(c.seq, queue, zero)) {
