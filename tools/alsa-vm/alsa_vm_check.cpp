@@ -71,6 +71,15 @@ public:
         if (snd_seq_create_port(m_seq, info) < 0)
             return false;
         m_port = snd_seq_port_info_get_port(info);
+        // Ports the list shows and leaves out: a synth that can be subscribed to is shown; one
+        // that cannot, an output, and a port of no playable kind are not.
+        m_listed = snd_seq_create_simple_port(m_seq, "listed", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                              SND_SEQ_PORT_TYPE_SYNTH);
+        snd_seq_create_simple_port(m_seq, "no subscription", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+        snd_seq_create_simple_port(m_seq, "output", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+        snd_seq_create_simple_port(m_seq, "hardware only", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                   SND_SEQ_PORT_TYPE_HARDWARE);
         if (snd_seq_connect_from(m_seq, m_port, client, port) < 0)
             return false;
         if (snd_seq_start_queue(m_seq, m_queue, nullptr) < 0 || snd_seq_drain_output(m_seq) < 0)
@@ -91,6 +100,9 @@ public:
         return std::exchange(m_arrivals, {});
     }
     double calibrationSpreadMs() const { return m_spreadMs; }
+    std::string listedName() const {
+        return "VM check receiver:listed " + std::to_string(snd_seq_client_id(m_seq)) + ':' + std::to_string(m_listed);
+    }
     // What the sequencer itself achieves here: events this client schedules to itself on its own
     // queue, like ours, each 7 ms apart; returns arrival - scheduled time of each, in ms.
     std::vector<double> ownLateness(int n) {
@@ -180,7 +192,7 @@ private:
 
     snd_seq_t *m_seq = nullptr;
     snd_midi_event_t *m_decoder = nullptr;
-    int m_queue = -1, m_port = -1;
+    int m_queue = -1, m_port = -1, m_listed = -1;
     Clock::time_point m_zero;
     double m_spreadMs = 0;
     std::atomic<bool> m_stop{false};
@@ -267,7 +279,20 @@ int main() {
     Receiver receiver;
     check(receiver.start(addr.section(QLatin1Char(':'), 0, 0).toInt(), addr.section(QLatin1Char(':'), 1, 1).toInt()),
           "receiver subscribes to Midi Through");
-    check(pm::AlsaSeqDevices::count() == count, "a client with an unlisted port changes nothing in the list");
+    // The list as the program shows it: in the sequencer's order, the new client's one playable
+    // port last, under its "Client:Port c:p" name.
+    std::vector<std::string> names;
+    const int listed = pm::AlsaSeqDevices::count();
+    for (int i = 0; i < listed; ++i) {
+        pm::MIDIOUTCAPS c;
+        pm::AlsaSeqDevices::caps(i, c);
+        names.push_back(c.szPname.toStdString());
+    }
+    check(listed == count + 1 && names.back() == receiver.listedName(),
+          "a new client adds only its playable port, last: " + (names.empty() ? std::string() : names.back()));
+    check(listed > through && names[static_cast<size_t>(through)] == caps.szPname.toStdString(),
+          "the ports listed before keep their places");
+    std::printf("with the receiver's ports: %d, the last %s\n", listed, names.empty() ? "" : names.back().c_str());
 
     const std::vector<double> own = receiver.ownLateness(100);
 
@@ -278,6 +303,7 @@ int main() {
         std::printf("ALSA-VM-CHECK FAIL\n");
         return 1;
     }
+    check(pm::AlsaSeqDevices::count() == listed, "an open port of ours is not listed");
     Player player(*port);
 
     // Play: chords on a timer that wakes late by various amounts (beyond the lead twice), two

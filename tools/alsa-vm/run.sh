@@ -60,7 +60,7 @@ cp -r /usr/share/alsa "$root/usr/share/"
 {
   echo '#!/bin/sh'
   echo 'mount -t proc proc /proc; mount -t sysfs sys /sys; mount -t devtmpfs dev /dev; mount -t tmpfs tmp /tmp'
-  for m in "${modules[@]}"; do echo "insmod /modules/$(basename "$m").ko"; done
+  for m in "${modules[@]}"; do echo "insmod /modules/$(basename "$m").ko$([ "$m" = core/seq/snd-seq-dummy ] && echo ' ports=2')"; done
   echo 'sleep 1'
   echo 'echo "kernel $(cat /proc/version)"'
   echo 'echo "sequencer: $(cat /proc/asound/seq/clients 2>/dev/null | grep -c Client) clients; timer: $(cat /proc/asound/timers 2>/dev/null | tr "\\n" " ")"'

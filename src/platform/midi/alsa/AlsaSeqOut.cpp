@@ -2,9 +2,9 @@
 
 #include "platform/midi/alsa/AlsaQueue.h"
 
-#include <QFileInfo>
-
 #include <alsa/asoundlib.h>
+
+#include <unistd.h>
 
 #include <deque>
 #include <string>
@@ -31,11 +31,12 @@ constexpr size_t kPoolWanted = 2000;
 // loses time still plays on time.
 constexpr auto kRecalibrateEvery = std::chrono::milliseconds(100);
 
+// libasound writes to stderr when it cannot open the sequencer, so it is looked at first: there
+// and writable.
 bool sequencerPresent() {
-    return QFileInfo::exists(QStringLiteral("/dev/snd/seq"));
+    return ::access("/dev/snd/seq", W_OK) == 0;
 }
 
-// libasound writes to stderr when it cannot open the sequencer, so its presence is looked at first.
 snd_seq_t *openClient() {
     if (!sequencerPresent())
         return nullptr;
