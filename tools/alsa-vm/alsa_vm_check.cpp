@@ -331,7 +331,7 @@ int main() {
             player.send({0x95, 80, 100});  // a key press while playing
         if (i == 14)
             player.send({0x95, 80, 0});
-        due += (i == 3) ? 10ms : 30ms;
+        due += (i == 3) ? 10ms : 30370us;  // not whole milliseconds: due times fall anywhere between two ticks
     }
     sleepUntil(due);
     for (int s = 0; s < 3; ++s)
@@ -372,7 +372,7 @@ int main() {
         std::printf("%s: n=%zu min %.3f median %.3f p99 %.3f max %.3f ms\n", what, v.size(), v.front(), v[v.size() / 2],
                     v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back());
     };
-    std::printf("queue timer: %s\n", receiver.queueTimer().c_str());
+    std::printf("a new queue's timer: %s\n", receiver.queueTimer().c_str());
     std::printf("receiver clock reading spread %.3f ms\n", receiver.calibrationSpreadMs());
     figures("the sequencer's own lateness here (an event scheduled by the receiver to itself)", own);
     figures("timer wake-up lateness (sends with a due time)", sendLate);
