@@ -171,8 +171,15 @@ public:
         int result = MMSYSERR_NOERROR;
         if (!m_idle) {
             // A stopped queue plays nothing more, and what it still holds is what was not played.
+            // A tick under way may still be handing out events it took before the stop: setting
+            // the queue's timer again waits for it to end, so no note-on it hands out can come
+            // after the note-off sent below.
             size_t undelivered = m_queued.size();
             if (snd_seq_stop_queue(m_seq, m_queue, nullptr) >= 0 && snd_seq_drain_output(m_seq) >= 0) {
+                snd_seq_queue_timer_t *timer;
+                snd_seq_queue_timer_alloca(&timer);
+                if (snd_seq_get_queue_timer(m_seq, m_queue, timer) >= 0)
+                    snd_seq_set_queue_timer(m_seq, m_queue, timer);
                 if (const int n = queuedEvents(); n >= 0)
                     undelivered = static_cast<size_t>(n);
             }
@@ -213,7 +220,9 @@ private:
     int m_port;
     int m_queue;
     Clock::time_point m_zero;  // the queue's time 0 on the steady clock
-    Clock::time_point m_calibrated{};  // read again at the first queued message: the first tick can come a tick late
+    // Read again at the first queued message too: a reading before the queue's first tick misses
+    // the time a tick takes to hand its events out.
+    Clock::time_point m_calibrated{};
     snd_seq_real_time_t m_lastTime{0, 0};
     size_t m_held;             // at most as many events as the queue can hold
     Clock::time_point m_lastQueued{};
