@@ -421,68 +421,67 @@ int main() {
 
     // Reopened again and again mid-play, as the options dialog does: each close comes at another
     // moment of a chord's lead; the player, not knowing what a close dropped, sends the note-offs
-    // of the chord it last started on the port it opens next.
+    // of the chord it last started on the port it opens next. Each opening first sends a marker
+    // and plays notes of its own, so the order things arrive in shows whether anything from a
+    // closed port came after the close, whatever the clocks say.
     const int cycles = 40;
-    std::vector<std::pair<Clock::time_point, Clock::time_point>> quiet;  // a close's end to the next open
+    const auto marker = [](int cycle) { return std::vector<int>{0xBF, 110, cycle}; };
     std::vector<std::vector<int>> lastChord;
     int reopenFailures = 0;
-    Clock::time_point lastClose{};
-    for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int cycle = 0; cycle <= cycles; ++cycle) {
         std::unique_ptr<pm::OutputPort> p;
         if (pm::AlsaSeqDevices::open(through, p) != pm::MMSYSERR_NOERROR || !p) {
             ++reopenFailures;
             continue;
         }
-        if (cycle > 0)
-            quiet.push_back({lastClose, Clock::now()});
         Player again(*p);
+        again.send(marker(cycle));
         for (const auto &on : lastChord)
             again.send({on[0] & 0x8F, on[1], 0});
         lastChord.clear();
+        if (cycle == cycles) {
+            std::this_thread::sleep_for(50ms);
+            p->close();
+            break;
+        }
         Clock::time_point d = Clock::now();
         const Clock::time_point closeAt = d + std::chrono::microseconds(3000 + cycle * 730);
-        for (int step = 0; Clock::now() < closeAt; ++step) {
+        while (Clock::now() < closeAt) {
             for (const auto &on : lastChord)
                 again.send({on[0] & 0x8F, on[1], 0}, d);
             lastChord.clear();
             for (int s = 0; s < 3; ++s) {
-                lastChord.push_back({0x90 | s, 50 + (cycle + step) % 10 + 4 * s, 80});
+                lastChord.push_back({0x90 | s, 40 + cycle, 80});  // the cycle's own note
                 again.send(lastChord.back(), d);
             }
             d += 7300us;
             sleepUntil(std::min(d, closeAt));
         }
         check(p->close() == pm::MMSYSERR_NOERROR, "close while playing");
-        lastClose = Clock::now();
-    }
-    {
-        std::unique_ptr<pm::OutputPort> p;
-        if (pm::AlsaSeqDevices::open(through, p) == pm::MMSYSERR_NOERROR && p) {
-            quiet.push_back({lastClose, Clock::now()});
-            Player again(*p);
-            for (const auto &on : lastChord)
-                again.send({on[0] & 0x8F, on[1], 0});
-            std::this_thread::sleep_for(50ms);
-            p->close();
-        }
     }
     std::this_thread::sleep_for(100ms);
     check(reopenFailures == 0, std::to_string(reopenFailures) + " reopenings failed");
     got = receiver.take();
-    int afterClose = 0;
+    int afterClose = 0, markers = 0;
+    int opening = -1;
     for (const Arrival &a : got) {
-        for (const auto &[from, to] : quiet)
-            if (a.at > from + 1ms && a.at < to)
-                ++afterClose;
         const int kind = a.bytes[0] & 0xF0;
+        if (a.bytes[0] == 0xBF && a.bytes[1] == 110) {
+            opening = a.bytes[2];
+            ++markers;
+        } else if (kind == 0x90 && a.bytes[2] > 0 && a.bytes[1] - 40 != opening) {
+            ++afterClose;
+        }
         if (kind == 0x90 && a.bytes[2] > 0)
             sounding.insert({a.bytes[0] & 15, a.bytes[1]});
         else if (kind == 0x80 || kind == 0x90)
             sounding.erase({a.bytes[0] & 15, a.bytes[1]});
     }
-    std::printf("%d reopenings mid-play: %zu messages arrived, %d after a close, %zu notes left sounding\n", cycles,
-                got.size(), afterClose, sounding.size());
-    check(afterClose == 0, "nothing arrives between a close and the next open");
+    std::printf("%d reopenings mid-play: %zu messages arrived, %d notes started after their port closed, %zu "
+                "notes left sounding\n",
+                cycles, got.size(), afterClose, sounding.size());
+    check(markers == cycles + 1, "every opening's marker arrives");
+    check(afterClose == 0, "nothing from a closed port arrives after the next opening's first message");
     check(sounding.empty(), "no note is left sounding after the reopenings");
 
     receiver.stop();
