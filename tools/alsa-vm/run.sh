@@ -36,8 +36,10 @@ vmlinuz="$work/kernel/boot/vmlinuz-$kver"
 kmod="$work/kernel/lib/modules/$kver/kernel/sound"
 
 # The check program, in a build of its own.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$src" -B "$cache/build" -G Ninja -DPLECTRONA_TESTS=OFF -DPLECTRONA_BENCH=OFF -DPLECTRONA_ALSA_VM_CHECK=ON \
-  $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache) >/dev/null
+  "${launcher[@]}" >/dev/null
 cmake --build "$cache/build" -j3 --target alsa_vm_check >"$work/build.log" || { cat "$work/build.log" >&2; exit 1; }
 program="$cache/build/bin/alsa_vm_check"
 
@@ -57,6 +59,7 @@ ldd "$program" | grep -o '/[^ ]*' | while read -r lib; do
 done
 mkdir -p "$root/usr/share"
 cp -r /usr/share/alsa "$root/usr/share/"
+# shellcheck disable=SC2016,SC2028 # the lines are the guest's, expanded there
 {
   echo '#!/bin/sh'
   echo 'mount -t proc proc /proc; mount -t sysfs sys /sys; mount -t devtmpfs dev /dev; mount -t tmpfs tmp /tmp'
@@ -73,7 +76,7 @@ chmod +x "$root/init"
 
 # The guest's clock counts instructions (-icount), so a busy host slows the guest down instead of
 # making its timers late; ALSA_VM_CLOCK=host runs it on the host's clock instead.
-clock=(-icount shift=1,sleep=off)
+clock=(-icount "shift=1,sleep=off")
 [ "${ALSA_VM_CLOCK:-}" = host ] && clock=(-smp 2)
 timeout 900 qemu-system-x86_64 -accel tcg "${clock[@]}" -m 768 -nographic -no-reboot \
   -kernel "$vmlinuz" -initrd "$work/initrd.gz" \
