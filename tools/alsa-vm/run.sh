@@ -81,5 +81,5 @@ clock=(-icount "shift=1,sleep=off")
 timeout 900 qemu-system-x86_64 -accel tcg "${clock[@]}" -m 768 -nographic -no-reboot \
   -kernel "$vmlinuz" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" | tee "$work/console.txt" | tr -d '\r' |
-  sed -n '/kernel Linux/,$p' | grep -v -e '^\s*$' || true
+  sed -n '/kernel Linux/,$p' | sed 's/^.*kernel Linux/kernel Linux/' | grep -v -e '^\s*$' || true
 grep -q 'ALSA-VM-CHECK PASS' "$work/console.txt"
