@@ -26,7 +26,7 @@ namespace {
 
 int failures = 0;
 
-void check(bool ok, const std::string &what) {
+void check(bool ok, const std::string& what) {
     if (!ok) {
         ++failures;
         std::printf("FAIL: %s\n", what.c_str());
@@ -35,7 +35,7 @@ void check(bool ok, const std::string &what) {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::string hex(const std::vector<int> &bytes) {
+std::string hex(const std::vector<int>& bytes) {
     std::string s;
     char b[4];
     for (int v : bytes) {
@@ -60,7 +60,7 @@ public:
         snd_seq_set_client_name(m_seq, "VM check receiver");
         snd_seq_set_client_pool_input(m_seq, 2000);
         m_queue = snd_seq_alloc_queue(m_seq);
-        snd_seq_port_info_t *info;
+        snd_seq_port_info_t* info;
         snd_seq_port_info_alloca(&info);
         snd_seq_port_info_set_name(info, "in");
         snd_seq_port_info_set_capability(info, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
@@ -73,12 +73,14 @@ public:
         m_port = snd_seq_port_info_get_port(info);
         // Ports the list shows and leaves out: a synth that can be subscribed to is shown; one
         // that cannot, an output, and a port of no playable kind are not.
-        m_listed = snd_seq_create_simple_port(m_seq, "listed", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-                                              SND_SEQ_PORT_TYPE_SYNTH);
-        snd_seq_create_simple_port(m_seq, "no subscription", SND_SEQ_PORT_CAP_WRITE, SND_SEQ_PORT_TYPE_MIDI_GENERIC);
+        m_listed = snd_seq_create_simple_port(
+            m_seq, "listed", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, SND_SEQ_PORT_TYPE_SYNTH);
+        snd_seq_create_simple_port(m_seq, "no subscription", SND_SEQ_PORT_CAP_WRITE,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC);
         snd_seq_create_simple_port(m_seq, "output", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC);
-        snd_seq_create_simple_port(m_seq, "hardware only", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+        snd_seq_create_simple_port(m_seq, "hardware only",
+                                   SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
                                    SND_SEQ_PORT_TYPE_HARDWARE);
         if (snd_seq_connect_from(m_seq, m_port, client, port) < 0)
             return false;
@@ -101,7 +103,8 @@ public:
     }
     double calibrationSpreadMs() const { return m_spreadMs; }
     std::string listedName() const {
-        return "VM check receiver:listed " + std::to_string(snd_seq_client_id(m_seq)) + ':' + std::to_string(m_listed);
+        return "VM check receiver:listed " + std::to_string(snd_seq_client_id(m_seq)) + ':' +
+               std::to_string(m_listed);
     }
     // What the sequencer itself achieves here: events this client schedules to itself on its own
     // queue, like ours, each 7 ms apart; returns arrival - scheduled time of each, in ms.
@@ -121,7 +124,8 @@ public:
                 zero = m_zero;
             }
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.back() - zero).count();
-            snd_seq_real_time_t t{static_cast<unsigned>(ns / 1000000000), static_cast<unsigned>(ns % 1000000000)};
+            snd_seq_real_time_t t{static_cast<unsigned>(ns / 1000000000),
+                                  static_cast<unsigned>(ns % 1000000000)};
             snd_seq_ev_schedule_real(&ev, m_queue, 0, &t);
             snd_seq_event_output_direct(m_seq, &ev);
         }
@@ -134,11 +138,11 @@ public:
     }
     // Which timer drives a new queue, as the sequencer chose it.
     std::string queueTimer() const {
-        snd_seq_queue_timer_t *timer;
+        snd_seq_queue_timer_t* timer;
         snd_seq_queue_timer_alloca(&timer);
         if (snd_seq_get_queue_timer(m_seq, m_queue, timer) < 0)
             return "unknown";
-        auto *id = const_cast<snd_timer_id_t *>(snd_seq_queue_timer_get_id(timer));
+        auto* id = const_cast<snd_timer_id_t*>(snd_seq_queue_timer_get_id(timer));
         return "class " + std::to_string(snd_timer_id_get_class(id)) + " device " +
                std::to_string(snd_timer_id_get_device(id)) +
                (snd_timer_id_get_device(id) == SND_TIMER_GLOBAL_HRTIMER ? " (hrtimer)" : "") + ", " +
@@ -149,7 +153,7 @@ private:
     // The queue's clock gains on the steady clock whenever a tick comes late by a whole tick, so
     // it is read again at each wake-up: a stamp is taken against the latest reading.
     void calibrate(int readings = 20) {
-        snd_seq_queue_status_t *status;
+        snd_seq_queue_status_t* status;
         snd_seq_queue_status_alloca(&status);
         Clock::duration best = Clock::duration::max();
         for (int i = 0; i < readings; ++i) {
@@ -159,7 +163,7 @@ private:
             if (after - before >= best)
                 continue;
             best = after - before;
-            const snd_seq_real_time_t *t = snd_seq_queue_status_get_real_time(status);
+            const snd_seq_real_time_t* t = snd_seq_queue_status_get_real_time(status);
             std::lock_guard lock(m_mutex);
             m_zero = before + (after - before) / 2 -
                      std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(t->tv_sec) +
@@ -174,7 +178,7 @@ private:
         while (!m_stop) {
             poll(fds.data(), fds.size(), 20);
             calibrate(3);
-            snd_seq_event_t *ev = nullptr;
+            snd_seq_event_t* ev = nullptr;
             while (snd_seq_event_input(m_seq, &ev) >= 0 && ev) {
                 unsigned char buf[16];
                 const long n = snd_midi_event_decode(m_decoder, buf, sizeof buf, ev);
@@ -183,15 +187,16 @@ private:
                 Arrival a;
                 a.bytes.assign(buf, buf + n);
                 std::lock_guard lock(m_mutex);
-                a.at = m_zero + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(ev->time.time.tv_sec) +
-                                                                            std::chrono::nanoseconds(ev->time.time.tv_nsec));
+                a.at = m_zero + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::seconds(ev->time.time.tv_sec) +
+                                    std::chrono::nanoseconds(ev->time.time.tv_nsec));
                 m_arrivals.push_back(std::move(a));
             }
         }
     }
 
-    snd_seq_t *m_seq = nullptr;
-    snd_midi_event_t *m_decoder = nullptr;
+    snd_seq_t* m_seq = nullptr;
+    snd_midi_event_t* m_decoder = nullptr;
     int m_queue = -1, m_port = -1, m_listed = -1;
     Clock::time_point m_zero;
     double m_spreadMs = 0;
@@ -208,7 +213,7 @@ struct Sent {
 
 class Player {
 public:
-    explicit Player(pm::OutputPort &port) : m_port(port) {}
+    explicit Player(pm::OutputPort& port) : m_port(port) {}
     void send(std::vector<int> bytes, Clock::time_point due = {}) {
         pm::ShortMessage m;
         m.status = bytes[0];
@@ -228,16 +233,16 @@ public:
     std::vector<Sent> sent;
 
 private:
-    pm::OutputPort &m_port;
+    pm::OutputPort& m_port;
 };
 
 // When each message should be heard: due (else sent) + lead, never before an earlier one; a
 // message with no due time sent while nothing waits goes at once; so does one whose time has
 // passed by its send.
-std::vector<Clock::time_point> expectedTimes(const std::vector<Sent> &sent) {
+std::vector<Clock::time_point> expectedTimes(const std::vector<Sent>& sent) {
     std::vector<Clock::time_point> out;
     Clock::time_point last{};
-    for (const Sent &s : sent) {
+    for (const Sent& s : sent) {
         const bool hasDue = s.due != Clock::time_point{};
         if (!hasDue && s.sendStart > last + 2ms) {
             out.push_back(s.sendStart);
@@ -251,7 +256,7 @@ std::vector<Clock::time_point> expectedTimes(const std::vector<Sent> &sent) {
 
 void sleepUntil(Clock::time_point t) { std::this_thread::sleep_until(t); }
 
-} // namespace
+}  // namespace
 
 int main() {
     // The port list, as the program shows it.
@@ -262,12 +267,14 @@ int main() {
         pm::MIDIOUTCAPS caps;
         const int r = pm::AlsaSeqDevices::caps(i, caps);
         std::printf("  %d: %s (%d)\n", i, caps.szPname.toUtf8().constData(), r);
-        if (r == pm::MMSYSERR_NOERROR && caps.szPname.startsWith(QStringLiteral("Midi Through:Midi Through Port-0 ")))
+        if (r == pm::MMSYSERR_NOERROR &&
+            caps.szPname.startsWith(QStringLiteral("Midi Through:Midi Through Port-0 ")))
             through = i;
     }
     check(through >= 0, "\"Midi Through\" is listed");
     pm::MIDIOUTCAPS none;
-    check(pm::AlsaSeqDevices::caps(count, none) == pm::MMSYSERR_BADDEVICEID, "a device past the list is refused");
+    check(pm::AlsaSeqDevices::caps(count, none) == pm::MMSYSERR_BADDEVICEID,
+          "a device past the list is refused");
     if (through < 0) {
         std::printf("ALSA-VM-CHECK FAIL\n");
         return 1;
@@ -277,7 +284,8 @@ int main() {
     const QString addr = caps.szPname.section(QLatin1Char(' '), -1);
 
     Receiver receiver;
-    check(receiver.start(addr.section(QLatin1Char(':'), 0, 0).toInt(), addr.section(QLatin1Char(':'), 1, 1).toInt()),
+    check(receiver.start(addr.section(QLatin1Char(':'), 0, 0).toInt(),
+                         addr.section(QLatin1Char(':'), 1, 1).toInt()),
           "receiver subscribes to Midi Through");
     // The list as the program shows it: in the sequencer's order, the new client's one playable
     // port last, under its "Client:Port c:p" name.
@@ -289,10 +297,12 @@ int main() {
         names.push_back(c.szPname.toStdString());
     }
     check(listed == count + 1 && names.back() == receiver.listedName(),
-          "a new client adds only its playable port, last: " + (names.empty() ? std::string() : names.back()));
+          "a new client adds only its playable port, last: " +
+              (names.empty() ? std::string() : names.back()));
     check(listed > through && names[static_cast<size_t>(through)] == caps.szPname.toStdString(),
           "the ports listed before keep their places");
-    std::printf("with the receiver's ports: %d, the last %s\n", listed, names.empty() ? "" : names.back().c_str());
+    std::printf("with the receiver's ports: %d, the last %s\n", listed,
+                names.empty() ? "" : names.back().c_str());
 
     const std::vector<double> own = receiver.ownLateness(100);
 
@@ -331,7 +341,8 @@ int main() {
             player.send({0x95, 80, 100});  // a key press while playing
         if (i == 14)
             player.send({0x95, 80, 0});
-        due += (i == 3) ? 10ms : 30370us;  // not whole milliseconds: due times fall anywhere between two ticks
+        due +=
+            (i == 3) ? 10ms : 30370us;  // not whole milliseconds: due times fall anywhere between two ticks
     }
     sleepUntil(due);
     for (int s = 0; s < 3; ++s)
@@ -347,13 +358,15 @@ int main() {
     std::this_thread::sleep_for(150ms);
 
     std::vector<Arrival> got = receiver.take();
-    const std::vector<Sent> &sent = player.sent;
-    check(got.size() == sent.size(), "received " + std::to_string(got.size()) + " of " + std::to_string(sent.size()));
+    const std::vector<Sent>& sent = player.sent;
+    check(got.size() == sent.size(),
+          "received " + std::to_string(got.size()) + " of " + std::to_string(sent.size()));
     const std::vector<Clock::time_point> expected = expectedTimes(sent);
     std::vector<double> queuedErr, onceErr, sendLate;
     for (size_t i = 0; i < std::min(got.size(), sent.size()); ++i) {
         if (got[i].bytes != sent[i].bytes) {
-            check(false, "message " + std::to_string(i) + ": sent " + hex(sent[i].bytes) + "got " + hex(got[i].bytes));
+            check(false, "message " + std::to_string(i) + ": sent " + hex(sent[i].bytes) + "got " +
+                             hex(got[i].bytes));
             break;
         }
         const double err = ms(got[i].at - expected[i]);
@@ -362,15 +375,16 @@ int main() {
         if (sent[i].due != Clock::time_point{})
             sendLate.push_back(ms(sent[i].sendStart - sent[i].due));
         if (err < -1.0 || err > 1.0)
-            check(false, "message " + std::to_string(i) + " " + hex(sent[i].bytes) + "arrived " + std::to_string(err) +
-                             " ms from its time" + (atOnce ? " (at once)" : " (queued)"));
+            check(false, "message " + std::to_string(i) + " " + hex(sent[i].bytes) + "arrived " +
+                             std::to_string(err) + " ms from its time" +
+                             (atOnce ? " (at once)" : " (queued)"));
     }
-    const auto figures = [](const char *what, std::vector<double> v) {
+    const auto figures = [](const char* what, std::vector<double> v) {
         if (v.empty())
             return;
         std::sort(v.begin(), v.end());
-        std::printf("%s: n=%zu min %.3f median %.3f p99 %.3f max %.3f ms\n", what, v.size(), v.front(), v[v.size() / 2],
-                    v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back());
+        std::printf("%s: n=%zu min %.3f median %.3f p99 %.3f max %.3f ms\n", what, v.size(), v.front(),
+                    v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back());
     };
     std::printf("a new queue's timer: %s\n", receiver.queueTimer().c_str());
     std::printf("receiver clock reading spread %.3f ms\n", receiver.calibrationSpreadMs());
@@ -398,7 +412,7 @@ int main() {
     std::printf("close took %.3f ms (lead %lld ms)\n", ms(closeEnd - closeStart),
                 static_cast<long long>(pm::kScheduleLead.count()));
     std::set<std::pair<int, int>> sounding;
-    for (const Arrival &a : got) {
+    for (const Arrival& a : got) {
         std::printf("  after close-phase start %+.3f ms: %s\n", ms(a.at - closeStart), hex(a.bytes).c_str());
         check(a.at <= closeEnd + 1ms, "nothing arrives after the close: " + hex(a.bytes));
         const int kind = a.bytes[0] & 0xF0;
@@ -410,7 +424,7 @@ int main() {
     const bool fast = closeEnd - closeStart < pm::kScheduleLead;
     if (fast) {
         std::vector<std::vector<int>> bytes;
-        for (const Arrival &a : got)
+        for (const Arrival& a : got)
             bytes.push_back(a.bytes);
         check(bytes == std::vector<std::vector<int>>{{0x96, 90, 100}, {0x86, 90, 0}, {0x96, 91, 0}},
               "the close drops the queued messages but their note-offs");
@@ -436,7 +450,7 @@ int main() {
         }
         Player again(*p);
         again.send(marker(cycle));
-        for (const auto &on : lastChord)
+        for (const auto& on : lastChord)
             again.send({on[0] & 0x8F, on[1], 0});
         lastChord.clear();
         if (cycle == cycles) {
@@ -447,7 +461,7 @@ int main() {
         Clock::time_point d = Clock::now();
         const Clock::time_point closeAt = d + std::chrono::microseconds(3000 + cycle * 730);
         while (Clock::now() < closeAt) {
-            for (const auto &on : lastChord)
+            for (const auto& on : lastChord)
                 again.send({on[0] & 0x8F, on[1], 0}, d);
             lastChord.clear();
             for (int s = 0; s < 3; ++s) {
@@ -464,7 +478,7 @@ int main() {
     got = receiver.take();
     int afterClose = 0, markers = 0;
     int opening = -1;
-    for (const Arrival &a : got) {
+    for (const Arrival& a : got) {
         const int kind = a.bytes[0] & 0xF0;
         if (a.bytes[0] == 0xBF && a.bytes[1] == 110) {
             opening = a.bytes[2];

@@ -1,4 +1,6 @@
-#include "platform/midi/alsa/AlsaQueue.h"
+#include "platform/midi/alsa/AlsaSeqOut.h"
+
+#include <alsa/asoundlib.h>
 
 #include <gtest/gtest.h>
 
@@ -25,11 +27,11 @@ pm::WireMessage wire(std::vector<int> bytes) {
     return w;
 }
 
-std::vector<int> bytesOf(const pm::WireMessage &w) { return {w.bytes, w.bytes + w.size}; }
+std::vector<int> bytesOf(const pm::WireMessage& w) { return {w.bytes, w.bytes + w.size}; }
 
 TEST(AlsaQueue, EachMessagePlaysALeadAfterItsDueTimeHoweverLateItIsSentAndNeverBeforeAnEarlierOne) {
     struct Case {
-        const char *what;
+        const char* what;
         Clock::time_point due, now, lastQueued, expected;
     };
     const Case cases[] = {
@@ -41,13 +43,13 @@ TEST(AlsaQueue, EachMessagePlaysALeadAfterItsDueTimeHoweverLateItIsSentAndNeverB
         {"no due time behind a queued chord", kNone, t0, t0 + 21ms, t0 + 21ms},
         {"a queued message already played", t0 + 10ms, t0 + 10ms, t0 + 2ms, t0 + 10ms + pm::kScheduleLead},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(aq::playAt(c.due, c.now, c.lastQueued), c.expected) << c.what;
 }
 
 TEST(AlsaQueue, OnlyAMessageWithNoDueTimeSkipsTheQueueAndOnlyOnceTheQueueHoldsNothing) {
     struct Case {
-        const char *what;
+        const char* what;
         Clock::time_point due, now, lastQueued;
         bool queueEmpty;
         bool asksQueue, direct;
@@ -55,11 +57,12 @@ TEST(AlsaQueue, OnlyAMessageWithNoDueTimeSkipsTheQueueAndOnlyOnceTheQueueHoldsNo
     const Case cases[] = {
         {"key press with nothing ever queued", kNone, t0, kNone, true, true, true},
         {"key press after the last queued time, queue empty", kNone, t0, t0 - 1ms, true, true, true},
-        {"key press after the last queued time, queue still holding it", kNone, t0, t0 - 1ms, false, true, false},
+        {"key press after the last queued time, queue still holding it", kNone, t0, t0 - 1ms, false, true,
+         false},
         {"key press while a chord waits", kNone, t0, t0 + 15ms, true, false, false},
         {"a due message with nothing queued", t0, t0, kNone, true, false, false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int asked = 0;
         const bool direct = aq::goesDirect(c.due, c.now, c.lastQueued, [&] {
             ++asked;
@@ -93,15 +96,15 @@ TEST(AlsaQueue, QueueTimeCountsFromTheQueuesStartAndNeverGoesBelowItOrAnEarlierM
 
 TEST(AlsaQueue, EveryChannelMessageArrivesAsTheSameBytes) {
     const std::vector<std::vector<int>> messages = {
-        {0x90, 60, 100}, {0x90, 60, 0},    {0x80, 60, 64},  {0x8F, 127, 0},  {0xA3, 40, 7},
-        {0xB0, 7, 127},  {0xB9, 123, 0},   {0xC2, 25},      {0xD4, 90},      {0xE0, 0, 0},
+        {0x90, 60, 100}, {0x90, 60, 0},      {0x80, 60, 64},     {0x8F, 127, 0},  {0xA3, 40, 7},
+        {0xB0, 7, 127},  {0xB9, 123, 0},     {0xC2, 25},         {0xD4, 90},      {0xE0, 0, 0},
         {0xE0, 0, 64},   {0xE5, 0x7F, 0x7F}, {0xE1, 0x12, 0x34}, {0x90, 61, 127}, {0x90, 62, 1},
     };
-    snd_midi_event_t *decoder = nullptr;
+    snd_midi_event_t* decoder = nullptr;
     ASSERT_EQ(snd_midi_event_new(16, &decoder), 0);
-    std::unique_ptr<snd_midi_event_t, void (*)(snd_midi_event_t *)> owner(decoder, snd_midi_event_free);
+    std::unique_ptr<snd_midi_event_t, void (*)(snd_midi_event_t*)> owner(decoder, snd_midi_event_free);
     snd_midi_event_no_status(decoder, 1);  // each message with its own status byte, as sent
-    for (const auto &m : messages) {
+    for (const auto& m : messages) {
         const snd_seq_event_t ev = aq::seqEvent(wire(m));
         unsigned char out[8];
         const long n = snd_midi_event_decode(decoder, out, sizeof out, &ev);
@@ -112,7 +115,7 @@ TEST(AlsaQueue, EveryChannelMessageArrivesAsTheSameBytes) {
 
 TEST(AlsaQueue, AClosePlaysTheDroppedNoteOffsAndCutsOnly) {
     const std::deque<pm::WireMessage> queued = {
-        wire({0x90, 60, 100}), wire({0x80, 60, 0}), wire({0xB0, 7, 100}), wire({0x91, 62, 90}),
+        wire({0x90, 60, 100}), wire({0x80, 60, 0}),  wire({0xB0, 7, 100}), wire({0x91, 62, 90}),
         wire({0x91, 62, 0}),   wire({0xB1, 121, 0}), wire({0xB1, 120, 0}), wire({0xB1, 123, 0}),
     };
     struct Case {
@@ -126,9 +129,9 @@ TEST(AlsaQueue, AClosePlaysTheDroppedNoteOffsAndCutsOnly) {
         {8, {{0x80, 60, 0}, {0x91, 62, 0}, {0xB1, 120, 0}, {0xB1, 123, 0}}},
         {50, {{0x80, 60, 0}, {0x91, 62, 0}, {0xB1, 120, 0}, {0xB1, 123, 0}}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::vector<std::vector<int>> got;
-        for (const pm::WireMessage &w : aq::releasesOf(queued, c.undelivered))
+        for (const pm::WireMessage& w : aq::releasesOf(queued, c.undelivered))
             got.push_back(bytesOf(w));
         EXPECT_EQ(got, c.expected) << c.undelivered << " undelivered";
     }
@@ -151,21 +154,21 @@ TEST(AlsaQueue, AtWhicheverMessageACloseComesNoNoteIsLeftSounding) {
 
     for (size_t played = 0; played <= queued.size(); ++played) {
         std::set<std::pair<int, int>> sounding;
-        const auto feed = [&](const pm::WireMessage &w) {
+        const auto feed = [&](const pm::WireMessage& w) {
             const int kind = w.bytes[0] & 0xF0, channel = w.bytes[0] & 0x0F;
             if (kind == 0x90 && w.bytes[2] > 0)
                 sounding.insert({channel, w.bytes[1]});
             else if (kind == 0x80 || kind == 0x90)
                 sounding.erase({channel, w.bytes[1]});
             else if (kind == 0xB0 && (w.bytes[1] == 120 || w.bytes[1] == 123))
-                std::erase_if(sounding, [&](const auto &n) { return n.first == channel; });
+                std::erase_if(sounding, [&](const auto& n) { return n.first == channel; });
         };
         for (size_t i = 0; i < played; ++i)
             feed(queued[i]);
-        for (const pm::WireMessage &w : aq::releasesOf(queued, queued.size() - played))
+        for (const pm::WireMessage& w : aq::releasesOf(queued, queued.size() - played))
             feed(w);
         EXPECT_TRUE(sounding.empty()) << "closed after " << played << " of " << queued.size();
     }
 }
 
-} // namespace
+}  // namespace
