@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libfluidsynth-dev librtmidi-dev libasound2-dev timgm6mb-soundfont
+  libfluidsynth-dev libasound2-dev timgm6mb-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool libx11-dev imagemagick qpdf poppler-utils python3-mido timidity openttd-openmsx
