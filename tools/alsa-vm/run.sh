@@ -35,13 +35,14 @@ kver="$(ls "$work/kernel/lib/modules" | head -n1)"
 vmlinuz="$work/kernel/boot/vmlinuz-$kver"
 kmod="$work/kernel/lib/modules/$kver/kernel/sound"
 
-# The check program, in a build of its own.
+# The check program, in a build of its own for this source tree.
+build="$cache/build-$(printf '%s' "$src" | md5sum | cut -c1-12)"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$src" -B "$cache/build" -G Ninja -DPLECTRONA_TESTS=OFF -DPLECTRONA_BENCH=OFF -DPLECTRONA_ALSA_VM_CHECK=ON \
+cmake -S "$src" -B "$build" -G Ninja -DPLECTRONA_TESTS=OFF -DPLECTRONA_BENCH=OFF -DPLECTRONA_ALSA_VM_CHECK=ON \
   "${launcher[@]}" >/dev/null
-cmake --build "$cache/build" -j3 --target alsa_vm_check >"$work/build.log" || { cat "$work/build.log" >&2; exit 1; }
-program="$cache/build/bin/alsa_vm_check"
+cmake --build "$build" -j3 --target alsa_vm_check >"$work/build.log" || { cat "$work/build.log" >&2; exit 1; }
+program="$build/bin/alsa_vm_check"
 
 # The initramfs: busybox, the modules, the program with its libraries, ALSA's configuration.
 root="$work/root"
