@@ -30,8 +30,9 @@ QGuiApplication& app() {
     static char* argv[] = {name, nullptr};
     static bool env = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
     (void)env;
-    static QGuiApplication a(argc, argv);
-    return a;
+    // Never destroyed: at exit Qt's thread storage may be gone before it (a crash in its destructor).
+    static auto* a = new QGuiApplication(argc, argv);
+    return *a;
 }
 
 // Four tracks of 64 bars: eighths, quarters, sixteenths and halves of six-string chords.
