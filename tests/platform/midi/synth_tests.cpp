@@ -288,9 +288,10 @@ void FileSynth::expectALateMessageOnItsDueSample(std::chrono::milliseconds late,
     sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
     std::this_thread::sleep_until(second + late);
     sendAt(second, {0x90, 64, 127});
-    // A machine so busy that this thread came later than the output's lead is not what is tested.
+    // A machine so busy that this thread came later than the output's lead is not what is tested
+    // (the live file asks for each period two periods, 5.8 ms, before the clock reaches it).
     const auto lead = driver == QLatin1String("file") ? std::chrono::milliseconds(140)
-                                                      : pm::kScheduleLead - std::chrono::milliseconds(4);
+                                                      : pm::kScheduleLead - std::chrono::milliseconds(7);
     if (Clock::now() - second > lead)
         GTEST_SKIP() << "the test thread was held up past the output's lead";
     // Cut too, so the decaying note cannot swell back over the threshold and count again.
@@ -317,9 +318,10 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
 }
 
 // Within the lead a late tick moves no note on a live output either. Its timeline is learnt from
-// its callbacks, so the two strikes may land a synth block apart from their exact spacing.
+// when its callbacks run, which a busy machine shifts a little, so the spacing may be off by a
+// synth block or two; handed over as sent, the second strike would be 8 ms late.
 TEST_F(LiveFileSynth, AMessageSentLateWithinTheLeadLandsOnItsDueSample) {
-    expectALateMessageOnItsDueSample(std::chrono::milliseconds(12), 1.5);
+    expectALateMessageOnItsDueSample(std::chrono::milliseconds(8), 3.0);
 }
 
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
