@@ -254,7 +254,7 @@ void MusicFormatter::SetMusicFormatter() {
     // The cursor must name a chord; without one nothing can be shown.
     chord();
 
-    // Each handler the refill runs would draw the whole view again (a dozen times per cursor
+    // Each handler the refill runs would draw the whole view again (seven times per cursor
     // move); the view is drawn once, at the end, when any of them asked.
     struct Refill {
         MusicFormatter& f;
