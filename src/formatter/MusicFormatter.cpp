@@ -219,7 +219,26 @@ Note* MusicFormatter::cursorNote() const {
     return &chord().note(s);
 }
 
-void MusicFormatter::refreshKey() { m_view.picDocument_KeyDown(84, 0); }
+void MusicFormatter::refreshKey() {
+    // The key places the cursor by the drawing, so what the refill changed is drawn first.
+    drawHeld();
+    m_view.picDocument_KeyDown(84, 0);
+}
+
+void MusicFormatter::redraw() {
+    if (m_refilling > 0) {
+        m_redrawHeld = true;
+        return;
+    }
+    m_view.RefreshDrawing();
+}
+
+void MusicFormatter::drawHeld() {
+    if (!m_redrawHeld)
+        return;
+    m_redrawHeld = false;
+    m_view.RefreshDrawing();
+}
 
 void MusicFormatter::focusDocument() {
     // A user's choice has had the keyboard handed back by the focus rule already.
@@ -234,6 +253,17 @@ void MusicFormatter::focusDocument() {
 void MusicFormatter::SetMusicFormatter() {
     // The cursor must name a chord; without one nothing can be shown.
     chord();
+
+    // Each handler the refill runs would draw the whole view again (seven times per cursor
+    // move); the view is drawn once, at the end, when any of them asked.
+    struct Refill {
+        MusicFormatter& f;
+        explicit Refill(MusicFormatter& fm) : f(fm) { ++f.m_refilling; }
+        ~Refill() {
+            if (--f.m_refilling == 0)
+                quietly([this] { f.drawHeld(); });
+        }
+    } refill(*this);
 
     // Each setting stands on its own: one that fails clears its own control and the rest go on.
     auto step = [](QComboBox* box, const std::function<void()>& f) {
@@ -327,7 +357,7 @@ void MusicFormatter::lstNoteTechnique_Click() {
     const QString code = noteTechniqueCode(listIndex(lstNoteTechnique));
     if (Note* n = cursorNote())
         n->Technique = code;
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
 }
 
@@ -335,7 +365,7 @@ void MusicFormatter::lstNoteVolume_Click() {
     const int index = listIndex(lstNoteVolume);
     if (Note* n = cursorNote())
         n->Volume = static_cast<int16_t>(index);
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
 }
 
@@ -345,7 +375,7 @@ void MusicFormatter::imgApplyToChord_Click(int) {
     const int16_t v = static_cast<int16_t>(listIndex(lstNoteVolume));
     for (Note& n : chord().Notes)
         n.Volume = v;
-    m_view.RefreshDrawing();
+    redraw();
     refreshKey();
     focusDocument();
 }
@@ -358,14 +388,14 @@ void MusicFormatter::lstChordLength_Click() {
     if (i >= 0 && i <= 6)
         chord().Length = static_cast<int16_t>(6 - i);
     focusDocument();
-    quietly([this] { m_view.RefreshDrawing(); });
+    quietly([this] { redraw(); });
 }
 
 void MusicFormatter::Combo3_Click() {
     const int i = listIndex(Combo3);
     if (i >= 0 && i <= 2)
         chord().Stroke = i;
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
 }
 
@@ -373,14 +403,14 @@ void MusicFormatter::Combo4_Click() {
     if (listIndex(Combo4) == -1)
         select(Combo4, 0, &MusicFormatter::Combo4_Click);
     chord().LengthMod = static_cast<int16_t>(listIndex(Combo4));
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
 }
 
 void MusicFormatter::lstChordTechnique_Click() {
     if (const std::optional<QString> code = chordTechniqueCode(listIndex(lstChordTechnique)))
         chord().Technique = *code;
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
 }
 
@@ -389,7 +419,7 @@ void MusicFormatter::lstChordTechnique_Click() {
 
 void MusicFormatter::Text2_Change() {
     chord().Text = Text2->text();
-    m_view.RefreshDrawing();
+    redraw();
 }
 
 void MusicFormatter::Text2_KeyDown(int KeyCode, int) {
@@ -420,7 +450,7 @@ void MusicFormatter::Command7_Click() {
         return;
     }
     chord().Text = "t=" + text;
-    m_view.RefreshDrawing();
+    redraw();
     frmMisc::Unload();
     // The box shows the marker at once, so the next keystroke there cannot write the old text back.
     const QSignalBlocker block(Text2);
@@ -434,17 +464,17 @@ void MusicFormatter::Command8_Click() { frmMisc::Unload(); }
 
 void MusicFormatter::lstBarTime1_Click() {
     bar().Beats = vb::CInt(lstBarTime1->currentText());
-    m_view.RefreshDrawing();
+    redraw();
 }
 
 void MusicFormatter::Combo1_Click() {
     bar().BeatUnit = vb::CInt(Combo1->currentText());
-    m_view.RefreshDrawing();
+    redraw();
 }
 
 void MusicFormatter::chkRepeat_Click(int) {
     bar().OpenRepeat = chkRepeat->checkState() != Qt::Unchecked;
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
     quietly([this] { refreshKey(); });
 }
@@ -463,7 +493,7 @@ void MusicFormatter::lblPropertiesOptions_MouseDown(int Index, int Button) {
                                              : QString::number(vb::sub16(vb::CInt(caption), 1));
     count->setText(next);
     bar().RepeatCount = vb::CInt(next);
-    m_view.RefreshDrawing();
+    redraw();
     focusDocument();
     refreshKey();
 }

@@ -110,10 +110,15 @@ private:
     Note* cursorNote() const;
     void refreshKey();
     void focusDocument();
+    // The view's redraw, or during a refill a note to draw once at its end.
+    void redraw();
+    void drawHeld();
 
     mainwindow::MainView& m_view;
     Host m_host;
     bool m_focusGiven = false;  // while a user's choice runs its handler
+    int m_refilling = 0;        // SetMusicFormatter's depth: the refresh key can start another
+    bool m_redrawHeld = false;
 };
 
 }  // namespace formatter

@@ -430,6 +430,8 @@ void frmMain::Form_Load(const QString& commandLine) {
     });
     vb::guarded([this] { drawDocument(0, 0, VisibleBarRows()); });
     vb::guarded([] { options::LoadOptions(); });
+    // Unloading the toolbox shows the window: at its final size it is laid out and drawn once.
+    vb::guarded([this] { takeScreenSize(); });
     vb::guarded([this] {
         if (commands.loadToolbox)
             commands.loadToolbox();
@@ -442,9 +444,7 @@ void frmMain::Form_Load(const QString& commandLine) {
     });
     vb::guarded([this] { loadMIDI(); });
     vb::guarded([this] {
-        // Without a window manager "maximised" means nothing; take the screen's size instead.
-        if (QScreen* s = screen())
-            setGeometry(s->availableGeometry());
+        takeScreenSize();
         showMaximized();
     });
     vb::guarded([this, &commandLine] {
@@ -485,6 +485,12 @@ void frmMain::Form_Load(const QString& commandLine) {
     });
     vb::guarded([this] { drawDocument(0, 0, VisibleBarRows()); });
     vb::guarded([this] { ShowTrackProperties(); });
+}
+
+void frmMain::takeScreenSize() {
+    // Without a window manager "maximised" means nothing; take the screen's size instead.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
 }
 
 void frmMain::loadMIDI() {

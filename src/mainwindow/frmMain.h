@@ -202,6 +202,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The whole of the screen the window is on, as a maximised window has it.
+    void takeScreenSize();
     void buildMenus();
     void buildToolbar();
     void buildSidebar();

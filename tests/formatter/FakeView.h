@@ -18,16 +18,21 @@ public:
     int focusCalls = 0;
     int filePropertiesShown = 0;
     QStringList keys;  // "84/0" for each refresh key
+    QStringList order;  // "draw" and "key", as they came
     std::function<void()> refill;
     platform::CommonDialog dialog;
 
     mainwindow::ViewState& view() override { return state; }
-    void RefreshDrawing() override { ++redraws; }
+    void RefreshDrawing() override {
+        ++redraws;
+        order << "draw";
+    }
     void RefreshScrollBar() override {}
     int16_t VisibleBarRows() const override { return 3; }
     void PlaceCursorAtChord() override {}
     void picDocument_KeyDown(int16_t KeyCode, int16_t Shift) override {
         keys << QString("%1/%2").arg(KeyCode).arg(Shift);
+        order << "key";
         if (Shift == 1)
             return;
         ++redraws;

@@ -111,6 +111,28 @@ TEST_F(Formatter, RefillShowsBarChordAndNoteAndChangesNothing) {
     EXPECT_EQ(view.keys, QStringList{"84/0"});
 }
 
+// Every handler the refill runs asks for a redraw of the whole view; the refill draws it once, and
+// before a refresh key, which places the cursor by the drawing.
+TEST_F(Formatter, RefillDrawsTheViewOnceAndBeforeItsRefreshKey) {
+    chord().Length = 2;
+    chord().Stroke = 2;
+    chord().LengthMod = 1;
+    chord().Technique = "1";
+    chord().note(1) = Note{"3", 4, "h"};
+    resetCounts();
+    view.order.clear();
+    fm->SetMusicFormatter();
+    EXPECT_EQ(view.order, QStringList{"draw"});
+
+    // The repeat box changes state: its handler's refresh key comes after the drawing, and the
+    // nested refill it starts draws nothing more until the outer one ends.
+    bar().OpenRepeat = !fm->chkRepeat->isChecked();
+    view.order.clear();
+    fm->SetMusicFormatter();
+    EXPECT_EQ(view.order, (QStringList{"draw", "key", "draw"}));
+    EXPECT_EQ(fm->chkRepeat->isChecked(), bar().OpenRepeat);
+}
+
 // A value that its list cannot show clears that list, runs no handler, and the later settings
 // still show the new chord: the panel never keeps the previous chord's values.
 TEST_F(Formatter, ValuesNoListCanShowClearOnlyTheirOwnControl) {
