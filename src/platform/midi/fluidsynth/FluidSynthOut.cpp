@@ -596,28 +596,36 @@ private:
                 std::fill_n(fx[i], len, 0.0F);
             return FLUID_OK;
         }
-        int r = FLUID_OK;
-        const SampleQueue::RenderPiece piece = [&](int offset, int frames) {
+        // One pointer to capture keeps the std::function below in place: no allocation on the
+        // audio thread per period.
+        struct Buffers {
+            Synth* s;
+            int nfx, nout;
+            float** fx;
+            float** out;
+            int result;
+        } b{s, nfx, nout, fx, out, FLUID_OK};
+        const SampleQueue::RenderPiece piece = [p = &b](int offset, int frames) {
             float* o[kMaxBuffers];
             float* f[kMaxBuffers];
-            for (int i = 0; i < nout; ++i)
-                o[i] = out[i] + offset;
-            for (int i = 0; i < nfx; ++i)
-                f[i] = fx[i] + offset;
-            if (nfx == 0 && nout >= 2) {
+            for (int i = 0; i < p->nout; ++i)
+                o[i] = p->out[i] + offset;
+            for (int i = 0; i < p->nfx; ++i)
+                f[i] = p->fx[i] + offset;
+            if (p->nfx == 0 && p->nout >= 2) {
                 // With no effect buffers of its own, the effects are mixed into the dry signal.
                 float* mixed[4] = {o[0], o[1], o[0], o[1]};
-                r = fluid_synth_process(s->synth, frames, 4, mixed, nout, o);
+                p->result = fluid_synth_process(p->s->synth, frames, 4, mixed, p->nout, o);
             } else {
-                r = fluid_synth_process(s->synth, frames, nfx, f, nout, o);
+                p->result = fluid_synth_process(p->s->synth, frames, p->nfx, f, p->nout, o);
             }
-            s->rendered += static_cast<uint64_t>(frames);
+            p->s->rendered += static_cast<uint64_t>(frames);
         };
         s->m_live.renderBlock(first, len, frameOf, piece, apply,
                               s->renderedKnown ? int(s->rendered % kSynthBlock) : -1);
         if (nout >= 2)
             s->limiter.process(out[0], out[1], len);
-        return r;
+        return b.result;
     }
 
     bool startDriver(const QString& driver, const QString& file, QString& why) {
