@@ -1,5 +1,7 @@
 #include "document/Kz4File.h"
 
+#include "document/SongLimits.h"
+
 #include "platform/savefile/SaveFile.h"
 
 #include <QFile>
@@ -22,7 +24,7 @@ namespace {
 
 struct ReadError {
     int line;
-    const char* what;
+    QString what;
 };
 
 // Short texts (frets, techniques) repeat all through a file: one shared text each saves an
@@ -314,26 +316,22 @@ void readChord(Reader& r, Chord& c) {
     c.LengthMod = r.number16();
 }
 
-// Values beyond these make drawing, playback and export grow without bound (a repeat count of
-// 32767 plays a bar 32768 times), so a file holding them is refused like other damage.
-constexpr int kMaxRepeatCount = 15;
-constexpr int kMaxBeats = 32;
-constexpr int kMaxLastTrackIndex = 15;
-
-bool beatUnitInRange(int unit) { return unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16 || unit == 32; }
+// Values beyond a song's limits make drawing, playback and export grow without bound (a repeat
+// count of 32767 plays a bar 32768 times), so a file holding them is refused like other damage.
+void refuse(const Reader& r, const QString& why) {
+    if (!why.isEmpty())
+        throw ReadError{r.line(), why};
+}
 
 void readBar(Reader& r, Bar& b) {
     const int lastChord = r.lastIndex();
     b.BeatUnit = r.number16();
-    if (!beatUnitInRange(b.BeatUnit))
-        throw ReadError{r.line(), "the time signature's lower number is not 1, 2, 4, 8, 16 or 32"};
+    refuse(r, beatUnitFault(b.BeatUnit));
     b.Beats = r.number16();
-    if (b.Beats < 1 || b.Beats > kMaxBeats)
-        throw ReadError{r.line(), "the time signature's upper number is outside 1..32"};
+    refuse(r, beatsFault(b.Beats));
     b.OpenRepeat = r.flag();
     b.RepeatCount = r.number16();
-    if (b.RepeatCount < 0 || b.RepeatCount > kMaxRepeatCount)
-        throw ReadError{r.line(), "a repeat count is outside 0..15"};
+    refuse(r, repeatCountFault(b.RepeatCount));
     b.Chords.reserve(reserveFor(lastChord, r.remaining(), 26));
     for (int c = 0; c <= lastChord; ++c)
         readChord(r, b.Chords.emplace_back());
@@ -542,8 +540,7 @@ ReadResult readAll(Reader& r) {
         f.Title = r.text();
         f.Reverb = r.flag();
         const int lastTrack = r.lastIndex();
-        if (lastTrack > kMaxLastTrackIndex)
-            throw ReadError{r.line(), "the file lists more than 16 tracks"};
+        refuse(r, trackCountFault(size_t(lastTrack) + 1));
         f.Tracks.reserve(reserveFor(lastTrack, r.remaining(), 13 + 5 + 26));
         for (int t = 0; t <= lastTrack; ++t)
             readTrack(r, f.Tracks.emplace_back());
@@ -551,7 +548,7 @@ ReadResult readAll(Reader& r) {
     } catch (const ReadError& e) {
         result.status = ReadStatus::ReadFailure;
         result.line = e.line;
-        result.error = QString::fromLatin1(e.what);
+        result.error = e.what;
         result.file = TabFile{};
     }
     return result;
@@ -667,6 +664,9 @@ QStringList charactersLostInTabFile(const TabFile& file) {
 }
 
 QString saveTabFileToPath(const QString& path, const TabFile& file) {
+    // Nothing is written that the reader would refuse.
+    if (const std::optional<QString> why = whatFileCannotHold(file))
+        return *why;
     platform::WholeFileWriter out(path);
     if (!out.open())
         return out.errorString();

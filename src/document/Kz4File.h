@@ -51,7 +51,8 @@ QByteArray writeTabFile(const TabFile& file);
 
 // Writes the document to path through a temporary file in the same folder that replaces the old
 // file only once complete. Returns an empty text on success, else what went wrong; on failure the
-// old file is left as it was.
+// old file is left as it was. A song the file cannot hold (whatFileCannotHold) is refused before
+// anything is written.
 QString saveTabFileToPath(const QString& path, const TabFile& file);
 
 // The characters of the document's texts that a kz4 file cannot hold (it is Windows-1252): each
