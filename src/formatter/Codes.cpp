@@ -1,6 +1,7 @@
 #include "formatter/Codes.h"
 
 #include "document/PercussionNames.h"
+#include "document/SongLimits.h"
 #include "platform/vb/Vb.h"
 
 #include <cmath>
@@ -92,12 +93,17 @@ QStringList volumeItems() { return {"FFF", "FF", "F", "MF", "MP", "P", "PP"}; }
 
 QStringList beatItems() {
     QStringList l;
-    for (int i = 1; i <= 32; ++i)
+    for (int i = document::kMinBeats; i <= document::kMaxBeats; ++i)
         l << QString::number(i);
     return l;
 }
 
-QStringList beatUnitItems() { return {"1", "2", "4", "8", "16", "32"}; }
+QStringList beatUnitItems() {
+    QStringList l;
+    for (const int unit : document::kBeatUnits)
+        l << QString::number(unit);
+    return l;
+}
 
 QStringList percussionEntries() {
     QStringList l;

@@ -1,6 +1,7 @@
 #include "formatter/MusicFormatter.h"
 
 #include "document/FileManipulation.h"
+#include "document/SongLimits.h"
 #include "formatter/Codes.h"
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
@@ -186,6 +187,10 @@ void MusicFormatter::build() {
     wire(Combo4, &MusicFormatter::Combo4_Click);
     wire(lstBarTime1, &MusicFormatter::lstBarTime1_Click);
     wire(Combo1, &MusicFormatter::Combo1_Click);
+    for (QComboBox* box : {lstBarTime1, Combo1}) {
+        connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this, box] { typedBarTime(box, true); });
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, box] { typedBarTime(box, false); });
+    }
     connect(Text2, &QLineEdit::textEdited, this, [this] { quietly([&] { Text2_Change(); }); });
     connect(chkRepeat, &QCheckBox::clicked, this, [this] { quietly([&] { chkRepeat_Click(0); }); });
 }
@@ -463,13 +468,36 @@ void MusicFormatter::Command8_Click() { frmMisc::Unload(); }
 // Bar properties and the task links
 
 void MusicFormatter::lstBarTime1_Click() {
-    bar().Beats = vb::CInt(lstBarTime1->currentText());
+    const int16_t beats = vb::CInt(lstBarTime1->currentText());
+    if (document::beatsHeld(beats))
+        bar().Beats = beats;
     redraw();
 }
 
 void MusicFormatter::Combo1_Click() {
-    bar().BeatUnit = vb::CInt(Combo1->currentText());
+    const int16_t unit = vb::CInt(Combo1->currentText());
+    if (document::beatUnitHeld(unit))
+        bar().BeatUnit = unit;
     redraw();
+}
+
+void MusicFormatter::typedBarTime(QComboBox* box, bool enter) {
+    quietly([&] {
+        const bool upper = box == lstBarTime1;
+        bool number = false;
+        const int value = box->currentText().trimmed().toInt(&number);
+        const bool held = number && (upper ? document::beatsHeld(value) : document::beatUnitHeld(value));
+        const int stored = upper ? bar().Beats : bar().BeatUnit;
+        if (!held || value == stored) {
+            setTextQuietly(box, QString::number(stored));
+        } else {
+            // The text is an item now, so the box's own check finds nothing more to choose.
+            setTextQuietly(box, QString::number(value));
+            quietly([&] { upper ? lstBarTime1_Click() : Combo1_Click(); });
+        }
+        if (enter)
+            quietly([this] { m_view.focusDocument(); });
+    });
 }
 
 void MusicFormatter::chkRepeat_Click(int) {
@@ -486,10 +514,11 @@ void MusicFormatter::lblPropertiesOptions_MouseDown(int Index, int Button) {
     const QString caption = count->text();
     QString next;
     if (Button == 1)
-        next = caption == QLatin1String("15") ? QStringLiteral("0")
-                                              : QString::number(vb::add16(vb::CInt(caption), 1));
+        next = caption == QString::number(document::kMaxRepeatCount)
+                   ? QStringLiteral("0")
+                   : QString::number(vb::add16(vb::CInt(caption), 1));
     else
-        next = caption == QLatin1String("0") ? QStringLiteral("15")
+        next = caption == QLatin1String("0") ? QString::number(document::kMaxRepeatCount)
                                              : QString::number(vb::sub16(vb::CInt(caption), 1));
     count->setText(next);
     bar().RepeatCount = vb::CInt(next);

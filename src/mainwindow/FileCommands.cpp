@@ -2,6 +2,7 @@
 
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
+#include "document/SongLimits.h"
 #include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
@@ -90,6 +91,11 @@ OpenResult OpenTabFile(MainView& view, bool showDialog) {
 }
 
 bool SaveTabFile(MainView& view) {
+    // A file the reader would refuse is never written: the user hears what and where first.
+    if (const std::optional<QString> why = document::whatFileCannotHold(Document)) {
+        platform::MsgBox(QString::fromUtf8(kCannotHoldText) + "\n\n" + *why, platform::vbCritical, "Error");
+        return false;
+    }
     platform::CommonDialog& dlg = view.fileDialog();
     const QString current = dlg.FileName;
     if (!dlg.ShowSave())

@@ -18,11 +18,15 @@ inline const char* const kBadFormatText = "Plectrona cannot open this file. The 
 inline const char* const kFileNotFoundText = "Plectrona cannot open this file. It does not exist.";
 inline const char* const kCannotReadText = "Plectrona could not open this file. ";
 inline const char* const kFileFilter = "Plectrona 3.5 Music|*.kz4";
+inline const char* const kCannotHoldText = "Plectrona cannot save this song: a Plectrona file cannot hold "
+                                           "it as it is and could not be opened again. Nothing was "
+                                           "written.";
 
 // Reads the file named by the file dialog (after the open dialog when showDialog). A file that
 // fails after a good signature leaves the new document and shows the "Bad Format" message.
 OpenResult OpenTabFile(MainView& view, bool showDialog);
-// Save dialog, then write. True only when the file was written; a failed write is reported.
+// Save dialog, then write. True only when the file was written; a failed write is reported. A song
+// a file cannot hold is refused with what and where, before the dialog.
 bool SaveTabFile(MainView& view);
 // New document; with DoProps the stored defaults go into the properties dialog, which is shown.
 void NewTab(MainView& view, bool DoProps);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -361,6 +362,48 @@ TEST_F(Formatter, OpenRepeatAndTimeSignature) {
     EXPECT_TRUE(view.keys.isEmpty());  // no refill
     // Each choice hands the keyboard back to the tab, so the next fret key does not make "32".
     EXPECT_EQ(view.focusCalls, 2);
+}
+
+TEST_F(Formatter, ATypedTimeSignatureIsTakenOnlyWhenAFileCanHoldIt) {
+    struct Row {
+        const char* name;
+        bool upper;  // lstBarTime1, else Combo1
+        const char* typed;
+        bool enter;  // else the box loses the keyboard
+        int16_t beats, unit;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"lower 64", false, "64", true, 4, 4, "4"},
+        {"lower 3", false, "3", true, 4, 4, "4"},
+        {"lower 8", false, "8", true, 4, 8, "8"},
+        {"lower 16 with blanks", false, " 16 ", true, 4, 16, "16"},
+        {"lower as it was", false, "4", true, 4, 4, "4"},
+        {"upper 40", true, "40", true, 4, 4, "4"},
+        {"upper 0", true, "0", true, 4, 4, "4"},
+        {"upper 7", true, "7", true, 7, 4, "7"},
+        {"upper words", true, "abc", true, 4, 4, "4"},
+        {"lower 64, then elsewhere", false, "64", false, 4, 4, "4"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        bar().Beats = 4;
+        bar().BeatUnit = 4;
+        fm->SetMusicFormatter();
+        QComboBox* box = r.upper ? fm->lstBarTime1 : fm->Combo1;
+        box->lineEdit()->setText(QString::fromUtf8(r.typed));
+        resetCounts();
+        if (r.enter)
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        else
+            emit box->lineEdit()->editingFinished();
+        EXPECT_EQ(bar().Beats, r.beats);
+        EXPECT_EQ(bar().BeatUnit, r.unit);
+        EXPECT_EQ(box->currentText(), r.shown);
+        EXPECT_EQ(MusicFormatter::listIndex(box), box->findText(r.shown));
+        // Enter hands the keyboard to the tab, as a choice does, so Left moves the cursor there.
+        EXPECT_EQ(view.focusCalls > 0, r.enter);
+    }
 }
 
 TEST_F(Formatter, ChordTextAndLinks) {

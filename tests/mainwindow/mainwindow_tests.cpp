@@ -575,6 +575,51 @@ TEST_F(MainWindowTest, SaveNamesTheCharactersAKz4FileCannotHoldAndAsksFirst) {
     }
 }
 
+TEST_F(MainWindowTest, SaveRefusesASongTheFileCannotHoldBeforeAnything) {
+    struct Row {
+        const char* name;
+        std::function<void(TabFile&)> change;
+        const char* where;  // the place the message names
+    };
+    const Row rows[] = {
+        {"lower number 64", [](TabFile& s) { s.Tracks[1].Bars[1].BeatUnit = 64; },
+         "Track 2 (\"Bass\"), bar 2: the time signature's lower number 64 is not 1, 2, 4, 8, 16 or 32."},
+        {"upper number 40", [](TabFile& s) { s.Tracks[0].Bars[0].Beats = 40; },
+         "Track 1 (\"Track 0\"), bar 1: the time signature's upper number 40 is outside 1..32."},
+        {"repeat count 16", [](TabFile& s) { s.Tracks[0].Bars[1].RepeatCount = 16; },
+         "Track 1 (\"Track 0\"), bar 2: the repeat count 16 is outside 0..15."},
+        {"17 tracks", [](TabFile& s) { s.Tracks.resize(17, s.Tracks[0]); },
+         "The song: the song has 17 tracks, more than 16."},
+    };
+    const QString path = writeFile("kept.kz4", "old content");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].Bars.resize(2, Document.Tracks[0].Bars[0]);
+        Document.Tracks.push_back(Document.Tracks[0]);
+        Document.Tracks[1].Name = "Bass";
+        r.change(Document);
+        const TabFile before = Document;
+        dialogs.clear();
+        win->fileDialog().FileName = path;
+        dialogs.answerMsgBox(platform::vbOK);
+        EXPECT_FALSE(mainwindow::SaveTabFile(*win));
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].prompt, QString::fromUtf8(mainwindow::kCannotHoldText) + "\n\n" + r.where);
+        EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
+        // No dialog, nothing written, nothing changed.
+        EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::Save).empty());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "old content");
+        EXPECT_TRUE(Document.sameContent(before));
+        EXPECT_EQ(win->fileDialog().FileName, path);
+        // The document layer refuses the same song on its own.
+        EXPECT_EQ(document::saveTabFileToPath(path, Document), QString::fromUtf8(r.where));
+    }
+}
+
 TEST_F(MainWindowTest, ClosePromptAnswers) {
     struct Row {
         const char* name;

@@ -99,6 +99,7 @@ public:
     Reader(std::string_view bytes, const GhostChordOptions &options) : m_lines(bytes), m_options(options) {}
 
     int lineNumber() const { return m_lines.lineNumber(); }
+    const QStringList &changes() const { return m_changes; }
 
     // Fills Document, which must be set aside by the caller.
     void read() {
@@ -128,6 +129,11 @@ private:
         if (m_lastBar < 0)
             throw BadValue("Bar count below 1");
         m_kept = std::min<int>(m_lastTrack + 1, kMaxTracks);
+        if (m_kept <= m_lastTrack)
+            m_changes << QStringLiteral("The file has %1 tracks and a song takes %2: tracks %3 to %1 were left out.")
+                             .arg(m_lastTrack + 1)
+                             .arg(kMaxTracks)
+                             .arg(kMaxTracks + 1);
         fm::ResizeTracks(m_kept - 1);
         m_fretted.assign(size_t(m_kept), false);
     }
@@ -260,6 +266,7 @@ private:
     int m_kept = 0;
     std::vector<bool> m_fretted;
     std::unordered_map<uint32_t, CompactText> m_frets;
+    QStringList m_changes;
 };
 
 } // namespace
@@ -270,7 +277,11 @@ ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions &options) {
     DocumentAside aside;
     try {
         reader.read();
+        // Whatever the file says, the song must save and open again as it is.
+        if (const std::optional<QString> why = document::whatFileCannotHold(Document))
+            throw BadValue(why->toStdString());
         result.song = aside.take();
+        result.changes = reader.changes();
     } catch (const TruncatedFile &e) {
         result.reason = QString::fromUtf8(e.what());
         result.line = e.line;

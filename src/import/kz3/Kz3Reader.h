@@ -3,8 +3,10 @@
 // fretted and drum cells, one value per line, meaning given by position only. Qt Core only.
 
 #include "document/FileStructure.h"
+#include "document/SongLimits.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -17,10 +19,11 @@ inline constexpr char16_t kImportFailedText[] =
     u"The file was not imported successfully. It is recommended that you restart Plectrona.";
 inline constexpr char16_t kImportFailedTitle[] = u"Error";
 inline constexpr char16_t kRepeatRemovedText[] = u"Rpt Info Removed!";
+inline constexpr char16_t kImportDoneTitle[] = u"Import";
 inline constexpr char16_t kOpenFilter[] = u"Plectrona 3.0 Music|*.kz3";
 
 // The import keeps at most this many tracks; the cells of any further track are read and dropped.
-inline constexpr int kMaxTracks = 15;
+inline constexpr int kMaxTracks = document::kMaxTracksMade;
 inline constexpr int kSlotsPerBar = 32;
 
 struct GhostChordOptions {
@@ -33,6 +36,8 @@ struct ReadResult {
     std::optional<TabFile> song;
     QString reason; // for logs and tests; the user sees kImportFailedText
     int line = 0;   // 1-based line where the read stopped, 0 when not at a line
+    // What the import changed so that a Plectrona file can hold the song, for the user.
+    QStringList changes;
 
     bool ok() const { return song.has_value(); }
 };

@@ -39,6 +39,9 @@ bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost &host) {
     Document = std::move(*read.song);
     call(host.documentReplaced);
     call(host.mnuViewRefresh_Click);
+    if (!read.changes.isEmpty())
+        platform::MsgBox(read.changes.join(u'\n'), platform::vbOKOnly | platform::vbInformation,
+                         QString::fromUtf16(kImportDoneTitle));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "import/midi/MidiConversion.h"
 
 #include "document/FileManipulation.h"
+#include "document/SongLimits.h"
 #include "import/midi/NotePlacement.h"
 #include "import/midi/TrackList.h"
 #include "platform/vb/Vb.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -18,8 +20,7 @@ namespace fm = FileManipulation;
 
 namespace {
 
-// Bars of a track: indexes are 16-bit.
-constexpr size_t kMaxBars = 32768;
+constexpr size_t kMaxBars = document::kMaxListLength;
 // A silence shorter than this (in 64ths) between a chord and the next belongs to the chord.
 constexpr int64_t kShortestRest = 4;
 
@@ -52,6 +53,49 @@ int64_t onGrid(double exact) { return 3 * int64_t(std::floor(exact / 3.0 + 0.5))
 
 }  // namespace
 
+namespace {
+
+// One line for each time signature of the file that was changed, however often it comes.
+QStringList ChangedMeterLines(const std::vector<ImportSummary::ChangedMeter>& changed) {
+    QStringList lines;
+    std::vector<bool> told(changed.size(), false);
+    for (size_t i = 0; i < changed.size(); ++i) {
+        if (told[i])
+            continue;
+        const ImportSummary::ChangedMeter& m = changed[i];
+        int more = 0;
+        for (size_t j = i + 1; j < changed.size(); ++j)
+            if (changed[j].fileBeats == m.fileBeats && changed[j].fileUnit == m.fileUnit) {
+                told[j] = true;
+                ++more;
+            }
+        const QString file = QStringLiteral("%1/%2").arg(m.fileBeats).arg(m.fileUnit);
+        const int64_t difference =
+            document::barTicksOf(m.beats, m.unit) - document::barTicksOf(m.fileBeats, m.fileUnit);
+        QString length;
+        if (difference == 0)
+            length = QStringLiteral("with bars of the same length");
+        else
+            length = QStringLiteral("with bars %1 64th%2 %3")
+                         .arg(std::abs(difference))
+                         .arg(std::abs(difference) == 1 ? "" : "s")
+                         .arg(difference > 0 ? "longer" : "shorter");
+        const QString where = more == 0 ? QStringLiteral("Bar %1").arg(m.bar + 1)
+                                        : QStringLiteral("Bar %1 and %2 later time signature%3")
+                                              .arg(m.bar + 1)
+                                              .arg(more)
+                                              .arg(more == 1 ? "" : "s");
+        lines << QStringLiteral("%1: a Plectrona file cannot hold the time signature %2, which became %3/%4, %5.")
+                     .arg(where, file)
+                     .arg(m.beats)
+                     .arg(m.unit)
+                     .arg(length);
+    }
+    return lines;
+}
+
+}  // namespace
+
 QString SummaryText(const ImportSummary& s) {
     QStringList lines;
     lines << QStringLiteral("%1 of the track's %2 notes were imported.").arg(s.written).arg(s.read);
@@ -73,6 +117,7 @@ QString SummaryText(const ImportSummary& s) {
         "%1 notes found no free string and were left out.");
     add(s.tooLong, "1 note came after the last bar a track can hold and was left out.",
         "%1 notes came after the last bar a track can hold and were left out.");
+    lines << ChangedMeterLines(s.changedMeters);
     return lines.join(u'\n');
 }
 
@@ -175,12 +220,10 @@ std::vector<MeterChange> ReadMeters(platform::Midifile& mf, int n) {
             tick += std::max<int32_t>(0, e.Delta);
             if (e.Status != 0xFF || e.Data1 != 88 || e.Bytes.size() < 2)
                 continue;
-            const int exponent = uint8_t(e.Bytes[1]);
+            const int exponent = std::min<int>(uint8_t(e.Bytes[1]), 30);
             const int beats = uint8_t(e.Bytes[0]);
-            if (exponent > 14)
-                continue;
-            if (barLengthOf(beats, 1 << exponent) > 0)
-                out.push_back({tick, beats, 1 << exponent});
+            if (const std::optional<document::Meter> held = document::heldMeterFor(beats, 1 << exponent))
+                out.push_back({tick, held->beats, held->unit, beats, 1 << exponent});
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const MeterChange& a, const MeterChange& b) { return a.tick < b.tick; });
@@ -259,11 +302,18 @@ void MidiConverter::readOptions(int n, int targetTrack) {
     vb::guarded([&] {
         const int16_t beats = vb::CInt(vb::toDouble(m_options.Beats));
         const int16_t unit = vb::CInt(vb::toDouble(m_options.BeatUnit));
-        // A bar's fill is counted in 16 bits.
-        if (barLengthOf(beats, unit) > 0) {
+        if (document::meterHeld(beats, unit)) {
             m_beats = beats;
             m_beatUnit = unit;
         }
+    });
+    // The boxes start from the file's first time signature: when they still show what it became,
+    // the change is the import's to tell.
+    vb::guarded([&] {
+        const std::vector<MeterChange> meters = ReadMeters(m_mf, n);
+        if (!meters.empty() && meters.front().changed() && meters.front().beats == m_beats &&
+            meters.front().unit == m_beatUnit)
+            m_summary.changedMeters.push_back({0, meters.front().fileBeats, meters.front().fileUnit, m_beats, m_beatUnit});
     });
     TargetTrack = targetTrack;
     vb::guarded([&] { PrepareTargetTrack(n); });
@@ -411,10 +461,15 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTimi
         size_t next = 0;
         int64_t at = 0;
         while (time.barStart.size() < kMaxBars && (time.barStart.empty() || double(at) <= last)) {
+            const MeterChange* applied = nullptr;
             for (; next < meters.size() && units(meters[next].tick) <= double(at) + 1.5; ++next) {
                 beats = meters[next].beats;
                 unit = meters[next].unit;
+                applied = &meters[next];
             }
+            if (applied && applied->changed())
+                m_summary.changedMeters.push_back(
+                    {int(time.barStart.size()), applied->fileBeats, applied->fileUnit, beats, unit});
             const int64_t length = Timeline::kUnit * barLengthOf(beats, unit);
             time.barStart.push_back(at);
             time.barLength.push_back(length);

@@ -35,6 +35,15 @@ struct ImportSummary {
     int noString = 0;        // more notes at one time than the track has strings
     int tooLong = 0;         // past the last bar a track can hold
     int tempoMarkers = 0;    // tempo changes written as "t=" chord texts
+    // Time signatures of the file that a Plectrona file cannot hold, and what their bars became.
+    struct ChangedMeter {
+        int bar = 0;  // 0-based, the first bar it governs
+        int fileBeats = 0;
+        int fileUnit = 0;
+        int beats = 0;
+        int unit = 0;
+    };
+    std::vector<ChangedMeter> changedMeters;
 };
 // The text of the wizard's last page.
 QString SummaryText(const ImportSummary& s);
@@ -61,18 +70,23 @@ struct MidiNote {
 // A channel of 0..15 reads that channel only; -1 reads them all.
 std::vector<MidiNote> ReadTrackNotes(platform::Midifile& mf, int n, int& program, int channel = -1);
 
-// A time signature or tempo of the file, at its tick from the start.
+// A time signature or tempo of the file, at its tick from the start. beats / unit is one a
+// Plectrona file can hold: the file's own, or what it became (document::heldMeterFor).
 struct MeterChange {
     int64_t tick = 0;
     int beats = 4;
     int unit = 4;
+    int fileBeats = 4;
+    int fileUnit = 4;
+    bool changed() const { return beats != fileBeats || unit != fileUnit; }
 };
 struct TempoChange {
     int64_t tick = 0;
     int32_t microsecondsPerQuarter = 500000;
 };
 // The time signatures and tempos that govern track n, in time order: of every track in formats 0
-// and 1, of track n alone in format 2. Time signatures no bar can hold are left out.
+// and 1, of track n alone in format 2. A time signature a Plectrona file cannot hold becomes one it
+// can; one with a numerator of 0 is left out.
 std::vector<MeterChange> ReadMeters(platform::Midifile& mf, int n);
 std::vector<TempoChange> ReadTempos(platform::Midifile& mf, int n);
 

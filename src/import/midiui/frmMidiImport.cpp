@@ -1,6 +1,7 @@
 #include "import/midiui/frmMidiImport.h"
 
 #include "document/FileManipulation.h"
+#include "document/SongLimits.h"
 #include "import/midi/MidiConversion.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
@@ -185,10 +186,13 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
         return c;
     };
     QStringList beats;
-    for (int i = 1; i <= 32; ++i)
+    for (int i = document::kMinBeats; i <= document::kMaxBeats; ++i)
         beats << QString::number(i);
+    QStringList units;
+    for (const int unit : document::kBeatUnits)
+        units << QString::number(unit);
     lstBarTime1 = combo("lstBarTime1", beats, 660);
-    lstBarTime2 = combo("lstBarTime2", {"1", "2", "4", "8", "16", "32"}, 1200);
+    lstBarTime2 = combo("lstBarTime2", units, 1200);
     Label2 = label(p7, "Label2", "Please specify your desired Tempo.", twips(120, 2040, 3135, 255));
     Text4 = textBox(p7, "Text4", "30", twips(120, 2400, 735, 315));
     Text4->setMaxLength(3);
