@@ -10,7 +10,9 @@ namespace document {
 
 bool beatsHeld(int beats) { return beats >= kMinBeats && beats <= kMaxBeats; }
 
-bool beatUnitHeld(int unit) { return std::find(kBeatUnits.begin(), kBeatUnits.end(), unit) != kBeatUnits.end(); }
+bool beatUnitHeld(int unit) {
+    return std::find(kBeatUnits.begin(), kBeatUnits.end(), unit) != kBeatUnits.end();
+}
 
 bool meterHeld(int beats, int unit) { return beatsHeld(beats) && beatUnitHeld(unit); }
 

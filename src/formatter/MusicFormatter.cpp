@@ -189,7 +189,8 @@ void MusicFormatter::build() {
     wire(Combo1, &MusicFormatter::Combo1_Click);
     for (QComboBox* box : {lstBarTime1, Combo1}) {
         connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this, box] { typedBarTime(box, true); });
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, box] { typedBarTime(box, false); });
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
+                [this, box] { typedBarTime(box, false); });
     }
     connect(Text2, &QLineEdit::textEdited, this, [this] { quietly([&] { Text2_Change(); }); });
     connect(chkRepeat, &QCheckBox::clicked, this, [this] { quietly([&] { chkRepeat_Click(0); }); });

@@ -50,7 +50,8 @@ TEST(SongLimits, ThePredicateRefusesWhatTheReaderRefuses) {
          "Track 2 (\"Bass\"), bar 1: the time signature's upper number 33 is outside 1..32."},
         {"repeat count -1", [](TabFile& s) { s.Tracks[0].Bars[0].RepeatCount = -1; },
          "Track 1 (\"Track 0\"), bar 1: the repeat count -1 is outside 0..15."},
-        {"the first of two faults", [](TabFile& s) {
+        {"the first of two faults",
+         [](TabFile& s) {
              s.Tracks[1].Bars[0].RepeatCount = 40;
              s.Tracks[0].Bars[1].Beats = 40;
          },
@@ -84,12 +85,12 @@ TEST(SongLimits, MetersBecomeOnesAFileHoldsKeepingTheBarLength) {
         int heldBeats, heldUnit;
     };
     const Row rows[] = {
-        {5, 4, 5, 4},    {12, 8, 12, 8},  {32, 32, 32, 32},
-        {40, 4, 20, 2},  // 640 64ths: the nearest lower number that keeps it
-        {64, 8, 32, 4},  {3, 128, 1, 32},  // 1.5 64ths, which a bar counts as 2
-        {7, 64, 4, 32},  // 7 64ths cannot be kept: 6 or 8, the longer
-        {33, 4, 32, 4},  // 528 cannot be kept: 512 or 544, the same lower number
-        {255, 1, 32, 1}, {1, 16384, 1, 32},
+        {5, 4, 5, 4},     {12, 8, 12, 8},
+        {32, 32, 32, 32}, {40, 4, 20, 2},   // 640 64ths: the nearest lower number that keeps it
+        {64, 8, 32, 4},   {3, 128, 1, 32},  // 1.5 64ths, which a bar counts as 2
+        {7, 64, 4, 32},                     // 7 64ths cannot be kept: 6 or 8, the longer
+        {33, 4, 32, 4},                     // 528 cannot be kept: 512 or 544, the same lower number
+        {255, 1, 32, 1},  {1, 16384, 1, 32},
     };
     for (const Row& r : rows) {
         const auto held = document::heldMeterFor(r.beats, r.unit);

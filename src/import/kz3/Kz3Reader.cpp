@@ -130,7 +130,8 @@ private:
             throw BadValue("Bar count below 1");
         m_kept = std::min<int>(m_lastTrack + 1, kMaxTracks);
         if (m_kept <= m_lastTrack)
-            m_changes << QStringLiteral("The file has %1 tracks and a song takes %2: tracks %3 to %1 were left out.")
+            m_changes << QStringLiteral("The file has %1 tracks and a song takes %2: tracks %3 to %1 were "
+                                        "left out.")
                              .arg(m_lastTrack + 1)
                              .arg(kMaxTracks)
                              .arg(kMaxTracks + 1);

@@ -85,7 +85,8 @@ QStringList ChangedMeterLines(const std::vector<ImportSummary::ChangedMeter>& ch
                                               .arg(m.bar + 1)
                                               .arg(more)
                                               .arg(more == 1 ? "" : "s");
-        lines << QStringLiteral("%1: a Plectrona file cannot hold the time signature %2, which became %3/%4, %5.")
+        lines << QStringLiteral(
+                     "%1: a Plectrona file cannot hold the time signature %2, which became %3/%4, %5.")
                      .arg(where, file)
                      .arg(m.beats)
                      .arg(m.unit)
@@ -313,7 +314,8 @@ void MidiConverter::readOptions(int n, int targetTrack) {
         const std::vector<MeterChange> meters = ReadMeters(m_mf, n);
         if (!meters.empty() && meters.front().changed() && meters.front().beats == m_beats &&
             meters.front().unit == m_beatUnit)
-            m_summary.changedMeters.push_back({0, meters.front().fileBeats, meters.front().fileUnit, m_beats, m_beatUnit});
+            m_summary.changedMeters.push_back(
+                {0, meters.front().fileBeats, meters.front().fileUnit, m_beats, m_beatUnit});
     });
     TargetTrack = targetTrack;
     vb::guarded([&] { PrepareTargetTrack(n); });

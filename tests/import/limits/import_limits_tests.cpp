@@ -28,8 +28,8 @@ namespace {
         return ::testing::AssertionFailure() << "save refused: " << error.toStdString();
     const document::ReadResult read = document::readTabFileFromPath(path);
     if (!read.ok())
-        return ::testing::AssertionFailure() << "reopen failed at line " << read.line << ": "
-                                             << read.error.toStdString();
+        return ::testing::AssertionFailure()
+               << "reopen failed at line " << read.line << ": " << read.error.toStdString();
     if (!read.file.sameContent(song))
         return ::testing::AssertionFailure() << "the reopened song differs";
     return ::testing::AssertionSuccess();
@@ -55,14 +55,14 @@ int exponentOf(int unit) {
 // track 2 holds a run of quarter notes.
 TEST(ImportLimits, MidiMetersSaveAndReopenWithTheirBarsOrTheImportSaysWhatChanged) {
     struct Row {
-        int beats, unit;      // the file's second time signature
-        const char* became;   // what the bars from bar 2 hold
-        const char* told;     // the line of the last page; "" when nothing changed
+        int beats, unit;     // the file's second time signature
+        const char* became;  // what the bars from bar 2 hold
+        const char* told;    // the line of the last page; "" when nothing changed
     };
     const Row rows[] = {
         {7, 64, "4/32",
-         "Bar 2 and 7 later time signatures: a Plectrona file cannot hold the time signature 7/64, which became "
-         "4/32, with bars 1 64th longer."},
+         "Bar 2 and 7 later time signatures: a Plectrona file cannot hold the time signature 7/64, "
+         "which became 4/32, with bars 1 64th longer."},
         {3, 128, "1/32",
          "Bar 2: a Plectrona file cannot hold the time signature 3/128, which became "
          "1/32, with bars of the same length."},
@@ -70,8 +70,8 @@ TEST(ImportLimits, MidiMetersSaveAndReopenWithTheirBarsOrTheImportSaysWhatChange
          "Bar 2: a Plectrona file cannot hold the time signature 33/4, which became 32/4, with bars 16 64ths "
          "shorter."},
         {40, 4, "20/2",
-         "Bar 2: a Plectrona file cannot hold the time signature 40/4, which became 20/2, with bars of the same "
-         "length."},
+         "Bar 2: a Plectrona file cannot hold the time signature 40/4, which became 20/2, with bars of "
+         "the same length."},
         {12, 8, "12/8", ""},
         {5, 4, "5/4", ""},
     };
@@ -124,8 +124,9 @@ TEST(ImportLimits, AFirstTimeSignatureTheFileCannotHoldIsToldWhereTheBoxesTookIt
     const midiimport::ImportOptions start = midiimport::StartingOptions(mf, {1, -1, {}});
     EXPECT_EQ(start.Beats, "4");
     EXPECT_EQ(start.BeatUnit, "32");
-    const QString told = "Bar 1: a Plectrona file cannot hold the time signature 7/64, which became 4/32, with "
-                         "bars 1 64th longer.";
+    const QString told =
+        "Bar 1: a Plectrona file cannot hold the time signature 7/64, which became 4/32, with "
+        "bars 1 64th longer.";
     for (const bool full : {true, false}) {
         SCOPED_TRACE(full ? "full" : "chords");
         FileManipulation::ResetDocument();
@@ -154,8 +155,8 @@ namespace {
 // walk reads, each cell from `cell`.
 std::string kz3Text(int tracks, int bars, const std::string& instrument, const std::string& speed,
                     const std::string& tuning, int marker = -1) {
-    std::vector<std::string> lines{"Song", "Author", "False", speed, "Extra", "", std::to_string(tracks),
-                                   "", "", std::to_string(bars)};
+    std::vector<std::string> lines{
+        "Song", "Author", "False", speed, "Extra", "", std::to_string(tracks), "", "", std::to_string(bars)};
     for (int i = 0; i < std::min(tracks, 15); ++i)
         lines.insert(lines.end(), {"T" + std::to_string(i), "", "True", instrument});
     for (int i = 0; i < tracks * 6; ++i)
@@ -177,8 +178,8 @@ TEST(ImportLimits, Kz3ExtremesSaveAndReopenOrTheImportSaysWhatChanged) {
     struct Row {
         const char* name;
         std::string text;
-        size_t tracks;       // tracks of the song
-        const char* told;    // what the import said it changed; "" for nothing
+        size_t tracks;     // tracks of the song
+        const char* told;  // what the import said it changed; "" for nothing
     };
     const Row rows[] = {
         {"one track, two bars", kz3Text(1, 2, "24", "280", "13"), 1, ""},
