@@ -121,16 +121,21 @@ bool inGroup(gid_t gid) {
 
 // A file its owner marked read-only stays so: the save's rename would go round that protection.
 // The permission bits are read as they apply to this user, also for root, who passes every check
-// of the system but the read-only mount.
-bool userMayWrite(const QString& path, const struct stat& st) {
-    if (::faccessat(AT_FDCWD, encoded(path).constData(), W_OK, AT_EACCESS) != 0)
-        return false;
+// of the system but the read-only mount. 0, or why the file may not be written. (A program that
+// is running may not be written but may be replaced.)
+int writeRefusal(const QString& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, encoded(path).constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return errno;
     const uid_t uid = ::geteuid();
+    bool allowed = false;
     if (st.st_uid == uid)
-        return st.st_mode & S_IWUSR;
-    if (inGroup(st.st_gid))
-        return st.st_mode & S_IWGRP;
-    return st.st_mode & S_IWOTH;
+        allowed = st.st_mode & S_IWUSR;
+    else if (inGroup(st.st_gid))
+        allowed = st.st_mode & S_IWGRP;
+    else
+        allowed = st.st_mode & S_IWOTH;
+    return allowed ? 0 : EACCES;
 }
 
 // Scratch files are ".~plectrona-<tag>-<6>.tmp" beside the target: short whatever the target's
@@ -231,8 +236,8 @@ bool WholeFileWriter::open() {
     const bool exists = ::stat(encoded(m_target).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return fail(EISDIR);
-    if (exists && !userMayWrite(m_target, old))
-        return fail(EACCES);
+    if (const int refused = exists ? writeRefusal(m_target, old) : 0)
+        return fail(refused);
     m_oldExists = exists && S_ISREG(old.st_mode);
     const QString folder = info.absolutePath();
     const QString tag = scratchTag(info.fileName());
