@@ -216,15 +216,19 @@ void frmFileProperties::Label9_Click() {
 void frmFileProperties::Command2_Click() {
     using options::kApp;
     using options::kSection;
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_TITLE", txtTitle->text());
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_ARTIST", txtArtist->text());
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_ALBUM", txtAlbum->text());
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_AUTHOR", txtAuthor->text());
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_COPYRIGHT", Text2->text());
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_LYRICS", txtLyrics->text());
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_SHUFFLE", QString::number(checkValue(Check1)));
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_REVERB", QString::number(checkValue(chkReverb)));
-    platform::SaveSetting(kApp, kSection, "DEFAULTFILE_SPEED", txtSpeed->text());
+    // The nine as one write: a store that cannot take them says so once.
+    platform::SaveSettings(kApp, kSection,
+                           {
+                               {"DEFAULTFILE_TITLE", txtTitle->text()},
+                               {"DEFAULTFILE_ARTIST", txtArtist->text()},
+                               {"DEFAULTFILE_ALBUM", txtAlbum->text()},
+                               {"DEFAULTFILE_AUTHOR", txtAuthor->text()},
+                               {"DEFAULTFILE_COPYRIGHT", Text2->text()},
+                               {"DEFAULTFILE_LYRICS", txtLyrics->text()},
+                               {"DEFAULTFILE_SHUFFLE", QString::number(checkValue(Check1))},
+                               {"DEFAULTFILE_REVERB", QString::number(checkValue(chkReverb))},
+                               {"DEFAULTFILE_SPEED", txtSpeed->text()},
+                           });
 }
 
 void frmFileProperties::Command1_Click() { accept(); }

@@ -59,7 +59,7 @@ void writeDesktopEntry(const QString& path, const std::vector<std::pair<QString,
         text += key.toUtf8() + '=' + value.toUtf8() + '\n';
     const QString error = platform::saveWholeFile(path, text);
     if (!error.isEmpty())
-        throw DesktopEntryError("cannot write " + path.toStdString() + ": " + error.toStdString());
+        throw DesktopEntryError(error.toStdString());  // the reason, fit to show
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
 }
 

@@ -2,6 +2,7 @@
 
 #include "setup/DesktopEntry.h"
 #include "setup/Globals.h"
+#include "setup/InstallFiles.h"
 
 #include "platform/savefile/SaveFile.h"
 #include "platform/shell/Shell.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QXmlStreamWriter>
 
+
 namespace setup {
 
 namespace {
@@ -17,10 +19,10 @@ namespace {
 // The native file's first line, written by the program before anything else.
 constexpr const char* kSignature = "Plectrona 3.5";
 
-void writeMimePackage(const QString& folder, const QString& mimeType, const QString& extension,
-                      const QString& comment) {
-    if (!QDir().mkpath(folder))
-        return;
+QString writeMimePackage(const QString& folder, const QString& mimeType, const QString& extension,
+                         const QString& comment) {
+    if (const QString error = makePath(folder); !error.isEmpty())
+        return error;
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
@@ -44,8 +46,8 @@ void writeMimePackage(const QString& folder, const QString& mimeType, const QStr
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    // The installer goes on past a step that fails; a package it cannot write whole stays as it was.
-    platform::saveWholeFile(
+    // A package that cannot be written whole stays as it was.
+    return platform::saveWholeFile(
         folder + QStringLiteral("/plectrona-") + extension.toLower() + QStringLiteral(".xml"), bytes);
 }
 
@@ -69,10 +71,10 @@ QString openCommand(const QString& programPath) {
     return program.isEmpty() ? QString() : program + QStringLiteral(" %f");
 }
 
-void CreateFileAssociation(const QString& extension, const QString& typeName, const QString& programPath) {
+QString CreateFileAssociation(const QString& extension, const QString& typeName, const QString& programPath) {
     const QString mimeType = mimeTypeFor(extension);
     if (mimeType.isEmpty())
-        return;
+        return QStringLiteral("The extension is not one of letters and digits.");
     const QString dataHome = userDataHome();
     const QString mimeFolder = dataHome + QStringLiteral("/mime");
     const QString appsFolder = dataHome + QStringLiteral("/applications");
@@ -80,13 +82,18 @@ void CreateFileAssociation(const QString& extension, const QString& typeName, co
     const QString entryId = app + QStringLiteral(".desktop");
 
     // The extension, its type and the type's display name.
-    writeMimePackage(mimeFolder + QStringLiteral("/packages"), mimeType, extension,
-                     typeName + QStringLiteral(" Document"));
+    QString error = writeMimePackage(mimeFolder + QStringLiteral("/packages"), mimeType, extension,
+                                     typeName + QStringLiteral(" Document"));
 
     // The program's own open command, kept out of the menu: the shortcut is the menu's entry.
     const QString command = openCommand(programPath);
     const QString name = entryValue(app);
-    if (!command.isEmpty() && !name.isEmpty() && QDir().mkpath(appsFolder)) {
+    QString entryError;
+    if (command.isEmpty() || name.isEmpty())
+        entryError = QStringLiteral("The program's path cannot stand in a desktop entry.");
+    else if (const QString made = makePath(appsFolder); !made.isEmpty())
+        entryError = made;
+    else {
         try {
             writeDesktopEntry(appsFolder + u'/' + entryId,
                               {
@@ -98,15 +105,18 @@ void CreateFileAssociation(const QString& extension, const QString& typeName, co
                                   {QStringLiteral("NoDisplay"), QStringLiteral("true")},
                                   {QStringLiteral("Terminal"), QStringLiteral("false")},
                               });
-        } catch (const DesktopEntryError&) {
-            // Unreported, as every step of the association.
+        } catch (const DesktopEntryError& e) {
+            entryError = QString::fromStdString(e.what());
         }
     }
+    if (error.isEmpty())
+        error = entryError;
 
     // The user's choice of program for the type, then the caches the desktop reads.
     platform::startProgram(QStringLiteral("xdg-mime"), {QStringLiteral("default"), entryId, mimeType});
     platform::startProgram(QStringLiteral("update-mime-database"), {mimeFolder});
     platform::startProgram(QStringLiteral("update-desktop-database"), {appsFolder});
+    return error;
 }
 
 }  // namespace setup

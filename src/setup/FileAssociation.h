@@ -16,7 +16,8 @@ QString applicationName(const QString& programPath);
 // The open command: the quoted program and the field code of the opened document.
 QString openCommand(const QString& programPath);
 
-// Each step runs whether the earlier ones succeeded or not; nothing is reported.
-void CreateFileAssociation(const QString& extension, const QString& typeName, const QString& programPath);
+// Each step runs whether the earlier ones succeeded or not. "" when the type's package and the
+// program's entry are written, else why the first of them was not.
+QString CreateFileAssociation(const QString& extension, const QString& typeName, const QString& programPath);
 
 }  // namespace setup

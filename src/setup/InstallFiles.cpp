@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace setup {
 
 const QStringList& lessonFiles() {
@@ -127,35 +130,60 @@ bool WriteGuard::allows(const QString& folder) const {
     return false;
 }
 
-bool makeFolder(const WriteGuard& guard, const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink() || !isPlainName(info.fileName()))
-        return false;
-    if (!guard.allows(info.path()))
-        return false;
-    return QDir().mkdir(path);
+QString notInPayloadText() { return QStringLiteral("It is not among the installation files."); }
+
+QString outsideText() { return QStringLiteral("Its folder lies outside the folder chosen for the installation."); }
+
+QString makePath(const QString& folder) {
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString sofar;
+    for (const QString& part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        sofar += u'/' + part;
+        if (::mkdir(QFile::encodeName(sofar).constData(), 0777) != 0 && errno != EEXIST)
+            return platform::writeErrorText(errno);
+    }
+    return QFileInfo(clean).isDir() ? QString() : platform::writeErrorText(ENOTDIR);
 }
 
-bool copyFile(const WriteGuard& guard, const QString& source, const QString& folder, const QString& name) {
-    if (!isPlainName(name) || !guard.allows(folder))
+bool makeFolder(const WriteGuard& guard, const QString& path, QString* why) {
+    const QFileInfo info(path);
+    QString reason;
+    if (info.exists() || info.isSymLink())
         return false;
+    if (!isPlainName(info.fileName()) || !guard.allows(info.path()))
+        reason = outsideText();
+    else if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return true;
+    else
+        reason = platform::writeErrorText(errno);
+    if (why)
+        *why = reason;
+    return false;
+}
+
+QString copyFile(const WriteGuard& guard, const QString& source, const QString& folder, const QString& name) {
+    if (!isPlainName(name) || !guard.allows(folder))
+        return QFileInfo(folder).exists() ? outsideText() : platform::writeErrorText(ENOENT);
     const QFileInfo from(source);
     const QString found = sameFileIgnoringCase(from.path(), from.fileName());
     if (!QFileInfo(found).isFile())
-        return false;
+        return notInPayloadText();
     const QString target = sameFileIgnoringCase(folder, name);
     if (QFileInfo(target).isDir())
-        return false;
+        return platform::writeErrorText(EISDIR);
     // Through the one file writer: a failed copy leaves the file it would replace intact.
     QFile in(found);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return in.errorString();
     const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || !platform::saveWholeFile(target, bytes).isEmpty())
-        return false;
+    if (in.error() != QFileDevice::NoError)
+        return in.errorString();
+    const QString error = platform::saveWholeFile(target, bytes);
+    if (!error.isEmpty())
+        return error;
     // The program stays a program: the copy has the source's permissions, as a file copy gives.
     QFile::setPermissions(target, in.permissions());
-    return true;
+    return {};
 }
 
 }  // namespace setup

@@ -7,6 +7,7 @@
 #include "setup/frmMain.h"
 
 #include "platform/dialogs/Dialogs.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cerrno>
 #include <exception>
 
 namespace setup {
@@ -52,8 +54,19 @@ void frmMain::RunInstallation() {
     const QString songs = InstallFolder + QStringLiteral("/Sample Music");
     const QString beats = InstallFolder + QStringLiteral("/Sample Drumbeats");
 
+    // Each step goes on past a failure; what it did not make is told at the end, with the reason.
+    QStringList notMade;
+    const auto quoted = [](const QString& name) { return u'"' + name + u'"'; };
+    const auto check = [&](const QString& why, const QString& what) {
+        if (!why.isEmpty())
+            notMade << what + QStringLiteral(": ") + why;
+    };
+
     SetProgress(3, QStringLiteral("Creating Program Directories"));
-    makeFolder(inChosen, InstallFolder);
+    const QFileInfo folderBefore(InstallFolder);
+    const bool fresh = !folderBefore.exists() && !folderBefore.isSymLink();
+    QString folderWhy;
+    const bool madeFolder = makeFolder(inChosen, InstallFolder, &folderWhy);
     if (ticked(0)) {
         SetProgress(6, QStringLiteral("Creating Additional Program Directories"));
         makeFolder(inChosen, songs);
@@ -63,7 +76,7 @@ void frmMain::RunInstallation() {
 
     for (int n = 1; n <= 8; ++n) {
         const QString& name = lessonFiles()[n - 1];
-        copyFile(inChosen, include + u'/' + name, lessons, name);
+        check(copyFile(inChosen, include + u'/' + name, lessons, name), QStringLiteral("the lesson ") + quoted(name));
         SetProgress(short(5 + 2 * n), QStringLiteral("Installing Free Guitar Lessons"));
     }
 
@@ -71,18 +84,27 @@ void frmMain::RunInstallation() {
     // The build leaves the program beside the installer; a packed payload has it in "include".
     const QString program = QLatin1String(kProgramFile);
     const QString packed = include + u'/' + program;
-    copyFile(inChosen, QFileInfo(packed).isFile() ? packed : payload + u'/' + program, InstallFolder,
-             program);
-    step([&] { InstallProgramIcon(include + u'/' + QLatin1String(kIconName) + QStringLiteral(".svg")); });
+    const QString programWhy =
+        copyFile(inChosen, QFileInfo(packed).isFile() ? packed : payload + u'/' + program, InstallFolder, program);
+    check(programWhy, QStringLiteral("the program ") + quoted(program));
+    if (programWhy.isEmpty())
+        check(InstallProgramIcon(include + u'/' + QLatin1String(kIconName) + QStringLiteral(".svg")),
+              QStringLiteral("the program icon"));
     SetProgress(25, QStringLiteral("Installing Program Files"));
 
     const auto& components = componentFiles();
+    // The Windows components are shipped only where a payload has them.
+    const auto checkComponent = [&](const QString& why, const Component& c, const QString& where) {
+        if (why != notInPayloadText())
+            check(why, QStringLiteral("the component ") + quoted(QLatin1String(c.writtenAs)) + where);
+    };
     if (!chkOption[3]->isChecked()) {
         SetProgress(32, QStringLiteral("Installing Dependencies"));
         for (int n = 1; n <= 6; ++n) {
             const Component& c = components[n - 1];
-            copyFile(inChosen, payload + u'/' + QLatin1String(c.readAs), InstallFolder,
-                     QLatin1String(c.writtenAs));
+            checkComponent(copyFile(inChosen, payload + u'/' + QLatin1String(c.readAs), InstallFolder,
+                                    QLatin1String(c.writtenAs)),
+                           c, {});
             SetProgress(short(32 + n), QStringLiteral("Installing Dependencies"));
         }
     } else {
@@ -91,15 +113,16 @@ void frmMain::RunInstallation() {
         makeFolder(inChosen, backup);
         for (int n = 1; n <= 6; ++n) {
             const Component& c = components[n - 1];
-            copyFile(inChosen, SystemFolder + u'/' + QLatin1String(c.readAs), backup,
-                     QLatin1String(c.writtenAs));
+            // A system folder without the file has nothing to back up.
+            copyFile(inChosen, SystemFolder + u'/' + QLatin1String(c.readAs), backup, QLatin1String(c.writtenAs));
             SetProgress(short(32 + n), QStringLiteral("Registering Dependencies"));
         }
         SetProgress(36, QStringLiteral("Installing New System Files"));
         for (int n = 1; n <= 6; ++n) {
             const Component& c = components[n - 1];
-            copyFile(inSystem, payload + u'/' + QLatin1String(c.readAs), SystemFolder,
-                     QLatin1String(c.writtenAs));
+            checkComponent(copyFile(inSystem, payload + u'/' + QLatin1String(c.readAs), SystemFolder,
+                                    QLatin1String(c.writtenAs)),
+                           c, QStringLiteral(" in the system folder"));
             SetProgress(short(32 + n), QStringLiteral("Registering Dependencies"));
         }
         platform::MsgBox(
@@ -114,13 +137,14 @@ void frmMain::RunInstallation() {
         SetProgress(39, QStringLiteral("Installing Free Tablature"));
         for (int n = 1; n <= 5; ++n) {
             const QString& name = sampleSongFiles()[n - 1];
-            copyFile(inChosen, include + u'/' + name, songs, name);
+            check(copyFile(inChosen, include + u'/' + name, songs, name),
+                  QStringLiteral("the sample tablature ") + quoted(name));
             SetProgress(short(39 + n), QStringLiteral("Installing Free Tablature"));
         }
         SetProgress(45, QStringLiteral("Installing Free Drum Beats"));
         for (int n = 1; n <= 33; ++n) {
             const QString& name = drumBeatFiles()[n - 1];
-            copyFile(inChosen, include + u'/' + name, beats, name);
+            check(copyFile(inChosen, include + u'/' + name, beats, name), QStringLiteral("the drum beat ") + quoted(name));
             SetProgress(short(45 + n), QStringLiteral("Installing Free Drum Beats"));
         }
         SetProgress(79, QStringLiteral("Installing Free Drum Beats"));
@@ -128,77 +152,48 @@ void frmMain::RunInstallation() {
 
     const QString installed = InstallFolder + u'/' + program;
     // Without the program the association and shortcuts would point at nothing, and the
-    // association would replace a working install's.
+    // association would replace a working install's. A copy that failed over an earlier install
+    // leaves that one's program, which they may still name.
     const bool programInPlace = QFileInfo(installed).isFile();
     if (programInPlace && ticked(2)) {
+        QString why;
         step([&] {
-            CreateFileAssociation(QStringLiteral("kz4"), QStringLiteral("Plectrona 3.5 Music"), installed);
+            why = CreateFileAssociation(QStringLiteral("kz4"), QStringLiteral("Plectrona 3.5 Music"), installed);
         });
+        check(why, QStringLiteral("the file association for .kz4 documents"));
         SetProgress(80, QStringLiteral("Creating File Association"));
     }
     const QString desktop = GetSpecialFolderPath(0, CSIDL_DESKTOP);
     if (programInPlace && ticked(1)) {
         SetProgress(85, QStringLiteral("Creating Shortcuts"));
-        step([&] { CreateProgramShortcut(desktop); });
-        step([&] { CreateProgramShortcut(GetSpecialFolderPath(0, CSIDL_STARTMENU)); });
-    }
-
-    cmdNext[3]->setEnabled(true);
-    // Saying "successfully installed" over a folder that got no program would hide the failure.
-    if (!programInPlace) {
-        installationFailed();
-        return;
-    }
-
-    // Every step above is guarded and goes on, so what is missing is found by looking. A copy
-    // that replaced a file of another letter case kept that file's name.
-    QStringList notMade;
-    const auto expect = [&](const QString& path, const QString& what) {
-        if (QFileInfo::exists(path))
-            return;
-        const QFileInfo wanted(path);
-        for (const QString& other : wanted.dir().entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (other.compare(wanted.fileName(), Qt::CaseInsensitive) == 0)
-                return;
-        notMade << what;
-    };
-    const auto quoted = [](const QString& name) { return u'"' + name + u'"'; };
-    for (const QString& name : lessonFiles())
-        expect(lessons + u'/' + name, QStringLiteral("the lesson ") + quoted(name));
-    for (const Component& c : components) {
-        // The Windows components are shipped only where a payload has them.
-        if (!QFileInfo::exists(payload + u'/' + QLatin1String(c.readAs)))
-            continue;
-        const QString folder = ticked(3) ? SystemFolder : InstallFolder;
-        expect(folder + u'/' + QLatin1String(c.writtenAs),
-               QStringLiteral("the component ") + quoted(QLatin1String(c.writtenAs)) +
-                   (ticked(3) ? QStringLiteral(" in the system folder") : QString()));
-    }
-    if (ticked(0)) {
-        for (const QString& name : sampleSongFiles())
-            expect(songs + u'/' + name, QStringLiteral("the sample tablature ") + quoted(name));
-        for (const QString& name : drumBeatFiles())
-            expect(beats + u'/' + name, QStringLiteral("the drum beat ") + quoted(name));
-    }
-    expect(userDataHome() + QStringLiteral("/icons/hicolor/scalable/apps/") + QLatin1String(kIconName) +
-               QStringLiteral(".svg"),
-           QStringLiteral("the program icon"));
-    if (ticked(2))
-        expect(userDataHome() + QStringLiteral("/applications/") + program + QStringLiteral(".desktop"),
-               QStringLiteral("the file association for .kz4 documents"));
-    if (ticked(1)) {
-        const QString entry = u'/' + QLatin1String(kProgramFolder) + QStringLiteral(".desktop");
+        const auto shortcut = [&](const QString& folder, const QString& what) {
+            try {
+                CreateProgramShortcut(folder);
+            } catch (const std::exception& e) {
+                check(QString::fromStdString(e.what()), what);
+            }
+        };
         if (desktop.isEmpty())
             notMade << QStringLiteral("the desktop shortcut: no desktop folder was found");
         else
-            expect(desktop + entry, QStringLiteral("the desktop shortcut"));
-        expect(GetSpecialFolderPath(0, CSIDL_STARTMENU) + entry, QStringLiteral("the Start menu shortcut"));
+            shortcut(desktop, QStringLiteral("the desktop shortcut"));
+        shortcut(GetSpecialFolderPath(0, CSIDL_STARTMENU), QStringLiteral("the Start menu shortcut"));
     }
-    reportNotMade(notMade);
+
+    cmdNext[3]->setEnabled(true);
+    // Saying "successfully installed" over a folder that got no program would hide the failure;
+    // a first install that failed takes away what it made.
+    if (!programInPlace) {
+        if (fresh && madeFolder)
+            QDir(InstallFolder).removeRecursively();
+        installationFailed(folderWhy.isEmpty() ? programWhy : folderWhy);
+        return;
+    }
     cmdNext_Click(3);
+    reportNotMade(notMade, programWhy.isEmpty());
 }
 
-void frmMain::reportNotMade(const QStringList& notMade) {
+void frmMain::reportNotMade(const QStringList& notMade, bool programCopied) {
     auto* finished = findChild<QLabel*>(QStringLiteral("lblFinished"));
     if (notMade.isEmpty()) {
         if (finished)
@@ -206,24 +201,35 @@ void frmMain::reportNotMade(const QStringList& notMade) {
                 QStringLiteral("Plectrona has been successfully installed. Would you like to launch it now?"));
         return;
     }
+    // A program that could not be replaced leaves the earlier one: that is no installation.
     if (finished)
-        finished->setText(QStringLiteral(
-            "Plectrona has been installed, but not all of it could be made. Would you like to launch it now?"));
+        finished->setText(programCopied ? QStringLiteral("Plectrona has been installed, but not all of it could be "
+                                                         "made. Would you like to launch it now?")
+                                        : QStringLiteral("Plectrona could not be installed; the program in this "
+                                                         "folder is the earlier one. Would you like to launch it now?"));
     // A whole folder that could not be written would fill the screen; the first ones tell the tale.
     constexpr int kShown = 12;
     QStringList lines = notMade.mid(0, kShown);
     if (notMade.size() > kShown)
         lines << QStringLiteral("and %1 more").arg(notMade.size() - kShown);
-    platform::MsgBox(QStringLiteral("Plectrona has been installed, but these were not made:\n\n") +
+    platform::MsgBox((programCopied ? QStringLiteral("Plectrona has been installed, but these were not made:\n\n")
+                                    : QStringLiteral("Plectrona could not be installed. These were not made:\n\n")) +
                          lines.join(u'\n'),
                      platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Installation Incomplete"));
 }
 
-void frmMain::installationFailed() {
+void frmMain::installationFailed(const QString& why) {
     showPage(2, 3);
     cmdPrev[3]->setVisible(true);
-    platform::MsgBox(QStringLiteral("Plectrona could not be installed into ") + InstallFolder +
-                         QStringLiteral(". Please choose a folder you can write to."),
+    // A folder the user may not write is theirs to change; any other reason (a full disk) is told.
+    QString reason = why;
+    if (why.isEmpty() || why == outsideText() || why == platform::writeErrorText(EACCES) ||
+        why == platform::writeErrorText(EPERM) || why == platform::writeErrorText(EROFS))
+        reason = QStringLiteral("Please choose a folder you can write to.");
+    else if (why == notInPayloadText())
+        reason = QStringLiteral("The program is not among the installation files.");
+    platform::MsgBox(QStringLiteral("Plectrona could not be installed into ") + InstallFolder + QStringLiteral(". ") +
+                         reason,
                      platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Error"));
 }
 

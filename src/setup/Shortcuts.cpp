@@ -4,6 +4,8 @@
 #include "setup/Globals.h"
 #include "setup/InstallFiles.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +83,7 @@ void CreateProgramShortcut(const QString& folder) {
     const QString exec = execProgram(program);
     const QString workingFolder = entryValue(InstallFolder);
     if (exec.isEmpty() || workingFolder.isEmpty())
-        throw DesktopEntryError("the program's path cannot stand in a desktop entry");
+        throw DesktopEntryError("The program's path cannot stand in a desktop entry.");
     writeDesktopEntry(shortcut, {
                                     {QStringLiteral("Type"), QStringLiteral("Application")},
                                     {QStringLiteral("Name"), QLatin1String(kProgramFolder)},
@@ -94,11 +96,13 @@ void CreateProgramShortcut(const QString& folder) {
                                 });
 }
 
-bool InstallProgramIcon(const QString& source) {
+QString InstallProgramIcon(const QString& source) {
     const QString data = userDataHome();
     const QString folder = data + QStringLiteral("/icons/hicolor/scalable/apps");
-    if (!QFileInfo(source).isFile() || !QDir().mkpath(folder))
-        return false;
+    if (!QFileInfo(source).isFile())
+        return notInPayloadText();
+    if (const QString error = makePath(folder); !error.isEmpty())
+        return error;
     WriteGuard inData;
     inData.allow(data);
     return copyFile(inData, source, folder, QLatin1String(kIconName) + QStringLiteral(".svg"));

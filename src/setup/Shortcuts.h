@@ -21,7 +21,7 @@ QString GetSpecialFolderPath(std::uintptr_t ownerWindow, int folderNumber);
 void CreateProgramShortcut(const QString& folder);
 
 // Copies the program's SVG icon into the user's icon theme ($XDG_DATA_HOME/icons/hicolor) as
-// kIconName. False when the source is missing or the copy fails.
-bool InstallProgramIcon(const QString& source);
+// kIconName. "" when it is there, else why not.
+QString InstallProgramIcon(const QString& source);
 
 }  // namespace setup

@@ -77,9 +77,9 @@ private:
     void showPage(int page, int fromStep);
     void EndInstaller();
     bool confirmCancel();
-    void installationFailed();
+    void installationFailed(const QString& why);
     // Names on the last page and in a message what the run could not make; none: plain success.
-    void reportNotMade(const QStringList& notMade);
+    void reportNotMade(const QStringList& notMade, bool programCopied);
     template <typename F> void guarded(F&& f);
 
     bool m_ended = false;

@@ -3,6 +3,7 @@
 // with a file-size limit (SIGXFSZ ignored, so the write returns EFBIG as on a full disk), which
 // needs no root and no mount.
 
+#include "../mainwindow/dialogs_host.h"
 #include "../toolbox/ToolboxFixture.h"
 #include "FileSizeLimit.h"
 
@@ -10,6 +11,7 @@
 #include "document/FileManipulation.h"
 #include "export/ui/frmExport.h"
 #include "mainwindow/FileCommands.h"
+#include "mainwindow/frmFileProperties.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/savefile/SaveFile.h"
 #include "platform/settings/Settings.h"
@@ -212,6 +214,91 @@ TEST_F(WritePath, EveryWriterThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
             EXPECT_TRUE(threw);
         }
     }
+}
+
+// A first start whose writes fail: one message, which says why; the next start with room writes
+// the built-in chord types.
+TEST_F(WritePath, AFirstStartOnAFullDiskSaysWhyAndTheNextStartWritesTheChordTypes) {
+    frmToolbox::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString folder = toolbox::chordTypesFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    QDir(folder).removeRecursively();
+    boxes.clear();
+    {
+        FileSizeLimit limit(4);
+        EXPECT_EQ(frmToolbox::Load(), nullptr);
+    }
+    const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Initialization Failed");
+    EXPECT_TRUE(shown[0].prompt.endsWith("\n\nThe built-in chord types could not be written. There is not enough "
+                                         "space on the disk."))
+        << shown[0].prompt.toStdString();
+    EXPECT_TRUE(toolbox::listChordTypes(folder).isEmpty());
+
+    boxes.clear();
+    window = frmToolbox::Load();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(toolbox::listChordTypes(folder).size(), toolbox::kBuiltInChordTypeCount);
+}
+
+// The Options dialog writes its sixteen values, and "Set as Default Information" its nine, as one
+// change of the settings file: a full disk is told once, and the old file stays.
+TEST_F(WritePath, ADialogsSettingsAreOneWriteAndAFullDiskOneMessage) {
+    QTemporaryDir settings;
+    platform::setSettingsFolder(settings.path());
+    platform::SaveSetting(options::kApp, options::kSection, "OPT5", "False");
+    const QString file = platform::settingsFile(options::kApp);
+    const QByteArray before = readFile(file);
+    TestHost host;
+    frmOptions::instance(host);
+    frmFileProperties properties;
+    for (const auto& [what, write] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"Options closed", [] { frmOptions::Unload(); }},
+             {"Set as Default Information", [&] { properties.Command2_Click(); }},
+         }) {
+        SCOPED_TRACE(what);
+        boxes.clear();
+        {
+            FileSizeLimit limit(4);
+            write();
+        }
+        const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].prompt.endsWith("There is not enough space on the disk."));
+        EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(QDir(settings.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    boxes.clear();
+    properties.txtArtist->setText("Someone");
+    properties.Command2_Click();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "DEFAULTFILE_ARTIST"), "Someone");
+    EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "OPT5"), "False");
+    platform::setSettingsFolder({});
+}
+
+// The PDF export's working copy goes to the temporary folder first: when that cannot be written,
+// the message says it was the temporary folder, not the file the user chose.
+TEST_F(WritePath, APdfExportWhoseTemporaryFolderIsFullNamesThatFolder) {
+    boxes.clear();
+    {
+        frmExport exporter(nullptr, 0, QStringLiteral("E A D G B E"));
+        exporter.ExportType_Click(3);
+        boxes.answerFile(file("song.pdf"));
+        FileSizeLimit limit(4);
+        exporter.Command1_Click();
+    }
+    const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].prompt.endsWith("The temporary folder " + QDir::toNativeSeparators(QDir::tempPath()) +
+                                         " could not hold the working copy of the export. There is not enough "
+                                         "space on the disk."))
+        << shown[0].prompt.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file("song.pdf")));
 }
 
 }  // namespace

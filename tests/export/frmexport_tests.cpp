@@ -147,7 +147,7 @@ TEST_F(ExportDialogTest, FailedWriteReportsAndKeepsOldFile) {
     // The message, then why.
     EXPECT_EQ(messages(),
               QStringList{"Error: The exportation failed! If the problem persists, please contact Tech "
-                          "Support.\n\nNo such file or directory"});
+                          "Support.\n\nNo such file or directory."});
     EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::MsgBox)[0].icon(), platform::vbCritical);
     EXPECT_EQ(closedWith, -1);
 }

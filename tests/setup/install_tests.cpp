@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "SetupFixture.h"
 
 #include "setup/FolderList.h"
@@ -192,8 +193,7 @@ TEST_F(InstallTest, SystemFolderThatIsMissingOrOutsideTheHomeGetsNothing) {
             for (const Component& c : componentFiles())
                 writeFile(r.system + '/' + c.readAs, QByteArray("old ") + c.readAs);
         dialogs.clear();
-        if (!r.exists)
-            dialogs.answerMsgBox(platform::vbOK);  // what was not made, after the backup notice
+        dialogs.answerMsgBox(platform::vbOK);  // what was not made, after the backup notice
         run({false, false, false, true}, r.system);
         SCOPED_TRACE(r.system.toStdString());
         EXPECT_EQ(fileCount(installed()), 1);
@@ -202,19 +202,14 @@ TEST_F(InstallTest, SystemFolderThatIsMissingOrOutsideTheHomeGetsNothing) {
         if (r.exists) {
             EXPECT_EQ(readAll(r.system + "/Midifl32.ocx"), "old Midifl32.ocx");
         }
-        // The backup notice, then what a missing system folder did not get. (The files of a folder
-        // outside the home are there, if old, and are not listed.)
+        // The backup notice, then what the system folder did not get, and why.
         const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
-        if (r.exists) {
-            EXPECT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(w->currentPage(), 4);
-            continue;
-        }
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1].title, "Installation Incomplete");
+        const QString why = r.exists ? outsideText() : QString("No such file or directory.");
         for (const Component& c : componentFiles())
             EXPECT_TRUE(boxes[1].prompt.contains(QString("the component \"") + c.writtenAs +
-                                                 "\" in the system folder"))
+                                                 "\" in the system folder: " + why))
                 << c.writtenAs;
         EXPECT_EQ(w->currentPage(), 4);
     }
@@ -239,8 +234,8 @@ TEST_F(InstallTest, AMissingSourceLeavesOnlyItsOwnTargetMissing) {
     EXPECT_EQ(boxes[0].title, "Installation Incomplete");
     EXPECT_EQ(boxes[0].icon(), platform::vbExclamation);
     EXPECT_EQ(boxes[0].prompt, "Plectrona has been installed, but these were not made:\n\n"
-                               "the lesson \"3 - Playing Chords Part 1.rtf\"\n"
-                               "the drum beat \"Blues Rock.kzd\"");
+                               "the lesson \"3 - Playing Chords Part 1.rtf\": It is not among the installation files.\n"
+                               "the drum beat \"Blues Rock.kzd\": It is not among the installation files.");
     EXPECT_FALSE(w->findChild<QLabel*>("lblFinished")->text().contains("successfully"));
 }
 
@@ -328,11 +323,58 @@ TEST_F(InstallTest, AMissingProgramIsNotReportedAsASuccessfulInstallation) {
     EXPECT_TRUE(shell.started.empty());
     EXPECT_FALSE(QFileInfo::exists(dataHome + "/applications/kz350.desktop"));
     EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
-    EXPECT_EQ(fileCount(installed() + "/My Guitar Lessons"), 8);
+    // A first install that failed takes away what it made.
+    EXPECT_FALSE(QFileInfo::exists(installed()));
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].title, "Error");
+    EXPECT_EQ(dialogs.shown()[0].prompt, "Plectrona could not be installed into " + installed() +
+                                             ". The program is not among the installation files.");
     EXPECT_EQ(w->currentPage(), 2);
     EXPECT_EQ(ends, 0);
+}
+
+// A disk that fills part way (a file-size limit stands in for it): a reinstall keeps every file
+// it could not replace as it was and names each with the reason; a first install says why it
+// failed and leaves nothing behind.
+TEST_F(InstallTest, AFullDiskIsToldFileByFileAndNeverCalledASuccess) {
+    run();
+    const QByteArray script = "#!/bin/sh\necho the old program\n";
+    ASSERT_EQ(script.size(), 31);
+    writeFile(installed() + "/kz350", script);
+    writeFile(payload + "/include/1 - Getting Started.rtf", "a newer lesson");
+    dialogs.clear();
+    dialogs.answerMsgBox(platform::vbOK);
+    {
+        FileSizeLimit limit(4);
+        run();
+    }
+    EXPECT_EQ(readAll(installed() + "/kz350"), script);
+    EXPECT_EQ(readAll(installed() + "/My Guitar Lessons/1 - Getting Started.rtf"), "1 - Getting Started.rtf");
+    EXPECT_EQ(QDir(installed()).entryList(QStringList{".~*"}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(w->currentPage(), 4);
+    EXPECT_FALSE(w->findChild<QLabel*>("lblFinished")->text().contains("successfully"));
+    auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Installation Incomplete");
+    EXPECT_TRUE(boxes[0].prompt.startsWith("Plectrona could not be installed. These were not made:\n\n"
+                                           "the lesson \"1 - Getting Started.rtf\": There is not enough space "
+                                           "on the disk.\n"));
+    EXPECT_TRUE(boxes[0].prompt.contains("the program \"kz350\": There is not enough space on the disk."));
+
+    QDir(installed()).removeRecursively();
+    dialogs.clear();
+    dialogs.answerMsgBox(platform::vbOK);
+    {
+        FileSizeLimit limit(4);
+        run();
+    }
+    boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Error");
+    EXPECT_EQ(boxes[0].prompt,
+              "Plectrona could not be installed into " + installed() + ". There is not enough space on the disk.");
+    EXPECT_FALSE(QFileInfo::exists(installed()));
+    EXPECT_EQ(w->currentPage(), 2);
 }
 
 TEST(CopyFile, ReplacesOnlyWhenTheCopyIsWholeAndNeverLeavesItsFolder) {
@@ -352,7 +394,7 @@ TEST(CopyFile, ReplacesOnlyWhenTheCopyIsWholeAndNeverLeavesItsFolder) {
         {root + "/src", root + "/in/..", "outside", false},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(copyFile(guard, r.source, r.folder, r.name), r.ok) << r.name.toStdString();
+        EXPECT_EQ(copyFile(guard, r.source, r.folder, r.name).isEmpty(), r.ok) << r.name.toStdString();
     EXPECT_EQ(readAll(root + "/in/t"), "new");
     EXPECT_FALSE(QFileInfo::exists(root + "/escaped"));
     EXPECT_FALSE(QFileInfo::exists(root + "/outside"));

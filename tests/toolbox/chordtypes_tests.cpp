@@ -1,3 +1,5 @@
+#include "FileSizeLimit.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
@@ -48,6 +50,36 @@ TEST_F(ChordTypesTest, AnExistingFolderKeepsTheUsersChanges) {
     EXPECT_EQ(bytesOf("Maj"), QByteArray("<missing>"));
     EXPECT_EQ(bytesOf("m"), QByteArray("1001\r\n"));
     EXPECT_EQ(toolbox::listChordTypes(folder).size(), 32);
+}
+
+// A start whose writes fail (a full disk) says why, and the next start with room writes what is
+// missing; a folder an earlier version left empty is filled too. Deletions after that last.
+TEST_F(ChordTypesTest, BuiltInsAStartCouldNotWriteAreWrittenByTheNext) {
+    const QString folder = toolbox::chordTypesFolder();
+    {
+        FileSizeLimit limit(4);
+        try {
+            toolbox::InitChordTypes();
+            ADD_FAILURE() << "no failure told";
+        } catch (const platform::WriteError& e) {
+            EXPECT_EQ(e.reason(), "The built-in chord types could not be written. There is not enough space on the disk.");
+        }
+    }
+    EXPECT_TRUE(toolbox::listChordTypes(folder).isEmpty());
+    ASSERT_TRUE(toolbox::InitChordTypes());
+    EXPECT_EQ(toolbox::listChordTypes(folder).size(), 33);
+    EXPECT_EQ(bytesOf("m13"), QByteArray("1001000100100010010001\r\n"));
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath("m13")));
+    EXPECT_FALSE(toolbox::InitChordTypes());
+    EXPECT_EQ(toolbox::listChordTypes(folder).size(), 32);
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(toolbox::InitChordTypes());
+    EXPECT_EQ(toolbox::listChordTypes(folder).size(), 33);
+    // Nothing of the seeding's own is left in the user-data root beside the folders.
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"My Chord Types"});
 }
 
 TEST_F(ChordTypesTest, BuiltInMasksMatchTheirIntervals) {

@@ -422,15 +422,20 @@ bool frmExport::ExportPdf() {
         width = float(vb::toDouble(Text2->text()));
         height = float(vb::toDouble(Text3->text()));
         const QByteArray text = exporter::buildPdfSource(m_currentTrack, m_tuning, newLineText());
-        // The temporary folder may be full: that is a failure to tell, not to pass over.
+        // The temporary folder may be full: that is a failure to tell, not to pass over, and
+        // not to mistake for the disk the user chose.
+        const auto inTemporaryFolder = [](const QString& reason) {
+            return QStringLiteral("The temporary folder %1 could not hold the working copy of the export. %2")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()), reason);
+        };
         if (!source.open()) {
-            showExportFailed(source.errorString());
+            showExportFailed(inTemporaryFolder(source.errorString()));
             return false;
         }
         source.close();
         const QString error = platform::saveWholeFile(source.fileName(), text);
         if (!error.isEmpty()) {
-            showExportFailed(error);
+            showExportFailed(inTemporaryFolder(error));
             return false;
         }
     } catch (const std::exception&) {

@@ -117,6 +117,8 @@ void LoadOptions() {
 }
 
 void SaveOptions() {
+    // All sixteen as one write: a store that cannot take them says so once.
+    QList<QPair<QString, QString>> values;
     for (const Entry& e : kEntries) {
         QString text;
         switch (e.kind) {
@@ -130,8 +132,9 @@ void SaveOptions() {
             text = *e.text;
             break;
         }
-        platform::SaveSetting(kApp, kSection, QString::fromLatin1(e.key), text);
+        values.append({QString::fromLatin1(e.key), text});
     }
+    platform::SaveSettings(kApp, kSection, values);
 }
 
 void ClearOptions() {

@@ -6,7 +6,9 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -42,23 +44,144 @@ int writeAll(int fd, const char* data, qint64 size, off_t at = -1) {
 
 int closeChecked(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
-void syncFolder(const QString& folder) {
+// 0, or why the folder's entries could not be put on the disk. A file system that cannot sync a
+// folder keeps its entries its own way.
+int syncFolder(const QString& folder) {
     const int dfd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (dfd < 0)
+        return 0;
+    int err = ::fsync(dfd) == 0 ? 0 : errno;
+    ::close(dfd);
+    if (err == EINVAL || err == EROFS)
+        err = 0;
+    return err;
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The file a save replaces: through links to the file they name, so a link stays a link; a link
+// that names no file yet names the file to make. 0, or why the path cannot be followed.
+int resolveTarget(const QString& path, QString& target) {
+    QString current = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(encoded(current).constData(), &st) != 0) {
+            const int err = errno;
+            if (err != ENOENT || hops == 0) {
+                target = current;
+                return err == ENOENT ? 0 : err;
+            }
+            // The link's file is to be made: in the folder the link names, which must be there.
+            const QString folder = QFileInfo(folderOf(current)).canonicalFilePath();
+            if (folder.isEmpty())
+                return ENOENT;
+            target = folder + u'/' + current.mid(current.lastIndexOf(u'/') + 1);
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = hops == 0 ? current : QFileInfo(current).canonicalFilePath();
+            return target.isEmpty() ? ENOENT : 0;
+        }
+        if (hops == 40)
+            return ELOOP;
+        const QString folder = folderOf(current);
+        // As the system does: a link in a shared folder open to all (/tmp) is followed only when
+        // it is the user's own or the folder owner's.
+        struct stat dir {};
+        if (::stat(encoded(folder).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+            (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
+            return EACCES;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(encoded(current).constData(), link.data(), size_t(link.size()));
+        if (n < 0)
+            return errno;
+        if (n >= link.size())
+            return ENAMETOOLONG;
+        link.truncate(n);
+        const QString next = QFile::decodeName(link);
+        current = next.startsWith(u'/') ? next : folder + u'/' + next;
     }
 }
 
-// The file a save replaces: through a link to the file it names, so the link stays a link.
-QString resolvedTarget(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty())
-            return canonical;
+bool inGroup(gid_t gid) {
+    if (gid == ::getegid())
+        return true;
+    gid_t groups[256];
+    const int n = ::getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == gid)
+            return true;
+    return false;
+}
+
+// A file its owner marked read-only stays so: the save's rename would go round that protection.
+// The permission bits are read as they apply to this user, also for root, who passes every check
+// of the system but the read-only mount. 0, or why the file may not be written. (A program that
+// is running may not be written but may be replaced.)
+int writeRefusal(const QString& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, encoded(path).constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM || errno == EROFS))
+        return errno;
+    const uid_t uid = ::geteuid();
+    bool allowed = false;
+    if (st.st_uid == uid)
+        allowed = st.st_mode & S_IWUSR;
+    else if (inGroup(st.st_gid))
+        allowed = st.st_mode & S_IWGRP;
+    else
+        allowed = st.st_mode & S_IWOTH;
+    return allowed ? 0 : EACCES;
+}
+
+// Scratch files are ".~plectrona-<tag>-<6>.tmp" beside the target: short whatever the target's
+// name, hidden, and tied to the target by the tag, so that those a killed save left can be found.
+constexpr QLatin1StringView kScratchPrefix(".~plectrona-");
+constexpr QLatin1StringView kScratchSuffix(".tmp");
+constexpr int kScratchRandom = 6;
+
+QString scratchTag(const QString& fileName) {
+    quint32 h = 2166136261u;  // FNV-1a: the same tag in every run
+    for (const char c : fileName.toUtf8()) {
+        h ^= quint8(c);
+        h *= 16777619u;
     }
-    return path;
+    return QStringLiteral("%1").arg(h, 8, 16, QLatin1Char('0'));
+}
+
+QString scratchName(const QString& tag) {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString random;
+    for (int i = 0; i < kScratchRandom; ++i)
+        random += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
+    return kScratchPrefix + tag + u'-' + random + kScratchSuffix;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Scratch files of this target that no save holds any more (a save keeps its own locked until it
+// ends; a kill or a power loss drops the lock): the user's own, removed.
+void clearStaleScratch(const QString& folder, const QString& tag) {
+    const QString prefix = kScratchPrefix + tag + u'-';
+    const QStringList names =
+        QDir(folder).entryList({prefix + u'*' + kScratchSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name.size() != prefix.size() + kScratchRandom + kScratchSuffix.size())
+            continue;
+        const QByteArray path = encoded(folder + u'/' + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && (held.st_uid == ::geteuid() || ::geteuid() == 0) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 && sameFile(held, named))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -66,7 +189,11 @@ QString resolvedTarget(const QString& path) {
 QString writeErrorText(int errnum) {
     if (errnum == ENOSPC || errnum == EFBIG || errnum == EDQUOT)
         return QStringLiteral("There is not enough space on the disk.");
-    return qt_error_string(errnum);
+    // The system's words, as a sentence: they stand before or after others in a message.
+    QString text = qt_error_string(errnum);
+    if (!text.isEmpty() && !text.endsWith(u'.'))
+        text += u'.';
+    return text;
 }
 
 QString unfinishedFileText(const QString& path) {
@@ -102,38 +229,56 @@ bool WholeFileWriter::open() {
     m_buffer.clear();
     if (m_path.isEmpty())
         return fail(ENOENT);
-    m_target = resolvedTarget(m_path);
+    if (const int err = resolveTarget(m_path, m_target))
+        return fail(err);
     const QFileInfo info(m_target);
     struct stat old {};
     const bool exists = ::stat(encoded(m_target).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return fail(EISDIR);
+    if (const int refused = exists ? writeRefusal(m_target, old) : 0)
+        return fail(refused);
+    m_oldExists = exists && S_ISREG(old.st_mode);
     const QString folder = info.absolutePath();
-    const QString base = info.fileName();
+    const QString tag = scratchTag(info.fileName());
+    clearStaleScratch(folder, tag);
     int err = 0;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString name =
-            QStringLiteral("%1/%2.%3")
-                .arg(folder, base, QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36));
-        const int fd = ::open(encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_temp = name;
+    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+        const QString name = folder + u'/' + scratchName(tag);
+        const QByteArray encodedName = encoded(name);
+        const int fd = ::open(encodedName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            err = errno;
+            if (err != EEXIST)
+                break;
+            continue;
+        }
+        // Held until the save ends, so that no other save takes it for one a kill left behind;
+        // a file system without locks still gets the save.
+        int lockErr = 0;
+        do
+            lockErr = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
+        while (lockErr == EINTR);
+        if (lockErr != 0 && lockErr != ENOLCK && lockErr != EOPNOTSUPP) {
+            ::unlink(encodedName.constData());
+            ::close(fd);
+            err = lockErr;
             break;
         }
-        err = errno;
-        if (err != EEXIST)
-            break;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && ::lstat(encodedName.constData(), &named) == 0 && sameFile(held, named)) {
+            m_fd = fd;
+            m_temp = name;
+        } else {
+            ::close(fd);  // cleared as stale before it was locked: a new name
+        }
     }
     if (m_fd < 0) {
         // A folder that takes no new files, holding a file the user may write: written in place,
         // all content gathered first so that the old file is touched only once it is known to fit.
-        if ((err == EACCES || err == EPERM) && exists && S_ISREG(old.st_mode) &&
-            ::access(encoded(m_target).constData(), W_OK) == 0) {
-            m_inPlace = true;
-            return true;
-        }
-        return fail(err);
+        if ((err == EACCES || err == EPERM) && m_oldExists)
+            return m_inPlace = true;
+        return fail(err ? err : EEXIST);
     }
     // The new file keeps what the old one had: its permissions and, where allowed, its owner.
     if (exists) {
@@ -223,6 +368,35 @@ bool WholeFileWriter::commitInPlace() {
     return err == 0 || fail(err);
 }
 
+// The new content, whole in the scratch file, goes into the old file in place; the scratch file goes.
+bool WholeFileWriter::commitFromScratch() {
+    QByteArray bytes;
+    struct stat st {};
+    int err = ::fstat(m_fd, &st) == 0 ? 0 : errno;
+    if (err == 0) {
+        bytes.resize(qsizetype(st.st_size));
+        qint64 done = 0;
+        while (err == 0 && done < bytes.size()) {
+            const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                err = n < 0 ? errno : EIO;
+            else
+                done += n;
+        }
+    }
+    ::unlink(encoded(m_temp).constData());
+    m_temp.clear();
+    ::close(m_fd);
+    m_fd = -1;
+    if (err != 0)
+        return fail(err);
+    m_buffer = std::move(bytes);
+    m_inPlace = true;
+    return commitInPlace();
+}
+
 bool WholeFileWriter::commit() {
     if (m_failed) {
         cancel();
@@ -234,24 +408,26 @@ bool WholeFileWriter::commit() {
         return fail(EBADF);
     int err = flushBuffer() ? 0 : -1;
     if (err == 0 && ::fsync(m_fd) != 0)
-        err = errno;
-    if (err > 0)
-        fail(err);
-    const int fd = m_fd;
-    m_fd = -1;
-    const int closeErr = closeChecked(fd);
-    if (err == 0 && closeErr != 0)
-        err = closeErr, fail(closeErr);
-    if (err == 0 && ::rename(encoded(m_temp).constData(), encoded(m_target).constData()) != 0)
         err = errno, fail(err);
+    // Renamed while still held, so no other save clears it as stale on the way.
+    if (err == 0 && ::rename(encoded(m_temp).constData(), encoded(m_target).constData()) != 0) {
+        err = errno;
+        // A shared folder (sticky, as /tmp) lets only a file's owner replace it; a file the user may
+        // write is then written in place.
+        if ((err == EPERM || err == EACCES) && m_oldExists)
+            return commitFromScratch();
+        fail(err);
+    }
     if (err != 0) {
-        ::unlink(encoded(m_temp).constData());
-        m_temp.clear();
+        cancel();
         return false;
     }
     m_temp.clear();
-    syncFolder(QFileInfo(m_target).absolutePath());
-    return true;
+    ::close(m_fd);  // the content is synced: nothing is left for the close to report
+    m_fd = -1;
+    m_buffer.clear();
+    err = syncFolder(QFileInfo(m_target).absolutePath());
+    return err == 0 || fail(err);
 }
 
 void WholeFileWriter::cancel() {

@@ -38,12 +38,14 @@ private:
     bool fail(int errnum);
     bool flushBuffer();
     bool commitInPlace();
+    bool commitFromScratch();
 
     QString m_path;
     QString m_target;
     QString m_temp;
     int m_fd = -1;
     bool m_inPlace = false;
+    bool m_oldExists = false;
     bool m_failed = false;
     QByteArray m_buffer;
     QString m_error;

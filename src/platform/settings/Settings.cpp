@@ -147,6 +147,20 @@ void SaveSetting(const QString &app, const QString &section, const QString &key,
     changeSettings(app, [&](QSettings &s) { s.setValue(groupKey(section, key), value); });
 }
 
+void SaveSettings(const QString &app, const QString &section, const QList<QPair<QString, QString>> &values) {
+    QList<QPair<QString, QString>> named;
+    for (const auto &v : values)
+        if (!v.first.isEmpty())
+            named << v;
+    if (named.isEmpty())
+        return;
+    QDir().mkpath(settingsFolder());
+    changeSettings(app, [&](QSettings &s) {
+        for (const auto &[key, value] : named)
+            s.setValue(groupKey(section, key), value);
+    });
+}
+
 void DeleteSetting(const QString &app, const QString &section, const QString &key) {
     if (!QFileInfo::exists(settingsFile(app)))
         return;

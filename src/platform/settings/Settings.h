@@ -2,6 +2,8 @@
 // The per-user settings store: application / section / key, string values with defaults.
 // One INI file per application in $XDG_CONFIG_HOME/Plectrona; sections and keys ignore letter case.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -12,6 +14,8 @@ namespace platform {
 QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def = {});
 // A setting that cannot be written leaves the file as it was and goes to the failure handler.
 void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value);
+// Several keys of one section as one change: one file written, one failure told.
+void SaveSettings(const QString &app, const QString &section, const QList<QPair<QString, QString>> &values);
 // Removes one key, or the whole section when key is empty.
 void DeleteSetting(const QString &app, const QString &section, const QString &key = {});
 

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 #include <stdexcept>
 
@@ -36,22 +40,82 @@ const std::array<BuiltInChordType, kBuiltInChordTypeCount>& builtInChordTypes() 
 
 QString chordTypesFolder() { return platform::userDataFolder(QStringLiteral("My Chord Types")); }
 
-bool InitChordTypes(const std::function<void(const QString& name)>& onFailure) {
-    const QString folder = chordTypesFolder();
-    if (folder.isEmpty() || QDir(folder).exists())
+namespace {
+
+// Beside the folder, not in it: every file in the folder is listed as one of its types.
+QString unfinishedMarker(const QString& folder) {
+    const QFileInfo info(folder);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".unfinished");
+}
+
+bool holdsNothing(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+}
+
+}  // namespace
+
+bool seedBuiltIns(const QString& folder, const QString& what, const QStringList& names,
+                  const std::function<void(const QString& name)>& write) {
+    if (folder.isEmpty())
         return false;
-    if (!QDir().mkpath(folder))
+    const QString marker = unfinishedMarker(folder);
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            const int err = ::mkdir(QFile::encodeName(folder).constData(), 0777) == 0 ? 0 : errno;
+            if (err != 0)
+                throw platform::WriteError(QStringLiteral("The folder for the built-in %1 could not be made. %2")
+                                               .arg(what, platform::writeErrorText(err)));
+        }
+    } else if (!QFileInfo::exists(marker) && !holdsNothing(folder)) {
         return false;
-    for (const BuiltInChordType& t : builtInChordTypes()) {
-        const QString name = QString::fromLatin1(t.name);
+    }
+    // Until every file is there, the next start goes on where this one stopped.
+    {
+        QFile mark(marker);
+        if (mark.open(QIODevice::WriteOnly))
+            mark.close();
+    }
+    bool wrote = false;
+    int failed = 0;
+    QString reason;
+    for (const QString& name : names) {
+        const QFileInfo file(QDir(folder).filePath(name));
+        if (file.exists() || file.isSymLink())
+            continue;
         try {
-            writeChordTypeFile(folder, name, QString::fromLatin1(t.mask));
+            write(name);
+            wrote = true;
+        } catch (const platform::WriteError& e) {
+            ++failed;
+            if (reason.isEmpty())
+                reason = e.reason();
         } catch (const std::exception&) {
-            if (onFailure)
-                onFailure(name);
+            ++failed;
         }
     }
-    return true;
+    if (failed > 0) {
+        QString text = failed == names.size() ? QStringLiteral("The built-in %1 could not be written.").arg(what)
+                                              : QStringLiteral("%1 of the built-in %2 could not be written.")
+                                                    .arg(failed)
+                                                    .arg(what);
+        if (!reason.isEmpty())
+            text += u' ' + reason;
+        throw platform::WriteError(text);
+    }
+    QFile::remove(marker);
+    return wrote;
+}
+
+bool InitChordTypes() {
+    const QString folder = chordTypesFolder();
+    QStringList names;
+    for (const BuiltInChordType& t : builtInChordTypes())
+        names << QString::fromLatin1(t.name);
+    return seedBuiltIns(folder, QStringLiteral("chord types"), names, [&](const QString& name) {
+        for (const BuiltInChordType& t : builtInChordTypes())
+            if (name == QLatin1String(t.name))
+                writeChordTypeFile(folder, name, QString::fromLatin1(t.mask));
+    });
 }
 
 void writeChordTypeFile(const QString& folder, const QString& name, const QString& text) {

@@ -1,8 +1,9 @@
 #pragma once
 // Chord-type files: one file per chord type in "My Chord Types", named after the type, holding
 // one line of 22 characters "0" or "1" (character i: the note i semitones above the root) and
-// CR LF. The folder is filled with the built-in types only when it is new, so a user's deletions
-// and changes last until the whole folder is removed.
+// CR LF. The folder is filled with the built-in types when it is new (and, type by type, until a
+// start has written them all), so a user's deletions and changes last until the whole folder is
+// removed.
 
 #include <QString>
 #include <QStringList>
@@ -26,10 +27,17 @@ const std::array<BuiltInChordType, kBuiltInChordTypeCount>& builtInChordTypes();
 // The chord-type folder ("" when the user-data root cannot be named).
 QString chordTypesFolder();
 
-// Creates the folder and, only when it was created now, writes the built-in types into it, in
-// table order. Returns true when the folder was new. A type that cannot be written is skipped and
-// the others are still written; onFailure (when given) hears the name of each one skipped.
-bool InitChordTypes(const std::function<void(const QString& name)>& onFailure = {});
+// The built-in files of a user-data folder, written by `write` in the order of `names`: into a
+// new folder, and, each one still missing, into a folder that a start before could not fill (or
+// that holds nothing). A folder once filled keeps the user's deletions. Returns true when a file
+// was written. A file that cannot be written does not stop the others; then throws
+// platform::WriteError, e.g. for `what` "chord types", saying why.
+bool seedBuiltIns(const QString& folder, const QString& what, const QStringList& names,
+                  const std::function<void(const QString& name)>& write);
+
+// Creates the folder and writes the built-in types into it, in table order, as seedBuiltIns.
+// Returns true when a type was written; throws platform::WriteError when one could not be.
+bool InitChordTypes();
 
 // Writes text and CR LF as the one line of folder/name, replacing a file of that name.
 // Throws std::runtime_error when the name is not a safe file name or the file cannot be written.

@@ -120,7 +120,7 @@ ToolLabel* ChordTypeManager::lblChordTypeOption(int index) const {
 }
 
 void ChordTypeManager::InitChordTypes() {
-    toolbox::InitChordTypes(showSaveFailure);
+    toolbox::InitChordTypes();  // what it cannot write goes to the toolbox's loading, with the reason
     const QString folder = chordTypesFolder();
     if (folder.isEmpty() || !QDir(folder).exists())
         throw std::runtime_error("chord type folder missing");

@@ -137,18 +137,21 @@ void mendWrongBuiltIns(const QString& folder) {
 void ensureBuiltInScaleTypes(const QString& folder) {
     if (folder.isEmpty())
         throw std::runtime_error("no scale folder");
-    if (!listScaleTypes(folder).isEmpty()) {
+    QStringList names;
+    for (const BuiltInScaleType& t : builtInScaleTypes())
+        names << QString::fromLatin1(t.name);
+    const bool wrote = seedBuiltIns(folder, QStringLiteral("scale types"), names, [&](const QString& name) {
+        for (const BuiltInScaleType& t : builtInScaleTypes()) {
+            if (name != QLatin1String(t.name))
+                continue;
+            std::array<QString, kStrings> groups;
+            for (int s = 0; s < kStrings; ++s)
+                groups[s] = QString::fromLatin1(t.groups[s]);
+            WriteScaleFile(folder, name, groups);
+        }
+    });
+    if (!wrote)
         mendWrongBuiltIns(folder);
-        return;
-    }
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("scale folder not created");
-    for (const BuiltInScaleType& t : builtInScaleTypes()) {
-        std::array<QString, kStrings> groups;
-        for (int s = 0; s < kStrings; ++s)
-            groups[s] = QString::fromLatin1(t.groups[s]);
-        WriteScaleFile(folder, QString::fromLatin1(t.name), groups);
-    }
 }
 
 QString ReadScaleDigit(const QString& line, int n) {

@@ -41,9 +41,10 @@ QString padGroup(const QString& group);
 // file of that name. Throws std::runtime_error for a name that is not a safe file name or a file
 // that cannot be written.
 void WriteScaleFile(const QString& folder, const QString& name, const std::array<QString, kStrings>& groups);
-// Creates the folder and writes the built-in types when it is missing or lists no file.
-// Throws std::runtime_error when it cannot. In a folder with files, a built-in type file that
-// still holds the wrong notes an earlier version wrote is mended; the user's own stay as they are.
+// Creates the folder and writes the built-in types as toolbox::seedBuiltIns does; throws
+// platform::WriteError saying why when one cannot be written. In a folder with files, a built-in
+// type file that still holds the wrong notes an earlier version wrote is mended; the user's own
+// stay as they are.
 void ensureBuiltInScaleTypes(const QString& folder);
 
 // A scale type's line: six groups of five digits.

@@ -3,6 +3,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -222,17 +223,22 @@ void frmToolbox::Form_Load() {
         runAll();
         return;
     }
+    QString reason;
     try {
         runAll();
+        return;
+    } catch (const platform::WriteError& e) {
+        reason = e.reason();  // a file the tools need could not be written: the user can mend that
     } catch (...) {
-        vb::guarded([] {
-            platform::MsgBox(
-                "One or more of the Guitar Tools failed to initialize correctly. If this problem "
-                "persists, please contact Tech Support.",
-                platform::vbCritical, "Initialization Failed");
-        });
-        vb::guarded([] { Unload(); });
     }
+    vb::guarded([&] {
+        QString text = QStringLiteral("One or more of the Guitar Tools failed to initialize correctly. If this "
+                                      "problem persists, please contact Tech Support.");
+        if (!reason.isEmpty())
+            text += QStringLiteral("\n\n") + reason;
+        platform::MsgBox(text, platform::vbCritical, "Initialization Failed");
+    });
+    vb::guarded([] { Unload(); });
 }
 
 void frmToolbox::Form_Unload() {

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include <csignal>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +140,200 @@ TEST(SaveFile, InPlaceWriteInAFolderThatRefusesNewFilesNeverCutsTheOldFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"setlist.kz4"});
+}
+
+}  // namespace
+
+namespace {
+
+struct Saved {
+    QString error;
+    bool ran = false;
+};
+
+// Saves in a child process, as `uid` when it is not -1: root passes every permission check, and
+// a kill must not take the test with it.
+Saved saveInChild(const QString& path, const QByteArray& bytes, int uid = -1) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (uid >= 0 && (setgid(gid_t(uid)) != 0 || setuid(uid_t(uid)) != 0))
+            _exit(10);
+        const QByteArray error = saveWholeFile(path, bytes).toUtf8();
+        if (::write(fds[1], error.constData(), size_t(error.size())) != error.size())
+            _exit(11);
+        _exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray error;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        error.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {QString::fromUtf8(error), WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// A save killed part way: its scratch file stays behind, as after a kill -9 or a power loss.
+void killedSave(const QString& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::WholeFileWriter w(path);
+        if (w.open() && w.write(QByteArray(200000, 'k')))
+            ::kill(::getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+ino_t inode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+constexpr int kNobody = 65534;
+
+TEST(SaveFile, EachStateOfTheTargetIsRefusedWithItsReasonWrittenOrWrittenInPlace) {
+    enum class Outcome { Refused, Written, InPlace };
+    struct Row {
+        const char* state;
+        std::function<QString(const QString& folder)> make;  // the path the user saves to
+        int uid;                                              // who saves, -1 for this process
+        Outcome outcome;
+        QString reason;
+    };
+    const QByteArray old = "the old file\r\n";
+    const QByteArray fresh = "the new file, longer than the old one\r\n";
+    const auto file = [&](const QString& path, mode_t mode, uid_t owner = ::geteuid()) {
+        put(path, old);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+        return path;
+    };
+    const auto folderFor = [](const QString& folder, mode_t mode) {
+        EXPECT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+    };
+    const std::vector<Row> rows = {
+        {"mode 0444, the user's own", [&](const QString& d) { return file(d + "/readonly.kz4", 0444); }, -1,
+         Outcome::Refused, "Permission denied."},
+        {"mode 0444, as a user in a folder they may write",
+         [&](const QString& d) {
+             folderFor(d, 0777);
+             return file(d + "/readonly.txt", 0444, kNobody);
+         },
+         kNobody, Outcome::Refused, "Permission denied."},
+        {"mode 0644, as the owner", [&](const QString& d) { return file(d + "/plain.kz4", 0644); }, -1,
+         Outcome::Written, {}},
+        {"another user's 0666 file in a sticky shared folder",
+         [&](const QString& d) {
+             folderFor(d, 01777);
+             return file(d + "/shared.kz4", 0666, 0);
+         },
+         kNobody, Outcome::InPlace, {}},
+        {"another user's 0644 file in a sticky shared folder",
+         [&](const QString& d) {
+             folderFor(d, 01777);
+             return file(d + "/theirs.kz4", 0644, 0);
+         },
+         kNobody, Outcome::Refused, "Permission denied."},
+        {"a dangling link",
+         [&](const QString& d) {
+             QFile::link("made-by-the-save.kz4", d + "/link.kz4");
+             return d + "/link.kz4";
+         },
+         -1, Outcome::Written, {}},
+        {"a link into a folder that is not there",
+         [&](const QString& d) {
+             QFile::link("no such folder/song.kz4", d + "/nowhere.kz4");
+             return d + "/nowhere.kz4";
+         },
+         -1, Outcome::Refused, "No such file or directory."},
+        {"a 255-byte name", [&](const QString& d) { return file(d + '/' + QString(251, 'b') + ".kz4", 0644); },
+         -1, Outcome::Written, {}},
+        {"a 255-byte Cyrillic name",
+         [&](const QString& d) { return d + '/' + QString(125, QChar(0x0436)) + "s.kz4"; }, -1,
+         Outcome::Written, {}},
+        {"an orphan scratch file from an earlier kill",
+         [&](const QString& d) {
+             const QString path = file(d + "/song.kz4", 0644);
+             killedSave(path);
+             return path;
+         },
+         -1, Outcome::Written, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.state);
+        // Under /tmp: the test's own temporary folder is closed to other users.
+        QTemporaryDir top(QStringLiteral("/tmp/plectrona-savefile-XXXXXX"));
+        ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+        const QString folder = top.filePath("f");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = r.make(folder);
+        const QString real = QFileInfo(path).isSymLink() ? QFileInfo(path).absolutePath() + '/' +
+                                                               QFileInfo(path).symLinkTarget().section('/', -1)
+                                                         : path;
+        const QByteArray before = readAll(real);
+        const ino_t node = inode(real);
+        QStringList expected = entries(folder);
+        expected.removeIf([](const QString& n) { return n.startsWith(".~"); });
+        if (r.outcome != Outcome::Refused && !QFileInfo::exists(real)) {
+            expected << QFileInfo(real).fileName();
+            expected.sort();
+        }
+
+        const Saved saved = saveInChild(path, fresh, r.uid);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ASSERT_TRUE(saved.ran);
+        EXPECT_EQ(saved.error, r.reason);
+        EXPECT_EQ(readAll(real), r.outcome == Outcome::Refused ? before : fresh);
+        if (r.outcome == Outcome::InPlace)
+            EXPECT_EQ(inode(real), node);
+        if (QFileInfo(path).fileName() == "link.kz4")
+            EXPECT_TRUE(QFileInfo(path).isSymLink());
+        // No scratch file is left, and the orphan of the earlier save is gone.
+        EXPECT_EQ(entries(folder), expected);
+    }
+}
+
+// A save still running holds its scratch file: another save of the same target leaves it alone.
+TEST(SaveFile, AScratchFileOfASaveStillRunningIsKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("song.kz4");
+    put(path, "old");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::WholeFileWriter w(path);
+        if (!w.open() || !w.write("from the first save"))
+            _exit(1);
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1)  // until the second save is done
+            _exit(2);
+        _exit(w.commit() ? 0 : 3);
+    }
+    // The first save's scratch file is there once its folder lists two files.
+    for (int i = 0; i < 500 && entries(dir.path()).size() < 2; ++i)
+        usleep(10000);
+    ASSERT_EQ(entries(dir.path()).size(), 2);
+    EXPECT_EQ(saveWholeFile(path, "from the second save"), QString());
+    EXPECT_EQ(entries(dir.path()).size(), 2);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(path), "from the first save");
+    EXPECT_EQ(entries(dir.path()), QStringList{"song.kz4"});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
+#include "FileSizeLimit.h"
 #include "RecordingDevice.h"
 #include "UserPick.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/timer/ManualTimerService.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
@@ -68,6 +70,22 @@ TEST(ScaleFiles, BuiltInsAreWrittenOnceAsPaddedThirtyDigitLines) {
     QFile::remove(folder + "/Major");
     ts::ensureBuiltInScaleTypes(folder);
     EXPECT_FALSE(QFile::exists(folder + "/Major"));
+}
+
+TEST(ScaleFiles, BuiltInsAStartCouldNotWriteAreWrittenByTheNextAndTheReasonIsTold) {
+    QTemporaryDir root;
+    const QString folder = root.filePath("My Scale Types");
+    {
+        FileSizeLimit limit(4);
+        try {
+            ts::ensureBuiltInScaleTypes(folder);
+            ADD_FAILURE() << "no failure told";
+        } catch (const platform::WriteError& e) {
+            EXPECT_EQ(e.reason(), "The built-in scale types could not be written. There is not enough space on the disk.");
+        }
+    }
+    ts::ensureBuiltInScaleTypes(folder);
+    EXPECT_EQ(ts::listScaleTypes(folder).size(), 36);
 }
 
 TEST(ScaleFiles, BuiltInTypesHoldTheNotesTheirNamesMean) {

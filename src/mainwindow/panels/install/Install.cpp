@@ -84,7 +84,10 @@ InstalledPanels Install(frmMain& w, std::function<void(int page)> showToolboxPag
     auto loadToolbox = w.commands.loadToolbox;
     w.commands.loadToolbox = [loadToolbox, cm, &w] {
         vb::guarded([cm] {
-            if (toolbox::InitChordTypes())
+            bool wrote = true;
+            // What could not be written is told by the toolbox's loading, which tries again.
+            vb::guarded([&] { wrote = toolbox::InitChordTypes(); });
+            if (wrote)
                 cm->refreshTypes();
         });
         if (loadToolbox)
