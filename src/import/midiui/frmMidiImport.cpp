@@ -213,9 +213,10 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
                                 : "QLabel { color: #00FF00; background: black; }");
         return l;
     };
-    LabelTimeSignature = readout("LabelTimeSignature", "Time Signature", 900, true);
-    LabelTempo = readout("LabelTempo", "Tempo", 2280, true);
-    LabelTicks = readout("LabelTicks", "Tick", 2940, false);
+    // Empty until the file is read: a read-out shows what the file holds or nothing.
+    LabelTimeSignature = readout("LabelTimeSignature", "", 900, true);
+    LabelTempo = readout("LabelTempo", "", 2280, true);
+    LabelTicks = readout("LabelTicks", "", 2940, false);
     const auto caption = [p7](const char* name, const char* text, int top, double size) {
         QLabel* l = label(p7, name, text, twips(3360, top, 1815, 255), false);
         l->setAlignment(Qt::AlignCenter);
@@ -263,9 +264,27 @@ void frmMidiImport::showPage(int page) {
         g->setVisible(index == page);
     for (QPushButton* ok : {Command3, Command5, Command8, cmdFinish})
         ok->setDefault(ok->parentWidget() == grpImport[page]);
-    // The track page has no OK: the keyboard starts in the list, where Enter and Space go on.
-    if (page == 5)
-        TrackList->setFocus();
+    // Each page hands the keyboard to its first control, so Enter goes on from any page; the track
+    // page has no OK, and Enter or Space in its list goes on.
+    QWidget* first = nullptr;
+    switch (page) {
+    case 3:
+        first = Option3->isChecked() ? Option3 : Option4;
+        break;
+    case 5:
+        first = TrackList;
+        break;
+    case 6:
+        first = Text1;
+        break;
+    case 7:
+        first = lstBarTime1;
+        break;
+    default:
+        break;
+    }
+    if (first)
+        first->setFocus();
 }
 
 void frmMidiImport::fail(const QString& reason) {
@@ -289,7 +308,7 @@ bool frmMidiImport::Form_Load() {
             return false;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        midiimport::SongReadouts readouts{LabelTimeSignature->text(), LabelTempo->text(), LabelTicks->text()};
+        midiimport::SongReadouts readouts;
         const QStringList names = midiimport::FillTrackList(Midifile1, readouts);
         m_rows = midiimport::ListTrackRows(Midifile1);
         QApplication::restoreOverrideCursor();
@@ -340,7 +359,10 @@ void frmMidiImport::TrackList_MouseUp() {
                          platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
                          "MIDI Import") != platform::vbYes)
         return;
-    const midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)]);
+    const midiimport::TrackStrings target =
+        FullImport ? midiimport::StringsOfTrack(m_host.currentTrack ? m_host.currentTrack() : 0)
+                   : midiimport::StringsOfNewSong();
+    const midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)], target);
     m_minNote = start.MinNote;
     m_maxNote = start.MaxNote;
     Text1->setText(m_minNote);
@@ -352,7 +374,47 @@ void frmMidiImport::Command5_Click() {
     Text1_Change();
     Text2_Change();
     Text3_Change();
+    // Constraints that keep none of a track's notes would leave the current track empty.
+    if (FullImport) {
+        const midiimport::ImportSummary trial = trialImport();
+        if (trial.read > 0 && trial.written == 0 &&
+            platform::MsgBox(QStringLiteral("None of this track's %1 notes can be imported with these "
+                                            "constraints. Importing it will leave the current track "
+                                            "empty.\n\nImport it anyway?")
+                                 .arg(trial.read),
+                             platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
+                             "MIDI Import") != platform::vbYes) {
+            Text1->setFocus();
+            Text1->selectAll();
+            return;
+        }
+    }
     showPage(7);
+}
+
+midiimport::TrackRow frmMidiImport::chosenRow() const {
+    const int row = TrackList->currentRow();
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : midiimport::TrackRow{row + 1, -1, {}};
+}
+
+midiimport::ImportOptions frmMidiImport::boxOptions() const {
+    return {Text1->text(), Text2->text(), Text3->text(), lstBarTime1->currentText(), lstBarTime2->currentText()};
+}
+
+midiimport::ImportSummary frmMidiImport::trialImport() {
+    // The import runs on a copy; the song itself is set aside untouched and put back.
+    TabFile song = Document;
+    std::swap(song, Document);
+    const midiimport::TrackRow chosen = chosenRow();
+    midiimport::MidiConverter converter(Midifile1, boxOptions());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    vb::guarded([&] {
+        converter.ImportTrackOverCurrent(chosen.track, m_host.currentTrack ? m_host.currentTrack() : 0,
+                                         chosen.channel);
+    });
+    QApplication::restoreOverrideCursor();
+    std::swap(song, Document);
+    return converter.summary();
 }
 
 void frmMidiImport::cmdCancel_Click(int) { reject(); }
@@ -372,12 +434,9 @@ void frmMidiImport::Command8_Click() {
     lstBarTime1_Change();
     lstBarTime2_Change();
     Text4_Change();
-    const int row = TrackList->currentRow();
-    const midiimport::TrackRow chosen =
-        row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : midiimport::TrackRow{row + 1, -1, {}};
+    const midiimport::TrackRow chosen = chosenRow();
     const int trackNumber = chosen.track;
-    const midiimport::ImportOptions options{Text1->text(), Text2->text(), Text3->text(),
-                                            lstBarTime1->currentText(), lstBarTime2->currentText()};
+    const midiimport::ImportOptions options = boxOptions();
     if (!FullImport && m_host.offerToSave && !m_host.offerToSave()) {
         reject();
         return;
