@@ -2,6 +2,7 @@
 
 #include "document/FileManipulation.h"
 #include "import/midi/MidiConversion.h"
+#include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -39,12 +41,23 @@ void call(const std::function<void()>& f) {
         vb::guarded(f);
 }
 
-// The option texts are paragraphs; Qt's radio button draws one line only.
+// The option texts are paragraphs; Qt's radio button draws one line only. The paragraph is a
+// caption of its own beside the indicator, with the line pitch of every other caption; a click on
+// it falls through to the button.
 class WrappingRadioButton : public QRadioButton {
 public:
-    using QRadioButton::QRadioButton;
+    WrappingRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+        m_caption = new controls::Label(text, this);
+        m_caption->setWordWrap(true);
+        m_caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QRadioButton::resizeEvent(e);
+        m_caption->setGeometry(captionRect());
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QStyleOptionButton opt;
@@ -52,14 +65,29 @@ protected:
         const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
         opt.rect = QRect(0, 0, indicator.width(), indicator.height());
         style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, &p, this);
-        p.drawText(rect().adjusted(indicator.width() + 4, 0, 0, 0),
-                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+        // The keyboard's place: a focus frame round the paragraph.
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = captionRect().adjusted(-2, 0, 1, 0);
+            focus.rect.setHeight(m_caption->heightForWidth(m_caption->width()));
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
     }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    QRect captionRect() const {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const int left = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this).width() + 4;
+        return rect().adjusted(left, 0, 0, 0);
+    }
+    controls::Label* m_caption = nullptr;
 };
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, bool wrap = true) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new controls::Label(text, parent);
     l->setObjectName(name);
     l->setGeometry(geometry);
     l->setWordWrap(wrap);

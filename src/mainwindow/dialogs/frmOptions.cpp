@@ -191,6 +191,10 @@ frmOptions::frmOptions(dialogs::DialogHost& host) : QDialog(host.ownerWindow()),
         s->setGeometry(tw(1200), tw(i == 0 ? 360 : 720), tw(3015), tw(255));
         // Change comes when the thumb is let go; while it is dragged, Scroll does the same work.
         s->setTracking(false);
+        // Tab reaches the bars and the arrow keys move them, Right and Up to the higher value (a
+        // scroll bar's own keys run the other way); a click leaves the focus where it was.
+        s->setFocusPolicy(Qt::TabFocus);
+        s->setInvertedControls(false);
         scrlDisplay[static_cast<size_t>(i)] = s;
     }
     Check11 = checkBox(Frame3, "Check11", "Show Header Info", false, 120, 1080, 2895, 195);
@@ -374,7 +378,9 @@ void frmOptions::scrlDisplay_Change(int Index) {
     else if (Index == 1)
         m_cursorShape = kCursorShapes.at(static_cast<size_t>(scrlDisplay[1]->value()));
     // Colour and shape always go together: moving one bar brings the other's preview state along.
-    vb::guarded([this] { setFocus(); });
+    // The dialog takes the focus, except from a bar the keyboard is moving.
+    if (!(Index >= 0 && Index < 2 && scrlDisplay[static_cast<size_t>(Index)]->hasFocus()))
+        vb::guarded([this] { setFocus(); });
     vb::guarded([this] { m_host.FormatDisplay(m_backColor, m_cursorColor, m_cursorShape); });
     vb::guarded([this] { m_host.RefreshDrawing(); });
 }

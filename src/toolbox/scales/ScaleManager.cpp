@@ -229,6 +229,9 @@ void ScaleManager::buildControls() {
     m_marker->setObjectName("MarkerEdit1");
     m_marker->setRange(0, 7);
     m_marker->setPageStep(1);
+    // Tab reaches the bar and the arrow keys move it, Right and Up to the higher value.
+    m_marker->setFocusPolicy(Qt::TabFocus);
+    m_marker->setInvertedControls(false);
     // Where the caption's face runs wider than the original's, the bar moves right rather than cover it.
     m_marker->setGeometry(std::max(px(1320), markerCaption->x() + markerCaption->width() + 4), px(3300), px(1800),
                           px(255));

@@ -1,4 +1,5 @@
 #include "MidiTestFile.h"
+#include "TabChain.h"
 
 #include "document/FileManipulation.h"
 #include "import/midiui/MidiImportCommand.h"
@@ -222,6 +223,39 @@ TEST_F(Wizard, AKeyboardOnlyRunFinishesTheImport) {
         EXPECT_EQ(Document.Tracks[0].Name, "Riff");
         EXPECT_EQ(Document.Tracks[0].Bars[0].Chords[0].note(1).Fret, "0");
     }
+}
+
+// On each page Tab goes through every control the user changes, in reading order.
+TEST_F(Wizard, TabReachesEveryControlOfEachPage) {
+    dialogs.answerFile(writeFile({{trackName("Song")}, {noteOn(0, 64), noteOff(96, 64)}}));
+    frmMidiImport w(host);
+    ASSERT_TRUE(w.Form_Load());
+    const struct {
+        int page;
+        QStringList chain;
+    } pages[] = {
+        // A group of options is one stop; the arrow keys choose within it.
+        {3, {"Option3", "cmdCancel(0)", "Command3"}},
+        {5, {"TrackList", "cmdCancel(2)"}},
+        {6, {"Text1", "Text2", "Text3", "cmdCancel(3)", "Command5"}},
+        {7, {"lstBarTime1", "lstBarTime2", "Text4", "cmdCancel(4)", "Command8"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        if (p.page == 5)
+            w.Command3->click();
+        if (p.page == 6) {
+            w.TrackList->setCurrentRow(1);
+            releaseOverTrackList(w);
+        }
+        if (p.page == 7)
+            w.Command5->click();
+        ASSERT_EQ(w.currentPage(), p.page);
+        QWidget* first = w.findChild<QWidget*>(p.chain.front());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tabchain::walk(&w, first).join(u' '), p.chain.join(u' '));
+    }
+    w.reject();
 }
 
 // The read-outs show what the file holds, or nothing.
