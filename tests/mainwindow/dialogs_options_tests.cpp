@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -354,6 +355,14 @@ TEST_F(OptionsDialog, TabReachesEveryControlInReadingOrder) {
     QTest::keyClick(f.scrlDisplay[0], Qt::Key_Right);
     EXPECT_EQ(f.scrlDisplay[0]->value(), 2);
     EXPECT_TRUE(f.scrlDisplay[0]->hasFocus());
+    // A frame shows which bar has the keyboard; it goes with the focus.
+    auto* frame = f.findChild<QFocusFrame*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->geometry().contains(f.scrlDisplay[0]->geometry()));
+    f.Check11->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(frame->isVisible());
+    f.scrlDisplay[0]->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(host.calls.value(2), QString("FormatDisplay ffffff %1 0").arg(frmOptions::kCursorColors[2], 6, 16, QChar('0')));
     closeDialog();
 }

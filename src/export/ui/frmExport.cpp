@@ -2,6 +2,7 @@
 
 #include "document/FileStructure.h"
 #include "export/SongText.h"
+#include "platform/controls/ValueBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/savefile/SaveFile.h"
@@ -69,13 +70,10 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& text, const QRe
 }
 
 QScrollBar* bar(QWidget* parent, const char* name, int value, const QRect& place) {
-    auto* s = make<QScrollBar>(parent, name, place);
+    auto* s = make<controls::ValueBar>(parent, name, place);
     s->setOrientation(Qt::Horizontal);
     s->setRange(0, 255);
     s->setValue(value);
-    // Tab reaches the colour bars and the arrow keys move them, Right and Up to the higher value.
-    s->setFocusPolicy(Qt::TabFocus);
-    s->setInvertedControls(false);
     return s;
 }
 

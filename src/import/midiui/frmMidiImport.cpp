@@ -53,6 +53,12 @@ public:
         m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // The caption follows the button's size; a hidden button gets its resize only when shown.
+    void setPlace(const QRect& place) {
+        setGeometry(place);
+        m_caption->setGeometry(captionRect());
+    }
+
 protected:
     void resizeEvent(QResizeEvent* e) override {
         QRadioButton::resizeEvent(e);
@@ -150,20 +156,22 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
               twips(120, 300, 5055, 450));
     Label11 = label(p3, "Label11", "First of all, please choose the type of importation you wish to perform.",
                     twips(120, 780, 5055, 450));
-    Option3 = new WrappingRadioButton(
+    auto* option3 = new WrappingRadioButton(
         "Full MIDI Import. This will attempt to transform your MIDI directly into Plectrona tablature. This "
         "method will work better with simpler MIDI files that contain music designed for Guitars.",
         p3);
+    Option3 = option3;
     Option3->setObjectName("Option3");
-    Option3->setGeometry(twips(240, 1260, 4935, 1020));
+    option3->setPlace(twips(240, 1260, 4935, 1020));
     Option3->setChecked(true);
-    Option4 = new WrappingRadioButton(
+    auto* option4 = new WrappingRadioButton(
         "MIDI Chord Import. This will simply extract all the chords from your MIDI file and place them one "
         "after another in a Plectrona document. This is useful when your MIDI file is too complex to be "
         "imported using the Full MIDI Import option.",
         p3);
+    Option4 = option4;
     Option4->setObjectName("Option4");
-    Option4->setGeometry(twips(240, 2340, 4935, 1260));
+    option4->setPlace(twips(240, 2340, 4935, 1260));
     cmdCancel[0] = button(p3, "cmdCancel(0)", "Cancel", 2640);
     Command3 = button(p3, "Command3", "OK", 3960);
 
@@ -387,10 +395,14 @@ void frmMidiImport::TrackList_MouseUp() {
                          platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
                          "MIDI Import") != platform::vbYes)
         return;
-    const midiimport::TrackStrings target =
-        FullImport ? midiimport::StringsOfTrack(m_host.currentTrack ? m_host.currentTrack() : 0)
-                   : midiimport::StringsOfNewSong();
-    const midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)], target);
+    midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)]);
+    // Moved onto the strings the import writes to; a target that cannot be read keeps the row's own.
+    vb::guarded([&] {
+        const midiimport::TrackStrings target =
+            FullImport ? midiimport::StringsOfTrack(m_host.currentTrack ? m_host.currentTrack() : 0)
+                       : midiimport::StringsOfNewSong();
+        start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)], target);
+    });
     m_minNote = start.MinNote;
     m_maxNote = start.MaxNote;
     Text1->setText(m_minNote);

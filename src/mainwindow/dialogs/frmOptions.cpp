@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/controls/Label.h"
+#include "platform/controls/ValueBar.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
@@ -184,17 +185,13 @@ frmOptions::frmOptions(dialogs::DialogHost& host) : QDialog(host.ownerWindow()),
     lbl21->setObjectName("lblMisc(21)");
     lbl21->move(tw(120), tw(720));
     for (int i = 0; i < 2; ++i) {
-        auto* s = new QScrollBar(Qt::Horizontal, Frame3);
+        auto* s = new controls::ValueBar(Qt::Horizontal, Frame3);
         s->setObjectName(QString("scrlDisplay(%1)").arg(i));
         s->setRange(0, i == 0 ? 7 : 3);
         s->setPageStep(1);
         s->setGeometry(tw(1200), tw(i == 0 ? 360 : 720), tw(3015), tw(255));
         // Change comes when the thumb is let go; while it is dragged, Scroll does the same work.
         s->setTracking(false);
-        // Tab reaches the bars and the arrow keys move them, Right and Up to the higher value (a
-        // scroll bar's own keys run the other way); a click leaves the focus where it was.
-        s->setFocusPolicy(Qt::TabFocus);
-        s->setInvertedControls(false);
         scrlDisplay[static_cast<size_t>(i)] = s;
     }
     Check11 = checkBox(Frame3, "Check11", "Show Header Info", false, 120, 1080, 2895, 195);

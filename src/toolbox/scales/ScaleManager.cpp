@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/ValueBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
@@ -225,13 +226,10 @@ void ScaleManager::buildControls() {
     auto* markerCaption = new QLabel("Marker Color:", this);
     markerCaption->move(px(240), px(3300));
     markerCaption->adjustSize();
-    m_marker = new QScrollBar(Qt::Horizontal, this);
+    m_marker = new controls::ValueBar(Qt::Horizontal, this);
     m_marker->setObjectName("MarkerEdit1");
     m_marker->setRange(0, 7);
     m_marker->setPageStep(1);
-    // Tab reaches the bar and the arrow keys move it, Right and Up to the higher value.
-    m_marker->setFocusPolicy(Qt::TabFocus);
-    m_marker->setInvertedControls(false);
     // Where the caption's face runs wider than the original's, the bar moves right rather than cover it.
     m_marker->setGeometry(std::max(px(1320), markerCaption->x() + markerCaption->width() + 4), px(3300), px(1800),
                           px(255));
