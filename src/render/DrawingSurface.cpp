@@ -195,10 +195,12 @@ void ImageSurface::paintText(int x, int baseline, const QString& text) {
     }
     // A face without bitmap strikes rasterised in one colour straight from its outlines loses fine
     // detail at small sizes (the dot of a bold i joins its stem, a T's bar runs into the next
-    // letter). Hinted fully, drawn smooth and cut at half coverage, it keeps it and stays one colour.
+    // letter). Drawn smooth and cut at half coverage, it keeps it and stays one colour. A regular
+    // face is hinted fully, so no thin stem falls apart at the cut; a bold face's stems are wide
+    // enough without it, and its full hints close the row between the dot of i or j and its stem.
     QFont font = paintFont();
     font.setStyleStrategy(QFont::PreferAntialias);
-    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setHintingPreference(font.bold() ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
     const QFontMetrics fm(font, &m_image);
     const int pad = fm.height();
     const QRect box(x - pad, baseline - fm.ascent() - pad, fm.horizontalAdvance(text) + 2 * pad,

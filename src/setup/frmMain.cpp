@@ -6,6 +6,7 @@
 #include "setup/ShapeBox.h"
 #include "setup/Shortcuts.h"
 
+#include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/shell/Shell.h"
@@ -46,8 +47,9 @@ const char* const kTerms =
     "The tablature you write with Plectrona is your own. Please respect the copyright of the music you "
     "transcribe.";
 
+// Lines one Windows line height apart, as every other caption of the program.
 QLabel* textLabel(QWidget* parent, const QString& text, const QRect& r, const QFont& font) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new controls::Label(text, parent);
     l->setGeometry(r);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);

@@ -1,6 +1,7 @@
 #include "export/ui/frmExport.h"
 
 #include "ExportTestSupport.h"
+#include "TabChain.h"
 #include "platform/dialogs/RecordingDialogs.h"
 
 #include <QCheckBox>
@@ -352,6 +353,36 @@ TEST_F(ExportDialogTest, MidiProgressIsPaintedAtASteadyRateNotPerBar) {
     EXPECT_LE(counter.paints, 2 + ms / 50) << ms << " ms";
     EXPECT_EQ(dlg->Label3->text(), "Exporting bar 599 from track 3...");
     EXPECT_EQ(messages(), QStringList{"Done: File exported successfully!"});
+}
+
+// For each kind of export, Tab goes through every control the user changes in reading order: the
+// kinds (one stop; the arrow keys choose), the options shown (each colour's bars under its
+// caption), then Cancel and OK.
+TEST_F(ExportDialogTest, TabReachesEveryControlOfThePageShown) {
+    const struct {
+        int kind;
+        QStringList options;
+    } pages[] = {
+        {0, {"chkASCII(0)", "chkASCII(1)", "chkASCII(2)"}},
+        {1, {"chkHTML(0)", "txtFontSize", "chkHTML(1)", "chkHTML(2)", "R", "G", "B", "r2", "g2", "b2"}},
+        {2, {"Command3"}},
+        {3, {"txtSubject", "txtKeywords", "Text1", "Text2", "Text3"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.kind);
+        dlg->ExportType_Click(p.kind);
+        const QStringList chain =
+            QStringList{QStringLiteral("ExportType(%1)").arg(p.kind)} + p.options + QStringList({"Command2", "Command1"});
+        EXPECT_EQ(tabchain::walk(dlg.get(), dlg->ExportType[size_t(p.kind)]).join(u' '), chain.join(u' '));
+    }
+    // A colour bar the keyboard reached moves with the arrow keys, and its swatch follows.
+    dlg->ExportType_Click(1);
+    dlg->G->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dlg->G, Qt::Key_Right);
+    EXPECT_EQ(dlg->G->value(), 1);
+    QTest::keyClick(dlg->G, Qt::Key_End);
+    EXPECT_EQ(dlg->G->value(), 255);
+    EXPECT_EQ(dlg->Shape1->palette().color(QPalette::Window), QColor(0, 255, 0));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dialogs_host.h"
+#include "TabChain.h"
 
 #include "mainwindow/options/Options.h"
 #include "platform/settings/Settings.h"
@@ -7,6 +8,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
@@ -335,6 +337,34 @@ TEST_F(OptionsDialog, ADeviceThatIsGoneStillLetsTheUserChooseAnother) {
     EXPECT_EQ(rec.calls.filter(QRegularExpression("^open ")),
               QStringList({"open -1", "open -1", "open -1", "open 0"}));
     EXPECT_EQ(stored("OPTC"), "1");
+}
+
+// Tab reaches every control the user changes, the cursor bars included, in reading order: the
+// frames left to right and top to bottom, each from its top down.
+TEST_F(OptionsDialog, TabReachesEveryControlInReadingOrder) {
+    startUp();
+    frmOptions& f = frmOptions::instance(host);
+    EXPECT_EQ(tabchain::walk(&f, f.Check3).join(u' '),
+              QStringList({"Check3", "Check4", "Check5", "Check9", "Check6", "Check8", "Check10", "Check7", "Text1",
+                           "lstDevices", "Check1", "chkMIDI(1)", "scrlDisplay(0)", "scrlDisplay(1)", "Check11",
+                           "Check2", "CheckX"}).join(u' '));
+    // The arrow keys move a bar the keyboard reached, and it keeps the focus for the next press.
+    host.calls.clear();
+    f.scrlDisplay[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.scrlDisplay[0], Qt::Key_Right);
+    QTest::keyClick(f.scrlDisplay[0], Qt::Key_Right);
+    EXPECT_EQ(f.scrlDisplay[0]->value(), 2);
+    EXPECT_TRUE(f.scrlDisplay[0]->hasFocus());
+    // A frame shows which bar has the keyboard; it goes with the focus.
+    auto* frame = f.findChild<QFocusFrame*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->geometry().contains(f.scrlDisplay[0]->geometry()));
+    f.Check11->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(frame->isVisible());
+    f.scrlDisplay[0]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(host.calls.value(2), QString("FormatDisplay ffffff %1 0").arg(frmOptions::kCursorColors[2], 6, 16, QChar('0')));
+    closeDialog();
 }
 
 }  // namespace

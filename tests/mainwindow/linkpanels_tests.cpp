@@ -84,6 +84,26 @@ TEST_F(LinkPanelsTest, ContextMenuItemsHideTheMenuAndStartTheirCommands) {
     EXPECT_EQ(items.lblRightMenu[7]->text(), "Add Tempo Change Here...");
 }
 
+// In the sidebar's panel (137 x 225) the site link wraps; the links below it move down, so no two
+// links touch and each keeps its icon beside its first line.
+TEST_F(LinkPanelsTest, AWrappedInternetLinkPushesTheOthersDown) {
+    auto* panel = new QWidget(&window);
+    panel->resize(137, 225);
+    InternetTools tools(panel, view, host, platform::userDataFolder("My Websites"));
+    const int order[] = {0, 1, 2, 3, 5};
+    const QLabel* site = tools.lblInternetOptions[2];
+    EXPECT_GT(site->height(), site->fontMetrics().height() + 4) << "the site link no longer wraps here";
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        const QRect above = tools.lblInternetOptions[size_t(order[i])]->geometry();
+        const QRect below = tools.lblInternetOptions[size_t(order[i + 1])]->geometry();
+        EXPECT_GT(below.top(), above.bottom() + 1) << order[i] << " touches " << order[i + 1];
+        const auto* icon = panel->findChild<QLabel*>(QString("imgInternetOptions(%1)").arg(order[i + 1]));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->y(), below.top() - 1);
+    }
+    EXPECT_LE(tools.lblInternetOptions[5]->geometry().bottom(), panel->height() - 1);
+}
+
 TEST_F(LinkPanelsTest, GoToAWebsiteAsksWithoutSitesAndTogglesWithSites) {
     InternetTools tools(new QWidget(&window), view, host, platform::userDataFolder("My Websites"));
     dialogs.answerMsgBox(platform::vbNo);

@@ -5,6 +5,7 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmFileProperties.h"
+#include "TabChain.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
@@ -959,6 +960,15 @@ TEST_F(FilePropertiesTest, SpeedRule) {
             EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
         }
     }
+}
+
+// Tab reaches every box, the check box and both buttons in the dialog's keyboard order, from the
+// title box that has the focus when it opens.
+TEST_F(FilePropertiesTest, TabReachesEveryControlInTheKeyboardOrder) {
+    frmFileProperties dlg;
+    EXPECT_EQ(tabchain::walk(&dlg, dlg.txtTitle).join(u' '),
+              QStringList({"txtTitle", "txtArtist", "txtAlbum", "txtAuthor", "Text2", "txtLyrics", "txtSpeed",
+                           "Command1", "chkReverb", "Command2"}).join(u' '));
 }
 
 TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {

@@ -144,19 +144,89 @@ TEST(RenderGoldenTest, TextSitsOnTheRowsTheLayoutGivesIt) {
     EXPECT_GE(dot.back(), head.front()) << "the dot ends above the head";
 }
 
-// The page header's title in bold Trebuchet MS (its stand-in here) keeps the dots of i and j, and
-// "Transcribed by:" keeps its T clear of the r.
-TEST(RenderGoldenTest, HeaderTitleKeepsTheDotsOfIAndJ) {
-    resetSong(1, 2);
-    Document.Title = QStringLiteral("Minimal Jig");
-    Document.Artist = QStringLiteral("Audit Song Title");
-    Document.Author = QStringLiteral("Jim Tijssen");
-    ImageSurface surface(420, 40);
-    PageView view;
-    view.Today = QDate(2024, 3, 9);
-    int first = 0;
-    DrawDocumentPage(surface, 0, 20, -30, first, 0, view);
-    expectMatchesGolden(surface.image(), QStringLiteral("header-ij"));
+// Header text in Trebuchet MS (its stand-in here), bold for the title and plain below it, at 1x
+// and 2x: a blank row parts the dot of every i and j from its stem. The dot is what the text
+// has more than the same text with that letter dotless (U+0131, U+0237).
+TEST(RenderGoldenTest, HeaderTextKeepsABlankRowUnderTheDotsOfIAndJ) {
+    const auto draw = [](const QString& text, bool bold, double ratio) {
+        ImageSurface surface(420, 40, ratio);
+        surface.FontName = QStringLiteral("Trebuchet MS");
+        surface.FontSize = 9;
+        surface.FontBold = bold;
+        surface.CurrentX = 8;
+        surface.CurrentY = 4;
+        surface.Print(text);
+        return surface.image().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto ink = [](const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF; };
+    for (const QString text : {QStringLiteral("Minimal Jig (Audit Song Title)"),
+                               QStringLiteral("Transcribed by: Jim Tijssen"), QStringLiteral("iijj Jiji")}) {
+        for (bool bold : {true, false}) {
+            for (double ratio : {1.0, 2.0}) {
+                const QImage whole = draw(text, bold, ratio);
+                for (qsizetype k = 0; k < text.size(); ++k) {
+                    if (text[k] != u'i' && text[k] != u'j')
+                        continue;
+                    SCOPED_TRACE(testing::Message() << text.toStdString() << " letter " << k << (bold ? " bold" : "")
+                                                    << " at " << ratio << "x");
+                    QString dotless = text;
+                    dotless[k] = text[k] == u'i' ? QChar(0x0131) : QChar(0x0237);
+                    const QImage stem = draw(dotless, bold, ratio);
+                    int left = whole.width(), right = -1, bottom = -1;
+                    for (int y = 0; y < whole.height(); ++y)
+                        for (int x = 0; x < whole.width(); ++x)
+                            if (ink(whole, x, y) && !ink(stem, x, y)) {
+                                left = std::min(left, x);
+                                right = std::max(right, x);
+                                bottom = std::max(bottom, y);
+                            }
+                    ASSERT_GE(right, 0) << "no dot";
+                    bool blank = true, stemBelow = false;
+                    for (int x = left; x <= right; ++x) {
+                        blank = blank && !ink(whole, x, bottom + 1);
+                        for (int y = bottom + 2; y < whole.height(); ++y)
+                            stemBelow = stemBelow || ink(whole, x, y);
+                    }
+                    EXPECT_TRUE(blank) << "the dot touches its stem on row " << bottom + 1;
+                    EXPECT_TRUE(stemBelow) << "no stem under the dot";
+                }
+            }
+        }
+    }
+}
+
+// "Transcribed by:" keeps a blank column between its T and the r: no pixel of the r (what "Tr"
+// has more than "T") touches the T, at 1x and 2x.
+TEST(RenderGoldenTest, HeaderTextKeepsTheTClearOfTheR) {
+    const auto draw = [](const QString& text, double ratio) {
+        ImageSurface surface(200, 40, ratio);
+        surface.FontName = QStringLiteral("Trebuchet MS");
+        surface.FontSize = 9;
+        surface.CurrentX = 8;
+        surface.CurrentY = 20;
+        surface.Print(text);
+        return surface.image().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto ink = [](const QImage& img, int x, int y) {
+        return x >= 0 && y >= 0 && x < img.width() && y < img.height() && (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    };
+    for (double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage t = draw(QStringLiteral("T"), ratio);
+        const QImage tr = draw(QStringLiteral("Tr"), ratio);
+        int touching = 0, r = 0;
+        for (int y = 0; y < tr.height(); ++y)
+            for (int x = 0; x < tr.width(); ++x) {
+                if (!ink(tr, x, y) || ink(t, x, y))
+                    continue;
+                ++r;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        touching += ink(t, x + dx, y + dy);
+            }
+        EXPECT_GT(r, 0);
+        EXPECT_EQ(touching, 0);
+    }
 }
 
 // The dot of a dotted note keeps to a space: it never touches a staff or ledger line, whether the

@@ -2,6 +2,7 @@
 
 #include "document/FileStructure.h"
 #include "export/SongText.h"
+#include "platform/controls/ValueBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/savefile/SaveFile.h"
@@ -22,6 +23,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryFile>
+
+#include <vector>
 
 namespace {
 
@@ -67,7 +70,7 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& text, const QRe
 }
 
 QScrollBar* bar(QWidget* parent, const char* name, int value, const QRect& place) {
-    auto* s = make<QScrollBar>(parent, name, place);
+    auto* s = make<controls::ValueBar>(parent, name, place);
     s->setOrientation(Qt::Horizontal);
     s->setRange(0, 255);
     s->setValue(value);
@@ -216,6 +219,16 @@ void frmExport::buildControls() {
     connect(Text4, &QLineEdit::textChanged, this, [this] { guard(Text4, true, QStringLiteral("0")); });
     connect(txtFontSize, &QLineEdit::textChanged, this,
             [this] { guard(txtFontSize, false, QStringLiteral("-2")); });
+
+    // Reading order: the kind of export, the options of the page shown (each colour's bars under
+    // its caption), then Cancel and OK. Hidden controls drop out of the chain by themselves.
+    const std::vector<QWidget*> order = {
+        ExportType[0], ExportType[1], ExportType[2], ExportType[3], chkASCII[0], chkASCII[1], chkASCII[2],
+        chkHTML[0],    txtFontSize,   chkHTML[1],    chkHTML[2],    R,           G,           B,
+        r2,            g2,            b2,            Command3,      txtSubject,  txtKeywords, Text1,
+        Text2,         Text3,         Text4,         Command2,      Command1};
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 void frmExport::fillShape(QFrame* shape, int red, int green, int blue) {

@@ -391,13 +391,7 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTimi
     if (division <= 0)
         throw vb::DivisionByZeroError();
 
-    const TrackStrings strings = StringsOfTrack(TargetTrack);
-    int lowest = 127;
-    int highest = 0;
-    for (int k = 1; k <= strings.count; ++k) {
-        lowest = std::min(lowest, strings.open[size_t(k - 1)]);
-        highest = std::max(highest, strings.open[size_t(k - 1)] + 29);
-    }
+    const auto [lowest, highest] = PitchSpanOf(StringsOfTrack(TargetTrack));
     // Any number may come from the boxes; only 0..127 can matter.
     const int minNote = int(std::ceil(std::clamp(MinNote, -1.0, 128.0)));
     const int maxNote = int(std::floor(std::clamp(MaxNote, -1.0, 128.0)));

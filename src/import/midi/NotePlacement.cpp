@@ -62,6 +62,19 @@ TrackStrings StringsOfTrack(int track) {
     return s;
 }
 
+TrackStrings StringsOfNewSong() {
+    // The song in hand is set aside, never copied or changed.
+    TabFile song;
+    std::swap(song, Document);
+    TrackStrings s;
+    vb::guarded([&] {
+        FileManipulation::ResetDocument();
+        s = StringsOfTrack(0);
+    });
+    std::swap(song, Document);
+    return s;
+}
+
 namespace {
 
 constexpr int kMaxFret = 29;
@@ -170,6 +183,15 @@ struct Search {
 };
 
 }  // namespace
+
+PitchSpan PitchSpanOf(const TrackStrings& strings) {
+    PitchSpan span{127, 0};
+    for (int k = 1; k <= strings.count; ++k) {
+        span.lowest = std::min(span.lowest, strings.open[size_t(k - 1)]);
+        span.highest = std::max(span.highest, strings.open[size_t(k - 1)] + kMaxFret);
+    }
+    return span;
+}
 
 std::vector<int> ChooseStrings(const std::vector<int>& pitches, const TrackStrings& s) {
     const size_t n = std::min(pitches.size(), size_t(7));

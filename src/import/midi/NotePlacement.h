@@ -27,6 +27,14 @@ struct TrackStrings {
     std::array<int, 7> open{};
 };
 TrackStrings StringsOfTrack(int track);
+// The strings of track 0 of a new song, where the chord import writes.
+TrackStrings StringsOfNewSong();
+// The lowest and highest pitch the strings sound, open to fret 29.
+struct PitchSpan {
+    int lowest = 0;
+    int highest = 0;
+};
+PitchSpan PitchSpanOf(const TrackStrings& strings);
 
 // A string for each pitch of one chord, 0 where none is left. Each note takes the first free
 // string from string 1 whose open pitch is not above it, in the order given; when that leaves a

@@ -3,6 +3,7 @@
 #include "import/midi/MidiConversion.h"
 #include "platform/vb/Vb.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QStringDecoder>
@@ -48,7 +49,6 @@ void ReadTempoMap(platform::Midifile& mf, SongReadouts& out) {
             first = false;
             out.FirstTempo = tempo;
             out.Tempo = QString::number(60000000 / tempo);
-            out.Ticks = QString::number(mf.Division());
         }
     }
 }
@@ -104,6 +104,7 @@ NoteRange NoteRangeOfRow(platform::Midifile& mf, const TrackRow& row) {
         if ((e.Status & 0xF0) != 0x90 || e.Data2 == 0 || (row.channel >= 0 && (e.Status & 0x0F) != row.channel))
             continue;
         ++r.notes;
+        r.drums += IsDrumChannel(e.Status);
         r.lowest = std::min<int>(r.lowest, e.Data1);
         r.highest = std::max<int>(r.highest, e.Data1);
     }
@@ -125,10 +126,37 @@ ImportOptions StartingOptions(platform::Midifile& mf, const TrackRow& row) {
     return o;
 }
 
+int OctavesOnto(int low, int high, const PitchSpan& span) {
+    int best = 0;
+    int bestOverlap = -1;
+    for (int k : {0, 12, -12, 24, -24, 36, -36, 48, -48, 60, -60, 72, -72, 84, -84, 96, -96, 108, -108}) {
+        if (low + k < 0 || high + k > 127)
+            continue;
+        const int overlap = std::max(0, std::min(high + k, span.highest) - std::max(low + k, span.lowest) + 1);
+        if (overlap > bestOverlap) {
+            best = k;
+            bestOverlap = overlap;
+        }
+    }
+    return best;
+}
+
+ImportOptions StartingOptions(platform::Midifile& mf, const TrackRow& row, const TrackStrings& target) {
+    ImportOptions o = StartingOptions(mf, row);
+    const NoteRange range = NoteRangeOfRow(mf, row);
+    if (range.notes == 0 || range.drums > 0)
+        return o;
+    const int k = OctavesOnto(range.lowest, range.highest, PitchSpanOf(target));
+    o.MinNote = QString::number(std::max(1, range.lowest + k));
+    o.MaxNote = QString::number(range.highest + k);
+    return o;
+}
+
 QStringList FillTrackList(platform::Midifile& mf, SongReadouts& out) {
     QStringList names;
     for (const TrackRow& row : ListTrackRows(mf))
         names << row.name;
+    out.Ticks = QString::number(mf.Division());
     if (mf.TrackCount() >= 1) {
         ReadTempoMap(mf, out);
         ReadTimeSignature(mf, out);

@@ -3,6 +3,7 @@
 #include "document/FileManipulation.h"
 #include "document/SongLimits.h"
 #include "import/midi/MidiConversion.h"
+#include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -40,12 +42,29 @@ void call(const std::function<void()>& f) {
         vb::guarded(f);
 }
 
-// The option texts are paragraphs; Qt's radio button draws one line only.
+// The option texts are paragraphs; Qt's radio button draws one line only. The paragraph is a
+// caption of its own beside the indicator, with the line pitch of every other caption; a click on
+// it falls through to the button.
 class WrappingRadioButton : public QRadioButton {
 public:
-    using QRadioButton::QRadioButton;
+    WrappingRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+        m_caption = new controls::Label(text, this);
+        m_caption->setWordWrap(true);
+        m_caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    // The caption follows the button's size; a hidden button gets its resize only when shown.
+    void setPlace(const QRect& place) {
+        setGeometry(place);
+        m_caption->setGeometry(captionRect());
+    }
 
 protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QRadioButton::resizeEvent(e);
+        m_caption->setGeometry(captionRect());
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QStyleOptionButton opt;
@@ -53,14 +72,29 @@ protected:
         const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
         opt.rect = QRect(0, 0, indicator.width(), indicator.height());
         style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &opt, &p, this);
-        p.drawText(rect().adjusted(indicator.width() + 4, 0, 0, 0),
-                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+        // The keyboard's place: a focus frame round the paragraph.
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = captionRect().adjusted(-2, 0, 1, 0);
+            focus.rect.setHeight(m_caption->heightForWidth(m_caption->width()));
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
     }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    QRect captionRect() const {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const int left = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this).width() + 4;
+        return rect().adjusted(left, 0, 0, 0);
+    }
+    controls::Label* m_caption = nullptr;
 };
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, bool wrap = true) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new controls::Label(text, parent);
     l->setObjectName(name);
     l->setGeometry(geometry);
     l->setWordWrap(wrap);
@@ -123,20 +157,22 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
               twips(120, 300, 5055, 450));
     Label11 = label(p3, "Label11", "First of all, please choose the type of importation you wish to perform.",
                     twips(120, 780, 5055, 450));
-    Option3 = new WrappingRadioButton(
+    auto* option3 = new WrappingRadioButton(
         "Full MIDI Import. This will attempt to transform your MIDI directly into Plectrona tablature. This "
         "method will work better with simpler MIDI files that contain music designed for Guitars.",
         p3);
+    Option3 = option3;
     Option3->setObjectName("Option3");
-    Option3->setGeometry(twips(240, 1260, 4935, 1020));
+    option3->setPlace(twips(240, 1260, 4935, 1020));
     Option3->setChecked(true);
-    Option4 = new WrappingRadioButton(
+    auto* option4 = new WrappingRadioButton(
         "MIDI Chord Import. This will simply extract all the chords from your MIDI file and place them one "
         "after another in a Plectrona document. This is useful when your MIDI file is too complex to be "
         "imported using the Full MIDI Import option.",
         p3);
+    Option4 = option4;
     Option4->setObjectName("Option4");
-    Option4->setGeometry(twips(240, 2340, 4935, 1260));
+    option4->setPlace(twips(240, 2340, 4935, 1260));
     cmdCancel[0] = button(p3, "cmdCancel(0)", "Cancel", 2640);
     Command3 = button(p3, "Command3", "OK", 3960);
 
@@ -217,9 +253,10 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
                                 : "QLabel { color: #00FF00; background: black; }");
         return l;
     };
-    LabelTimeSignature = readout("LabelTimeSignature", "Time Signature", 900, true);
-    LabelTempo = readout("LabelTempo", "Tempo", 2280, true);
-    LabelTicks = readout("LabelTicks", "Tick", 2940, false);
+    // Empty until the file is read: a read-out shows what the file holds or nothing.
+    LabelTimeSignature = readout("LabelTimeSignature", "", 900, true);
+    LabelTempo = readout("LabelTempo", "", 2280, true);
+    LabelTicks = readout("LabelTicks", "", 2940, false);
     const auto caption = [p7](const char* name, const char* text, int top, double size) {
         QLabel* l = label(p7, name, text, twips(3360, top, 1815, 255), false);
         l->setAlignment(Qt::AlignCenter);
@@ -267,9 +304,27 @@ void frmMidiImport::showPage(int page) {
         g->setVisible(index == page);
     for (QPushButton* ok : {Command3, Command5, Command8, cmdFinish})
         ok->setDefault(ok->parentWidget() == grpImport[page]);
-    // The track page has no OK: the keyboard starts in the list, where Enter and Space go on.
-    if (page == 5)
-        TrackList->setFocus();
+    // Each page hands the keyboard to its first control, so Enter goes on from any page; the track
+    // page has no OK, and Enter or Space in its list goes on.
+    QWidget* first = nullptr;
+    switch (page) {
+    case 3:
+        first = Option3->isChecked() ? Option3 : Option4;
+        break;
+    case 5:
+        first = TrackList;
+        break;
+    case 6:
+        first = Text1;
+        break;
+    case 7:
+        first = lstBarTime1;
+        break;
+    default:
+        break;
+    }
+    if (first)
+        first->setFocus();
 }
 
 void frmMidiImport::fail(const QString& reason) {
@@ -293,7 +348,7 @@ bool frmMidiImport::Form_Load() {
             return false;
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        midiimport::SongReadouts readouts{LabelTimeSignature->text(), LabelTempo->text(), LabelTicks->text()};
+        midiimport::SongReadouts readouts;
         const QStringList names = midiimport::FillTrackList(Midifile1, readouts);
         m_rows = midiimport::ListTrackRows(Midifile1);
         QApplication::restoreOverrideCursor();
@@ -344,7 +399,14 @@ void frmMidiImport::TrackList_MouseUp() {
                          platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
                          "MIDI Import") != platform::vbYes)
         return;
-    const midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)]);
+    midiimport::ImportOptions start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)]);
+    // Moved onto the strings the import writes to; a target that cannot be read keeps the row's own.
+    vb::guarded([&] {
+        const midiimport::TrackStrings target =
+            FullImport ? midiimport::StringsOfTrack(m_host.currentTrack ? m_host.currentTrack() : 0)
+                       : midiimport::StringsOfNewSong();
+        start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)], target);
+    });
     m_minNote = start.MinNote;
     m_maxNote = start.MaxNote;
     Text1->setText(m_minNote);
@@ -356,7 +418,47 @@ void frmMidiImport::Command5_Click() {
     Text1_Change();
     Text2_Change();
     Text3_Change();
+    // Constraints that keep none of a track's notes would leave the current track empty.
+    if (FullImport) {
+        const midiimport::ImportSummary trial = trialImport();
+        if (trial.read > 0 && trial.written == 0 &&
+            platform::MsgBox(QStringLiteral("None of this track's %1 notes can be imported with these "
+                                            "constraints. Importing it will leave the current track "
+                                            "empty.\n\nImport it anyway?")
+                                 .arg(trial.read),
+                             platform::vbYesNo | platform::vbQuestion | platform::vbDefaultButton2,
+                             "MIDI Import") != platform::vbYes) {
+            Text1->setFocus();
+            Text1->selectAll();
+            return;
+        }
+    }
     showPage(7);
+}
+
+midiimport::TrackRow frmMidiImport::chosenRow() const {
+    const int row = TrackList->currentRow();
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : midiimport::TrackRow{row + 1, -1, {}};
+}
+
+midiimport::ImportOptions frmMidiImport::boxOptions() const {
+    return {Text1->text(), Text2->text(), Text3->text(), lstBarTime1->currentText(), lstBarTime2->currentText()};
+}
+
+midiimport::ImportSummary frmMidiImport::trialImport() {
+    // The import runs on a copy; the song itself is set aside untouched and put back.
+    TabFile song = Document;
+    std::swap(song, Document);
+    const midiimport::TrackRow chosen = chosenRow();
+    midiimport::MidiConverter converter(Midifile1, boxOptions());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    vb::guarded([&] {
+        converter.ImportTrackOverCurrent(chosen.track, m_host.currentTrack ? m_host.currentTrack() : 0,
+                                         chosen.channel);
+    });
+    QApplication::restoreOverrideCursor();
+    std::swap(song, Document);
+    return converter.summary();
 }
 
 void frmMidiImport::cmdCancel_Click(int) { reject(); }
@@ -376,12 +478,9 @@ void frmMidiImport::Command8_Click() {
     lstBarTime1_Change();
     lstBarTime2_Change();
     Text4_Change();
-    const int row = TrackList->currentRow();
-    const midiimport::TrackRow chosen =
-        row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)] : midiimport::TrackRow{row + 1, -1, {}};
+    const midiimport::TrackRow chosen = chosenRow();
     const int trackNumber = chosen.track;
-    const midiimport::ImportOptions options{Text1->text(), Text2->text(), Text3->text(),
-                                            lstBarTime1->currentText(), lstBarTime2->currentText()};
+    const midiimport::ImportOptions options = boxOptions();
     if (!FullImport && m_host.offerToSave && !m_host.offerToSave()) {
         reject();
         return;

@@ -92,6 +92,10 @@ protected:
 private:
     void showPage(int page);
     void fail(const QString& reason);
+    midiimport::TrackRow chosenRow() const;
+    midiimport::ImportOptions boxOptions() const;
+    // What the import would make of the chosen track with the boxes as they are; the song is kept.
+    midiimport::ImportSummary trialImport();
 
     midiimport::ImportHost m_host;
     std::vector<midiimport::TrackRow> m_rows;

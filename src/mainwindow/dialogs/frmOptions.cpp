@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/controls/Label.h"
+#include "platform/controls/ValueBar.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
 #include "platform/vb/Vb.h"
@@ -184,7 +185,7 @@ frmOptions::frmOptions(dialogs::DialogHost& host) : QDialog(host.ownerWindow()),
     lbl21->setObjectName("lblMisc(21)");
     lbl21->move(tw(120), tw(720));
     for (int i = 0; i < 2; ++i) {
-        auto* s = new QScrollBar(Qt::Horizontal, Frame3);
+        auto* s = new controls::ValueBar(Qt::Horizontal, Frame3);
         s->setObjectName(QString("scrlDisplay(%1)").arg(i));
         s->setRange(0, i == 0 ? 7 : 3);
         s->setPageStep(1);
@@ -374,7 +375,9 @@ void frmOptions::scrlDisplay_Change(int Index) {
     else if (Index == 1)
         m_cursorShape = kCursorShapes.at(static_cast<size_t>(scrlDisplay[1]->value()));
     // Colour and shape always go together: moving one bar brings the other's preview state along.
-    vb::guarded([this] { setFocus(); });
+    // The dialog takes the focus, except from a bar the keyboard is moving.
+    if (!(Index >= 0 && Index < 2 && scrlDisplay[static_cast<size_t>(Index)]->hasFocus()))
+        vb::guarded([this] { setFocus(); });
     vb::guarded([this] { m_host.FormatDisplay(m_backColor, m_cursorColor, m_cursorShape); });
     vb::guarded([this] { m_host.RefreshDrawing(); });
 }

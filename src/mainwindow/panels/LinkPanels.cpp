@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace panels {
 
 namespace {
@@ -122,9 +124,15 @@ InternetTools::InternetTools(QWidget* panel, mainwindow::MainView& view, PanelHo
                           {3, 144, "Check for Updates"},
                           {5, 168, "Mail Tech Support"}};
     lblInternetOptions.assign(6, nullptr);
+    // A caption wrapped onto more lines moves the links below it down by those lines.
+    int below = 0;
     for (const Item& it : items) {
-        sidebar::Link* l = makeLink(panel, QString("lblInternetOptions(%1)").arg(it.index), it.caption, 30,
-                                    it.y, 8, it.y - 1);
+        const int y = it.y + below;
+        sidebar::Link* l =
+            makeLink(panel, QString("lblInternetOptions(%1)").arg(it.index), it.caption, 30, y, 8, y - 1);
+        below += std::max(0, l->height() - l->linePitch());
+        if (below > 0 && l->geometry().bottom() + 4 >= panel->height())
+            panel->resize(panel->width(), l->geometry().bottom() + 5);
         wire(l, this, it.index, &InternetTools::lblInternetOptions_Click,
              &InternetTools::lblInternetOptions_MouseMove);
         lblInternetOptions[static_cast<size_t>(it.index)] = l;

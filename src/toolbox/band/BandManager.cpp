@@ -51,6 +51,8 @@ QPlainTextEdit* lines(QWidget* parent, const char* name, const QString& text, in
     auto* e = new QPlainTextEdit(text, parent);
     e->setObjectName(name);
     e->setGeometry(g);
+    // Tab goes on to the next control, as from every other box; Enter still starts a line.
+    e->setTabChangesFocus(true);
     QObject::connect(e, &QPlainTextEdit::textChanged, e, [e, max] {
         const QString t = e->toPlainText();
         if (t.size() > max) {

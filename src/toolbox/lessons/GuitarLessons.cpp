@@ -82,6 +82,8 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host)
     m_text = new QTextEdit(this);
     m_text->setObjectName("txtLesson");
     m_text->setReadOnly(true);
+    // Tab goes on to the next control instead of staying in the lesson.
+    m_text->setTabChangesFocus(true);
     m_text->setGeometry(16, 32, 408, 216);
     m_text->setFont(platform::mapFont("Tahoma", 8.5));
     m_text->setPlainText("Select a Lesson by clicking on the Lesson Title above.");

@@ -2,6 +2,7 @@
 
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/ValueBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
@@ -225,7 +226,7 @@ void ScaleManager::buildControls() {
     auto* markerCaption = new QLabel("Marker Color:", this);
     markerCaption->move(px(240), px(3300));
     markerCaption->adjustSize();
-    m_marker = new QScrollBar(Qt::Horizontal, this);
+    m_marker = new controls::ValueBar(Qt::Horizontal, this);
     m_marker->setObjectName("MarkerEdit1");
     m_marker->setRange(0, 7);
     m_marker->setPageStep(1);

@@ -44,6 +44,8 @@ SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent
     m_desc = new QPlainTextEdit("This website is", this);
     m_desc->setObjectName("txtDesc");
     m_desc->setGeometry(112, 70, 220, 64);
+    // Tab goes on to the next control, as from every other box; Enter still starts a line.
+    m_desc->setTabChangesFocus(true);
     connect(m_desc, &QPlainTextEdit::textChanged, this, [this] {
         // At most 255 characters, as the box allows.
         const QString t = m_desc->toPlainText();

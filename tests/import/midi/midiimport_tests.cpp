@@ -573,15 +573,52 @@ TEST_F(TrackListTest, NamesTracksAndReadsTheFirstTrack) {
     EXPECT_EQ(readouts.TimeSignature, "3/4");
 }
 
-TEST_F(TrackListTest, ReadoutsKeepCaptionsWithoutEvents) {
+// A read-out shows what the file holds, or nothing; the division is always there.
+TEST_F(TrackListTest, ReadoutsShowOnlyWhatTheFileHolds) {
     openFile(mf, dir, {{timeSig(6, 0)}, {tempo(700000)}});
     midiimport::FillTrackList(mf, readouts);
-    EXPECT_EQ(readouts.Tempo, "Tempo");
-    EXPECT_EQ(readouts.Ticks, "Tick");
+    EXPECT_EQ(readouts.Tempo, "");
+    EXPECT_EQ(readouts.Ticks, "96");
     EXPECT_EQ(readouts.TimeSignature, "6/1");
     openFile(mf, dir, {{tempo(700000)}});
     midiimport::FillTrackList(mf, readouts);
     EXPECT_EQ(readouts.Tempo, "85");
+}
+
+// The note boxes as the wizard starts them for a target's strings: the track's own range, moved
+// by whole octaves where the strings do not reach all of it.
+TEST_F(TrackListTest, NoteBoxesMoveByOctavesOntoTheStrings) {
+    midiimport::TrackStrings six;
+    six.count = 6;
+    six.open = {64, 59, 55, 50, 45, 40, 35};
+    midiimport::TrackStrings fourHigh = six;  // 50..93
+    fourHigh.count = 4;
+    const struct {
+        const char* name;
+        std::vector<int> pitches;
+        int channel;
+        const midiimport::TrackStrings* strings;
+        const char* minNote;
+        const char* maxNote;
+    } rows[] = {
+        {"within reach", {40, 64, 93}, 0, &six, "40", "93"},
+        {"a bass line below", {28, 35}, 0, &six, "40", "47"},
+        {"two octaves below", {28, 35}, 0, &fourHigh, "52", "59"},
+        {"partly below", {36, 42}, 0, &six, "48", "54"},
+        {"above", {100, 110}, 0, &six, "76", "86"},
+        {"wider than the strings", {21, 108}, 0, &six, "21", "108"},
+        {"drums stay", {28, 35}, 9, &six, "28", "35"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<Ev> track;
+        for (int p : r.pitches)
+            track.push_back(noteOn(0, p, 100, r.channel));
+        openFile(mf, dir, {track});
+        const midiimport::ImportOptions o = midiimport::StartingOptions(mf, {1, -1, {}}, *r.strings);
+        EXPECT_EQ(o.MinNote, r.minNote);
+        EXPECT_EQ(o.MaxNote, r.maxNote);
+    }
 }
 
 TEST_F(TrackListTest, RefusesWhatTheImportCannotTake) {

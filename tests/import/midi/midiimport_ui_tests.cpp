@@ -1,4 +1,5 @@
 #include "MidiTestFile.h"
+#include "TabChain.h"
 
 #include "document/FileManipulation.h"
 #include "import/midiui/MidiImportCommand.h"
@@ -176,6 +177,203 @@ TEST_F(Wizard, TrackPageGoesOnByTheKeyboard) {
         EXPECT_EQ(w.currentPage(), 6);
         EXPECT_EQ(w.TrackList->currentRow(), 2);
         w.reject();
+    }
+}
+
+// Keyboard only, as the focus has it: the keys go to the control that holds the focus, and there
+// always is one.
+TEST_F(Wizard, AKeyboardOnlyRunFinishesTheImport) {
+    const QString file = writeFile({{trackName("Song")}, {trackName("Riff"), noteOn(0, 64), noteOff(96, 64)}});
+    const struct {
+        const char* name;
+        Qt::Key onTrackPage;
+        Qt::Key onFirstPage;
+    } runs[] = {
+        {"Return on the track page", Qt::Key_Return, Qt::Key_Return},
+        {"Space on the track page", Qt::Key_Space, Qt::Key_Return},
+        {"Enter throughout", Qt::Key_Enter, Qt::Key_Enter},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        FileManipulation::ResetDocument();
+        dialogs.answerFile(file);
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        const auto press = [&w](Qt::Key key) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << "page " << w.currentPage();
+            ASSERT_EQ(focus->window(), &w);
+            ASSERT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+            QTest::keyClick(focus, key);
+        };
+        press(r.onFirstPage);
+        ASSERT_EQ(w.currentPage(), 5);
+        press(Qt::Key_Down);  // the second row
+        press(r.onTrackPage);
+        ASSERT_EQ(w.currentPage(), 6);
+        press(Qt::Key_Return);
+        ASSERT_EQ(w.currentPage(), 7);
+        press(Qt::Key_Return);
+        ASSERT_EQ(w.currentPage(), 8);
+        EXPECT_EQ(w.Label14->text(), "1 of the track's 1 notes were imported.");
+        press(Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(Document.Tracks[0].Name, "Riff");
+        EXPECT_EQ(Document.Tracks[0].Bars[0].Chords[0].note(1).Fret, "0");
+    }
+}
+
+// On each page Tab goes through every control the user changes, in reading order.
+TEST_F(Wizard, TabReachesEveryControlOfEachPage) {
+    dialogs.answerFile(writeFile({{trackName("Song")}, {noteOn(0, 64), noteOff(96, 64)}}));
+    frmMidiImport w(host);
+    ASSERT_TRUE(w.Form_Load());
+    const struct {
+        int page;
+        QStringList chain;
+    } pages[] = {
+        // A group of options is one stop; the arrow keys choose within it.
+        {3, {"Option3", "cmdCancel(0)", "Command3"}},
+        {5, {"TrackList", "cmdCancel(2)"}},
+        {6, {"Text1", "Text2", "Text3", "cmdCancel(3)", "Command5"}},
+        {7, {"lstBarTime1", "lstBarTime2", "Text4", "cmdCancel(4)", "Command8"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        if (p.page == 5)
+            w.Command3->click();
+        if (p.page == 6) {
+            w.TrackList->setCurrentRow(1);
+            releaseOverTrackList(w);
+        }
+        if (p.page == 7)
+            w.Command5->click();
+        ASSERT_EQ(w.currentPage(), p.page);
+        QWidget* first = w.findChild<QWidget*>(p.chain.front());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tabchain::walk(&w, first).join(u' '), p.chain.join(u' '));
+    }
+    w.reject();
+}
+
+// The read-outs show what the file holds, or nothing.
+TEST_F(Wizard, ReadoutsShowOnlyWhatTheFileHolds) {
+    dialogs.answerFile(writeFile({{noteOn(0, 60)}}, 240));
+    frmMidiImport w(host);
+    for (QLabel* l : {w.LabelTimeSignature, w.LabelTempo, w.LabelTicks})
+        EXPECT_EQ(l->text(), "") << l->objectName().toStdString();
+    ASSERT_TRUE(w.Form_Load());
+    EXPECT_EQ(w.LabelTimeSignature->text(), "");
+    EXPECT_EQ(w.LabelTempo->text(), "");
+    EXPECT_EQ(w.LabelTicks->text(), "240");
+}
+
+// A bass line below every string: the boxes start from its range moved by octaves onto the
+// current track's strings, so the defaults keep its notes.
+TEST_F(Wizard, DefaultsImportATrackBelowTheStrings) {
+    std::vector<Ev> bass{trackName("Bass")};
+    for (int p = 28; p <= 35; ++p)
+        bass.push_back(noteOn(p == 28 ? 0 : 48, p));
+    const QString file = writeFile({{trackName("Song")}, bass});
+    const struct {
+        const char* name;
+        int stringsCode;
+        bool full;
+        const char* minNote;
+        const char* maxNote;
+    } cases[] = {
+        {"six strings", 0, true, "40", "47"},    // strings from 40: up an octave
+        {"four strings", 1, true, "52", "59"},   // strings from 50: up two
+        {"chord import", 1, false, "40", "47"},  // into a new song of six strings
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].StringsCode = c.stringsCode;
+        Document.Tracks[0].Bars[0].Chords[0].note(1).Fret = "5";
+        dialogs.clear();
+        dialogs.answerFile(file);
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        w.Option4->setChecked(!c.full);
+        w.Command3->click();
+        w.TrackList->setCurrentRow(1);
+        releaseOverTrackList(w);
+        EXPECT_EQ(w.Text1->text(), c.minNote);
+        EXPECT_EQ(w.Text2->text(), c.maxNote);
+        w.Command5->click();
+        w.Command8->click();
+        EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty());
+        if (c.full) {
+            EXPECT_EQ(w.Label14->text(), "8 of the track's 8 notes were imported.\n"
+                                         "8 notes were moved by octaves to fit the track.");
+        }
+        finish(w);
+        int written = 0;
+        for (const Bar& b : Document.Tracks[0].Bars)
+            for (const Chord& ch : b.Chords)
+                for (int k = 1; k <= 7; ++k)
+                    written += !ch.note(k).Fret.isEmpty();
+        EXPECT_EQ(written, 8);
+    }
+}
+
+// Constraints that keep none of a track's notes: the question comes before the current track
+// changes, and No leaves the song as it was.
+TEST_F(Wizard, ConstraintsThatKeepNothingAskFirst) {
+    const QString file = writeFile({{trackName("Song")},
+                                    {noteOn(0, 28), noteOff(48, 28), noteOn(48, 30), noteOff(48, 30),
+                                     noteOn(48, 31), noteOff(48, 31)}});
+    Document.Tracks[0].Bars[0].Chords[0].note(2).Fret = "7";
+    Document.Tracks[0].Bars[0].Chords[0].Text = "mine";
+    const TabFile before = Document;
+    const struct {
+        const char* name;
+        const char* minNote;
+        const char* maxNote;
+        const char* minTime;
+        int answer;  // 0: no question
+        int page;
+    } cases[] = {
+        {"above the strings, No", "100", "110", "0.5", platform::vbNo, 6},
+        {"all too short, No", "28", "40", "50", platform::vbNo, 6},
+        {"above the strings, Yes", "100", "110", "0.5", platform::vbYes, 7},
+        {"a range that keeps them", "40", "45", "0.5", 0, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        dialogs.answerFile(file);
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        w.Command3->click();
+        w.TrackList->setCurrentRow(1);
+        releaseOverTrackList(w);
+        w.Text1->setText(c.minNote);
+        w.Text2->setText(c.maxNote);
+        w.Text3->setText(c.minTime);
+        if (c.answer)
+            dialogs.answerMsgBox(c.answer);
+        w.Command5->click();
+        EXPECT_EQ(w.currentPage(), c.page);
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(boxes[0].prompt, "None of this track's 3 notes can be imported with these constraints. "
+                                       "Importing it will leave the current track empty.\n\nImport it anyway?");
+            EXPECT_EQ(boxes[0].buttons(), platform::vbYesNo);
+        }
+        // Asked or not, the song is as it was until the last OK.
+        EXPECT_TRUE(Document.sameContent(before));
+        if (c.page == 7) {
+            w.Command8->click();
+            EXPECT_EQ(w.Label14->text().startsWith(c.answer ? "0 of the track's 3" : "3 of the track's 3"), true)
+                << w.Label14->text().toStdString();
+            finish(w);
+            Document = before;
+        }
     }
 }
 
@@ -406,6 +604,8 @@ TEST_F(Wizard, ATrackWithoutNotesAsksBeforeItEmptiesTheCurrentTrack) {
     EXPECT_TRUE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty());
 }
 
+// The note boxes start from the track's own range, moved by octaves onto the strings where they
+// do not reach it.
 TEST_F(Wizard, BoxesStartFromTheFileAndTheChosenTrack) {
     const struct {
         const char* file;
@@ -418,7 +618,8 @@ TEST_F(Wizard, BoxesStartFromTheFileAndTheChosenTrack) {
         {"meter_3_4.mid", 1, "3", "4", "60", "72"},
         {"meter_3_8.mid", 1, "3", "8", "60", "69"},
         {"meter_changes.mid", 1, "4", "4", "60", "72"},
-        {"high_and_low.mid", 1, "4", "4", "28", "42"},
+        // 28..42 reaches below the lowest string (40): the boxes start an octave up.
+        {"high_and_low.mid", 1, "4", "4", "40", "54"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -401,6 +402,49 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(userFiles(), filesBefore);
     }
+}
+
+}  // namespace
+
+#include "TabChain.h"
+
+namespace {
+
+// On each page Tab reaches every box, list, check box and bar in reading order (a column read top
+// down before the one to its right); a multi-line box hands Tab on instead of keeping it.
+TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
+    window->show();
+    const struct {
+        int page;
+        QStringList chain;
+    } pages[] = {
+        {DrumMachine, {"DrumSpeed"}},
+        {GuitarLessons, {"txtLesson"}},
+        {BandManager,
+         {"optBandOption(0)", "lstMembers", "txtMemberName", "txtMemberAddress", "txtMemberTelephone",
+          "txtMemberEmail", "txtMemberInstrument", "txtMemberEquipment"}},
+        {ChordsManager, {"lstChordTypes", "lstChordTypeIntervals", "txtChordTypeName"}},
+        {SiteManager, {"siteName", "siteURL", "txtDesc", "sitesList"}},
+        {ScaleManager, {"MarkerEdit1"}},
+        {Metronome,
+         {"lstBeatsPerBar", "lstClickPitch", "txtClickRate", "txtBarsToPlay", "chkInfiniteMetronome",
+          "chkMetronomeEmphasis", "chkMetronomeJam", "lstBeats"}},
+        {GuitarTuner, {"lstTunings", "List1", "txtTuningName"}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        window->lblToolmenu_Click(p.page);
+        auto* first = window->picTool(p.page)->findChild<QWidget*>(p.chain.front());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(tabchain::walk(window, first).join(u' '), p.chain.join(u' '));
+    }
+    // The marker bar moves by the arrow keys, Right to the next colour.
+    window->lblToolmenu_Click(ScaleManager);
+    auto* marker = window->findChild<QScrollBar*>("MarkerEdit1");
+    ASSERT_NE(marker, nullptr);
+    marker->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(marker, Qt::Key_Right);
+    EXPECT_EQ(marker->value(), 1);
 }
 
 }  // namespace
