@@ -8,6 +8,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 #include "platform/vb/Vb.h"
@@ -42,6 +43,19 @@ OpenResult openRead(MainView& view, document::ReadResult read, const QString& pr
     if (read.status == document::ReadStatus::CannotOpen) {
         dlg.FileName = previousName;
         return OpenResult::CannotOpen;
+    }
+    // Refused before a byte is read: the document stays as it was.
+    if (read.status == document::ReadStatus::NotAFile) {
+        const QString path = dlg.FileName;
+        dlg.FileName = previousName;
+        platform::MsgBox(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, platform::vbCritical,
+                         "Error");
+        return OpenResult::Refused;
+    }
+    if (read.status == document::ReadStatus::TooLarge) {
+        dlg.FileName = previousName;
+        showBadFormat();
+        return OpenResult::Refused;
     }
     if (!read.signatureRead) {
         dlg.FileName = previousName;
@@ -81,8 +95,9 @@ OpenResult OpenTabFile(MainView& view, bool showDialog) {
 
     const QString path = dlg.FileName;
     const QFileInfo info(path);
-    // An empty or unreadable file changes nothing and says nothing.
-    if (path.isEmpty() || !info.isFile() || info.size() == 0) {
+    // A missing or empty file changes nothing and says nothing; a folder, device or pipe is
+    // refused by the reader with the reason.
+    if (path.isEmpty() || !info.exists() || (info.isFile() && info.size() == 0)) {
         dlg.FileName = previousName;
         return OpenResult::CannotOpen;
     }
@@ -219,27 +234,16 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
             fail(QString::fromUtf8(kFileNotFoundText) + "\n\n" + given, "Error");
             return;
         }
-        OpenResult result = OpenResult::CannotOpen;
-        if (byBytes) {
-            QByteArray content;
-            QString error;
-            if (!platform::readFileBytes(longBytes, content, error)) {
-                fail(QString::fromUtf8(kCannotReadText) + error + "\n\n" + path, "Error");
-                return;
-            }
-            document::ReadResult read;
-            read.status = document::ReadStatus::CannotOpen;
-            if (!content.isEmpty())
-                read = document::readTabFile(content);
-            result = openRead(view, std::move(read), path);
-        } else {
-            QString error;
-            if (!platform::canReadFile(QFile::encodeName(path), error)) {
-                fail(QString::fromUtf8(kCannotReadText) + error + "\n\n" + path, "Error");
-                return;
-            }
-            result = OpenTabFile(view, false);
+        // Both ways reach the file through its own bytes, through the same reader as File, Open.
+        document::ReadResult read = document::readTabFileFromPath(byBytes ? longBytes : QFile::encodeName(path));
+        if (read.status == document::ReadStatus::CannotOpen || read.status == document::ReadStatus::NotAFile) {
+            fail(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, "Error");
+            return;
         }
+        // Not even a first line (an empty file): not a song.
+        if (read.status == document::ReadStatus::ReadFailure && !read.signatureRead)
+            read.status = document::ReadStatus::CannotOpen;
+        const OpenResult result = openRead(view, std::move(read), path);
         switch (result) {
         case OpenResult::CannotOpen:
             fail(kBadFormatText, "Bad Format");

@@ -9,6 +9,7 @@
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
@@ -272,10 +273,9 @@ TEST_F(MainWindowTest, CommandLineNameInAnotherEncodingOpensTheSongThroughItsByt
     ASSERT_FALSE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty());
     EXPECT_EQ(dialogs.shown(RecordingDialogs::Kind::MsgBox)[0].prompt, "Save changes to Untitled?");
     EXPECT_TRUE(document::readTabFileFromPath(readable).ok());
-    QByteArray original;
-    QString error;
-    ASSERT_TRUE(platform::readFileBytes(arg.bytes, original, error));
-    EXPECT_EQ(original, song);
+    const platform::InputBytes original = platform::readInputFile(arg.bytes, document::kMaxTabFileBytes);
+    ASSERT_TRUE(original.ok());
+    EXPECT_EQ(original.bytes, song);
 
     // A file in an older format under such a name is refused with the open's own message.
     const auto old = writeRawFile("Vieux\xe9.kz3", "Plectrona 3.0\r\n 1 \r\n");
