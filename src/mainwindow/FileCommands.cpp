@@ -240,8 +240,9 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
             fail(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, "Error");
             return;
         }
-        // Not even a first line (an empty file): not a song.
-        if (read.status == document::ReadStatus::ReadFailure && !read.signatureRead)
+        // Larger than any song, or not even a first line (an empty file): not a song.
+        if (read.status == document::ReadStatus::TooLarge ||
+            (read.status == document::ReadStatus::ReadFailure && !read.signatureRead))
             read.status = document::ReadStatus::CannotOpen;
         const OpenResult result = openRead(view, std::move(read), path);
         switch (result) {
