@@ -25,13 +25,20 @@ int openRegular(const QByteArray& path, qint64 limit, InputStatus& status, QStri
         error = qt_error_string(ENOENT);
         return -1;
     }
+    struct stat st {};
+    // A device is not even opened (opening some has effects of its own); the check is made
+    // again on what was opened, in case the name changed in between.
+    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        status = InputStatus::NotRegular;
+        error = S_ISDIR(st.st_mode) ? qt_error_string(EISDIR) : inputStatusText(status);
+        return -1;
+    }
     // Not blocking: a pipe without a writer must not hold the program up.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = qt_error_string(errno);
         return -1;
     }
-    struct stat st {};
     if (fstat(fd, &st) != 0) {
         error = qt_error_string(errno);
     } else if (!S_ISREG(st.st_mode)) {
