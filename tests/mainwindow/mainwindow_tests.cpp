@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         {"\"" + truncated + "\" more", "Error", notFound, truncated + "\" mor"},
         {folder, "Error", mainwindow::kCannotReadText, folder},
         {pipe, "Error", mainwindow::kCannotReadText, pipe},
-        {zero, "Error", mainwindow::kCannotReadText, zero},
+        {zero, "Error", mainwindow::kCannotReadText, "/dev/zero"},  // named as the link resolves
         {sparse, "Bad Format", mainwindow::kBadFormatText},
         {rawMissing.name, "Error", notFound, dir.filePath(u"Goneé.kz4"_qs), rawMissing.bytes},
         {rawFolder.name, "Error", mainwindow::kCannotReadText, dir.filePath(u"Dossieré.kz4"_qs),

@@ -19,11 +19,14 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 #include <stdexcept>
 
@@ -113,6 +116,40 @@ namespace {
 // window keeps answering while it loads.
 constexpr qsizetype kBuildAtOnceBytes = 64 * 1024;
 
+// The page lays a paragraph out in one piece, on the window's thread: a longer one is shown as
+// paragraphs that go on from each other without spacing, so no piece holds the window up.
+constexpr int kMaxParagraphChars = 4 * 1024;
+
+void splitLongParagraphs(QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.length() - 1 <= kMaxParagraphChars)
+            continue;
+        const QString text = b.text();
+        std::vector<int> cuts;  // where each continuation starts, after a blank where there is one
+        for (int from = 0; text.size() - from > kMaxParagraphChars;) {
+            const int blank = int(text.lastIndexOf(u' ', from + kMaxParagraphChars - 1));
+            from = blank > from ? blank + 1 : from + kMaxParagraphChars;
+            cuts.push_back(from);
+        }
+        const QTextBlockFormat format = b.blockFormat();
+        QTextBlockFormat last = format;  // keeps the paragraph's spacing after it
+        last.setTopMargin(0);
+        last.setTextIndent(0);
+        QTextBlockFormat middle = last;
+        middle.setBottomMargin(0);
+        QTextCursor c(&doc);
+        // From the end, so the positions still to cut at stay where they were.
+        for (size_t i = cuts.size(); i-- > 0;) {
+            c.setPosition(b.position() + cuts[i]);
+            c.insertBlock(i + 1 == cuts.size() ? last : middle);
+        }
+        QTextBlockFormat first = format;
+        first.setBottomMargin(0);
+        QTextCursor(b).setBlockFormat(first);
+        b = doc.findBlockByNumber(b.blockNumber() + int(cuts.size()));
+    }
+}
+
 // Built off screen, then shown: a document on screen lays itself out again at every paragraph
 // it is given. Null when the bytes are not a lesson.
 QTextDocument* buildLesson(const QByteArray& rtf, const QFont& font) {
@@ -121,6 +158,7 @@ QTextDocument* buildLesson(const QByteArray& rtf, const QFont& font) {
     lesson->setDefaultFont(font);
     if (!readRtf(rtf, *lesson))
         return nullptr;
+    splitLongParagraphs(*lesson);
     return lesson.release();
 }
 

@@ -224,6 +224,27 @@ TEST_F(Lessons, ALessonOfManyParagraphsIsShownWhole) {
     EXPECT_EQ(page->lblLessonOption(3)->text(), "Long.rtf");
 }
 
+// One paragraph of many words is shown whole, in pieces the page lays out one at a time.
+TEST_F(Lessons, ALongParagraphIsShownWholeInPieces) {
+    QByteArray words;
+    for (int i = 0; i < 20000; ++i)
+        words += "w" + QByteArray::number(i) + " ";
+    QFile f(platform::userDataFolder(QStringLiteral("My Guitar Lessons")) + QStringLiteral("/Wide.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1 " + words + "}");
+    f.close();
+    page->refreshList();
+    page->lstLessons()->setCurrentItem(page->lstLessons()->findItems("Wide.rtf", Qt::MatchExactly).value(0));
+    QSignalSpy shown(page.get(), &tl::GuitarLessons::lessonShown);
+    page->lstLessons_Click();
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait(60000));
+    QTextDocument* doc = page->txtLesson()->document();
+    EXPECT_GT(doc->blockCount(), 10);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        EXPECT_LE(b.length(), 4 * 1024 + 1);
+    EXPECT_EQ(doc->toPlainText().remove(u'\n'), QString::fromLatin1(words));
+}
+
 TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     EXPECT_EQ(page->lblLessonOption(3)->text(), "No Lesson Selected");
     EXPECT_EQ(page->txtLesson()->toPlainText(), "Select a Lesson by clicking on the Lesson Title above.");
