@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <sys/stat.h>
+
 namespace mainwindow {
 
 namespace {
@@ -94,14 +96,16 @@ OpenResult OpenTabFile(MainView& view, bool showDialog) {
         return OpenResult::Cancelled;
 
     const QString path = dlg.FileName;
-    const QFileInfo info(path);
+    // A name typed as it reads reaches a file whose name is not UTF-8, by its own bytes.
+    const QByteArray bytes = platform::inputPathBytes(path);
+    struct stat st {};
     // A missing or empty file changes nothing and says nothing; a folder, device or pipe is
     // refused by the reader with the reason.
-    if (path.isEmpty() || !info.exists() || (info.isFile() && info.size() == 0)) {
+    if (path.isEmpty() || ::stat(bytes.constData(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) {
         dlg.FileName = previousName;
         return OpenResult::CannotOpen;
     }
-    return openRead(view, document::readTabFileFromPath(path), previousName);
+    return openRead(view, document::readTabFileFromPath(bytes), previousName);
 }
 
 bool SaveTabFile(MainView& view) {

@@ -271,6 +271,16 @@ TEST_F(MainWindowTest, CommandLineNameInAnotherEncodingOpensTheSongThroughItsByt
     win->OpenCommandLineFile(cl);
     EXPECT_EQ(cl, readable);  // the long path handed back is the decoded one
 
+    // File, Open with the name as it reads reaches the same file.
+    dialogs.clear();
+    FileManipulation::ResetDocument();
+    dialogs.answerMsgBox(platform::vbNo);  // the save prompt
+    dialogs.answerFile(readable);
+    win->mnuFileOPen_Click();
+    EXPECT_EQ(dialogs.shown(RecordingDialogs::Kind::MsgBox).size(), 1u);
+    ASSERT_EQ(Document.Tracks.size(), 2u);
+    EXPECT_EQ(Document.Tracks[1].Name, "Bass");
+
     // Saving goes where the user confirms; the original stays as it was.
     dialogs.clear();
     dialogs.answerMsgBox(platform::vbYes);
