@@ -349,8 +349,9 @@ TEST_F(Lessons, AFailedInstallKeepsTheLessonItWouldHaveReplaced) {
         page->lblLessonOption_Click(1);
         const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
         ASSERT_EQ(boxes.size(), r.says ? 1u : 0u) << r.source;
-        if (r.says)
+        if (r.says) {
             EXPECT_TRUE(boxes[0].prompt.startsWith(QString::fromLatin1(r.says))) << boxes[0].prompt.toStdString();
+        }
         QFile f(installed);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "{\\rtf1 {\\b Scales} lesson\\par second line}");

@@ -265,9 +265,10 @@ TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABea
         EXPECT_EQ(DrumGrid()[3][2], r.opens);
         EXPECT_EQ(page->DrumSpeed->text(), r.opens ? "180" : "240");
         EXPECT_EQ(boxes.shown(platform::RecordingDialogs::Kind::MsgBox).size(), r.opens ? 0u : 1u);
-        if (!r.opens)
+        if (!r.opens) {
             EXPECT_TRUE(boxes.shown().back().prompt.startsWith(QString::fromLatin1(r.says)))
                 << boxes.shown().back().prompt.toStdString();
+        }
     }
 }
 
