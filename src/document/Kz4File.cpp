@@ -1,11 +1,10 @@
 #include "document/Kz4File.h"
 
 #include "document/SongLimits.h"
-
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 
 #include <malloc.h>
@@ -73,6 +72,8 @@ public:
         if (cr && cr + 1 < m_end) [[likely]] {
             ++m_line;
             const char* start = m_p;
+            if (size_t(cr - start) > kMaxLineBytes) [[unlikely]]
+                throw ReadError{m_line, "a line is too long"};
             m_p = cr + 1 + (cr[1] == '\n');
             return std::string_view(start, size_t(cr - start));
         }
@@ -243,6 +244,8 @@ private:
     std::string_view take(const char* lineEnd) {
         ++m_line;
         const char* start = m_p;
+        if (size_t(lineEnd - start) > kMaxLineBytes)
+            throw ReadError{m_line, "a line is too long"};
         m_p = lineEnd;
         if (m_p < m_end) {
             ++m_p;  // the CR
@@ -257,9 +260,14 @@ private:
         if (!m_source || m_atEnd)
             return false;
         const size_t keep = size_t(m_end - m_p);
+        // No line the program writes is longer: a source without line ends is refused here,
+        // not held whole.
+        if (keep > kMaxLineBytes + 2)
+            throw ReadError{m_line + 1, "a line is too long"};
         if (m_capacity < keep + kFileBlockBytes) {
             // Only a line longer than a block gets here twice.
-            const size_t capacity = std::max(m_capacity * 2, keep + kFileBlockBytes);
+            const size_t capacity =
+                std::min(std::max(m_capacity * 2, keep + kFileBlockBytes), kMaxLineBytes + 2 + kFileBlockBytes);
             std::unique_ptr<char[]> block(new char[capacity]);
             if (keep)
                 std::memcpy(block.get(), m_p, keep);
@@ -605,17 +613,19 @@ private:
 
 }  // namespace
 
-ReadResult readTabFileFromPath(const QString& path) {
+ReadResult readTabFileFromPath(const QString& path) { return readTabFileFromPath(platform::inputPathBytes(path)); }
+
+ReadResult readTabFileFromPath(const QByteArray& path) {
     ReadResult failed;
     failed.status = ReadStatus::CannotOpen;
     // Only regular files: a device or pipe named on the command line must not hang the open.
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        failed.error = QStringLiteral("cannot open the file");
-        return failed;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        failed.error = file.errorString();
+    QFile file;
+    const platform::InputStatus opened = platform::openInputFile(file, path, kMaxTabFileBytes, failed.error);
+    if (opened != platform::InputStatus::Ok) {
+        if (opened == platform::InputStatus::TooLarge)
+            failed.status = ReadStatus::TooLarge;
+        else if (opened == platform::InputStatus::NotRegular)
+            failed.status = ReadStatus::NotAFile;
         return failed;
     }
     const HeapForRecords heap(file.size());

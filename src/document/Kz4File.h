@@ -21,11 +21,19 @@ inline constexpr std::string_view kSignature = "Plectrona 3.5";
 // A file is read and written this many bytes at a time (a longer line takes more).
 inline constexpr size_t kFileBlockBytes = size_t(1) << 20;
 
+// No kz4 file is larger: the largest song the program holds takes well under this.
+inline constexpr qint64 kMaxTabFileBytes = qint64(1) << 30;
+// No line is longer than the longest text the program keeps whole (a title or lyrics of many
+// megabytes from another file); a longer line, or a source with no line ends, is refused at once.
+inline constexpr size_t kMaxLineBytes = size_t(64) << 20;
+
 enum class ReadStatus {
     Ok,
     CannotOpen,    // the path could not be opened or read (missing, no access, empty name)
     BadSignature,  // the first line is not exactly the signature
     ReadFailure,   // the data ends early, a number or flag line does not convert, a last index < 0
+    NotAFile,      // a folder, device or pipe: refused without reading or waiting
+    TooLarge,      // the file is larger than any kz4 file (kMaxTabFileBytes)
 };
 
 struct ReadResult {
@@ -43,6 +51,8 @@ ReadResult readTabFile(std::string_view bytes);
 ReadResult readTabFile(const QByteArray& bytes);
 // Reads the file at path; CannotOpen when it cannot be read.
 ReadResult readTabFileFromPath(const QString& path);
+// The same for a path given by its bytes (a name that is not UTF-8).
+ReadResult readTabFileFromPath(const QByteArray& path);
 
 // The kz4 text of a document. A carriage return or line feed inside a text is written as a blank
 // so it cannot shift later lines. Throws vb::RangeError for a track without bars or a bar without

@@ -9,6 +9,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 #include "platform/vb/Vb.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+
+#include <sys/stat.h>
 
 namespace mainwindow {
 
@@ -43,6 +46,19 @@ OpenResult openRead(MainView& view, document::ReadResult read, const QString& pr
     if (read.status == document::ReadStatus::CannotOpen) {
         dlg.FileName = previousName;
         return OpenResult::CannotOpen;
+    }
+    // Refused before a byte is read: the document stays as it was.
+    if (read.status == document::ReadStatus::NotAFile) {
+        const QString path = dlg.FileName;
+        dlg.FileName = previousName;
+        platform::MsgBox(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, platform::vbCritical,
+                         "Error");
+        return OpenResult::Refused;
+    }
+    if (read.status == document::ReadStatus::TooLarge) {
+        dlg.FileName = previousName;
+        showBadFormat();
+        return OpenResult::Refused;
     }
     if (!read.signatureRead) {
         dlg.FileName = previousName;
@@ -81,13 +97,16 @@ OpenResult OpenTabFile(MainView& view, bool showDialog) {
         return OpenResult::Cancelled;
 
     const QString path = dlg.FileName;
-    const QFileInfo info(path);
-    // An empty or unreadable file changes nothing and says nothing.
-    if (path.isEmpty() || !info.isFile() || info.size() == 0) {
+    // A name typed as it reads reaches a file whose name is not UTF-8, by its own bytes.
+    const QByteArray bytes = platform::inputPathBytes(path);
+    struct stat st {};
+    // A missing or empty file changes nothing and says nothing; a folder, device or pipe is
+    // refused by the reader with the reason.
+    if (path.isEmpty() || ::stat(bytes.constData(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) {
         dlg.FileName = previousName;
         return OpenResult::CannotOpen;
     }
-    return openRead(view, document::readTabFileFromPath(path), previousName);
+    return openRead(view, document::readTabFileFromPath(bytes), previousName);
 }
 
 bool SaveTabFile(MainView& view) {
@@ -225,27 +244,17 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
             fail(QString::fromUtf8(kFileNotFoundText) + "\n\n" + given, "Error");
             return;
         }
-        OpenResult result = OpenResult::CannotOpen;
-        if (byBytes) {
-            QByteArray content;
-            QString error;
-            if (!platform::readFileBytes(longBytes, content, error)) {
-                fail(QString::fromUtf8(kCannotReadText) + error + "\n\n" + path, "Error");
-                return;
-            }
-            document::ReadResult read;
-            read.status = document::ReadStatus::CannotOpen;
-            if (!content.isEmpty())
-                read = document::readTabFile(content);
-            result = openRead(view, std::move(read), path);
-        } else {
-            QString error;
-            if (!platform::canReadFile(QFile::encodeName(path), error)) {
-                fail(QString::fromUtf8(kCannotReadText) + error + "\n\n" + path, "Error");
-                return;
-            }
-            result = OpenTabFile(view, false);
+        // Both ways reach the file through its own bytes, through the same reader as File, Open.
+        document::ReadResult read = document::readTabFileFromPath(byBytes ? longBytes : QFile::encodeName(path));
+        if (read.status == document::ReadStatus::CannotOpen || read.status == document::ReadStatus::NotAFile) {
+            fail(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, "Error");
+            return;
         }
+        // Larger than any song, or not even a first line (an empty file): not a song.
+        if (read.status == document::ReadStatus::TooLarge ||
+            (read.status == document::ReadStatus::ReadFailure && !read.signatureRead))
+            read.status = document::ReadStatus::CannotOpen;
+        const OpenResult result = openRead(view, std::move(read), path);
         switch (result) {
         case OpenResult::CannotOpen:
             fail(kBadFormatText, "Bad Format");

@@ -9,7 +9,7 @@ class frmFileProperties;
 
 namespace mainwindow {
 
-enum class OpenResult { Opened, Cancelled, CannotOpen, WrongSignature, BadFormat };
+enum class OpenResult { Opened, Cancelled, CannotOpen, Refused, WrongSignature, BadFormat };
 
 inline const char* const kWrongSignatureText = "This file is in the incorrect format. It cannot be opened "
                                                "with Plectrona 3.5. If you are trying to open a "

@@ -328,7 +328,7 @@ TEST(Kz4File, OpenFromPathFailures) {
     } cases[] = {
         {QString(), ReadStatus::CannotOpen},
         {dir.filePath(QStringLiteral("missing.kz4")), ReadStatus::CannotOpen},
-        {dir.path(), ReadStatus::CannotOpen},
+        {dir.path(), ReadStatus::NotAFile},
         {empty, ReadStatus::ReadFailure},
         {QStringLiteral(TEST_DATA_DIR "/kz4_data/new-ref.kz4"), ReadStatus::Ok},
     };

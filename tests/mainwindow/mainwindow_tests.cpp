@@ -10,6 +10,7 @@
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
@@ -183,6 +184,10 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
     const auto rawFolder = makeRawFolder("Dossier\xe9.kz4");
     const auto rawCut = writeRawFile("Cut\xe9.kz4", twoTrackSong().left(300));
     const auto rawEmpty = writeRawFile("Empty\xe9.kz4", "");
+    const QString zero = dir.filePath("zero.kz4");  // an endless source
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString sparse = writeFile("sparse.kz4", "Plectrona 3.5\r\n");
+    ASSERT_TRUE(QFile(sparse).resize(qint64(2) << 30));
     struct Row {
         QString commandLine;
         QString title;
@@ -209,6 +214,8 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         {"\"" + truncated + "\" more", "Error", notFound, truncated + "\" mor"},
         {folder, "Error", mainwindow::kCannotReadText, folder},
         {pipe, "Error", mainwindow::kCannotReadText, pipe},
+        {zero, "Error", mainwindow::kCannotReadText, "/dev/zero"},  // named as the link resolves
+        {sparse, "Bad Format", mainwindow::kBadFormatText},
         {rawMissing.name, "Error", notFound, dir.filePath(u"Goneé.kz4"_qs), rawMissing.bytes},
         {rawFolder.name, "Error", mainwindow::kCannotReadText, dir.filePath(u"Dossieré.kz4"_qs),
          rawFolder.bytes},
@@ -265,6 +272,16 @@ TEST_F(MainWindowTest, CommandLineNameInAnotherEncodingOpensTheSongThroughItsByt
     win->OpenCommandLineFile(cl);
     EXPECT_EQ(cl, readable);  // the long path handed back is the decoded one
 
+    // File, Open with the name as it reads reaches the same file.
+    dialogs.clear();
+    FileManipulation::ResetDocument();
+    dialogs.answerMsgBox(platform::vbNo);  // the save prompt
+    dialogs.answerFile(readable);
+    win->mnuFileOPen_Click();
+    EXPECT_EQ(dialogs.shown(RecordingDialogs::Kind::MsgBox).size(), 1u);
+    ASSERT_EQ(Document.Tracks.size(), 2u);
+    EXPECT_EQ(Document.Tracks[1].Name, "Bass");
+
     // Saving goes where the user confirms; the original stays as it was.
     dialogs.clear();
     dialogs.answerMsgBox(platform::vbYes);
@@ -273,10 +290,9 @@ TEST_F(MainWindowTest, CommandLineNameInAnotherEncodingOpensTheSongThroughItsByt
     ASSERT_FALSE(dialogs.shown(RecordingDialogs::Kind::MsgBox).empty());
     EXPECT_EQ(dialogs.shown(RecordingDialogs::Kind::MsgBox)[0].prompt, "Save changes to Untitled?");
     EXPECT_TRUE(document::readTabFileFromPath(readable).ok());
-    QByteArray original;
-    QString error;
-    ASSERT_TRUE(platform::readFileBytes(arg.bytes, original, error));
-    EXPECT_EQ(original, song);
+    const platform::InputBytes original = platform::readInputFile(arg.bytes, document::kMaxTabFileBytes);
+    ASSERT_TRUE(original.ok());
+    EXPECT_EQ(original.bytes, song);
 
     // A file in an older format under such a name is refused with the open's own message.
     const auto old = writeRawFile("Vieux\xe9.kz3", "Plectrona 3.0\r\n 1 \r\n");
@@ -426,34 +442,54 @@ TEST_F(MainWindowTest, StartUpAndAnOptionsRoundTripReadTheSoundFontOnce) {
 
 TEST_F(MainWindowTest, RefusedOpenKeepsTheDocumentAndItsName) {
     const QString mine = dir.filePath("mysong.kz4");
-    const QString refused[] = {writeFile("oldformat.kz3", "Plectrona 3.0\r\n 1 \r\n"),
-                               writeFile("empty.kz4", ""), dir.filePath("missing.kz4")};
-    for (const QString& path : refused) {
+    const QString pipe = dir.filePath("pipe.kz4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString zero = dir.filePath("zero.kz4");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    const QString folder = dir.filePath("folder.kz4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString sparse = writeFile("sparse.kz4", "Plectrona 3.5\r\n");
+    ASSERT_TRUE(QFile(sparse).resize(document::kMaxTabFileBytes + 1));
+    const struct {
+        QString path;
+        QString prompt;  // the start of the message after the save prompt; empty for none
+    } refused[] = {
+        {writeFile("oldformat.kz3", "Plectrona 3.0\r\n 1 \r\n"), mainwindow::kWrongSignatureText},
+        {writeFile("empty.kz4", ""), ""},
+        {dir.filePath("missing.kz4"), ""},
+        // Not a file, or larger than any song: refused at once, without waiting or reading it.
+        {pipe, mainwindow::kCannotReadText},
+        {zero, mainwindow::kCannotReadText},
+        {folder, mainwindow::kCannotReadText},
+        {sparse, mainwindow::kBadFormatText},
+    };
+    for (const auto& r : refused) {
+        const std::string name = r.path.toStdString();
         dialogs.clear();
         FileManipulation::ResetDocument();
         Document.Title = "Mine";
         win->fileDialog().FileName = mine;
         dialogs.answerMsgBox(platform::vbNo);  // the save prompt
-        dialogs.answerFile(path);
-        const bool wrongSignature = path.endsWith(".kz3");
-        if (wrongSignature)
+        dialogs.answerFile(r.path);
+        if (!r.prompt.isEmpty())
             dialogs.answerMsgBox(platform::vbOK);
         win->mnuFileOPen_Click();
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
-        ASSERT_EQ(boxes.size(), wrongSignature ? 2u : 1u) << path.toStdString();
-        if (wrongSignature) {
-            EXPECT_EQ(boxes[1].title, "Error");
-            EXPECT_EQ(boxes[1].prompt, mainwindow::kWrongSignatureText);
+        ASSERT_EQ(boxes.size(), r.prompt.isEmpty() ? 1u : 2u) << name;
+        if (!r.prompt.isEmpty()) {
+            EXPECT_TRUE(boxes[1].prompt.startsWith(r.prompt)) << name << ": " << boxes[1].prompt.toStdString();
+            EXPECT_EQ(boxes[1].icon(), platform::vbCritical);
         }
-        EXPECT_EQ(Document.Title, "Mine") << path.toStdString();
-        EXPECT_EQ(win->fileDialog().FileName, mine) << path.toStdString();
+        EXPECT_EQ(Document.Title, "Mine") << name;
+        EXPECT_EQ(win->fileDialog().FileName, mine) << name;
+        EXPECT_FALSE(frmMisc::isLoaded());
     }
 
     // Named on the command line, the refused file does not become the document's name either.
     dialogs.clear();
     win->fileDialog().FileName.clear();
     dialogs.answerMsgBox(platform::vbOK);
-    QString cl = refused[0];
+    QString cl = refused[0].path;
     win->OpenCommandLineFile(cl);
     ASSERT_EQ(dialogs.shown().size(), 1u);
     EXPECT_EQ(dialogs.shown()[0].prompt, mainwindow::kWrongSignatureText);

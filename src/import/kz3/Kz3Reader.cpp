@@ -1,9 +1,9 @@
 #include "import/kz3/Kz3Reader.h"
 
 #include "document/FileManipulation.h"
+#include "document/Kz4File.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/vb/Vb.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -294,19 +294,19 @@ ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions &options) {
 }
 
 ReadResult ReadKz3File(const QString &path, const GhostChordOptions &options) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReadResult result;
-        result.reason = file.errorString();
+    const platform::InputBytes file = platform::readInputFile(path, document::kMaxTabFileBytes);
+    ReadResult result;
+    if (!file.ok()) {
+        result.reason = file.error;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ReadResult result;
-        result.reason = file.errorString();
+    // What a kz3 line holds becomes a kz4 line: no longer than a kz4 file may have it.
+    if (platform::hasLineLongerThan(std::string_view(file.bytes.constData(), size_t(file.bytes.size())),
+                                    document::kMaxLineBytes)) {
+        result.reason = QStringLiteral("a line is too long");
         return result;
     }
-    return ReadKz3(std::string_view(bytes.constData(), size_t(bytes.size())), options);
+    return ReadKz3(std::string_view(file.bytes.constData(), size_t(file.bytes.size())), options);
 }
 
 bool ChordHasRepeatMarker(int track, int bar, int chord) {

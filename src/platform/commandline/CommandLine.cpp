@@ -5,15 +5,11 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -129,61 +125,6 @@ QByteArray longPathBytes(const QByteArray& path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.constData(), nullptr),
                                                                &std::free);
     return resolved ? QByteArray(resolved.get()) : QByteArray();
-}
-
-namespace {
-
-// A descriptor for reading the regular file at path, or -1 with the reason.
-int openRegularFile(const QByteArray& path, QString& error) {
-    // Not blocking: a pipe without a writer must not hold the program up at its start.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = qt_error_string(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        error = qt_error_string(errno);
-    else if (S_ISREG(st.st_mode))
-        return fd;
-    else
-        error = S_ISDIR(st.st_mode) ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
-    ::close(fd);
-    return -1;
-}
-
-}  // namespace
-
-bool canReadFile(const QByteArray& path, QString& error) {
-    const int fd = openRegularFile(path, error);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-bool readFileBytes(const QByteArray& path, QByteArray& content, QString& error) {
-    content.clear();
-    const int fd = openRegularFile(path, error);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            content.append(buffer, qsizetype(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-            error = qt_error_string(errno);
-            content.clear();
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace platform

@@ -33,11 +33,5 @@ QByteArray fileNameBytes(const QString& name);
 // The absolute path of an existing file with every link resolved, as bytes; empty when there
 // is no such file.
 QByteArray longPathBytes(const QByteArray& path);
-// Whether the regular file at path can be opened for reading; false with the system's reason.
-// A folder, device or pipe is refused without waiting on it.
-bool canReadFile(const QByteArray& path, QString& error);
-// The whole content of the regular file at path. False with the system's reason when it cannot
-// be opened or read, or is not a regular file.
-bool readFileBytes(const QByteArray& path, QByteArray& content, QString& error);
-
+// Reading the file itself goes through platform/inputfile, by the same bytes.
 }  // namespace platform

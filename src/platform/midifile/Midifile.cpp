@@ -1,6 +1,7 @@
 #include "platform/midifile/Midifile.h"
 #include "platform/savefile/SaveFile.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/vb/Vb.h"
 
 #include <QFile>
@@ -97,13 +98,10 @@ void Midifile::setAction(int code) {
 }
 
 void Midifile::open() {
-    QFile f(m_fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw MidiFileError("The file cannot be opened: " + f.errorString().toStdString());
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw MidiFileError("The file cannot be read: " + f.errorString().toStdString());
-    openData(std::string_view(data.constData(), size_t(data.size())));
+    const InputBytes data = readInputFile(m_fileName, kMaxMidiFileBytes);
+    if (!data.ok())
+        throw MidiFileError("The file cannot be opened: " + data.error.toStdString());
+    openData(std::string_view(data.bytes.constData(), size_t(data.bytes.size())));
 }
 
 void Midifile::openData(std::string_view bytes) {

@@ -25,6 +25,9 @@
 
 namespace platform {
 
+// No MIDI file is larger: a whole album of songs takes a few megabytes.
+inline constexpr qint64 kMaxMidiFileBytes = qint64(64) << 20;
+
 class Midifile {
 public:
     enum PropertyId {

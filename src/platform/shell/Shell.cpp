@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -52,7 +54,8 @@ void setShell(Shell *provider) {
 
 QUrl checkedUrl(const QString &address) {
     const QString text = address.trimmed();
-    if (text.isEmpty())
+    // A longer one was cut somewhere on its way: what is left is not the address that was given.
+    if (text.isEmpty() || text.size() > kMaxAddressChars)
         return {};
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -70,9 +73,16 @@ QUrl checkedUrl(const QString &address) {
         return url;
     }
     if (scheme == u"mailto") {
-        if (url.path().isEmpty())
+        // A mail program decodes the address before it reads it: an encoded "?" or "#" there
+        // would start fields the filter below never saw. The address ends where they begin.
+        QString to = url.path(QUrl::FullyDecoded);
+        to.truncate(std::min(to.indexOf(u'?') < 0 ? to.size() : to.indexOf(u'?'),
+                             to.indexOf(u'#') < 0 ? to.size() : to.indexOf(u'#')));
+        if (to.trimmed().isEmpty())
             return {};
-        return withMailFieldsOnly(url);
+        QUrl mail = url;
+        mail.setPath(to, QUrl::DecodedMode);
+        return withMailFieldsOnly(mail);
     }
     return {};
 }

@@ -21,8 +21,12 @@ Shell &shell();
 // Not owned; nullptr restores the real one (QDesktopServices, QProcess::startDetached).
 void setShell(Shell *provider);
 
+// No address the program opens is longer; a longer one is refused, not cut.
+inline constexpr qsizetype kMaxAddressChars = 32767;
+
 // The address as a URL when it is an http, https or mailto address, or a bare "www." address
-// (taken as http); an invalid URL otherwise.
+// (taken as http), of at most kMaxAddressChars; an invalid URL otherwise. A mail address keeps
+// only its subject, body, cc and bcc fields.
 QUrl checkedUrl(const QString &address);
 // Opens an http, https or mailto address in the user's program for it; anything else is
 // refused (false) and nothing is started.

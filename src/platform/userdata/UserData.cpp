@@ -1,18 +1,15 @@
 #include "platform/userdata/UserData.h"
 
-#include "platform/vb/Vb.h"
+#include "platform/inputfile/InputFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStringDecoder>
+#include <QRegularExpression>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <vector>
+#include <algorithm>
 
 namespace platform {
 
@@ -71,70 +68,40 @@ bool isDesktopMetadataName(const QString &name) {
            name.compare(u"desktop.ini", Qt::CaseInsensitive) == 0;
 }
 
-namespace {
-
-// Qt leaves out the names it cannot decode as UTF-8. Such a file (a Latin-1 name from another
-// system) is renamed to its Windows-1252 reading in UTF-8, when that name is free, so that it
-// can be listed and opened like any other.
-void renameUndecodableNames(const QString &folder) {
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    std::vector<QByteArray> undecodable;
-    while (const dirent *e = readdir(dir)) {
-        const QByteArray name(e->d_name);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)QString(utf8(name));
-        if (utf8.hasError())
-            undecodable.push_back(name);
-    }
-    closedir(dir);
-    const QByteArray base = QFile::encodeName(folder) + '/';
-    for (const QByteArray &name : undecodable) {
-        const QString decoded = vb::fromCp1252(std::string_view(name.constData(), size_t(name.size())));
-        if (!isSafeFileName(decoded))
-            continue;
-        const QByteArray from = base + name;
-        const QByteArray to = base + decoded.toUtf8();
-        struct stat st;
-        if (lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode) || lstat(to.constData(), &st) == 0)
-            continue;
-        (void)::rename(from.constData(), to.constData());
-    }
-}
-
-} // namespace
-
 QStringList listUserDataFiles(const QString &folder, const QStringList &nameFilters) {
-    if (folder.isEmpty())
-        return {};
-    renameUndecodableNames(folder);
+    QList<QRegularExpression> filters;
+    for (const QString &f : nameFilters)
+        filters.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(f),
+                                          QRegularExpression::CaseInsensitiveOption));
     // A name the user saved is listed even when it starts with "."; a name the program could not
-    // have saved (and could not open again) is not, nor a file the desktop keeps there.
-    QStringList names = QDir(folder).entryList(nameFilters, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                                               QDir::Name | QDir::IgnoreCase);
-    names.removeIf([](const QString &n) { return !isSafeFileName(n) || isDesktopMetadataName(n); });
+    // have saved is listed in its readable form, and what the desktop keeps there not at all.
+    QStringList names;
+    for (const ListedFile &f : listFolder(folder)) {
+        if (!isSafeFileName(f.name) || isDesktopMetadataName(f.name))
+            continue;
+        if (!filters.isEmpty() &&
+            std::none_of(filters.begin(), filters.end(), [&](const QRegularExpression &re) { return re.match(f.name).hasMatch(); }))
+            continue;
+        names.append(f.name);
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return names;
 }
 
 UserDataBytes readUserDataFile(const QString &path, qint64 limit, bool cutAtLimit) {
     UserDataBytes out;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    QByteArray bytes = f.read(limit + 1);
-    if (f.error() != QFileDevice::NoError)
-        return out;
-    if (bytes.size() > limit && cutAtLimit) {
-        bytes.truncate(limit);
-    } else if (bytes.size() > limit) {
+    InputBytes file = readInputFile(path, limit, cutAtLimit);
+    if (file.status == InputStatus::TooLarge)
         out.status = UserDataBytes::TooLarge;
+    if (!file.ok())
         return out;
-    }
     out.status = UserDataBytes::Ok;
-    out.bytes = std::move(bytes);
+    out.bytes = std::move(file.bytes);
     return out;
 }
 

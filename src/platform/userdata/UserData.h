@@ -32,8 +32,9 @@ bool isDesktopMetadataName(const QString &name);
 
 // The files of a folder that every user-data list shows, sorted by name without regard to case:
 // hidden names included; names that are not safe and desktop metadata left out. A name that is
-// not UTF-8 (a Latin-1 name from another system) is given its Windows-1252 reading, and the file
-// takes that name so it can be opened under it. nameFilters as QDir takes them.
+// not UTF-8 (a Latin-1 name from another system) is shown in its readable form (listFolder) and
+// opened by its own bytes; nothing on disk changes. nameFilters are wildcards, without regard to
+// case.
 QStringList listUserDataFiles(const QString &folder, const QStringList &nameFilters = {});
 
 // A user-data file read whole, never more than its kind's limit.
@@ -43,7 +44,7 @@ struct UserDataBytes {
     QByteArray bytes;  // the whole file when Ok, else empty
     bool ok() const { return status == Ok; }
 };
-// Reads path when it is a file of at most `limit` bytes; a larger one is TooLarge, and no more
+// Reads path when it is a regular file of at most `limit` bytes; a larger one is TooLarge, and no more
 // than limit + 1 bytes of it are read. With cutAtLimit a larger file gives its first `limit`
 // bytes instead (for kinds whose box shows only that much anyway).
 UserDataBytes readUserDataFile(const QString &path, qint64 limit, bool cutAtLimit = false);

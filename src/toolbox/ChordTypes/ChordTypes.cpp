@@ -142,10 +142,8 @@ QString firstField(const QByteArray& bytes) {
 }
 
 QString readFirstField(const QString& path) {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return {};
-    return firstField(f.read(kFirstFieldBytes));
+    const platform::UserDataBytes file = platform::readUserDataFile(path, kFirstFieldBytes);
+    return file.ok() ? firstField(file.bytes) : QString();
 }
 
 QString readTypeField(const QString& path, bool (*isValid)(const QString&), TypeRead* status) {

@@ -134,6 +134,7 @@ void ChordTypeManager::refreshTypes() {
     m_types->clear();
     m_types->addItems(listChordTypes(chordTypesFolder()));
     m_types->setCurrentRow(-1);
+    m_shownRow = -1;
 }
 
 void ChordTypeManager::refreshMainTypes() {
@@ -221,12 +222,18 @@ void ChordTypeManager::lstChordTypes_Click() {
     vb::guarded([] { SilenceAllChannels(); });
     if (status == TypeRead::Damaged) {
         platform::MsgBox(damagedTypeText("chord type", name), platform::vbCritical, "Error");
-        SetChordTypeIntervals(IntervalFlags{});
+        // The page goes back to the type it showed: a Save must not write that type's name
+        // with nothing of its own, nor leave the damaged one looking chosen.
+        const QSignalBlocker block(m_types);
+        m_types->setCurrentRow(m_shownRow < m_types->count() ? m_shownRow : -1);
+        if (m_types->currentRow() < 0)
+            m_types->clearSelection();
         return;
     }
     SetChordTypeIntervals(flags);
     m_intervals->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_name->setText(name);
+    m_shownRow = m_types->currentRow();
 }
 
 void ChordTypeManager::lstChordTypeIntervals_Click() {

@@ -61,6 +61,7 @@ private:
     frmToolbox& m_window;
     std::function<void()> m_refreshMainTypes;
     QListWidget* m_types = nullptr;
+    int m_shownRow = -1;  // the row of the type the page shows; -1 when it shows none from the list
     QListWidget* m_intervals = nullptr;
     QLineEdit* m_name = nullptr;
 };

@@ -4,12 +4,14 @@
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/lessons/RtfReader.h"
 #include "toolbox/shell/ToolLabel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +19,14 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 #include <stdexcept>
 
@@ -26,33 +34,29 @@ namespace toolbox::lessons {
 
 namespace {
 
+// A lesson is a few pages of text; a file far larger is not one.
+constexpr qint64 kMaxLessonBytes = 2 << 20;
+
 // The lesson installed under that name stays until its replacement is whole: a source that cannot
-// be read must not cost the user the copy they had. A target that cannot be written throws
-// WriteError with the reason.
+// be read must not cost the user the copy they had. A source that is not a lesson file (a folder,
+// pipe, device, or more than a lesson holds) throws SourceRefused before anything is written; a
+// target that cannot be written throws WriteError with the reason.
+struct SourceRefused {
+    QString name;
+    platform::InputBytes source;
+};
 bool replaceWithCopy(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    platform::InputBytes in = platform::readInputFile(source, kMaxLessonBytes);
+    if (in.status == platform::InputStatus::CannotOpen)
         return false;
-    platform::WholeFileWriter out(target);
-    if (!out.open())
-        throw platform::WriteError(out.errorString());
-    char block[65536];
-    for (;;) {
-        const qint64 n = in.read(block, sizeof block);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (!out.write(block, n))
-            throw platform::WriteError(out.errorString());
-    }
-    if (!out.commit())
-        throw platform::WriteError(out.errorString());
+    if (!in.ok())
+        throw SourceRefused{QFileInfo(source).fileName(), std::move(in)};
+    const QString error = platform::saveWholeFile(target, in.bytes);
+    if (!error.isEmpty())
+        throw platform::WriteError(error);
     return true;
 }
 const QString kFolder = QStringLiteral("My Guitar Lessons");
-// A lesson is a few pages of text; a file far larger is not one.
-constexpr qint64 kMaxLessonBytes = 2 << 20;
 const char* const kPrintErrorText =
     "There was an error printing. If the problem persists, please contact Tech Support.";
 }  // namespace
@@ -108,11 +112,67 @@ void GuitarLessons::InitLessonFolder() {
     refreshList();
 }
 
+namespace {
+
+// A lesson of a few pages builds at once; a larger one is built off the window's thread so the
+// window keeps answering while it loads.
+constexpr qsizetype kBuildAtOnceBytes = 64 * 1024;
+
+// The page lays a paragraph out in one piece, on the window's thread: a longer one is shown as
+// paragraphs that go on from each other without spacing, so no piece holds the window up.
+constexpr int kMaxParagraphChars = 4 * 1024;
+
+void splitLongParagraphs(QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.length() - 1 <= kMaxParagraphChars)
+            continue;
+        const QString text = b.text();
+        std::vector<int> cuts;  // where each continuation starts, after a blank where there is one
+        for (int from = 0; text.size() - from > kMaxParagraphChars;) {
+            const int blank = int(text.lastIndexOf(u' ', from + kMaxParagraphChars - 1));
+            from = blank > from ? blank + 1 : from + kMaxParagraphChars;
+            cuts.push_back(from);
+        }
+        const QTextBlockFormat format = b.blockFormat();
+        QTextBlockFormat last = format;  // keeps the paragraph's spacing after it
+        last.setTopMargin(0);
+        last.setTextIndent(0);
+        QTextBlockFormat middle = last;
+        middle.setBottomMargin(0);
+        QTextCursor c(&doc);
+        // From the end, so the positions still to cut at stay where they were.
+        for (size_t i = cuts.size(); i-- > 0;) {
+            c.setPosition(b.position() + cuts[i]);
+            c.insertBlock(i + 1 == cuts.size() ? last : middle);
+        }
+        QTextBlockFormat first = format;
+        first.setBottomMargin(0);
+        QTextCursor(b).setBlockFormat(first);
+        b = doc.findBlockByNumber(b.blockNumber() + int(cuts.size()));
+    }
+}
+
+// Built off screen, then shown: a document on screen lays itself out again at every paragraph
+// it is given. Null when the bytes are not a lesson.
+QTextDocument* buildLesson(const QByteArray& rtf, const QFont& font) {
+    auto lesson = std::make_unique<QTextDocument>();
+    lesson->setUndoRedoEnabled(false);
+    lesson->setDefaultFont(font);
+    if (!readRtf(rtf, *lesson))
+        return nullptr;
+    splitLongParagraphs(*lesson);
+    return lesson.release();
+}
+
+}  // namespace
+
 void GuitarLessons::lstLessons_Click() {
     QListWidgetItem* item = m_list->currentItem();
     if (!item)
         return;
     const QString name = item->text();
+    // A lesson still being built for an earlier click is not shown.
+    const quint64 load = ++m_load;
     const platform::UserDataBytes file = platform::readUserDataFile(platform::userDataFile(kFolder, name), kMaxLessonBytes);
     if (file.status == platform::UserDataBytes::TooLarge) {
         m_list->hide();
@@ -120,19 +180,45 @@ void GuitarLessons::lstLessons_Click() {
                          platform::vbCritical, "Error");
         return;
     }
-    if (file.ok()) {
-        // Built off screen, then shown: a document on screen lays itself out again at every
-        // paragraph it is given.
-        auto* lesson = new QTextDocument(m_text);
-        lesson->setUndoRedoEnabled(false);
-        lesson->setDefaultFont(m_text->document()->defaultFont());
-        if (!readRtf(file.bytes, *lesson)) {
-            delete lesson;
-            m_list->hide();
-            platform::MsgBox("The lesson '" + platform::displayText(name) + "' is corrupt and cannot be opened.",
-                             platform::vbCritical, "Error");
-            return;
-        }
+    const QFont font = m_text->document()->defaultFont();
+    if (!file.ok() || file.bytes.size() <= kBuildAtOnceBytes) {
+        showLesson(load, name, file.ok(), file.ok() ? buildLesson(file.bytes, font) : nullptr);
+        return;
+    }
+    m_list->hide();
+    const QPointer<GuitarLessons> self(this);
+    QThread* const windowThread = thread();
+    QThread* builder = QThread::create([self, load, name, bytes = file.bytes, font, windowThread] {
+        QTextDocument* lesson = buildLesson(bytes, font);
+        if (lesson)
+            lesson->moveToThread(windowThread);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, load, name, lesson] {
+                if (self)
+                    self->showLesson(load, name, true, lesson);
+                else
+                    delete lesson;
+            },
+            Qt::QueuedConnection);
+    });
+    connect(builder, &QThread::finished, builder, &QObject::deleteLater);
+    builder->start();
+}
+
+void GuitarLessons::showLesson(quint64 load, const QString& name, bool read, QTextDocument* lesson) {
+    if (load != m_load) {
+        delete lesson;
+        return;
+    }
+    if (read && !lesson) {
+        m_list->hide();
+        platform::MsgBox("The lesson '" + platform::displayText(name) + "' is corrupt and cannot be opened.",
+                         platform::vbCritical, "Error");
+        return;
+    }
+    if (lesson) {
+        lesson->setParent(m_text);
         // The editor deletes the document it made itself; one of ours goes here.
         const QPointer<QTextDocument> shown = m_text->document();
         m_text->setDocument(lesson);
@@ -144,6 +230,7 @@ void GuitarLessons::lstLessons_Click() {
     m_list->hide();
     m_options[3]->setText(name);
     m_options[3]->adjustSize();
+    emit lessonShown();
 }
 
 void GuitarLessons::PrintLesson(const QString& pdfFile) {
@@ -204,6 +291,12 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
                     platform::MsgBox("The '" + name + "' lesson has been installed successfully.",
                                      platform::vbOKOnly | platform::vbInformation, "Lesson Installed");
                 }
+            } catch (const SourceRefused& e) {
+                const QString name = platform::displayText(e.name);
+                platform::MsgBox(e.source.status == platform::InputStatus::TooLarge
+                                     ? "The lesson '" + name + "' is too large to be a lesson and was not installed."
+                                     : "The lesson could not be installed. " + e.source.error,
+                                 platform::vbOKOnly | platform::vbCritical, "Error");
             } catch (const platform::WriteError& e) {
                 // A full disk is not a bad lesson: the user hears why their copy was not made.
                 platform::MsgBox("The lesson could not be installed. " + e.reason(),

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QListWidget;
+class QTextDocument;
 class QTextEdit;
 
 namespace toolbox {
@@ -40,11 +41,20 @@ public:
     QTextEdit* txtLesson() const { return m_text; }
     ToolLabel* lblLessonOption(int i) const { return m_options.at(size_t(i)); }
 
+signals:
+    // A chosen lesson is on the page (a large one some time after the click).
+    void lessonShown();
+
 private:
+    // The end of a click: the lesson built for click number `load`, shown unless a later click
+    // came; `read` false when the file could not be read (nothing changes but the title).
+    void showLesson(quint64 load, const QString& name, bool read, QTextDocument* lesson);
+
     GuitarLessonsHost m_host;
     QListWidget* m_list = nullptr;
     QTextEdit* m_text = nullptr;
     std::array<ToolLabel*, 5> m_options{};
+    quint64 m_load = 0;  // the number of the last click on a lesson
 };
 
 }  // namespace toolbox::lessons

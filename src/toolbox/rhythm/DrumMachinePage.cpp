@@ -3,6 +3,7 @@
 #include "document/PercussionNames.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
 #include "platform/savefile/SaveFile.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -360,18 +360,17 @@ void DrumMachinePage::OpenDrumBeat() {
         platform::MsgBox(text, platform::vbCritical, "Error");
         CommonDialog1.FileName = before;
     };
-    QFile f(CommonDialog1.FileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        refuse("Plectrona could not open this file. " + f.errorString());
-        return;
-    }
-    const QByteArray bytes = f.read(kMaxDrumBeatBytes + 1);
-    f.close();
-    if (bytes.size() > kMaxDrumBeatBytes) {
-        refuse("The file '" + GetShortFileName(CommonDialog1.FileName) +
+    const platform::InputBytes file = platform::readInputFile(CommonDialog1.FileName, kMaxDrumBeatBytes);
+    if (file.status == platform::InputStatus::TooLarge) {
+        refuse("The file '" + platform::displayText(GetShortFileName(CommonDialog1.FileName)) +
                "' is too large to be a drum beat and was not opened.");
         return;
     }
+    if (!file.ok()) {
+        refuse("Plectrona could not open this file. " + file.error);
+        return;
+    }
+    const QByteArray& bytes = file.bytes;
     // Checked whole before the grid takes any of it: a damaged beat shows nothing of itself.
     struct Check : DrumBeatSink {
         void instrument(int, int) override {}

@@ -406,12 +406,12 @@ void TunerPage::SetTuningListFromLetter(int s, int item) {
 void TunerPage::lstTunings_Click() {
     const QString name = m_tunings->currentItem() ? m_tunings->currentItem()->text() : QString();
     try {
-        const QString path = platform::userDataFile(kFolder, name);
-        QFile f(path);
-        if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        // A file larger than any tuning is not one: refused, not read in part.
+        const platform::UserDataBytes file =
+            platform::readUserDataFile(platform::userDataFile(kFolder, name), kMaxTuningBytes);
+        if (!file.ok())
             throw std::runtime_error("open");
-        const auto items = readTuning(f.read(kMaxTuningBytes));
-        f.close();
+        const auto items = readTuning(file.bytes);
         // A file without seven letters would leave strings without a note to sound.
         if (!items)
             throw std::runtime_error("damaged");

@@ -117,30 +117,6 @@ TEST(CommandLineFiles, ReadsByTheBytesOfTheName) {
     EXPECT_TRUE(longPathBytes(folder + "/Gone\xe9.kz4").isEmpty());
     EXPECT_TRUE(longPathBytes("").isEmpty());
 
-    QByteArray content;
-    QString error;
-    EXPECT_TRUE(canReadFile(song, error));
-    EXPECT_TRUE(readFileBytes(song, content, error));
-    EXPECT_EQ(content, "abc\r\n");
-    struct Row {
-        QByteArray path;
-        const char* because;
-    };
-    const Row refused[] = {
-        {folder + "/Gone\xe9.kz4", "missing"},
-        {folder, "a folder"},
-        {folder + "/pipe", "a pipe without a writer, not waited on"},
-    };
-    for (const Row& r : refused) {
-        content = "old";
-        error.clear();
-        EXPECT_FALSE(readFileBytes(r.path, content, error)) << r.because;
-        EXPECT_FALSE(error.isEmpty()) << r.because;
-        EXPECT_TRUE(content.isEmpty()) << r.because;
-        error.clear();
-        EXPECT_FALSE(canReadFile(r.path, error)) << r.because;
-        EXPECT_FALSE(error.isEmpty()) << r.because;
-    }
     ::unlink(song.constData());  // beyond the reach of QTemporaryDir's removal
 }
 

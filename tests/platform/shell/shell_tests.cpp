@@ -28,7 +28,8 @@ TEST(ShellOpenUrl, RefusesAnythingButWebAndMailAddresses) {
                              "http://example.com/\nrm -rf /",
                              "smb://host/share",
                              "C:\\Windows\\calc.exe",
-                             "-e http://example.com"};
+                             "-e http://example.com",
+                             "mailto:%3Fattach=/etc/passwd"};
     for (const char *a : refused)
         EXPECT_FALSE(openUrl(QString::fromUtf8(a))) << a;
     EXPECT_TRUE(rec.opened.empty());
@@ -69,12 +70,27 @@ TEST(ShellOpenUrl, MailLinksKeepOnlySubjectBodyCcAndBcc) {
          "mailto:x@example.com?cc=a@b.org&BCC=c@d.org"},
         {"mailto:x@example.com?to=y@example.com&in-reply-to=z", "mailto:x@example.com"},
         {"mailto:x@example.com#attach=x", "mailto:x@example.com"},
+        // The mail program decodes the address: an encoded "?" or "#" ends it there too.
+        {"mailto:x@example.com%3Fattach=/etc/passwd", "mailto:x@example.com"},
+        {"mailto:x@example.com%3fsubject=a%26attach=/etc/passwd?body=b", "mailto:x@example.com?body=b"},
+        {"mailto:x@example.com%23attach=x", "mailto:x@example.com"},
+        {"mailto:x%40example.com", "mailto:x@example.com"},
     };
     for (const Row &r : rows)
         EXPECT_TRUE(openUrl(QString::fromUtf8(r.address))) << r.address;
     ASSERT_EQ(rec.opened.size(), std::size(rows));
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(rec.opened[i].toString(QUrl::FullyEncoded), QString::fromUtf8(rows[i].opened)) << rows[i].address;
+}
+
+// An address longer than any the program opens is refused whole, never cut and opened.
+TEST(ShellOpenUrl, RefusesAnAddressLongerThanTheLimit) {
+    RecordingShell rec;
+    const QString head = QStringLiteral("http://example.com/");
+    EXPECT_TRUE(openUrl(head + QString(kMaxAddressChars - head.size(), u'a')));
+    EXPECT_FALSE(openUrl(head + QString(kMaxAddressChars - head.size() + 1, u'a')));
+    EXPECT_FALSE(openUrl(head + QString(100000, u'a')));
+    EXPECT_EQ(rec.opened.size(), 1u);
 }
 
 TEST(ShellStartProgram, PassesArgumentsAsAList) {

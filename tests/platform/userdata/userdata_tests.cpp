@@ -66,18 +66,22 @@ TEST(UserDataFolders, LiveUnderTheRootAndRefuseUnsafeNames) {
 TEST(UserDataFolders, ListingShowsEverySavedNameAndNothingElse) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char *name : {"b", ".hidden", "A...", "c.rtf", "line\nbreak"}) {
+    for (const char *name : {"b", ".hidden", "A...", "c.rtf", "D.RTF", "line\nbreak"}) {
         QFile f(dir.filePath(QString::fromUtf8(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
-    EXPECT_EQ(listUserDataFiles(dir.path()), QStringList({".hidden", "A...", "b", "c.rtf"}));
-    EXPECT_EQ(listUserDataFiles(dir.path(), {QStringLiteral("*.rtf")}), QStringList({"c.rtf"}));
+    // A name no one could type is listed readably, and opens.
+    const QString broken = QString::fromUtf8("line\uFFFDbreak");
+    EXPECT_EQ(listUserDataFiles(dir.path()), QStringList({".hidden", "A...", "b", "c.rtf", "D.RTF", broken}));
+    EXPECT_TRUE(readUserDataFile(dir.filePath(broken), 10).ok());
+    EXPECT_EQ(listUserDataFiles(dir.path(), {QStringLiteral("*.rtf")}), QStringList({"c.rtf", "D.RTF"}));
     EXPECT_TRUE(listUserDataFiles(QString()).isEmpty());
 }
 
 // What a desktop leaves in a folder is not listed; a name the user saved with a leading "."
-// still is; a Latin-1 name from another system is listed, and opens, under its reading.
+// still is; a Latin-1 name from another system is listed, and opens, under its reading, and
+// keeps its own name on disk.
 TEST(UserDataFolders, ListingLeavesOutDesktopFilesAndDecodesLatin1Names) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -90,21 +94,26 @@ TEST(UserDataFolders, ListingLeavesOutDesktopFilesAndDecodesLatin1Names) {
     ASSERT_NE(raw, nullptr);
     std::fputs("x", raw);
     std::fclose(raw);
-    // A UTF-8 file of that name already there keeps its own; the Latin-1 one is left as it was.
+    // A UTF-8 file of that name already there keeps its name; the Latin-1 one is told apart.
     const QByteArray clash = QFile::encodeName(dir.path()) + "/Na\xEFve";
     raw = std::fopen(clash.constData(), "wb");
     ASSERT_NE(raw, nullptr);
+    std::fputs("latin", raw);
     std::fclose(raw);
     QFile taken(dir.filePath(QString::fromUtf8("Na\u00efve")));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.close();
 
     EXPECT_EQ(listUserDataFiles(dir.path()),
-              QStringList({".my scale", "Blues", QString::fromUtf8("Caf\u00e9 Blues"), QString::fromUtf8("Na\u00efve")}));
-    QFile renamed(dir.filePath(QString::fromUtf8("Caf\u00e9 Blues")));
-    ASSERT_TRUE(renamed.open(QIODevice::ReadOnly));
-    EXPECT_EQ(renamed.readAll(), QByteArray("x"));
+              QStringList({".my scale", "Blues", QString::fromUtf8("Caf\u00e9 Blues"), QString::fromUtf8("Na\u00efve"),
+                           QString::fromUtf8("Na\u00efve (2)")}));
+    EXPECT_EQ(readUserDataFile(dir.filePath(QString::fromUtf8("Caf\u00e9 Blues")), 10).bytes, QByteArray("x"));
+    EXPECT_EQ(readUserDataFile(dir.filePath(QString::fromUtf8("Na\u00efve (2)")), 10).bytes, QByteArray("latin"));
+    EXPECT_EQ(readUserDataFile(dir.filePath(QString::fromUtf8("Na\u00efve")), 10).bytes, QByteArray());
+    EXPECT_EQ(::access(latin1.constData(), F_OK), 0);
     EXPECT_EQ(::access(clash.constData(), F_OK), 0);
+    ::unlink(latin1.constData());  // beyond the reach of QTemporaryDir's removal
+    ::unlink(clash.constData());
 }
 
 // One reader for every kind: a file larger than its kind's limit is refused (or cut, for a kind

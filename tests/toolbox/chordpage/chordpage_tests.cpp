@@ -163,7 +163,7 @@ TEST_F(ChordPageTest, LoadingReadsTheFirstFieldSilencesAndPlaysNothing) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-// A file that is not a chord type says so and ticks nothing of itself.
+// A file that is not a chord type says so, and the page goes back to what it showed.
 TEST_F(ChordPageTest, DamagedTypeSaysSoAndTicksNothing) {
     const QByteArray rows[] = {"x1a1\r\n", "", "\r\n", QByteArray("\x7f" "ELF\x02\x01\x01\0\0", 9),
                                QByteArray(toolbox::kFirstFieldBytes + 1, '1')};
@@ -174,11 +174,37 @@ TEST_F(ChordPageTest, DamagedTypeSaysSoAndTicksNothing) {
         boxes.clear();
         boxes.answerMsgBox(platform::vbOK);
         choose("t");
-        EXPECT_EQ(page->intervalMask(), "0000000000000000000000") << content.left(8).toHex().constData();
+        EXPECT_EQ(page->intervalMask(), "0111111111111111111111") << content.left(8).toHex().constData();
+        EXPECT_EQ(page->lstChordTypes()->currentRow(), -1);
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].prompt, "The chord type 't' is corrupt and cannot be opened.");
         EXPECT_EQ(boxes.shown()[0].icon(), platform::vbCritical);
     }
+}
+
+// A refused type leaves the one shown before it chosen, so Save writes that type as it was.
+TEST_F(ChordPageTest, ARefusedTypeIsNotSavedOverTheTypeShownBefore) {
+    writeFile(path("+"), "1000100100000000000000\r\n");
+    writeFile(path("zz huge"), QByteArray(toolbox::kFirstFieldBytes + 1, '1'));
+    page->refreshTypes();
+    choose("+");
+    const QString shown = page->intervalMask();
+    boxes.clear();
+    boxes.answerMsgBox(platform::vbOK);
+    choose("zz huge");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(page->lstChordTypes()->currentItem()->text(), "+");
+    EXPECT_EQ(page->txtChordTypeName()->text(), "+");
+    EXPECT_EQ(page->intervalMask(), shown);
+    QFile before(path("+"));
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray was = before.readAll();
+    before.close();
+    boxes.answerMsgBox(platform::vbOK);
+    page->lblChordTypeOption_Click(2);
+    QFile after(path("+"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll().left(22), was.left(22));
 }
 
 TEST_F(ChordPageTest, TheRootStaysOnWhateverTheUserClicks) {

@@ -9,12 +9,16 @@
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -211,10 +215,34 @@ TEST_F(Lessons, ALessonOfManyParagraphsIsShownWhole) {
     f.close();
     page->refreshList();
     page->lstLessons()->setCurrentItem(page->lstLessons()->findItems("Long.rtf", Qt::MatchExactly).value(0));
+    QSignalSpy shown(page.get(), &tl::GuitarLessons::lessonShown);
     page->lstLessons_Click();
+    // Built off the window's thread: the window goes on answering meanwhile.
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait(60000));
     EXPECT_GE(page->txtLesson()->document()->blockCount(), 20000);
     EXPECT_TRUE(page->txtLesson()->toPlainText().startsWith("line 0\nline 1\n"));
     EXPECT_EQ(page->lblLessonOption(3)->text(), "Long.rtf");
+}
+
+// One paragraph of many words is shown whole, in pieces the page lays out one at a time.
+TEST_F(Lessons, ALongParagraphIsShownWholeInPieces) {
+    QByteArray words;
+    for (int i = 0; i < 20000; ++i)
+        words += "w" + QByteArray::number(i) + " ";
+    QFile f(platform::userDataFolder(QStringLiteral("My Guitar Lessons")) + QStringLiteral("/Wide.rtf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1 " + words + "}");
+    f.close();
+    page->refreshList();
+    page->lstLessons()->setCurrentItem(page->lstLessons()->findItems("Wide.rtf", Qt::MatchExactly).value(0));
+    QSignalSpy shown(page.get(), &tl::GuitarLessons::lessonShown);
+    page->lstLessons_Click();
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait(60000));
+    QTextDocument* doc = page->txtLesson()->document();
+    EXPECT_GT(doc->blockCount(), 10);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        EXPECT_LE(b.length(), 4 * 1024 + 1);
+    EXPECT_EQ(doc->toPlainText().remove(u'\n'), QString::fromLatin1(words));
 }
 
 TEST_F(Lessons, InstallOpenPrintAndUninstall) {
@@ -282,7 +310,8 @@ TEST_F(Lessons, InstallOpenPrintAndUninstall) {
     EXPECT_EQ(page->lblLessonOption(3)->text(), "Scales.rtf");  // the lesson stays shown
 }
 
-// Installing over a lesson of the same name from a file that cannot be read keeps the lesson.
+// Installing over a lesson of the same name from a file that cannot be read keeps the lesson;
+// a source that is not a lesson file is refused at once with the reason, and nothing is written.
 TEST_F(Lessons, AFailedInstallKeepsTheLessonItWouldHaveReplaced) {
     dialogs.answerFile(writeSource("Scales.rtf"));
     dialogs.answerMsgBox(platform::vbOK);
@@ -291,16 +320,43 @@ TEST_F(Lessons, AFailedInstallKeepsTheLessonItWouldHaveReplaced) {
     ASSERT_TRUE(QFile::exists(installed));
 
     QTemporaryDir elsewhere;
-    ASSERT_TRUE(QDir(elsewhere.path()).mkdir("Scales.rtf"));  // no file to read under that name
-    for (const QString& unreadable :
-         {elsewhere.filePath("gone/Scales.rtf"), elsewhere.filePath("Scales.rtf")}) {
-        const size_t shown = dialogs.shown().size();
-        dialogs.answerFile(unreadable);
+    const QByteArray at = QFile::encodeName(elsewhere.path());
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("folder/Scales.rtf"));
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("fifo"));
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("zero"));
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("huge"));
+    ASSERT_EQ(::mkfifo((at + "/fifo/Scales.rtf").constData(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (at + "/zero/Scales.rtf").constData()), 0);
+    {
+        QFile huge(elsewhere.filePath("huge/Scales.rtf"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize((2 << 20) + 1));
+    }
+    const struct {
+        const char* source;
+        const char* says;  // the start of the message, or nullptr for none
+    } rows[] = {
+        {"gone/Scales.rtf", nullptr},
+        {"folder/Scales.rtf", "The lesson could not be installed. "},
+        {"fifo/Scales.rtf", "The lesson could not be installed. "},
+        {"zero/Scales.rtf", "The lesson could not be installed. "},
+        {"huge/Scales.rtf", "The lesson 'Scales.rtf' is too large to be a lesson and was not installed."},
+    };
+    for (const auto& r : rows) {
+        dialogs.clear();
+        dialogs.answerFile(elsewhere.filePath(QString::fromLatin1(r.source)));
+        dialogs.answerMsgBox(platform::vbOK);
         page->lblLessonOption_Click(1);
-        EXPECT_EQ(dialogs.shown().size(), shown + 1) << "no success message";
+        const auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
+        ASSERT_EQ(boxes.size(), r.says ? 1u : 0u) << r.source;
+        if (r.says) {
+            EXPECT_TRUE(boxes[0].prompt.startsWith(QString::fromLatin1(r.says))) << boxes[0].prompt.toStdString();
+        }
         QFile f(installed);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "{\\rtf1 {\\b Scales} lesson\\par second line}");
+        // Nothing else was left in the folder.
+        EXPECT_EQ(QDir(root.filePath("My Guitar Lessons")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
         EXPECT_EQ(page->lstLessons()->count(), 1);
     }
 }

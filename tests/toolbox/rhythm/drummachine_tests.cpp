@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace toolbox;
 using namespace toolbox::rhythm;
 
@@ -233,14 +236,25 @@ TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABea
         const char* name;
         QByteArray bytes;
         bool opens;
+        const char* says;  // the start of the refusal
     };
-    const Row rows[] = {{"lf.kzd", lf, true},
-                        {"cr.kzd", QByteArray(crlf).replace("\r\n", "\r"), true},
-                        {"huge.kzd", huge, false}};
+    const char* const tooLarge = "The file 'huge.kzd' is too large to be a drum beat and was not opened.";
+    const char* const notAFile = "Plectrona could not open this file. ";
+    const Row rows[] = {{"lf.kzd", lf, true, nullptr},
+                        {"cr.kzd", QByteArray(crlf).replace("\r\n", "\r"), true, nullptr},
+                        {"huge.kzd", huge, false, tooLarge},
+                        // Not a file: refused at once, without waiting on a pipe or reading a device.
+                        {"fifo.kzd", {}, false, notAFile},
+                        {"zero.kzd", {}, false, notAFile},
+                        {"folder.kzd", {}, false, notAFile}};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.kzd")).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir.filePath("zero.kzd")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.kzd"));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const QString file = dir.filePath(r.name);
-        writeFile(file, r.bytes);
+        if (!r.bytes.isEmpty())
+            writeFile(file, r.bytes);
         DrumGrid()[3][2] = false;
         page->DrumSpeed->setText("240");
         boxes.clear();
@@ -252,8 +266,8 @@ TEST_F(DrumMachineTest, OpeningTakesAnyLineEndAndRefusesAFileFarTooLargeToBeABea
         EXPECT_EQ(page->DrumSpeed->text(), r.opens ? "180" : "240");
         EXPECT_EQ(boxes.shown(platform::RecordingDialogs::Kind::MsgBox).size(), r.opens ? 0u : 1u);
         if (!r.opens) {
-            EXPECT_EQ(boxes.shown().back().prompt,
-                      "The file 'huge.kzd' is too large to be a drum beat and was not opened.");
+            EXPECT_TRUE(boxes.shown().back().prompt.startsWith(QString::fromLatin1(r.says)))
+                << boxes.shown().back().prompt.toStdString();
         }
     }
 }

@@ -143,9 +143,11 @@ TEST_F(TunerTest, LoadingATuningFileSetsTheListsItsLettersName) {
         {"mmmmmmm\r\n", {"B", "E", "A", "D", "G", "B", "E"}, true},
         {"MMM\r\n", {"B", "E", "A", "D", "G", "B", "E"}, true},
         {"MMMZMMM\r\n", {"B", "E", "A", "D", "G", "B", "E"}, true},
+        // Larger than any tuning: refused, not read in part.
+        {"AAAAAAA\r\n" + QByteArray(70 * 1024, ' '), {"B", "E", "A", "D", "G", "B", "E"}, true},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.content.toStdString());
+        SCOPED_TRACE(r.content.left(20).toStdString());
         writeFile(folder + "/T", r.content);
         boxes.clear();
         if (r.corrupt)

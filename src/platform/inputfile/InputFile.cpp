@@ -1,0 +1,253 @@
+#include "platform/inputfile/InputFile.h"
+
+#include "platform/vb/Vb.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// A descriptor for reading the regular file at path, or -1 with the status and reason.
+int openRegular(const QByteArray& path, qint64 limit, InputStatus& status, QString& error) {
+    status = InputStatus::CannotOpen;
+    if (path.isEmpty()) {
+        error = qt_error_string(ENOENT);
+        return -1;
+    }
+    struct stat st {};
+    // A device is not even opened (opening some has effects of its own); the check is made
+    // again on what was opened, in case the name changed in between.
+    if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        status = InputStatus::NotRegular;
+        error = S_ISDIR(st.st_mode) ? qt_error_string(EISDIR) : inputStatusText(status);
+        return -1;
+    }
+    // Not blocking: a pipe without a writer must not hold the program up.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = qt_error_string(errno);
+        return -1;
+    }
+    if (fstat(fd, &st) != 0) {
+        error = qt_error_string(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        status = InputStatus::NotRegular;
+        error = S_ISDIR(st.st_mode) ? qt_error_string(EISDIR) : inputStatusText(status);
+    } else if (limit >= 0 && st.st_size > limit) {
+        status = InputStatus::TooLarge;
+        error = inputStatusText(status);
+    } else {
+        status = InputStatus::Ok;
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+// Reads up to `want` bytes; -1 on a read error.
+qint64 readUpTo(int fd, char* into, qint64 want) {
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, into + got, size_t(std::min<qint64>(want - got, 1 << 20)));
+        if (n > 0)
+            got += n;
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            return -1;
+    }
+    return got;
+}
+
+bool isControl(char16_t u) { return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0); }
+
+// The name as it stands when it is UTF-8 without control characters.
+bool isPlainName(const QByteArray& bytes, QString& out) {
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    out = utf8(bytes);
+    return !utf8.hasError() && std::none_of(out.begin(), out.end(), [](QChar c) { return isControl(c.unicode()); });
+}
+
+// What a user reads for any other name: UTF-8 where it is, else Windows-1252 (a Latin-1 name from
+// another system), with control characters and undefined bytes as the replacement character.
+QString readableName(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString s = utf8(bytes);
+    if (utf8.hasError())
+        s = vb::fromCp1252(std::string_view(bytes.constData(), size_t(bytes.size())));
+    for (QChar& c : s)
+        if (isControl(c.unicode()))
+            c = QChar(0xFFFD);
+    return s;
+}
+
+QByteArray folderBytes(const QString& folder) {
+    QByteArray bytes = QFile::encodeName(folder);
+    while (bytes.size() > 1 && bytes.endsWith('/'))
+        bytes.chop(1);
+    return bytes;
+}
+
+}  // namespace
+
+QString inputStatusText(InputStatus status) {
+    switch (status) {
+    case InputStatus::Ok: return {};
+    case InputStatus::CannotOpen: return QStringLiteral("The file cannot be opened.");
+    case InputStatus::NotRegular: return QStringLiteral("It is not a file but a folder, a device or a pipe.");
+    case InputStatus::TooLarge: return QStringLiteral("The file is too large.");
+    }
+    return {};
+}
+
+InputBytes readInputFile(const QByteArray& path, qint64 limit, bool cutAtLimit) {
+    InputBytes out;
+    const int fd = openRegular(path, cutAtLimit ? -1 : limit, out.status, out.error);
+    if (fd < 0)
+        return out;
+    struct stat st {};
+    const qint64 expected = fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    // Sized for the whole file, never past the limit: the file may grow while it is read.
+    QByteArray bytes(qsizetype(std::min(expected, limit) + 1), Qt::Uninitialized);
+    qint64 got = readUpTo(fd, bytes.data(), qint64(bytes.size()));
+    while (got == bytes.size() && got <= limit) {
+        bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, limit + 1)));
+        const qint64 more = readUpTo(fd, bytes.data() + got, qint64(bytes.size()) - got);
+        if (more <= 0) {
+            got = more < 0 ? -1 : got;
+            break;
+        }
+        got += more;
+    }
+    const int readErrno = errno;
+    ::close(fd);
+    if (got < 0) {
+        out.status = InputStatus::CannotOpen;
+        out.error = qt_error_string(readErrno);
+        return out;
+    }
+    bytes.truncate(qsizetype(got));
+    if (got > limit) {
+        if (!cutAtLimit) {
+            out.status = InputStatus::TooLarge;
+            out.error = inputStatusText(out.status);
+            return out;
+        }
+        bytes.truncate(qsizetype(limit));
+    }
+    out.status = InputStatus::Ok;
+    out.bytes = std::move(bytes);
+    return out;
+}
+
+InputBytes readInputFile(const QString& path, qint64 limit, bool cutAtLimit) {
+    return readInputFile(inputPathBytes(path), limit, cutAtLimit);
+}
+
+InputStatus openInputFile(QFile& file, const QByteArray& path, qint64 limit, QString& error) {
+    InputStatus status = InputStatus::CannotOpen;
+    const int fd = openRegular(path, limit, status, error);
+    if (fd < 0)
+        return status;
+    // Back to blocking reads: a regular file never waits, and QFile expects none.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return InputStatus::CannotOpen;
+    }
+    return InputStatus::Ok;
+}
+
+InputStatus openInputFile(QFile& file, const QString& path, qint64 limit, QString& error) {
+    return openInputFile(file, inputPathBytes(path), limit, error);
+}
+
+bool hasLineLongerThan(std::string_view bytes, size_t maxLine) {
+    size_t start = 0;
+    for (;;) {
+        const size_t cr = bytes.find('\r', start);
+        const size_t end = cr == std::string_view::npos ? bytes.size() : cr;
+        // The LF of a CR LF belongs to no line.
+        const size_t from = start < bytes.size() && bytes[start] == '\n' && start > 0 ? start + 1 : start;
+        if (end - std::min(from, end) > maxLine)
+            return true;
+        if (cr == std::string_view::npos)
+            return false;
+        start = cr + 1;
+    }
+}
+
+QList<ListedFile> listFolder(const QString& folder) {
+    QList<ListedFile> files;
+    if (folder.isEmpty())
+        return files;
+    const QByteArray base = folderBytes(folder);
+    DIR* dir = opendir(base.constData());
+    if (!dir)
+        return files;
+    const int dfd = dirfd(dir);
+    QList<QByteArray> others;
+    QSet<QString> taken;
+    while (const dirent* e = readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        // Links are followed: a link to a song is the song, a link to a device is not a file.
+        if (fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        QString shown;
+        if (isPlainName(name, shown)) {
+            files.append({shown, name});
+            taken.insert(shown);
+        } else {
+            others.append(name);
+        }
+    }
+    closedir(dir);
+    // The same names always get the same suffixes, whatever order the folder gives them in.
+    std::sort(others.begin(), others.end());
+    for (const QByteArray& name : others) {
+        const QString reading = readableName(name);
+        QString shown = reading;
+        for (int n = 2; taken.contains(shown); ++n)
+            shown = reading + QStringLiteral(" (%1)").arg(n);
+        taken.insert(shown);
+        files.append({shown, name});
+    }
+    return files;
+}
+
+QByteArray inputPathBytes(const QString& path) {
+    const QByteArray direct = QFile::encodeName(path);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || path.isEmpty())
+        return direct;
+    // A UTF-8 name is its own bytes: only a name that reaches nothing is looked up.
+    struct stat st {};
+    if (::lstat(direct.constData(), &st) == 0)
+        return direct;
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    for (const ListedFile& f : listFolder(folder))
+        if (f.name == name)
+            return folderBytes(folder) + (folder == u"/" ? "" : "/") + f.bytes;
+    return direct;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+// The one way in for files from outside the program: only a regular file is read (a folder,
+// pipe, device or a link to one is refused at once, without waiting on it), never past its kind's
+// size limit, and folders are listed without changing anything on disk.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <string_view>
+
+class QFile;
+
+namespace platform {
+
+enum class InputStatus {
+    Ok,
+    CannotOpen,  // missing, no access, empty name, or a read that failed
+    NotRegular,  // a folder, pipe, device or socket
+    TooLarge,    // more bytes than the kind's limit
+};
+
+// A file of one kind read whole, or why not.
+struct InputBytes {
+    InputStatus status = InputStatus::CannotOpen;
+    QByteArray bytes;  // the file when Ok, else empty
+    QString error;     // the reason, for a message, when not Ok
+    bool ok() const { return status == InputStatus::Ok; }
+};
+
+// The reason a refusal gives when there is none from the system.
+QString inputStatusText(InputStatus status);
+
+// The whole regular file at path when it holds at most `limit` bytes; a larger one is TooLarge
+// after reading no more than limit + 1 bytes. With cutAtLimit a larger file gives its first
+// `limit` bytes instead (for kinds whose box shows no more anyway).
+InputBytes readInputFile(const QByteArray& path, qint64 limit, bool cutAtLimit = false);
+// A path as Qt names it; a name in a listed folder that is shown in its readable form (see
+// listFolder) is reached through its own bytes.
+InputBytes readInputFile(const QString& path, qint64 limit, bool cutAtLimit = false);
+
+// Opens the regular file at path for reading in file (unbuffered; file owns the descriptor) when
+// it holds at most `limit` bytes, for readers that take it a block at a time. Ok, or why not with
+// the reason in error.
+InputStatus openInputFile(QFile& file, const QByteArray& path, qint64 limit, QString& error);
+InputStatus openInputFile(QFile& file, const QString& path, qint64 limit, QString& error);
+
+// Whether some line of bytes is longer than maxLine bytes. Lines end at CR LF or a lone CR, as in
+// every file the program writes; a lone LF is part of its line.
+bool hasLineLongerThan(std::string_view bytes, size_t maxLine);
+
+// One file of a folder: the name a user reads and the bytes that reach it.
+struct ListedFile {
+    QString name;
+    QByteArray bytes;
+};
+// The regular files of folder (links to regular files included), in no particular order, never
+// renaming or writing anything. A UTF-8 name is shown as it is; any other (a Latin-1 name from
+// another system) in its Windows-1252 reading, with control characters and undefined bytes as
+// U+FFFD, and, when that reading is already another file's name, with " (2)", " (3)"... after it,
+// so every file has a name of its own to be opened by.
+QList<ListedFile> listFolder(const QString& folder);
+// The bytes that reach path: its last part is looked up among listFolder's names of its folder
+// when no file has that name in UTF-8.
+QByteArray inputPathBytes(const QString& path);
+
+}  // namespace platform
