@@ -245,6 +245,8 @@ public:
             error = QStringLiteral("cannot write %1").arg(path);
             return nullptr;
         }
+        if (timing.clock)
+            timing.clock->driverStarts();
         w->m_thread = std::thread([p = w.get()] { p->run(); });
         return w;
     }
@@ -463,11 +465,21 @@ OutputTestClock::Clock::time_point OutputTestClock::now() const {
     return m_now;
 }
 
+// Stops at every instant the driver waits for on the way, as a sound card's callbacks come at
+// their own times and not in bursts.
 void OutputTestClock::advanceTo(Clock::time_point t) {
     std::unique_lock lock(m_mutex);
+    const auto gone = [this] { return m_held || !m_driver; };
+    for (;;) {
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor != Clock::time_point::min(); });
+        if (gone() || m_waitingFor > t)
+            break;
+        m_now = std::max(m_now, m_waitingFor);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor > m_now; });
+    }
     m_now = std::max(m_now, t);
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_held || !m_driver || m_waitingFor > m_now; });
 }
 
 void OutputTestClock::hold(bool held) {
@@ -476,9 +488,14 @@ void OutputTestClock::hold(bool held) {
     m_changed.notify_all();
 }
 
+void OutputTestClock::driverStarts() {
+    std::lock_guard lock(m_mutex);
+    m_driver = true;
+    m_waitingFor = Clock::time_point::min();
+}
+
 bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop) {
     std::unique_lock lock(m_mutex);
-    m_driver = true;
     m_waitingFor = t;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return stop || (!m_held && m_now >= t); });

@@ -35,7 +35,9 @@ public:
     void advanceBy(Clock::duration d) { advanceTo(now() + d); }
     void hold(bool held);
 
-    // The driver's side: waits until `t` is reached and not held, or `stop` is set.
+    // The driver's side: it begins, waits until `t` is reached and not held (or `stop` is set),
+    // and goes.
+    void driverStarts();
     bool waitFor(Clock::time_point t, const std::atomic<bool>& stop);
     void wake();
     void driverGone();
@@ -44,9 +46,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     Clock::time_point m_now;
-    Clock::time_point m_waitingFor = Clock::time_point::max();
+    Clock::time_point m_waitingFor = Clock::time_point::min();
     bool m_held = false;
-    bool m_driver = true;
+    bool m_driver = false;
 };
 
 struct FluidSynthOptions {
