@@ -4,7 +4,9 @@
 // nobody told of), and the same after an options visit (close, open, the song told again).
 // Played through the "live-file" driver, which asks for each period in real time through the
 // same callback a sound card's driver calls. Counters: max and p99 of a period's own time per
-// phase, in ms, against the period's length; it fails when periods are missing.
+// phase, in ms, against the period's length, and the most CPU time the thread itself spent in a
+// period (the wall time includes being preempted on a busy machine); it fails when periods are
+// missing.
 
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
@@ -22,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -36,19 +39,33 @@ constexpr double kPeriodMs = 128 * 1000.0 / 44100;
 
 // Filled on the output's thread without allocating.
 std::array<int64_t, 1 << 16> g_durations{};
+std::array<int64_t, 1 << 16> g_cpu{};  // the thread's own CPU time in the period: no preemption
 std::atomic<size_t> g_count{0};
 thread_local Clock::time_point t_begin;
+thread_local int64_t t_cpuBegin = 0;
+
+int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 void observe(bool begins) {
     if (begins) {
+        t_cpuBegin = threadCpuNs();
         t_begin = Clock::now();
         return;
     }
+    // A period already under way when the observer was set has no beginning.
+    if (t_begin == Clock::time_point{})
+        return;
     const size_t i = g_count.load(std::memory_order_relaxed);
     if (i < g_durations.size()) {
         g_durations[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t_begin).count();
+        g_cpu[i] = threadCpuNs() - t_cpuBegin;
         g_count.store(i + 1, std::memory_order_release);
     }
+    t_begin = {};
 }
 
 void dropFromCache() {
@@ -63,6 +80,7 @@ void dropFromCache() {
 struct Figures {
     double maxMs = 0;
     double p99Ms = 0;
+    double cpuMaxMs = 0;
     size_t periods = 0;
 };
 
@@ -75,6 +93,7 @@ Figures figuresOf(size_t from, size_t to) {
     std::sort(d.begin(), d.end());
     f.maxMs = d.back() / 1e6;
     f.p99Ms = d[std::min(d.size() - 1, d.size() * 99 / 100)] / 1e6;
+    f.cpuMaxMs = *std::max_element(g_cpu.begin() + from, g_cpu.begin() + to) / 1e6;
     return f;
 }
 
@@ -152,11 +171,12 @@ void BM_OutputPeriodWithAColdFluidR3(benchmark::State& state) {
         const auto worst = [](Figures& into, const Figures& f) {
             into.maxMs = std::max(into.maxMs, f.maxMs);
             into.p99Ms = std::max(into.p99Ms, f.p99Ms);
+            into.cpuMaxMs = std::max(into.cpuMaxMs, f.cpuMaxMs);
             into.periods += f.periods;
         };
         worst(atPlay, figuresOf(0, played));
         worst(afterReopen, figuresOf(reopened, end));
-        if (double(played) < elapsedMs / kPeriodMs * 0.8) {
+        if (double(played) < elapsedMs / kPeriodMs * 0.8 || atPlay.maxMs > 1000 || afterReopen.maxMs > 1000) {
             state.SkipWithError("periods are missing: the output did not keep time");
             return;
         }
@@ -165,6 +185,8 @@ void BM_OutputPeriodWithAColdFluidR3(benchmark::State& state) {
     state.counters["play_p99_ms"] = atPlay.p99Ms;
     state.counters["reopen_max_ms"] = afterReopen.maxMs;
     state.counters["reopen_p99_ms"] = afterReopen.p99Ms;
+    state.counters["play_cpu_max_ms"] = atPlay.cpuMaxMs;
+    state.counters["reopen_cpu_max_ms"] = afterReopen.cpuMaxMs;
     state.counters["periods"] = double(atPlay.periods + afterReopen.periods);
     state.counters["period_ms"] = kPeriodMs;
     state.SetLabel("FluidR3_GM, pages dropped first");
