@@ -152,6 +152,19 @@ TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip)
     const std::vector<int16_t> four = renderFor(1.0);
     EXPECT_LT(peakOf(four), 32700) << "clipped";
     EXPECT_GT(peakOf(four), peakOf(one));
+    // The limiter looks ahead: a peak is brought down, not flattened. The instant one it replaced
+    // held the output on its -0.5 dBFS ceiling for runs of 16-19 samples (sox's flat factor 14-17):
+    // here no two neighbours near the ceiling are within a step of each other.
+    size_t flat = 0;
+    for (int side = 0; side < 2; ++side) {
+        size_t run = 0;
+        for (size_t i = size_t(side) + 2; i < four.size(); i += 2) {
+            const bool onTop = std::abs(int(four[i])) >= 30777 && std::abs(four[i] - four[i - 2]) <= 1;
+            run = onTop ? run + 1 : 0;
+            flat = std::max(flat, run);
+        }
+    }
+    EXPECT_LE(flat, 1U) << font.toStdString();
 }
 
 // The SoundFont loads beside the caller: what is sent before it is in waits, in order, and
