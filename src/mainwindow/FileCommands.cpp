@@ -13,6 +13,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 #include "platform/vb/Vb.h"
+#include "playback/ChordSounder.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ void refreshAfterOpen(MainView& view) {
         [&] { view.RefreshTrackList(); },
         [&] { view.focusDocument(); },
         [&] { view.RefreshScrollBar(); },
+        [] { UseSongPrograms(Document); },
     });
 }
 

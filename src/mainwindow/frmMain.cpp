@@ -25,6 +25,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
+#include "playback/ChordSounder.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
 #include "playback/PlayCommands.h"
@@ -505,6 +506,7 @@ void frmMain::loadMIDI() {
     FillMIDIDeviceList(devices);
     dialogs::OpenChosenMIDIDevice(devices);
     ProgramChange(0, BankSelectValue, 24);
+    UseSongPrograms(Document);
 }
 
 bool frmMain::GiveOptionToSave() {

@@ -3,9 +3,11 @@
 #include "document/FileManipulation.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/MIDI_OUT.h"
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,13 @@ template <class T> const T& element(const std::vector<T>& list, int index) {
 }
 
 }  // namespace
+
+void UseSongPrograms(const TabFile& song) {
+    std::vector<MIDIProgram> programs;
+    for (const Track& t : song.Tracks)
+        programs.push_back({t.MIDIChannel, BankSelectValue, t.Instrument});
+    UseMIDIPrograms("song", programs);
+}
 
 void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity) {
     NoteOn(channel, pitch, velocity);

@@ -16,6 +16,9 @@ void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int
 // A note that continues a tie from tiedFrom (the chord played before) is held: not struck again.
 void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, int16_t chord,
                int16_t stopFirst, int16_t upward, const Chord* tiedFrom = nullptr);
+// Tells the output which programs the song's tracks play (their channels and instruments, with
+// BankSelectValue), so the built-in synthesizer reads them before the first strum.
+void UseSongPrograms(const TabFile& song);
 void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity);
 // Strikes "D<n>" as key n + 34 on channel 9; does nothing without an upper-case "D".
 void PlayPercussionNote(const QString& fret, int16_t velocity);

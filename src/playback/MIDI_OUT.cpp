@@ -201,3 +201,10 @@ void SetMIDIOutErrorBox(std::function<void(const QString&, const QString&)> box)
 }
 
 void SetMIDIOutBeforeEnd(std::function<void()> hook) { g_beforeEnd = std::move(hook); }
+
+void UseMIDIPrograms(const char* user, const std::vector<MIDIProgram>& programs) {
+    std::vector<pm::ProgramUse> uses;
+    for (const MIDIProgram& p : programs)
+        uses.push_back({p.channel, p.bank, p.program});
+    pm::midiOutUsePrograms(MIDIOutHandle, user, uses);
+}

@@ -63,6 +63,15 @@ void CloseMIDIOut();
 // Returns once the open output can sound: the built-in synthesizer reads its SoundFont beside the
 // window after start-up. Time-keeping loops wait here before their first tick counts.
 void WaitForMIDIOut();
+// The programs (channel, bank as ProgramChange gets it, program) that `user` (the song, a tool)
+// is about to play on the open output, each user's list replacing its last: the built-in
+// synthesizer reads their samples now, so no first note waits for the disk. Never a failure.
+struct MIDIProgram {
+    int16_t channel = 0;
+    int16_t bank = 0;
+    int16_t program = 0;
+};
+void UseMIDIPrograms(const char* user, const std::vector<MIDIProgram>& programs);
 // Packs and sends on MIDIOutHandle; vb::OverflowError (nothing sent) when data1 is outside
 // -128..127. channelInRange tells the device layer that status holds a channel above 15.
 void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channelInRange = true);

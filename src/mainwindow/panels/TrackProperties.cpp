@@ -7,6 +7,7 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
+#include "playback/ChordSounder.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -373,6 +374,7 @@ void TrackProperties::lstInstrument_Click() {
     const int index = lstInstrument->currentIndex();
     if (index >= 0)
         current().Instrument = static_cast<int16_t>(index);
+    UseSongPrograms(Document);
 }
 
 void TrackProperties::placeCursorTop() {

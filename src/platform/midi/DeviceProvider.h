@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform::midi {
 
@@ -21,6 +22,11 @@ public:
     // Waits until the device can sound (the built-in synth's SoundFont is in); empty when it
     // already can. Safe to call after the port has closed.
     virtual std::function<void()> waiter() const { return {}; }
+    // See midiOutUsePrograms. What it returns runs outside the device layer's lock (reading
+    // samples takes a while, and sends from other threads go on meanwhile); safe after a close.
+    virtual std::function<void()> usePrograms(const char* /*user*/, const std::vector<ProgramUse>& /*programs*/) {
+        return {};
+    }
 };
 
 class DeviceProvider {

@@ -8,9 +8,12 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,7 +70,7 @@ void appendLine(std::string& out, long long us, const ShortMessage& m, long long
 // a send costs no write or flush; a reader of the file still sees each line within 20 ms.
 class LogFile {
 public:
-    explicit LogFile(std::FILE* f) : m_file(f), m_thread([this] { run(); }) {}
+    LogFile(std::FILE* f, QByteArray path) : m_file(f), m_path(std::move(path)), m_thread([this] { run(); }) {}
     ~LogFile() {
         {
             std::lock_guard lock(m_mutex);
@@ -80,6 +83,8 @@ public:
     }
     std::string& lines() { return m_pending; }  // with mutex() held
     std::mutex& mutex() { return m_mutex; }
+    // The file could not take more: lines are no longer gathered.
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
     void flush() {
         std::lock_guard writing(m_writeMutex);
         std::string out;
@@ -87,10 +92,15 @@ public:
             std::lock_guard lock(m_mutex);
             out.swap(m_pending);
         }
-        if (!out.empty()) {
-            std::fwrite(out.data(), 1, out.size(), m_file);
-            std::fflush(m_file);
-        }
+        if (out.empty() || failed())
+            return;
+        errno = 0;
+        if (std::fwrite(out.data(), 1, out.size(), m_file) == out.size() && std::fflush(m_file) == 0)
+            return;
+        const int error = errno ? errno : EIO;
+        m_failed.store(true, std::memory_order_release);
+        std::fprintf(stderr, "Plectrona: the MIDI log %s cannot take more (%s); it ends here\n", m_path.constData(),
+                     std::strerror(error));
     }
 
 private:
@@ -105,6 +115,8 @@ private:
     }
 
     std::FILE* m_file;
+    QByteArray m_path;
+    std::atomic<bool> m_failed{false};
     std::mutex m_mutex;       // m_pending, m_stop
     std::mutex m_writeMutex;  // keeps the lines in order between two flushes
     std::condition_variable m_wake;
@@ -152,13 +164,13 @@ void refreshLog() {
     s.log.reset();
     if (!path.isEmpty())
         if (std::FILE* f = std::fopen(path.constData(), "a"))
-            s.log = std::make_unique<LogFile>(f);
+            s.log = std::make_unique<LogFile>(f, path);
     s.logPath = path;
 }
 
 void logMessage(const ShortMessage& m) {
     State& s = state();
-    if (!s.log)
+    if (!s.log || s.log->failed())
         return;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - timeBase()).count();
     const bool due = t_due != Clock::time_point{};
@@ -281,6 +293,19 @@ void midiOutWaitReady(int32_t handle) {
     // Outside the lock: sends from other threads go on meanwhile.
     if (wait)
         wait();
+}
+
+void midiOutUsePrograms(int32_t handle, const char* user, const std::vector<ProgramUse>& programs) {
+    std::function<void()> load;
+    {
+        State& s = state();
+        std::lock_guard lock(s.mutex);
+        auto it = s.ports.find(handle);
+        if (it != s.ports.end())
+            load = it->second.port->usePrograms(user, programs);
+    }
+    if (load)
+        load();
 }
 
 int midiOutClose(int32_t handle) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace platform::midi {
 
@@ -80,6 +81,17 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);
 int midiOutOpen(int32_t& handle, int32_t deviceId);
 int midiOutShortMsg(int32_t handle, const ShortMessage& message);
 int midiOutClose(int32_t handle);
+// A program a user of the device is about to play, as its program change would select it.
+struct ProgramUse {
+    int channel = 0;
+    int bank = 0;  // the bank select's value; above 127 none goes out
+    int program = 0;
+    bool operator==(const ProgramUse&) const = default;
+};
+// The programs `user` (the song, a tool) is about to play; each user's list replaces its last.
+// The built-in synthesizer reads their samples now, so no first note waits for the disk. Kept
+// across reopens of the device; nothing for any other device or an unknown handle.
+void midiOutUsePrograms(int32_t handle, const char* user, const std::vector<ProgramUse>& programs);
 // Returns once the open device can sound: the built-in synthesizer loads its SoundFont beside the
 // program after the open. At once for any other device or an unknown handle.
 void midiOutWaitReady(int32_t handle);

@@ -177,6 +177,24 @@ TEST_F(MidiLayer, LogLinesOfEveryOpenShareOneTimeline) {
     EXPECT_GE(second - first, 30000) << "the second open started its own clock";
 }
 
+// A log on a disk that is full: the sends go on, and stderr says once that the log ends.
+TEST_F(MidiLayer, ALogThatCannotTakeMoreStopsAndSaysSo) {
+    qputenv("PLECTRONA_MIDI_LOG", "/dev/full");
+    ::testing::internal::CaptureStderr();
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(pm::midiOutShortMsg(h, {0x90, 60, 100}), pm::MMSYSERR_NOERROR);
+    EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    pm::midiOutShortMsg(h, {0x90, 60, 100});
+    EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(said.count(QStringLiteral("the MIDI log /dev/full cannot take more (No space left on device)")), 1)
+        << said.toStdString();
+    EXPECT_EQ(rec.messages.size(), 101U);
+}
+
 TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {
     startLog();
     int32_t h = 0;

@@ -1,5 +1,6 @@
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/MidiOut.h"
+#include "platform/midi/TimeBase.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
 #include <QCoreApplication>
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -70,7 +74,7 @@ protected:
     // A reopening begins its WAV with the silence since the process's first open.
     // Waits for the SoundFont, which loads beside the caller, so what is sent sounds at once.
     void openSynth() {
-        ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, driver, wav, {}}), pm::MMSYSERR_NOERROR);
+        ASSERT_EQ(pm::FluidSynthDevice::open(port, {{}, driver, wav, {}, testClock.get()}), pm::MMSYSERR_NOERROR);
         ASSERT_TRUE(pm::FluidSynthDevice::waitUntilReady());
         openedBytes = QFileInfo(wav).size();
     }
@@ -78,6 +82,8 @@ protected:
     // clock), then closes.
     std::vector<int16_t> renderFor(double seconds) {
         const qint64 wanted = openedBytes + qint64(44100 * seconds) * 4;
+        if (testClock)
+            testClock->advanceBy(std::chrono::nanoseconds(int64_t(seconds * 1e9)) + std::chrono::milliseconds(10));
         QDeadlineTimer deadline(30000);
         while (QFileInfo(wav).size() < wanted && !deadline.hasExpired())
             QThread::msleep(10);
@@ -94,7 +100,17 @@ protected:
     // after its due time, as a timer thread that woke late would; the file keeps the due spacing.
     void expectALateMessageOnItsDueSample(std::chrono::milliseconds late, double toleranceMs);
 
+    // The time the live file keeps, where a test moves it by hand; else the steady clock.
+    Clock::time_point now() const { return testClock ? testClock->now() : Clock::now(); }
+    void waitUntil(Clock::time_point t) {
+        if (testClock)
+            testClock->advanceTo(t);
+        else
+            std::this_thread::sleep_until(t);
+    }
+
     QString driver = QStringLiteral("file");
+    std::unique_ptr<pm::OutputTestClock> testClock;
     QTemporaryDir dir;
     QString wav;
     qint64 openedBytes = 0;
@@ -102,11 +118,14 @@ protected:
 };
 
 // The same synth as a live output plays it: each period asked for through the live outputs'
-// callback, messages placed on its sample clock a lead after their due time.
+// callback, messages placed on its sample clock a lead after their due time. Its time is the
+// test's: the periods come exactly when the test moves its clock.
 class LiveFileSynth : public FileSynth {
 protected:
     void SetUp() override {
         driver = QStringLiteral("live-file");
+        // From the WAV's first frame on (the process's MIDI time base).
+        testClock = std::make_unique<pm::OutputTestClock>(std::max(Clock::now(), pm::timeBase()));
         FileSynth::SetUp();
     }
 };
@@ -133,6 +152,19 @@ TEST_F(FileSynth, OneFullStrumPeaksNearMinus3dBFSAndFourTracksTogetherDoNotClip)
     const std::vector<int16_t> four = renderFor(1.0);
     EXPECT_LT(peakOf(four), 32700) << "clipped";
     EXPECT_GT(peakOf(four), peakOf(one));
+    // The limiter looks ahead: a peak is brought down, not flattened. The instant one it replaced
+    // held the output on its -0.5 dBFS ceiling for runs of 16-19 samples (sox's flat factor 14-17):
+    // here no two neighbours near the ceiling are within a step of each other.
+    size_t flat = 0;
+    for (int side = 0; side < 2; ++side) {
+        size_t run = 0;
+        for (size_t i = size_t(side) + 2; i < four.size(); i += 2) {
+            const bool onTop = std::abs(int(four[i])) >= 30777 && std::abs(four[i] - four[i - 2]) <= 1;
+            run = onTop ? run + 1 : 0;
+            flat = std::max(flat, run);
+        }
+    }
+    EXPECT_LE(flat, 1U) << font.toStdString();
 }
 
 // The SoundFont loads beside the caller: what is sent before it is in waits, in order, and
@@ -277,32 +309,32 @@ void FileSynth::expectALateMessageOnItsDueSample(std::chrono::milliseconds late,
     // the same distance after their due samples, whatever the block phase. Every message carries its due time, so
     // where this thread is woken changes nothing.
     constexpr auto spacing = std::chrono::nanoseconds(300'408'164);  // 13248 frames, rounded up
-    const auto first = Clock::now();
+    const auto first = now();
     const auto second = first + spacing;
     const auto sendAt = [this](Clock::time_point due, pm::ShortMessage m) {
         const pm::DueScope scope(due);
         port->send(m);
     };
     sendAt(first, {0x90, 64, 127});
-    std::this_thread::sleep_until(first + std::chrono::milliseconds(150));
+    waitUntil(first + std::chrono::milliseconds(150));
     sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
-    std::this_thread::sleep_until(second + late);
+    waitUntil(second + late);
     sendAt(second, {0x90, 64, 127});
     // A machine so busy that this thread came later than the output's lead is not what is tested
     // (the live file asks for each period two periods, 5.8 ms, before the clock reaches it).
-    const auto lead = driver == QLatin1String("file") ? std::chrono::milliseconds(140)
-                                                      : pm::kScheduleLead - std::chrono::milliseconds(7);
-    if (Clock::now() - second > lead)
+    if (!testClock && Clock::now() - second > std::chrono::milliseconds(140))
         GTEST_SKIP() << "the test thread was held up past the output's lead";
     // Cut too, so the decaying note cannot swell back over the threshold and count again.
-    std::this_thread::sleep_until(second + std::chrono::milliseconds(150));
+    waitUntil(second + std::chrono::milliseconds(150));
     sendAt(second + std::chrono::milliseconds(150), {0xB0, 120, 0});
+    const qint64 opened = openedBytes;
     const std::vector<int16_t> samples = renderFor(1.0);
     ASSERT_FALSE(samples.empty());
-    // Loud is well above the reverb's tail after the cut; an onset follows 50 ms without.
+    // Loud is well above the reverb's tail after the cut; an onset follows 50 ms without. Only
+    // what this open added to the file counts.
     std::vector<size_t> onsets;
     size_t lastLoud = 0;
-    for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    for (size_t i = size_t(std::max<qint64>(opened - 44, 0) / 2); i + 1 < samples.size(); i += 2) {
         if (std::abs(samples[i]) > 2000 || std::abs(samples[i + 1]) > 2000) {
             if (onsets.empty() || i / 2 - lastLoud > 2205)
                 onsets.push_back(i / 2);
@@ -317,11 +349,104 @@ TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
     expectALateMessageOnItsDueSample(std::chrono::milliseconds(30), 1.0);
 }
 
-// Within the lead a late tick moves no note on a live output either. Its timeline is learnt from
-// when its callbacks run, which a busy machine shifts a little, so the spacing may be off by a
-// synth block or two; handed over as sent, the second strike would be 8 ms late.
+// Within the lead a late tick moves no note on a live output either: handed over as sent, the
+// second strike would be 8 ms (and 18 ms: the lead less the limiter's look-ahead, 18.5 ms) late.
+// FluidSynth starts notes on its own 64-frame blocks, so half a block either way.
 TEST_F(LiveFileSynth, AMessageSentLateWithinTheLeadLandsOnItsDueSample) {
-    expectALateMessageOnItsDueSample(std::chrono::milliseconds(8), 3.0);
+    expectALateMessageOnItsDueSample(std::chrono::milliseconds(8), 0.8);
+    openSynth();
+    expectALateMessageOnItsDueSample(std::chrono::milliseconds(18), 0.8);
+}
+
+// A live output whose periods stop coming (its sound server gone, its card unplugged): what is
+// sent meanwhile waits in a queue of bounded size, and once no period came for half a second
+// every send fails, which the device layer reports as the sound card's failure.
+TEST_F(LiveFileSynth, AnOutputWhosePeriodsStopFailsItsSendsWithinASecondAndKeepsNoMore) {
+    testClock->advanceBy(std::chrono::milliseconds(20));
+    ASSERT_EQ(port->send({0x90, 60, 100}), pm::MMSYSERR_NOERROR);
+    testClock->hold(true);
+    int failedAt = -1;
+    {
+        const pm::DueScope due(now());
+        for (int i = 0; i < 10000 && failedAt < 0; ++i)
+            if (port->send({0xB0, 7, 100 - i % 20}) != pm::MMSYSERR_NOERROR)
+                failedAt = i;
+    }
+    EXPECT_GT(failedAt, 100) << "the queue holds a few ticks' worth";
+    EXPECT_LT(failedAt, 9000) << "the queue is bounded";
+
+    // A message with no due time goes straight in while nothing waits; with the output gone, none
+    // goes anywhere once the periods have stayed away for long enough.
+    testClock->advanceBy(std::chrono::milliseconds(400));
+    testClock->advanceBy(std::chrono::milliseconds(200));
+    EXPECT_NE(port->send({0xB0, 123, 0}), pm::MMSYSERR_NOERROR);
+    testClock->hold(false);
+    port->close();
+}
+
+// Every open of the same file goes on after what the last one left, with the silence between:
+// forty options visits keep everything played since the first.
+TEST_F(FileSynth, AReopeningAppendsToTheFileItsHeaderCountsEveryFrame) {
+    port->send({0x90, 64, 127});
+    renderFor(0.3);
+    const qint64 first = QFileInfo(wav).size();
+    openSynth();
+    EXPECT_GE(openedBytes, first) << "the reopening began the file again";
+    port->send({0x90, 67, 127});
+    const std::vector<int16_t> samples = renderFor(0.3);
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    EXPECT_EQ(p[40] | (p[41] << 8) | (p[42] << 16) | (qint64(p[43]) << 24), bytes.size() - 44);
+    EXPECT_EQ(p[4] | (p[5] << 8) | (p[6] << 16) | (qint64(p[7]) << 24), bytes.size() - 8);
+    // Both notes are there, each in its own part of the file.
+    const size_t split = size_t(first - 44) / 2;
+    ASSERT_GT(samples.size(), split);
+    EXPECT_GT(peakOf({samples.begin(), samples.begin() + qsizetype(split)}), 1000);
+    EXPECT_GT(peakOf({samples.begin() + qsizetype(split), samples.end()}), 1000);
+}
+
+// Plays into the file with the file size limited as a full disk would; ends the process.
+[[noreturn]] void playOntoAFullDisk(const QString& wav, rlim_t size) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size, size};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::unique_ptr<pm::OutputPort> port;
+    if (pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), wav, {}}) != pm::MMSYSERR_NOERROR)
+        std::exit(2);
+    pm::FluidSynthDevice::waitUntilReady();
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (port->send({0x90, 64, 100}) != pm::MMSYSERR_NOERROR)
+            std::exit(3);
+        QThread::msleep(50);
+        if (QFileInfo(wav).size() >= qint64(size) - 4)
+            break;
+    }
+    QThread::msleep(300);
+    port->close();
+    std::exit(0);
+}
+
+// A disk that fills up: the file ends with the last whole frame written, its header says exactly
+// that much, stderr says why, and the program plays on.
+TEST(BuiltInSynthDeathTest, AFullDiskEndsTheWavWithAHeaderThatMatchesAndSaysSo) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("full.wav"));
+    constexpr rlim_t kLimit = 200'001;  // about a second of sound, not a whole frame
+    EXPECT_EXIT(playOntoAFullDisk(wav, kLimit),
+        ::testing::ExitedWithCode(0), "WAV file .*full.wav cannot take more \\(File too large\\)");
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_LE(bytes.size(), qint64(kLimit));
+    EXPECT_GT(bytes.size(), qint64(kLimit) - 1000);
+    EXPECT_EQ((bytes.size() - 44) % 4, 0);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    EXPECT_EQ(p[40] | (p[41] << 8) | (p[42] << 16) | (qint64(p[43]) << 24), bytes.size() - 44);
 }
 
 TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {

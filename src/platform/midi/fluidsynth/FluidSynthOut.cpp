@@ -13,14 +13,22 @@
 
 #include <fluidsynth.h>
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -89,25 +97,58 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Keeps the sum of many loud tracks inside full scale: instant attack, 150 ms release.
+// Keeps the sum of many loud tracks inside full scale without flattening a peak: the output comes
+// kLookahead frames late, and the gain is already down when a peak arrives. Each frame's gain is
+// the mean of the last kLookahead + 1 holds, each of which is the least gain any frame of its
+// window needs, so it never exceeds what the frame needs: a fall spread over the look-ahead and a
+// 150 ms release. Messages go in that much earlier, so notes keep their samples.
 
 class Limiter {
 public:
-    void reset() { m_gain = 1.0F; }
+    static constexpr int kLookahead = 64;
+    static constexpr std::chrono::nanoseconds kDelay{int64_t(kLookahead) * 1'000'000'000 / kSampleRate};
+
+    Limiter() { reset(); }
+    void reset() {
+        m_need.fill(1.0F);
+        m_hold.fill(1.0F);
+        m_left.fill(0.0F);
+        m_right.fill(0.0F);
+        m_sum = kWindow;
+        m_release = 1.0F;
+        m_at = 0;
+    }
     void process(float* left, float* right, int frames) {
         static const float release = 1.0F - std::exp(-1.0F / (0.15F * kSampleRate));
         for (int i = 0; i < frames; ++i) {
             const float peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
-            const float limit = peak * m_gain > kCeiling ? kCeiling / peak : 1.0F;
-            m_gain = std::min(limit, m_gain + (1.0F - m_gain) * release);
-            left[i] *= m_gain;
-            right[i] *= m_gain;
+            const int at = m_at;
+            m_need[at] = peak > kCeiling ? kCeiling / peak : 1.0F;
+            m_left[at] = left[i];
+            m_right[at] = right[i];
+            // The hold of the frame kLookahead back: the least gain its window up to now needs.
+            const float need = *std::min_element(m_need.begin(), m_need.end());
+            m_release = std::min(need, m_release + (1.0F - m_release) * release);
+            m_sum += double(m_release) - double(m_hold[at]);
+            m_hold[at] = m_release;
+            m_at = (at + 1) % kWindow;
+            // That frame leaves now; every hold in the mean covers it.
+            const float gain = std::min(1.0F, float(m_sum / kWindow));
+            left[i] = m_left[m_at] * gain;
+            right[i] = m_right[m_at] * gain;
         }
     }
 
 private:
+    static constexpr int kWindow = kLookahead + 1;
     static constexpr float kCeiling = 0.944F;  // -0.5 dBFS
-    float m_gain = 1.0F;
+    std::array<float, kWindow> m_need{};
+    std::array<float, kWindow> m_hold{};
+    std::array<float, kWindow> m_left{};
+    std::array<float, kWindow> m_right{};
+    double m_sum = kWindow;
+    float m_release = 1.0F;
+    int m_at = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -166,20 +207,46 @@ public:
     // Frames the synth has rendered, modulo its block; -1 when not known.
     using Phase = std::function<int()>;
 
-    // `ahead`: how long before (negative: after) the clock reaches a block it is made.
+    struct Timing {
+        Clock::duration ahead{};    // how long before (negative: after) the clock reaches a block it is made
+        Clock::duration earlier{};  // how much earlier than their due time messages go in
+        OutputTestClock* clock = nullptr;
+    };
+
+    // A reopening with the same path goes on where the file ended, after the silence since.
     static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, Phase phase,
-                                            Clock::duration ahead, QString& error) {
-        std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-        if (!f) {
+                                            Timing timing, QString& error) {
+        const QByteArray name = QFile::encodeName(path);
+        Continued& c = continued();
+        const bool goesOn = c.path == path && c.frames > 0 && QFileInfo(path).size() == qint64(44 + c.frames * 4);
+        if (c.path == path && c.full) {
+            // Said once: this output takes nothing, as the last one ended.
+            auto w = std::unique_ptr<WavWriter>(new WavWriter(-1, path, std::move(render), std::move(apply)));
+            w->m_failed = true;
+            w->m_stopped.store(true);
+            w->m_started = timeBase();
+            return w;
+        }
+        const int fd = ::open(name.constData(), goesOn ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
             error = QStringLiteral("cannot write %1").arg(path);
             return nullptr;
         }
-        auto w = std::unique_ptr<WavWriter>(new WavWriter(f, std::move(render), std::move(apply)));
+        auto w = std::unique_ptr<WavWriter>(new WavWriter(fd, path, std::move(render), std::move(apply)));
         w->m_phase = std::move(phase);
-        w->m_ahead = ahead;
-        w->writeHeader(0xFFFFFFFFU);
+        w->m_timing = timing;
         w->m_started = timeBase();
-        w->padToNow();
+        w->m_frames = goesOn ? c.frames : 0;
+        c.path = path;
+        c.frames = 0;
+        if (::lseek(fd, goesOn ? 0 : 44, goesOn ? SEEK_END : SEEK_SET) < 0 || !w->writeHeader(kStreaming) ||
+            !w->padToNow()) {
+            w->fail();
+            error = QStringLiteral("cannot write %1").arg(path);
+            return nullptr;
+        }
+        if (timing.clock)
+            timing.clock->driverStarts();
         w->m_thread = std::thread([p = w.get()] { p->run(); });
         return w;
     }
@@ -187,40 +254,93 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
-            m_stopAt = Clock::now();
+            m_stopAt = now();
         }
         m_wake.notify_all();
-        m_thread.join();
-        writeHeader(static_cast<uint32_t>(std::min<uint64_t>(m_frames * 4, 0xFFFFFFF0U)));
-        std::fclose(m_file);
+        if (m_timing.clock)
+            m_timing.clock->wake();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_timing.clock)
+            m_timing.clock->driverGone();
+        if (!m_failed) {
+            writeHeader(uint32_t(m_frames * 4));
+            Continued& c = continued();
+            if (c.path == m_path)
+                c.frames = m_frames;
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     Clock::time_point started() const { return m_started; }
+    // The file could not take more: nothing more goes into it.
+    bool failed() const { return m_stopped.load(std::memory_order_acquire); }
 
     void post(const WireMessage& message) {
+        if (failed())
+            return;
         const Clock::time_point due = currentDue();
-        m_queue.post(due != Clock::time_point{} ? due : Clock::now(), message);
+        // A full queue means the writer is far behind; the message is lost, not kept for ever.
+        m_queue.post(due != Clock::time_point{} ? due : now(), message);
     }
 
 private:
-    WavWriter(std::FILE* f, Render render, Apply apply)
-        : m_file(f), m_render(std::move(render)), m_apply(std::move(apply)) {}
+    // What a file that closed holds, so a reopening goes on after it.
+    struct Continued {
+        QString path;
+        uint64_t frames = 0;
+        bool full = false;
+    };
+    static Continued& continued() {
+        static Continued c;
+        return c;
+    }
+    static constexpr uint32_t kStreaming = 0xFFFFFFFFU;
+    // The RIFF size counts 36 bytes more than the data and must stay inside 32 bits.
+    static constexpr uint64_t kMaxFrames = (0xFFFFFFFFULL - 36) / 4 / kPeriodSize * kPeriodSize;
 
-    // A WAV begun at a reopening starts with the silence since the time base, so its timeline
-    // stays the MIDI log's.
-    void padToNow() {
-        const uint64_t frames = framesIn(Clock::now() - m_started);
-        const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
-        for (uint64_t left = frames; left > 0;) {
-            const uint64_t n = std::min<uint64_t>(left, silence.size() / 2);
-            std::fwrite(silence.data(), sizeof(int16_t), static_cast<size_t>(n * 2), m_file);
-            left -= n;
-        }
-        std::fflush(m_file);
-        m_frames = frames;
+    WavWriter(int fd, QString path, Render render, Apply apply)
+        : m_fd(fd), m_path(std::move(path)), m_render(std::move(render)), m_apply(std::move(apply)) {}
+
+    Clock::time_point now() const { return m_timing.clock ? m_timing.clock->now() : Clock::now(); }
+
+    static int64_t nsOfFrames(uint64_t frames) {
+        return int64_t(frames / kSampleRate) * 1'000'000'000 + int64_t(frames % kSampleRate) * 1'000'000'000 / kSampleRate;
     }
 
-    void writeHeader(uint32_t dataBytes) {
-        const uint32_t riff = dataBytes == 0xFFFFFFFFU ? dataBytes : dataBytes + 36;
+    bool writeAll(const void* data, size_t bytes) {
+        const auto* p = static_cast<const char*>(data);
+        while (bytes > 0) {
+            const ssize_t n = ::write(m_fd, p, bytes);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_errno = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            p += n;
+            bytes -= size_t(n);
+        }
+        return true;
+    }
+
+    // The silence from where the file ends (the time base for a new one) up to now, so its
+    // timeline stays the MIDI log's.
+    bool padToNow() {
+        // One past the largest file stops the writer at its first period.
+        const uint64_t target = std::min(framesIn(now() - m_started), kMaxFrames);
+        const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
+        while (m_frames < target) {
+            const uint64_t n = std::min<uint64_t>(target - m_frames, silence.size() / 2);
+            if (!writeAll(silence.data(), size_t(n) * 4))
+                return false;
+            m_frames += n;
+        }
+        return true;
+    }
+
+    bool writeHeader(uint32_t dataBytes) {
+        const uint32_t riff = dataBytes == kStreaming ? dataBytes : dataBytes + 36;
         uint8_t h[44];
         auto put32 = [&h](int at, uint32_t v) {
             for (int i = 0; i < 4; ++i)
@@ -242,26 +362,57 @@ private:
         put16(34, 16);
         std::memcpy(h + 36, "data", 4);
         put32(40, dataBytes);
-        std::fseek(m_file, 0, SEEK_SET);
-        std::fwrite(h, 1, sizeof h, m_file);
-        std::fseek(m_file, 0, SEEK_END);
-        std::fflush(m_file);
+        if (::pwrite(m_fd, h, sizeof h, 0) == ssize_t(sizeof h))
+            return true;
+        m_errno = errno;
+        return false;
+    }
+
+    // The file cannot take more: it ends with the last whole frame written, its header says so,
+    // and stderr says why. The file driver plays on into nothing; the live-file one stops asking
+    // for periods, as a sound card that went away.
+    void fail() {
+        if (m_failed)
+            return;
+        m_failed = true;
+        m_stopped.store(true, std::memory_order_release);
+        if (::ftruncate(m_fd, off_t(44 + m_frames * 4)) == 0)
+            writeHeader(uint32_t(m_frames * 4));
+        continued() = {m_path, 0, true};
+        const QString why = m_frames >= kMaxFrames ? QStringLiteral("a WAV file holds at most 4 GiB")
+                                                   : QString::fromLocal8Bit(std::strerror(m_errno));
+        std::fprintf(stderr, "Plectrona: the built-in synthesizer's WAV file %s cannot take more (%s); it ends here\n",
+                     qPrintable(m_path), qPrintable(why));
+    }
+
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at) {
+        if (!m_timing.clock)
+            return m_wake.wait_until(lock, at, [this] { return m_stop.load(); });
+        lock.unlock();
+        m_timing.clock->waitFor(at, m_stop);
+        lock.lock();
+        return m_stop.load();
     }
 
     void run() {
         std::array<float, kPeriodSize> left{}, right{};
         std::array<int16_t, kPeriodSize * 2> pcm{};
-        const SampleQueue::FrameOf frameOf = [this](Clock::time_point at) { return framesIn(at - m_started); };
+        const SampleQueue::FrameOf frameOf = [this](Clock::time_point at) {
+            return framesIn(at - m_started - m_timing.earlier);
+        };
         const SampleQueue::RenderPiece piece = [&](int offset, int frames) {
             m_render(frames, left.data() + offset, right.data() + offset);
         };
         std::unique_lock lock(m_mutex);
         for (;;) {
-            const auto at = m_started + std::chrono::nanoseconds(
-                                            static_cast<int64_t>(m_frames * 1'000'000'000ULL / kSampleRate));
+            const auto at = m_started + std::chrono::nanoseconds(nsOfFrames(m_frames));
             // At the end the file is made up to the clock, so what was sent until then sounds.
-            if (m_wake.wait_until(lock, at - m_ahead, [this] { return m_stop; }) && at >= m_stopAt)
+            if (waitUntil(lock, at - m_timing.ahead) && at >= m_stopAt)
                 break;
+            if (m_frames >= kMaxFrames) {
+                fail();
+                break;
+            }
             const uint64_t first = m_frames;
             lock.unlock();
             left.fill(0.0F);
@@ -272,9 +423,12 @@ private:
                 pcm[2 * i + 1] = toPcm(right[i]);
             }
             // Written at once, so a reader sees the file grow with the audio.
-            std::fwrite(pcm.data(), sizeof(int16_t), pcm.size(), m_file);
-            std::fflush(m_file);
+            const bool written = writeAll(pcm.data(), sizeof pcm);
             lock.lock();
+            if (!written) {
+                fail();
+                break;
+            }
             m_frames += kPeriodSize;
         }
     }
@@ -282,20 +436,85 @@ private:
         return static_cast<int16_t>(std::lround(std::clamp(v, -1.0F, 1.0F) * 32767.0F));
     }
 
-    std::FILE* m_file;
+    int m_fd;
+    QString m_path;
     Render m_render;
     Apply m_apply;
     Phase m_phase;
-    Clock::duration m_ahead{};
+    Timing m_timing;
     SampleQueue m_queue;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
+    bool m_failed = false;  // the writer's (and the opener's before it starts)
+    std::atomic<bool> m_stopped{false};
+    int m_errno = 0;
     Clock::time_point m_stopAt;
     uint64_t m_frames = 0;
     Clock::time_point m_started;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The test clock of the "live-file" driver.
+
+}  // namespace
+
+OutputTestClock::Clock::time_point OutputTestClock::now() const {
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+// Stops at every instant the driver waits for on the way, as a sound card's callbacks come at
+// their own times and not in bursts.
+void OutputTestClock::advanceTo(Clock::time_point t) {
+    std::unique_lock lock(m_mutex);
+    const auto gone = [this] { return m_held || !m_driver; };
+    for (;;) {
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor != Clock::time_point::min(); });
+        if (gone() || m_waitingFor > t)
+            break;
+        m_now = std::max(m_now, m_waitingFor);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor > m_now; });
+    }
+    m_now = std::max(m_now, t);
+    m_changed.notify_all();
+}
+
+void OutputTestClock::hold(bool held) {
+    std::lock_guard lock(m_mutex);
+    m_held = held;
+    m_changed.notify_all();
+}
+
+void OutputTestClock::driverStarts() {
+    std::lock_guard lock(m_mutex);
+    m_driver = true;
+    m_waitingFor = Clock::time_point::min();
+}
+
+bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop) {
+    std::unique_lock lock(m_mutex);
+    m_waitingFor = t;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return stop || (!m_held && m_now >= t); });
+    m_waitingFor = Clock::time_point::min();
+    return stop;
+}
+
+void OutputTestClock::wake() {
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all();
+}
+
+void OutputTestClock::driverGone() {
+    std::lock_guard lock(m_mutex);
+    m_driver = false;
+    m_changed.notify_all();
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // How loud a SoundFont plays: the gain is chosen per SoundFont when it loads, so that a full
@@ -427,10 +646,11 @@ public:
     }
 
     // Called with the mutex held, as stopOutput() and settle().
-    bool startOutput(const QStringList& drivers, const QString& file) {
+    bool startOutput(const QStringList& drivers, const QString& file, OutputTestClock* testClock) {
         stopOutput();
         ++output;
         limiter.reset();
+        m_testClock = testClock;
         for (const QString& d : drivers) {
             QString why;
             if (startDriver(d, file, why))
@@ -474,25 +694,51 @@ public:
     // At its own sample: of the WAV when the file driver renders, kScheduleLead after its due
     // time on a live output's sample clock; into the synth now when the output has no callback
     // of ours, or for a message with no due time while nothing waits (a key press sounds at once).
-    void deliver(const WireMessage& w) {
-        if (m_queued.load(std::memory_order_acquire)) {
+    // A live output whose periods stopped coming (its sound server gone, its card unplugged) is a
+    // failure, and so is one that left kCapacity messages waiting.
+    int deliver(const WireMessage& w) {
+        // Before the synth is ready everything waits, in order, with the loader.
+        const bool wasReady = ready();
+        if (wasReady)
+            prepare(w);
+        if (wasReady && m_queued.load(std::memory_order_acquire)) {
             std::lock_guard lock(mutex);
             if (m_file) {
                 m_file->post(w);
-                return;
+                return MMSYSERR_NOERROR;
             }
         }
         if (m_scheduled.load(std::memory_order_acquire)) {
+            const Clock::time_point now = this->now();
+            if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) > kStalled) {
+                reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output stopped playing"));
+                return MMSYSERR_ERROR;
+            }
             const Clock::time_point due = currentDue();
-            if (due != Clock::time_point{} || !m_live.empty()) {
-                m_live.post(due != Clock::time_point{} ? due : Clock::now(), w);
-                return;
+            if (wasReady && (due != Clock::time_point{} || !m_live.empty())) {
+                if (!m_live.post(due != Clock::time_point{} ? due : now, w)) {
+                    reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output fell behind"));
+                    return MMSYSERR_ERROR;
+                }
+                return MMSYSERR_NOERROR;
             }
         }
-        apply(w);
+        applyNow(w, wasReady);
+        return MMSYSERR_NOERROR;
+    }
+
+    // The presets these programs select are read now, on the caller's thread; kept until a
+    // reopening finds them no longer wanted.
+    // Before the SoundFont is in, the loader reads them.
+    void usePrograms(const std::string& user, const std::vector<ProgramUse>& programs) {
+        std::lock_guard api(m_api);
+        m_wanted[user] = programs;
+        if (ready())
+            pinWanted();
     }
 
     // As a new synthesizer would be: every channel back to its first state, nothing sounding.
+    // With the output stopped: presets no longer wanted are let go here, not on its thread.
     void reset() {
         {
             std::lock_guard lock(m_loadMutex);
@@ -502,13 +748,27 @@ public:
                 return;
             }
         }
+        std::lock_guard api(m_api);
         fluid_synth_system_reset(synth);
+        m_bank.fill(0);
         settle();
+        std::bitset<kPresets> keep;
+        for (int key : kDefaults)
+            keep.set(size_t(key));
+        for (int key : pinWanted())
+            keep.set(size_t(key));
+        for (size_t key = 0; key < kPresets; ++key) {
+            if (m_pinned.test(key) && !keep.test(key)) {
+                fluid_synth_unpin_preset(synth, m_sfont, int(key) >> 7, int(key) & 0x7F);
+                m_pinned.reset(key);
+            }
+        }
     }
 
     void silence() {
         if (!ready())
             return;
+        std::lock_guard api(m_api);
         fluid_synth_all_sounds_off(synth, -1);
         settle();
     }
@@ -522,12 +782,26 @@ public:
     QString font;
     Limiter limiter;
 
+    static inline std::atomic<void (*)(bool)> s_observer{nullptr};
+
 private:
     enum State { Loading, Ready, Failed };
+    // Bank 0..128 (128: percussion) times 128 programs.
+    static constexpr size_t kPresets = 129 * 128;
+    static constexpr int kDrums = 9;
+    static constexpr int kDrumBank = 128;
+    // What a reset selects: the piano, and the standard kit on the percussion channel.
+    static constexpr int kDefaults[] = {0, kDrumBank << 7};
+    // A live output whose periods stopped this long ago has gone.
+    static constexpr std::chrono::milliseconds kStalled{500};
+
+    Clock::time_point now() const { return m_testClock ? m_testClock->now() : Clock::now(); }
 
     void load() {
         fluid_synth_t* made = new_fluid_synth(settings);
-        if (made && fluid_synth_sfload(made, QFile::encodeName(font).constData(), 1) != FLUID_FAILED) {
+        const int sfont = made ? fluid_synth_sfload(made, QFile::encodeName(font).constData(), 1) : FLUID_FAILED;
+        if (sfont != FLUID_FAILED) {
+            m_sfont = sfont;
             fluid_synth_set_gain(made, gainFor(made));
             // The reference strum goes before anything plays.
             fadeOut(made);
@@ -540,15 +814,91 @@ private:
         }
         std::lock_guard lock(m_loadMutex);
         synth = made;
-        if (made)
-            for (const WireMessage& w : m_early)
+        if (made) {
+            // Ready within the lock, so a list told meanwhile is read either here or by its teller.
+            std::lock_guard api(m_api);
+            for (int key : kDefaults)
+                pinPreset(key >> 7, key & 0x7F);
+            pinWanted();
+            for (const WireMessage& w : m_early) {
+                prepare(w, false);
                 applyToSynth(made, w);
+            }
+            m_state.store(Ready, std::memory_order_release);
+        } else {
+            m_state.store(Failed, std::memory_order_release);
+        }
         m_early.clear();
-        m_state.store(made ? Ready : Failed, std::memory_order_release);
         m_loaded.notify_all();
     }
 
-    void apply(const WireMessage& w) {
+    // Pinned: read, and kept however the channels change (a preset no channel holds would be
+    // let go, and read again by the next program change, on the output's thread).
+    bool pinPreset(int bank, int program) {
+        const size_t key = size_t(bank) << 7 | size_t(program);
+        if (m_pinned.test(key))
+            return true;
+        if (m_missing.test(key))
+            return false;
+        if (fluid_synth_pin_preset(synth, m_sfont, bank, program) == FLUID_OK) {
+            m_pinned.set(key);
+            return true;
+        }
+        m_missing.set(key);
+        return false;
+    }
+    // Pins the preset a program change on the channel selects, FluidSynth's way: the percussion
+    // channel plays from bank 128, and a missing preset falls back to the first of its bank (kit 0)
+    // or to bank 0. Its key, -1 for none. With m_api held.
+    int pinProgram(int channel, int bank, int program) {
+        const auto keyIf = [this](int b, int p) { return pinPreset(b, p) ? b << 7 | p : -1; };
+        if (channel == kDrums) {
+            const int key = keyIf(kDrumBank, program);
+            return key >= 0 ? key : keyIf(kDrumBank, 0);
+        }
+        for (const auto& [b, p] : {std::pair{bank, program}, std::pair{0, program}, std::pair{0, 0}})
+            if (const int key = keyIf(b, p); key >= 0)
+                return key;
+        return -1;
+    }
+
+    // Every user's programs read; their presets' keys. With m_api held.
+    std::vector<int> pinWanted() {
+        std::vector<int> keys;
+        for (const auto& [user, programs] : m_wanted) {
+            for (const ProgramUse& p : programs) {
+                const int bank = p.bank >= 0 && p.bank <= 127 ? p.bank : 0;
+                if (const int key = pinProgram(p.channel & 0x0F, bank, p.program & 0x7F); key >= 0)
+                    keys.push_back(key);
+            }
+        }
+        return keys;
+    }
+
+    // On the sending thread, in send order: follows each channel's bank and reads the preset a
+    // program change will select before it goes anywhere near the output's thread.
+    void prepare(const WireMessage& w, bool lock = true) {
+        const int ch = w.bytes[0] & 0x0F;
+        switch (w.bytes[0] & 0xF0) {
+        case 0xB0:
+            if (w.bytes[1] == 0 && ch != kDrums)
+                m_bank[size_t(ch)] = w.bytes[2];
+            break;
+        case 0xC0: {
+            std::unique_lock api(m_api, std::defer_lock);
+            if (lock)
+                api.lock();
+            pinProgram(ch, m_bank[size_t(ch)], w.bytes[1]);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // On a sending thread: into the synth now, or in order with the loader's messages (which
+    // it prepares as it takes them in).
+    void applyNow(const WireMessage& w, bool prepared) {
         if (!ready()) {
             std::lock_guard lock(m_loadMutex);
             if (m_state.load() == Loading) {
@@ -558,6 +908,9 @@ private:
             if (m_state.load() == Failed)
                 return;
         }
+        if (!prepared)
+            prepare(w);
+        std::lock_guard api(m_api);
         applyToSynth(synth, w);
     }
 
@@ -571,70 +924,92 @@ private:
     // The live output's thread, once per period. Messages are handed over inside the period at
     // the sample that falls kScheduleLead after their due time, on a timeline learnt from when
     // these calls run: a timer tick that woke up late by less than the lead still sounds on time.
+    // Nothing here reads a file, allocates or waits: a sender that holds the synth (reading a
+    // preset, sending straight in) only makes the due messages wait for the next period.
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         auto* s = static_cast<Synth*>(data);
+        struct Observed {
+            Observed() {
+                if (auto* o = s_observer.load(std::memory_order_acquire))
+                    o(true);
+            }
+            ~Observed() {
+                if (auto* o = s_observer.load(std::memory_order_acquire))
+                    o(false);
+            }
+        } observed;
         if (len <= 0)
             return FLUID_OK;
+        const Clock::time_point now = s->now();
+        s->m_lastPeriod.store(now.time_since_epoch().count(), std::memory_order_release);
         const uint64_t first = s->m_outputFrames;
-        s->m_clock.observe(first, Clock::now());
+        s->m_clock.observe(first, now);
         s->m_outputFrames += static_cast<uint64_t>(len);
-        const SampleQueue::FrameOf frameOf = [s](Clock::time_point at) {
-            return s->m_clock.frameOf(at, kScheduleLead);
-        };
-        const SampleQueue::Apply apply = [s](const WireMessage& w) { s->apply(w); };
-        constexpr int kMaxBuffers = 16;
-        if (!s->ready() || nout > kMaxBuffers || nfx > kMaxBuffers) {
-            // What fell due meanwhile waits in order with the loader's messages.
-            s->m_live.renderBlock(first, len, frameOf, [](int, int) {}, apply, -1);
-            if (s->ready()) {
-                s->rendered += static_cast<uint64_t>(len);
-                return fluid_synth_process(s->synth, len, nfx, fx, nout, out);
-            }
+        if (!s->ready()) {
+            // Nothing waits for its sample before the synth is ready: it is all with the loader.
             for (int i = 0; i < nout; ++i)
                 std::fill_n(out[i], len, 0.0F);
             for (int i = 0; i < nfx; ++i)
                 std::fill_n(fx[i], len, 0.0F);
             return FLUID_OK;
         }
-        // One pointer to capture keeps the std::function below in place: no allocation on the
-        // audio thread per period.
-        struct Buffers {
-            Synth* s;
-            int nfx, nout;
-            float** fx;
-            float** out;
-            int result;
-        } b{s, nfx, nout, fx, out, FLUID_OK};
-        const SampleQueue::RenderPiece piece = [p = &b](int offset, int frames) {
-            float* o[kMaxBuffers];
-            float* f[kMaxBuffers];
-            for (int i = 0; i < p->nout; ++i)
-                o[i] = p->out[i] + offset;
-            for (int i = 0; i < p->nfx; ++i)
-                f[i] = p->fx[i] + offset;
-            if (p->nfx == 0 && p->nout >= 2) {
-                // With no effect buffers of its own, the effects are mixed into the dry signal.
-                float* mixed[4] = {o[0], o[1], o[0], o[1]};
-                p->result = fluid_synth_process(p->s->synth, frames, 4, mixed, p->nout, o);
-            } else {
-                p->result = fluid_synth_process(p->s->synth, frames, p->nfx, f, p->nout, o);
-            }
-            p->s->rendered += static_cast<uint64_t>(frames);
+        const SampleQueue::FrameOf frameOf = [s](Clock::time_point at) {
+            return s->m_clock.frameOf(at, kScheduleLead - Limiter::kDelay);
         };
-        s->m_live.renderBlock(first, len, frameOf, piece, apply,
-                              s->renderedKnown ? int(s->rendered % kSynthBlock) : -1);
+        const SampleQueue::Apply apply = [s](const WireMessage& w) { applyToSynth(s->synth, w); };
+        const bool handOver = s->m_api.try_lock();
+        constexpr int kMaxBuffers = 16;
+        int result = FLUID_OK;
+        if (nout > kMaxBuffers || nfx > kMaxBuffers) {
+            s->m_live.renderBlock(first, len, frameOf, [](int, int) {}, apply, -1, handOver);
+            s->rendered += static_cast<uint64_t>(len);
+            result = fluid_synth_process(s->synth, len, nfx, fx, nout, out);
+        } else {
+            // One pointer to capture keeps the std::function below in place: no allocation on the
+            // audio thread per period.
+            struct Buffers {
+                Synth* s;
+                int nfx, nout;
+                float** fx;
+                float** out;
+                int result;
+            } b{s, nfx, nout, fx, out, FLUID_OK};
+            const SampleQueue::RenderPiece piece = [p = &b](int offset, int frames) {
+                float* o[kMaxBuffers];
+                float* f[kMaxBuffers];
+                for (int i = 0; i < p->nout; ++i)
+                    o[i] = p->out[i] + offset;
+                for (int i = 0; i < p->nfx; ++i)
+                    f[i] = p->fx[i] + offset;
+                if (p->nfx == 0 && p->nout >= 2) {
+                    // With no effect buffers of its own, the effects are mixed into the dry signal.
+                    float* mixed[4] = {o[0], o[1], o[0], o[1]};
+                    p->result = fluid_synth_process(p->s->synth, frames, 4, mixed, p->nout, o);
+                } else {
+                    p->result = fluid_synth_process(p->s->synth, frames, p->nfx, f, p->nout, o);
+                }
+                p->s->rendered += static_cast<uint64_t>(frames);
+            };
+            s->m_live.renderBlock(first, len, frameOf, piece, apply,
+                                  s->renderedKnown ? int(s->rendered % kSynthBlock) : -1, handOver);
+            result = b.result;
+        }
+        if (handOver)
+            s->m_api.unlock();
         if (nout >= 2)
             s->limiter.process(out[0], out[1], len);
-        return b.result;
+        return result;
     }
 
     bool startDriver(const QString& driver, const QString& file, QString& why) {
+        m_started = now();
+        m_lastPeriod.store(m_started.time_since_epoch().count(), std::memory_order_release);
         if (driver == QLatin1String("file")) {
-            m_started = Clock::now();
             m_file = WavWriter::start(
                 file, [this](int n, float* l, float* r) { render(n, l, r); },
-                [this](const WireMessage& w) { apply(w); },
-                [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; }, -kRenderLead, why);
+                [this](const WireMessage& w) { applyNow(w, true); },
+                [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; },
+                {-kRenderLead, Limiter::kDelay, nullptr}, why);
             if (m_file)
                 m_started = m_file->started();
             m_queued.store(bool(m_file), std::memory_order_release);
@@ -648,7 +1023,7 @@ private:
                     float* out[2] = {l, r};
                     audioCallback(this, n, 0, nullptr, 2, out);
                 },
-                [this](const WireMessage& w) { apply(w); }, {}, twoPeriods, why);
+                {}, {}, {twoPeriods, {}, m_testClock}, why);
             if (m_file)
                 m_started = m_file->started();
             m_scheduled.store(bool(m_file), std::memory_order_release);
@@ -662,7 +1037,6 @@ private:
         if (driver == QLatin1String("jack") && !qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
             qputenv("JACK_NO_START_SERVER", "1");
         Capture capture;
-        m_started = Clock::now();
         m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
         if (m_driver)
             m_scheduled.store(true, std::memory_order_release);
@@ -691,7 +1065,18 @@ private:
     SampleQueue m_live;
     OutputClock m_clock;          // the output's thread alone
     uint64_t m_outputFrames = 0;  // the output's thread alone: frames asked for since it started
+    std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
     Clock::time_point m_started;
+    OutputTestClock* m_testClock = nullptr;
+
+    // Every call into the synth but the output's own. The output only tries it: a sender
+    // reading a preset holds FluidSynth's own lock as long.
+    std::mutex m_api;
+    int m_sfont = FLUID_FAILED;
+    std::bitset<kPresets> m_pinned;   // under m_api
+    std::bitset<kPresets> m_missing;  // under m_api
+    std::array<uint8_t, 16> m_bank{};  // the senders': each channel's bank as sent
+    std::map<std::string, std::vector<ProgramUse>> m_wanted;  // under m_api: each user's programs
 
     std::mutex m_loadMutex;  // m_early, and the turn from Loading
     std::condition_variable m_loaded;
@@ -750,21 +1135,21 @@ public:
         default:
             break;
         }
-        m_synth->deliver(w);
-        return MMSYSERR_NOERROR;
+        return m_synth->deliver(w);
     }
 
     int close() override {
         if (!m_synth)
             return MMSYSERR_NOERROR;
+        // Kept until the lock is released: this port may hold the last reference.
+        const std::shared_ptr<Synth> synth = std::move(m_synth);
         // Not the holder's lock: at exit the holder may be gone before the last port closes.
-        std::lock_guard lock(m_synth->mutex);
+        std::lock_guard lock(synth->mutex);
         // A port opened since owns the output now; this one leaves it sounding.
-        if (m_synth->output == m_output) {
-            m_synth->stopOutput();
-            m_synth->silence();
+        if (synth->output == m_output) {
+            synth->stopOutput();
+            synth->silence();
         }
-        m_synth.reset();
         return MMSYSERR_NOERROR;
     }
 
@@ -774,6 +1159,12 @@ public:
         if (!m_synth || m_synth->ready())
             return {};
         return [s = m_synth] { s->waitReady(); };
+    }
+
+    std::function<void()> usePrograms(const char* user, const std::vector<ProgramUse>& programs) override {
+        if (!m_synth)
+            return {};
+        return [s = m_synth, user = std::string(user ? user : ""), programs] { s->usePrograms(user, programs); };
     }
 
 private:
@@ -853,11 +1244,13 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
     // Nothing else renders meanwhile: a port still open loses its output to this one.
     synth.stopOutput();
     synth.reset();
-    if (!synth.startOutput(drivers, file))
+    if (!synth.startOutput(drivers, file, options.testClock))
         return MMSYSERR_NODRIVER;
     port = std::make_unique<FluidSynthPort>(h.synth);
     return MMSYSERR_NOERROR;
 }
+
+void FluidSynthDevice::setPeriodObserver(void (*observer)(bool begins)) { Synth::s_observer = observer; }
 
 bool FluidSynthDevice::waitUntilReady() {
     std::shared_ptr<Synth> synth;

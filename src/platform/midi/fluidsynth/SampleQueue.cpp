@@ -26,16 +26,24 @@ uint64_t framesIn(std::chrono::nanoseconds span) {
     return uint64_t(ns / kNsPerSecond) * kSampleRate + uint64_t(ns % kNsPerSecond) * kSampleRate / kNsPerSecond;
 }
 
-void SampleQueue::post(Clock::time_point at, const WireMessage& message) {
-    std::lock_guard lock(m_mutex);
-    m_pending.push_back({at, message});
-    m_size.store(m_pending.size(), std::memory_order_release);
+SampleQueue::SampleQueue() : m_ring(kCapacity), m_waiting(kCapacity), m_due(kCapacity) {}
+
+bool SampleQueue::post(Clock::time_point at, const WireMessage& message) {
+    std::lock_guard lock(m_posting);
+    const uint64_t tail = m_tail.load(std::memory_order_relaxed);
+    if (tail - m_head.load(std::memory_order_acquire) >= kCapacity)
+        return false;
+    m_ring[tail % kCapacity] = {at, message};
+    m_count.fetch_add(1, std::memory_order_acq_rel);
+    m_tail.store(tail + 1, std::memory_order_release);
+    return true;
 }
 
 void SampleQueue::clear() {
-    std::lock_guard lock(m_mutex);
-    m_pending.clear();
-    m_size.store(0, std::memory_order_release);
+    std::lock_guard lock(m_posting);
+    m_head.store(m_tail.load(std::memory_order_relaxed), std::memory_order_release);
+    m_waitingSize = 0;
+    m_count.store(0, std::memory_order_release);
 }
 
 int SampleQueue::snapped(int offset, int done, int frames, int phase) {
@@ -47,29 +55,37 @@ int SampleQueue::snapped(int offset, int done, int frames, int phase) {
 }
 
 void SampleQueue::renderBlock(uint64_t first, int frames, const FrameOf& frameOf, const RenderPiece& render,
-                              const Apply& apply, int phase) {
-    const uint64_t end = first + uint64_t(frames);
-    m_taken.clear();
-    if (!empty()) {
-        std::lock_guard lock(m_mutex);
-        size_t kept = 0;
-        for (const Timed& t : m_pending) {
-            if (frameOf(t.at) < end)
-                m_taken.push_back(t);
-            else
-                m_pending[kept++] = t;
-        }
-        m_pending.resize(kept);
-        if (!m_taken.empty())
-            m_inFlight.store(true, std::memory_order_release);
-        m_size.store(kept, std::memory_order_release);
+                              const Apply& apply, int phase, bool handOver) {
+    if (!handOver || empty()) {
+        render(0, frames);
+        return;
     }
-    m_due.clear();
-    for (const Timed& t : m_taken)
-        m_due.push_back({frameOf(t.at), t.message});
-    std::stable_sort(m_due.begin(), m_due.end(), [](const Placed& a, const Placed& b) { return a.frame < b.frame; });
+    uint64_t head = m_head.load(std::memory_order_relaxed);
+    const uint64_t tail = m_tail.load(std::memory_order_acquire);
+    for (; head != tail && m_waitingSize < kCapacity; ++head)
+        m_waiting[m_waitingSize++] = m_ring[head % kCapacity];
+    m_head.store(head, std::memory_order_release);
+
+    const uint64_t end = first + uint64_t(frames);
+    size_t due = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_waitingSize; ++i) {
+        const Timed& t = m_waiting[i];
+        const uint64_t frame = frameOf(t.at);
+        if (frame < end) {
+            // Insertion keeps the send order among equal frames; stamps come nearly in order.
+            size_t at = due++;
+            for (; at > 0 && m_due[at - 1].frame > frame; --at)
+                m_due[at] = m_due[at - 1];
+            m_due[at] = {frame, t.message};
+        } else {
+            m_waiting[kept++] = t;
+        }
+    }
+    m_waitingSize = kept;
     int done = 0;
-    for (const Placed& p : m_due) {
+    for (size_t i = 0; i < due; ++i) {
+        const Placed& p = m_due[i];
         const int offset = snapped(p.frame > first ? int(p.frame - first) : 0, done, frames, phase);
         if (offset > done) {
             render(done, offset - done);
@@ -77,7 +93,8 @@ void SampleQueue::renderBlock(uint64_t first, int frames, const FrameOf& frameOf
         }
         apply(p.message);
     }
-    m_inFlight.store(false, std::memory_order_release);
+    // Counted out only once handed over, so a direct send meanwhile waits its turn.
+    m_count.fetch_sub(due, std::memory_order_acq_rel);
     if (done < frames)
         render(done, frames - done);
 }

@@ -33,12 +33,17 @@ public:
     using RenderPiece = std::function<void(int offset, int frames)>;
     using Apply = std::function<void(const WireMessage&)>;
 
-    void post(Clock::time_point at, const WireMessage& message);
+    // Messages that may wait at once: far more than a tick of every track sends, and a bound on
+    // what an output that stopped rendering can gather.
+    static constexpr size_t kCapacity = 4096;
+
+    SampleQueue();
+    // False, and nothing kept, when kCapacity messages wait already.
+    bool post(Clock::time_point at, const WireMessage& message);
     // Nothing waits, and nothing taken for a block is still being handed over: a message that
     // goes to the synth directly now cannot overtake one sent before it.
-    bool empty() const {
-        return m_size.load(std::memory_order_acquire) == 0 && !m_inFlight.load(std::memory_order_acquire);
-    }
+    bool empty() const { return m_count.load(std::memory_order_acquire) == 0; }
+    // Only while nobody renders.
     void clear();
 
     // Renders the block of `frames` frames that starts at output frame `first`, handing over each
@@ -47,9 +52,11 @@ public:
     // block (0.73 ms) of it instead of up to a whole block after. `phase` is the frames the synth
     // has rendered modulo its block, -1 when not known. A message whose frame has passed goes in
     // at the block's start. Sends from several threads may be stamped out of order; each keeps
-    // its own sample, and messages on one sample keep the order they were sent in.
+    // its own sample, and messages on one sample keep the order they were sent in. With
+    // `handOver` false the block is made with nothing handed over: what is due waits for the next.
+    // The renderer takes no lock and allocates nothing; one thread renders at a time.
     void renderBlock(uint64_t first, int frames, const FrameOf& frameOf, const RenderPiece& render,
-                     const Apply& apply, int phase);
+                     const Apply& apply, int phase, bool handOver = true);
 
     // Where in a block, `done` frames of which are made, to hand over a message due at `offset`.
     static int snapped(int offset, int done, int frames, int phase);
@@ -64,12 +71,18 @@ private:
         WireMessage message;
     };
 
-    std::mutex m_mutex;
-    std::vector<Timed> m_pending;  // under m_mutex
-    std::atomic<size_t> m_size{0};
-    std::atomic<bool> m_inFlight{false};
-    // The renderer's own, kept to spare the audio thread an allocation per block.
-    std::vector<Timed> m_taken;
+    // Senders hand messages to the renderer through a ring of fixed size: one sender at a time
+    // (m_posting), the renderer reads without a lock.
+    std::mutex m_posting;
+    std::vector<Timed> m_ring;
+    std::atomic<uint64_t> m_head{0};  // the renderer's
+    std::atomic<uint64_t> m_tail{0};  // the senders'
+    // Posted and not yet handed over.
+    std::atomic<size_t> m_count{0};
+    // The renderer's own, sized once: messages taken from the ring that are not due yet, in the
+    // order they were sent, and the block's due ones.
+    std::vector<Timed> m_waiting;
+    size_t m_waitingSize = 0;
     std::vector<Placed> m_due;
 };
 
