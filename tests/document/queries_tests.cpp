@@ -62,7 +62,10 @@ TEST(Queries, BarFillStateTable) {
         {"3/8 is 24 ticks", 3, 8, {{3, 2}, {3, 0}, {2, 0}}, 1},
         {"1/32 bar: plain then dotted 1/64 rounds to 2", 1, 32, {s64, d64}, 1},
         {"1/32 bar: two dotted 1/64 round to 4", 1, 32, {d64, d64}, 2},
-        {"modifier 3 adds nothing", 1, 32, {{1, 0}, {6, 3}}, 1},
+        {"modifier 3 plays its plain length, so the bar is over", 1, 32, {{1, 0}, {6, 3}}, 2},
+        // The running sum once rounded this to a full bar that plays in 66 ticks.
+        {"1/64, dotted 1/64, half, 1/8, 1/16, 1/32, 1/64, three 1/8 triplets", 4, 4,
+         {s64, d64, {5, 0}, {3, 0}, {2, 0}, {1, 0}, s64, e3, e3, e3}, 2},
         {"1/3 bar is 21 ticks", 1, 3, {{4, 0}, {2, 0}, {0, 0}}, 1},
         {"rests count like notes", 1, 16, {{2, 0}}, 1},
     };
