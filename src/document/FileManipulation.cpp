@@ -167,11 +167,15 @@ int64_t roundSixths(int64_t sixths) {
     return whole;
 }
 
-// The time signature's length in ticks; empty for a beat unit of 0.
+// The time signature's length in ticks; empty for a beat unit of 0 or a length past 16 bits,
+// which no bar's chords fill.
 std::optional<int32_t> barLengthTicks(const Bar& b) {
     if (b.BeatUnit == 0)
         return std::nullopt;
-    return vb::CInt(static_cast<double>(b.Beats) / b.BeatUnit * 64.0);
+    const double length = static_cast<double>(b.Beats) / b.BeatUnit * 64.0;
+    if (!(std::abs(length) < 32767.0))
+        return std::nullopt;
+    return vb::CInt(length);
 }
 
 int64_t exactTotalTicks(const Bar& b) {

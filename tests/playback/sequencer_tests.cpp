@@ -456,28 +456,19 @@ protected:
         s.PlayTab();
         Heard h;
         h.intervals.push_back(v.intervals.back());
-        bool there = bar == 0;
-        for (int k = 0; k < limit && !there; ++k) {
-            if (v.log.contains("unload"))
+        for (int k = 0; bar != 0 && s.state().PlayBarIndex[size_t(track)] != bar; ++k) {
+            if (k >= limit || v.log.contains("unload"))
                 return std::nullopt;
             h.before << sent();
+            h.intervals.back() = v.intervals.back();
             rec.clearRecord();
             s.PlayTimer_Timer();
-            there = s.state().PlayBarIndex[size_t(track)] == bar;
-            if (!there)
-                h.intervals.back() = v.intervals.back();
-            else
-                h.ticks.push_back(sent()), h.intervals.push_back(v.intervals.back());
         }
-        if (!there)
-            return std::nullopt;
-        while (int(h.ticks.size()) < ticks && !v.log.contains("unload")) {
-            rec.clearRecord();
-            s.PlayTimer_Timer();
+        if (bar != 0) {
             h.ticks.push_back(sent());
             h.intervals.push_back(v.intervals.back());
         }
-        s.StopTab();
+        listen(s, v, h, ticks);
         return h;
     }
     std::optional<Heard> fromHere(int16_t track, int16_t bar, int ticks) {
@@ -490,14 +481,18 @@ protected:
             return std::nullopt;
         Heard h;
         h.intervals.push_back(v.intervals.back());
-        for (int k = 0; k < ticks && !v.log.contains("unload"); ++k) {
+        listen(s, v, h, ticks);
+        return h;
+    }
+    // Ticks until h holds as many or the song stops.
+    void listen(playback::Sequencer& s, const FakePlaybackView& v, Heard& h, int ticks) {
+        while (int(h.ticks.size()) < ticks && !v.log.contains("unload")) {
             rec.clearRecord();
             s.PlayTimer_Timer();
             h.ticks.push_back(sent());
             h.intervals.push_back(v.intervals.back());
         }
         s.StopTab();
-        return h;
     }
     // A tick without the work of ties: note-ons, single notes ended, channel cuts.
     static QStringList withoutTieWork(const QStringList& tick) {
