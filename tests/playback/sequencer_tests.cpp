@@ -583,16 +583,19 @@ TEST_F(PlayFromCursor, RandomSongsSoundAsPlayFromTheStartSoundsFromThatBar) {
             const QStringList ons = noteOns(a);
             for (const QString& on : noteOns(b))
                 EXPECT_TRUE(ons.contains(on)) << on.toStdString();
-            for (const QString& on : ons)
-                if (!noteOns(b).contains(on))
+            for (const QString& on : ons) {
+                if (!noteOns(b).contains(on)) {
                     EXPECT_EQ(playing[on.section(':', 0, 0).toInt(nullptr, 16)].count(on.section(':', 1).toInt()), 1u)
                         << on.toStdString();
+                }
+            }
         }
         tiedInto += differs ? 1 : 0;
         // Once every track has started a chord from here on, the same notes sound (with reverb
         // Play may still ring notes from before the bar).
-        if (!Document.Reverb && heard->ticks.size() > 100)
+        if (!Document.Reverb && heard->ticks.size() > 100) {
             EXPECT_EQ(here, playing);
+        }
     }
     EXPECT_GT(compared, 150);
     EXPECT_GT(tiedInto, 20);

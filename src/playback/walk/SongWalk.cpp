@@ -166,6 +166,8 @@ ChordStart TrackWalk::startChord() {
     m_playedChord = now ? m_place.chord : -1;
     s.exists = now != nullptr;
     s.trackEnds = ended();
+    if (m_quiet)
+        return s;
     const auto bit = [](int string) { return uint8_t(1u << (string - 1)); };
     const auto end = [&](int string) {
         Sounding& sounding = m_sound[size_t(string - 1)];
@@ -276,6 +278,20 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
     TrackWalk& own = tracks[size_t(track)];
     const int32_t longest = LongestLastBar(song);
     const auto songEndsFor = [&](const TrackWalk& w) { return w.place().bar > longest && !anyInRepeat(tracks); };
+    // Nothing sounds on the way; the walks keep sound again however this ends.
+    struct Quiet {
+        std::vector<TrackWalk>& tracks;
+        explicit Quiet(std::vector<TrackWalk>& t) : tracks(t) {
+            for (TrackWalk& w : tracks) {
+                w.silence();
+                w.setQuiet(true);
+            }
+        }
+        ~Quiet() {
+            for (TrackWalk& w : tracks)
+                w.setQuiet(false);
+        }
+    } quiet(tracks);
     while (own.place().bar != bar) {
         if (own.ended() || r.ticks >= limit)
             return r;
@@ -316,8 +332,6 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
         ++r.ticks;
     }
     r.reached = true;
-    for (TrackWalk& w : tracks)
-        w.silence();
     return r;
 }
 

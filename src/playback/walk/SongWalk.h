@@ -90,6 +90,8 @@ public:
     const std::array<Sounding, kStrings>& sounding() const { return m_sound; }
     // Nothing sounds (the silent stepping); the chord played before still decides the next cut.
     void silence() { m_sound = {}; }
+    // While quiet, chord starts keep no sound: the silent stepping needs only the places.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
     // The chord now playing, or nullptr.
     const Chord* chord() const;
 
@@ -100,6 +102,7 @@ private:
 
     const Track* m_track = nullptr;
     bool m_reverb = false;
+    bool m_quiet = false;
     Place m_place;
     std::array<Sounding, kStrings> m_sound{};
     // The chord played before, by place (the song may be cut short under a walk's caller).
