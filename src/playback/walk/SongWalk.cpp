@@ -235,6 +235,7 @@ std::vector<TempoMarker> TempoMarkers(const TabFile& song) {
     std::vector<Found> found;
     for (size_t t = 0; t < song.Tracks.size(); ++t) {
         TrackWalk walk(song.Tracks[t], song.Reverb);
+        walk.setQuiet(true);
         int64_t tick = 0;
         for (;;) {
             const int64_t n = walk.ticksToNextEvent();
