@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 using namespace FileManipulation;
@@ -113,6 +115,32 @@ TEST(Queries, TripletGroupsCountTheirPlainLength) {
     EXPECT_EQ(ChordTicksAt(starts, 2), 1);
     EXPECT_EQ(ChordTicksAt(starts, 3), 0);
     EXPECT_EQ(ChordTicksAt(starts, -1), 0);
+}
+
+// The editor's fill and the players' lengths are one rule: on bars made at random, a bar is full
+// exactly when its chords, as played, end at its time signature's length.
+TEST(Queries, BarFillStateIsWhereThePlayedChordsEnd) {
+    std::mt19937 random(37);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    int full = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int beats = 1 + pick(7), unit = 1 << pick(4);
+        std::vector<ChordLen> chords(size_t(1 + pick(12)));
+        for (ChordLen& c : chords)
+            c = {int16_t(pick(7)), int16_t(pick(3) == 0 ? 1 + pick(2) : 0)};
+        // Some bars of plain eighths, which fill most signatures.
+        if (pick(3) == 0)
+            chords.assign(size_t(std::max(1, beats * 8 / unit)), ChordLen{3, 0});
+        makeBar(beats, unit, chords);
+        const Bar& bar = Document.Tracks[0].Bars[0];
+        const int32_t end = ChordStartTicks(bar).back();
+        const int16_t length = vb::CInt(double(beats) / unit * 64.0);
+        const int16_t fill = BarFillState(0, 0);
+        EXPECT_EQ(fill == 1, end == length) << round;
+        EXPECT_EQ(fill == 2, end > length) << round;
+        full += fill == 1 ? 1 : 0;
+    }
+    EXPECT_GT(full, 300);
 }
 
 TEST(Queries, TickMillisecondsAndTies) {
