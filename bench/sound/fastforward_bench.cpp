@@ -3,11 +3,10 @@
 // own PlayTimer thread, with PLECTRONA_MIDI_LOG logging every message and following on. The
 // cursor stands on bar 1, bar 2 and bar 999, clicked in turn seven times each.
 //
-// Bar 1 needs no stepping and its first chord sounds on the first tick. From bar 2 on, the first
-// chord of the cursor's bar starts unheard in the stepping, so the first note comes with the
-// second chord, 8 ticks later: bar 999 against bar 2 is the stepping's own cost. "click" is the
-// click handler's own time; a first note sooner than its ticks allow, or not the chord due first,
-// fails the run.
+// The first chord of the cursor's bar sounds on the first tick whatever the bar: bar 1 needs no
+// stepping, and bar 999 against bar 2 is the stepping's own cost. "click" is the click handler's
+// own time; a first note sooner than its tick allows, or not the cursor bar's first chord, fails
+// the run.
 
 #include "BenchApp.h"
 #include "FileSynth.h"
@@ -129,7 +128,7 @@ void BM_ClickToFirstNote(benchmark::State& state) {
         int ticks;
         int pitch;
     };
-    const Case cases[] = {{0, 1, 65}, {1, 8, 66}, {kBars - 1, 8, 66}};
+    const Case cases[] = {{0, 1, 65}, {1, 1, 65}, {kBars - 1, 1, 65}};
     std::map<int16_t, std::vector<double>> toNote, toReturn;
     const char* error = nullptr;
     for (auto _ : state) {
@@ -161,7 +160,7 @@ void BM_ClickToFirstNote(benchmark::State& state) {
                 }
                 const Clock::time_point note{Clock::duration(noteAt)};
                 if (first.pitch != c.pitch) {
-                    error = "the first note-on is not the chord due first";
+                    error = "the first note-on is not the cursor bar's first chord";
                     break;
                 }
                 // The timer starts inside the click; its ticks cannot come sooner than they are due.

@@ -167,11 +167,15 @@ int64_t roundSixths(int64_t sixths) {
     return whole;
 }
 
-// The time signature's length in ticks; empty for a beat unit of 0.
+// The time signature's length in ticks; empty for a beat unit of 0 or a length past 16 bits,
+// which no bar's chords fill.
 std::optional<int32_t> barLengthTicks(const Bar& b) {
     if (b.BeatUnit == 0)
         return std::nullopt;
-    return vb::CInt(static_cast<double>(b.Beats) / b.BeatUnit * 64.0);
+    const double length = static_cast<double>(b.Beats) / b.BeatUnit * 64.0;
+    if (!(std::abs(length) < 32767.0))
+        return std::nullopt;
+    return vb::CInt(length);
 }
 
 int64_t exactTotalTicks(const Bar& b) {
@@ -237,30 +241,18 @@ bool NoteContinuesTie(const Chord& before, const Chord& chord, int string) {
 }
 
 int16_t BarFillState(int track, int bar) {
-    int16_t total = 0;
-    int16_t i = 0;
-    // The bound is asked afresh on every pass, as the loop always did.
-    while (i != LastChordIndex(track, bar).value_or(0) + 1) {
-        const Chord& c = chordAt(track, bar, i);
-        const int16_t t = LengthCodeToTicks(c.Length);
-        // The running sum is rounded once per modified chord, so a dotted 1/64 adds 1 or 2.
-        if (c.LengthMod == 1)
-            total = vb::CInt(2.0 / 3.0 * t + total);
-        else if (c.LengthMod == 2)
-            total = vb::CInt(3.0 / 2.0 * t + total);
-        else if (c.LengthMod == 0)
-            total = vb::add16(total, t);
-        i = vb::add16(i, 1);
-    }
     const Bar& b = barAt(track, bar);
+    chordAt(track, bar, 0);  // a bar without chords has no fill, as the chord loop always found
     if (b.BeatUnit == 0)
         throw vb::DivisionByZeroError();
     const int16_t length = vb::CInt(static_cast<double>(b.Beats) / b.BeatUnit * 64.0);
-    // total is the old per-chord rounding, kept so that bars filled by it stay full.
-    const int64_t exact = exactTotalTicks(b);
-    if (exact == length || total == length)
+    // Where the bar's chords end as they are played: one rule for the editor and the players.
+    const int32_t end = ChordStartTicks(b).back();
+    if (end > std::numeric_limits<int16_t>::max())
+        throw vb::OverflowError();
+    if (end == length)
         return 1;
-    return exact > length ? 2 : 0;
+    return end > length ? 2 : 0;
 }
 
 bool IsRestChord(int track, int bar, int chord) {

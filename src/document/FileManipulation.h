@@ -47,9 +47,9 @@ int16_t StrumTicks(int lengthCode, int lengthMod);
 std::vector<int32_t> ChordStartTicks(const Bar& bar);
 // Ticks of chord c from those starts; 0 counts as 1, so no chord holds its track; 0 outside.
 int32_t ChordTicksAt(const std::vector<int32_t>& starts, int chord);
-// 0 short, 1 full, 2 over-full, counted as ChordStartTicks counts. A bar that is exactly full by
-// the per-chord rounding of StrumTicks counts as full too (files that filled triplet bars with a
-// 1/64 rest). DivisionByZeroError for BeatUnit 0, OverflowError past 16 bits.
+// 0 short, 1 full, 2 over-full: where ChordStartTicks ends the bar's chords against its time
+// signature's length, so a full bar is one that plays in exactly its length. DivisionByZeroError
+// for BeatUnit 0, OverflowError past 16 bits.
 int16_t BarFillState(int track, int bar);
 // Milliseconds of one tick at a tempo in 64th notes per second, as playback times it: 1000 / tempo
 // rounded half to even, never below 1. DivisionByZeroError for a tempo not above 0.

@@ -4,7 +4,7 @@
 #include "platform/vb/Vb.h"
 
 #include <algorithm>
-#include <map>
+#include <limits>
 
 namespace exporter {
 
@@ -157,106 +157,56 @@ template <typename F> void MidiExporter::step(F &&f) {
     }
 }
 
-void MidiExporter::endSound(bool cut, int channel) {
-    if (cut) {
-        for (const SoundingNote &n : m_sounding)
-            step([&] { writeEvent(statusOf(0x80, channel), n.note, n.offVelocity, 0); });
-        m_sounding.clear();
-    }
+void MidiExporter::endSound(const songwalk::ChordStart &start, int channel) {
+    for (const songwalk::Sounding &n : start.ended)
+        if (n.pitch >= 0)
+            step([&] { writeEvent(statusOf(0x80, channel), n.pitch, (7 - n.volume) * 10 + 10, 0); });
+    for (const Hit &hit : m_hits)
+        step([&] { writeEvent(0x89, hit.key, hit.offVelocity, 0); });
+    m_hits.clear();
     if (m_hasPrevious)
         step([&] { writeEvent(statusOf(0x90, channel), 0, 0, m_gap); });
     m_gap = 0;
 }
 
-void MidiExporter::writeChord(int track, int bar, int chord, int channel) {
+void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::ChordStart &start, int track,
+                              int64_t tick, int channel) {
     const Track &t = fm::trackAt(track);
-    const Bar &b = fm::barAt(track, bar);
-    const Chord &c = fm::chordAt(track, bar, chord);
     // The chord lasts what playback gives it: its ticks in the bar times playback's tick.
-    if (m_startsBar != bar || m_startsTrack != track) {
-        m_starts = fm::ChordStartTicks(b);
-        m_startsBar = bar;
-        m_startsTrack = track;
-    }
-    const int32_t ticks = fm::ChordTicksAt(m_starts, chord);
-    const int64_t length = msAt(m_trackTick + ticks) - msAt(m_trackTick);
-
-    // As in playback: the sound is cut when a chord starts unless the chord before it in index
-    // order is tied; a note held through a tie from the chord played before is not struck again.
-    const Chord *indexBefore = nullptr;
-    if (chord > 0)
-        indexBefore = &b.Chords[size_t(chord - 1)];
-    else if (bar > 0 && !t.Bars[size_t(bar - 1)].Chords.empty())
-        indexBefore = &t.Bars[size_t(bar - 1)].Chords.back();
-    const bool cut = !Document.Reverb && indexBefore &&
-                     indexBefore->Technique != QLatin1String(fm::kTieTechnique);
-    endSound(cut, channel);
-    const Chord *tiedFrom = !cut && m_hasPrevious ? &m_previous : nullptr;
-
-    for (int s = 1; s <= 7; ++s) {
-        const Note &n = c.note(s);
-        const int openPitch = t.Tuning[size_t(7 - s)];
-        const int velocity = (7 - n.Volume) * 10 + 3 * t.VolumeBoost;
-        step([&] {
-            int note = 0;
-            bool drum = false;
-            const bool pitched = noteNumber(n.Fret, openPitch, true, &note, &drum) && !drum && note <= 127;
-            if (pitched && tiedFrom && fm::NoteContinuesTie(*tiedFrom, c, s))
-                return;
-            noteOn(channel, n.Fret, openPitch, velocity, 0);
-            // With reverb nothing is ever cut, so nothing needs keeping.
-            if (pitched && !Document.Reverb)
-                m_sounding.push_back({note, (7 - n.Volume) * 10 + 10});
-        });
-    }
-    // The notes stop a hundredth of the sounding time before the next chord.
-    const int64_t gap = roundedDelta(length / 101.0);
-    step([&] { writeEvent(statusOf(0x90, channel), 0, 0, length - gap); });
-    m_gap = gap;
-    m_previous = c;
+    const int64_t ticks = walk.ticksToNextEvent();
+    const int64_t length = msAt(tick + ticks) - msAt(tick);
     m_hasPrevious = true;
-    m_trackTick += ticks;
-}
-
-void MidiExporter::buildTempoMap() {
-    m_tempo.assign(1, TempoStep{0, fm::TickMilliseconds(Document.Speed), 0});
-    std::map<int64_t, int16_t> markers;
-    int lastTrack = -1;
-    vb::guarded([&] { lastTrack = fm::LastTrackIndex(); });
-    m_repeats.assign(size_t(lastTrack + 1), TrackRepeat{});
-    for (int i = 0; i <= lastTrack; ++i) {
-        int64_t tick = 0;
-        int lastBar = -1;
-        vb::guarded([&] { lastBar = fm::LastBarIndex(i); });
-        for (int j = 0; j <= lastBar;) {
-            vb::guarded([&] {
-                if (fm::barAt(i, j).OpenRepeat)
-                    m_repeats[size_t(i)].start = j;
-            });
-            vb::guarded([&] {
-                const Bar &b = fm::barAt(i, j);
-                const std::vector<int32_t> starts = fm::ChordStartTicks(b);
-                const int lastChord = fm::LastChordIndex(i, j).value_or(0);
-                for (int k = 0; k <= lastChord; ++k) {
-                    vb::guarded([&] {
-                        const int16_t tempo = fm::TempoOfChordText(fm::chordAt(i, j, k).Text);
-                        if (tempo > 0)
-                            markers[tick] = tempo;
-                    });
-                    tick += fm::ChordTicksAt(starts, k);
+    m_gap = 0;
+    if (const Chord *c = walk.chord()) {
+        for (int s = 1; s <= songwalk::kStrings; ++s) {
+            if (start.held & (1u << (s - 1)))
+                continue;
+            const Note &n = c->note(s);
+            const int openPitch = t.Tuning[size_t(7 - s)];
+            const int velocity = (7 - n.Volume) * 10 + 3 * t.VolumeBoost;
+            step([&] {
+                // The keys the walk keeps, so that every note-on has its note-off.
+                const int16_t pitch = songwalk::TonePitch(t, s, n.Fret);
+                if (pitch >= 0) {
+                    writeEvent(statusOf(0x90, channel), pitch, velocity, 0);
+                    return;
                 }
+                if (!n.Fret.startsWith(u'D', Qt::CaseInsensitive))
+                    return;
+                writeEvent(0xC9, 0, 0, 0);
+                int key = 0;
+                bool drum = false;
+                if (!noteNumber(n.Fret, openPitch, false, &key, &drum) || !drum || key < 0 || key > 127)
+                    return;
+                writeEvent(0x99, key, velocity, 0);
+                m_hits.push_back({key, (7 - n.Volume) * 10 + 10});
             });
-            int next = j + 1;
-            vb::guarded([&] { next = closeBar(i, j); });
-            j = next;
-            vb::guarded([&] { lastBar = fm::LastBarIndex(i); });
         }
     }
-    m_repeats.assign(size_t(lastTrack + 1), TrackRepeat{});
-    for (const auto &[tick, tempo] : markers) {
-        const TempoStep &before = m_tempo.back();
-        m_tempo.push_back({tick, fm::TickMilliseconds(tempo), before.startMs + (tick - before.tick) * before.tickMs});
-    }
+    // The notes stop a hundredth of the sounding time before the next chord.
+    const int64_t gap = roundedDelta(double(length) / 101.0);
+    step([&] { writeEvent(statusOf(0x90, channel), 0, 0, length - gap); });
+    m_gap = gap;
 }
 
 int64_t MidiExporter::msAt(int64_t tick) const {
@@ -266,33 +216,15 @@ int64_t MidiExporter::msAt(int64_t tick) const {
     return s.startMs + (tick - s.tick) * s.tickMs;
 }
 
-int MidiExporter::closeBar(int track, int bar) {
-    TrackRepeat &r = m_repeats[size_t(track)];
-    const int n = fm::barAt(track, bar).RepeatCount;
-    if (n <= 0)
-        return bar + 1;
-    if (!r.inRepeat && r.toDo == 0) {
-        r.toDo = int16_t(n);
-        r.inRepeat = true;
-    }
-    if (r.inRepeat && r.toDo > 0) {
-        --r.toDo;
-        return r.start;
-    }
-    if (r.inRepeat && r.toDo == 0) {
-        r.inRepeat = false;
-        // A finished section is never entered again from behind, so a later closing bar
-        // without an open-repeat bar of its own cannot send the track back into it forever.
-        r.start = bar + 1;
-    }
-    return bar + 1;
-}
-
 void MidiExporter::ExportMidiTracks() {
     m_skipFailures = false;
-    m_repeats.assign(size_t(fm::LastTrackIndex() + 1), TrackRepeat{});
-    buildTempoMap();
-    for (int i = 0; i != fm::LastTrackIndex() + 1; ++i) {
+    const int lastTrack = fm::LastTrackIndex();
+    m_tempo.assign(1, TempoStep{0, fm::TickMilliseconds(Document.Speed), 0});
+    for (const songwalk::TempoMarker &m : songwalk::TempoMarkers(Document)) {
+        const TempoStep &before = m_tempo.back();
+        m_tempo.push_back({m.tick, fm::TickMilliseconds(m.tempo), before.startMs + (m.tick - before.tick) * before.tickMs});
+    }
+    for (int i = 0; i != lastTrack + 1; ++i) {
         auto guardedOrNot = [&](auto &&fn) { step(fn); };
         int channel = -1;
         guardedOrNot([&] {
@@ -301,41 +233,34 @@ void MidiExporter::ExportMidiTracks() {
         });
         guardedOrNot([&] { channel = checkedChannel(fm::trackAt(i).MIDIChannel); });
         guardedOrNot([&] { writeEvent(statusOf(0xC0, channel), fm::trackAt(i).Instrument, 0, 0); });
-        int lastBar = -1;
-        guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
-        m_sounding.clear();
+        m_hits.clear();
         m_hasPrevious = false;
         m_gap = 0;
-        m_trackTick = 0;
-        m_startsTrack = -1;
-        for (int j = 0; j <= lastBar;) {
-            guardedOrNot([&] {
-                if (m_progress)
-                    m_progress(QStringLiteral("Exporting bar ") + QString::number(j) +
-                               QStringLiteral(" from track ") + QString::number(i) + QStringLiteral("..."));
-            });
-            guardedOrNot([&] {
-                if (fm::barAt(i, j).OpenRepeat)
-                    m_repeats[size_t(i)].start = j;
-            });
-            const int lastChord = fm::LastChordIndex(i, j).value_or(0);
-            for (int k = 0; k <= lastChord; ++k) {
-                m_skipFailures = true;
-                vb::guarded([&] { writeChord(i, j, k, channel); });
-            }
-            int next = j + 1;
-            guardedOrNot([&] { next = closeBar(i, j); });
-            j = next;
-            guardedOrNot([&] { lastBar = fm::LastBarIndex(i); });
+        const Track &track = fm::trackAt(i);
+        songwalk::TrackWalk walk(track, Document.Reverb);
+        int64_t tick = 0;
+        for (;;) {
+            const int64_t n = walk.ticksToNextEvent();
+            if (n == std::numeric_limits<int64_t>::max())
+                break;
+            walk.pass(n - 1);
+            tick += n;
+            const songwalk::Step played = walk.tick();
+            if (!played.started)
+                continue;
+            const songwalk::ChordStart &start = played.start;
+            if (start.chord == 0 && !start.trackEnds)
+                guardedOrNot([&] {
+                    if (m_progress)
+                        m_progress(QStringLiteral("Exporting bar ") + QString::number(start.bar) +
+                                   QStringLiteral(" from track ") + QString::number(i) + QStringLiteral("..."));
+                });
+            m_skipFailures = true;
+            endSound(start, channel);
+            if (!start.trackEnds)
+                vb::guarded([&] { writeChord(walk, start, i, tick - 1, channel); });
         }
-        // The track's last notes are cut unless its last chord is tied.
-        vb::guarded([&] {
-            endSound(!Document.Reverb && m_hasPrevious &&
-                         m_previous.Technique != QLatin1String(fm::kTieTechnique),
-                     channel);
-        });
     }
-    m_repeats.clear();
 }
 
 } // namespace exporter

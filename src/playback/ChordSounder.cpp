@@ -58,7 +58,7 @@ void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int
 }
 
 void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, int16_t chord,
-               int16_t stopFirst, int16_t upward, const Chord* tiedFrom) {
+               int16_t stopFirst, int16_t upward, uint8_t held) {
     if (stopFirst != 0)
         SilenceAllChannels();
     const Track& tr = element(song.Tracks, track);
@@ -73,17 +73,11 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
     const auto noteOf = [&](int string) -> Note {
         return element(element(tr.Bars, bar).Chords, chord).note(string);
     };
-    // Copied for the same reason as the track.
-    const std::optional<Chord> before = tiedFrom ? std::optional<Chord>(*tiedFrom) : std::nullopt;
     for (int s : order) {
+        if (held & (1u << (s - 1)))
+            continue;
         vb::guarded([&] {
             const Note n = noteOf(s);
-            if (before) {
-                Chord current;
-                current.note(s) = n;
-                if (FileManipulation::NoteContinuesTie(*before, current, s))
-                    return;
-            }
             const int16_t velocity = t.velocityOf(n);
             const int16_t pitch = vb::CInt(vb::toDouble(n.Fret) + t.openPitch(s));
             NoteOn(t.channel, pitch, velocity);

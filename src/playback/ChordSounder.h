@@ -13,9 +13,9 @@
 // sent, fails to the caller; failures of single strings are skipped without a word.
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward);
 // The same from a song of the caller's (the player's own copy) with the bank select it took.
-// A note that continues a tie from tiedFrom (the chord played before) is held: not struck again.
+// A string in held (bit string - 1), whose note goes on through a tie, is not struck again.
 void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, int16_t chord,
-               int16_t stopFirst, int16_t upward, const Chord* tiedFrom = nullptr);
+               int16_t stopFirst, int16_t upward, uint8_t held = 0);
 // Tells the output which programs the song's tracks play (their channels and instruments, with
 // BankSelectValue), so the built-in synthesizer reads them before the first strum.
 void UseSongPrograms(const TabFile& song);

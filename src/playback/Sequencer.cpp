@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 #include <set>
 
 namespace playback {
@@ -68,71 +67,6 @@ int16_t followSpacing(const TabFile& song, int panelWidth, int track, int bar) {
 }
 
 constexpr int16_t kTrue = -1;
-
-// One track's place in the song as the silent stepping leaves it, moved a whole bar at a time.
-struct BarWalk {
-    int16_t bar = 0;
-    int16_t repeatStart = 0;
-    int16_t repeatsLeft = 0;
-    int16_t inRepeat = 0;
-    int64_t entered = 1;  // the tick that started the bar's first chord
-};
-
-// A bar's length in ticks as the tick counts them; 0 for a bar without chords, which holds its
-// track.
-int64_t barTicks(const Bar& bar) {
-    const std::vector<int32_t> starts = fm::ChordStartTicks(bar);
-    int64_t n = 0;
-    for (size_t c = 0; c < bar.Chords.size(); ++c)
-        n += fm::ChordTicksAt(starts, int(c));
-    return n;
-}
-
-// What the tick does to a track as the bar's last chord ends: the open repeat it noted while in
-// the bar, then the bar step. False where an index would leave 16 bits.
-bool leaveBar(BarWalk& w, const Bar& bar) {
-    const int16_t b = w.bar;
-    if (b >= 32766)
-        return false;
-    if (bar.OpenRepeat)
-        w.repeatStart = b;
-    const int16_t n = bar.RepeatCount;
-    if (w.inRepeat == 0 && n > 0) {
-        w.repeatsLeft = n;
-        w.inRepeat = kTrue;
-    }
-    if (w.inRepeat != 0) {
-        if (n > 0) {
-            if (w.repeatsLeft > 0) {
-                w.repeatsLeft = int16_t(w.repeatsLeft - 1);
-                w.bar = w.repeatStart;
-            } else {
-                w.inRepeat = 0;
-                w.repeatStart = int16_t(b + 1);
-            }
-        } else {
-            w.bar = int16_t(b + 1);
-        }
-    }
-    if (w.inRepeat == 0) {
-        if (w.bar >= 32767)
-            return false;
-        w.bar = int16_t(w.bar + 1);
-    }
-    return true;
-}
-
-// Whether the start of chord c of the bar cuts the track's channel: the chord before it (the last
-// of the bar before, for the first) is not tied over.
-bool startCuts(const Track& track, int bar, int c) {
-    const Chord* previous = nullptr;
-    if (c > 0)
-        previous = &track.Bars[size_t(bar)].Chords[size_t(c - 1)];
-    else if (bar > 0 && !track.Bars[size_t(bar - 1)].Chords.empty())
-        previous = &track.Bars[size_t(bar - 1)].Chords.back();
-    return previous && previous->Technique != QLatin1String("22");
-}
-
 
 // The sequencer whose tick this thread is running, if any.
 thread_local const Sequencer* t_ticking = nullptr;
@@ -264,10 +198,8 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
             StopTab();
     });
 
-    // A track whose position cannot be read (one added after the start) counts as ended.
-    bool ended = true;
-    step([&] { ended = at(s.PlayBarIndex, i) > lastBarIndex(song, track); });
-    if (ended) {
+    // A track without a walk (one added after the start) counts as ended.
+    if (i >= m_walks.size() || m_walks[i].ended()) {
         if (track == m_track) {
             post([this] {
                 step([&] { m_view.printOnPanel(30, 70, QString::fromLatin1(kBarMissingText)); });
@@ -277,131 +209,53 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
         return;
     }
 
-    step([&] {
-        const int16_t b = at(s.PlayBarIndex, i);
-        if (barOf(song, track, b).OpenRepeat)
-            at(s.RepeatStartBar, i) = b;
-    });
-
-    bool chordEnds = false;
-    int32_t lastChord = 0;
-    step([&] {
-        const int16_t b = at(s.PlayBarIndex, i);
-        const int16_t c = at(s.PlayChordIndex, i);
-        lastChord = lastChordIndex(song, track, b);
-        // A chord removed while playing ends at once; a shortened one ends at its new length.
-        chordEnds = c > lastChord;
-        if (!chordEnds) {
-            chordOf(song, track, b, c);
-            chordEnds = at(s.PlayTick, i) >= chordTicks(track, b, c);
-        }
-    });
-    if (chordEnds) {
-        step([&] { at(s.PlayTick, i) = 0; });
-        step([&] {
-            if (at(s.PlayChordIndex, i) >= lastChord)
-                barStep(i);
-        });
-        step([&] { at(s.PlayChordIndex, i) = vb::add16(at(s.PlayChordIndex, i), 1); });
-    }
-
-    bool starts = false;
-    step([&] { starts = at(s.PlayTick, i) == 0; });
-    if (starts) {
-        // The cut goes by the chord before in index order; a note held through a tie goes by the
-        // chord played before (after a repeat jump, the closing bar's last), and only when nothing
-        // was cut.
-        const Chord* previous = nullptr;
-        std::optional<Chord> played;
-        step([&] {
-            const int16_t b = at(s.PlayBarIndex, i);
-            const int16_t c = at(s.PlayChordIndex, i);
-            if (c > 0)
-                previous = &chordOf(song, track, b, c - 1);
-            else if (b > 0)
-                previous = &chordOf(song, track, b - 1, lastChordIndex(song, track, b - 1));
-        });
-        step([&] {
-            int16_t jumpedFrom = -1;
-            if (i < m_jumpedFrom.size())
-                std::swap(jumpedFrom, m_jumpedFrom[i]);
-            if (jumpedFrom >= 0)
-                played = chordOf(song, track, jumpedFrom, lastChordIndex(song, track, jumpedFrom));
-            else if (previous)
-                played = *previous;
-        });
-        const bool cut = !song.Reverb && previous && previous->Technique != QLatin1String(fm::kTieTechnique);
-        if (cut)
-            step([&] { SilenceChannel(trackOf(song, track).MIDIChannel); });
-        const Chord* tiedFrom = !cut && played ? &*played : nullptr;
-        if (s.FastForward != kTrue && !m_stoppedInTick) {
-            const int16_t b = s.PlayBarIndex[i];
-            const int16_t c = s.PlayChordIndex[i];
-            step([&] { tempo = GetTempoChange(song, track, b, c); });
-            step([&] {
-                if (tempo > 0)
-                    m_view.setTimerInterval(TickInterval(tempo));
-            });
-            bool upward = false;
-            step([&] { upward = chordOf(song, track, b, c).Stroke == 1; });
-            step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, tiedFrom); });
-        }
-    }
-
-    step([&] { at(s.PlayTick, i) = vb::add16(at(s.PlayTick, i), 1); });
-}
-
-int32_t Sequencer::chordTicks(int track, int bar, int chord) {
-    if (!m_hasSong || track < 0 || size_t(track) >= m_barStarts.size())
-        return fm::ChordTicksAt(fm::ChordStartTicks(barOf(song(), track, bar)), chord);
-    // The song copy does not change while it plays: each bar is measured once on arrival.
-    BarStarts& cached = m_barStarts[size_t(track)];
-    if (cached.bar != bar || cached.starts.empty()) {
-        cached.starts = fm::ChordStartTicks(barOf(m_song, track, bar));
-        cached.bar = bar;
-    }
-    return fm::ChordTicksAt(cached.starts, chord);
-}
-
-void Sequencer::barStep(size_t i) {
-    PlayState& s = m_state;
-    const int track = int(i);
-    const int16_t b = at(s.PlayBarIndex, i);
-    int16_t n = 0;
-    step([&] { n = barOf(song(), track, b).RepeatCount; });
-
-    step([&] {
-        if (at(s.InRepeat, i) == 0 && n > 0) {
-            at(s.RepeatsLeft, i) = n;
-            at(s.InRepeat, i) = kTrue;
-        }
-    });
-    step([&] {
-        if (at(s.InRepeat, i) == 0)
-            return;
-        if (n > 0) {
-            if (at(s.RepeatsLeft, i) > 0) {
-                at(s.RepeatsLeft, i) = int16_t(at(s.RepeatsLeft, i) - 1);
-                at(s.PlayBarIndex, i) = at(s.RepeatStartBar, i);
-                if (i < m_jumpedFrom.size())
-                    m_jumpedFrom[i] = b;
-            } else {
-                at(s.InRepeat, i) = 0;
-                // A later closing bar goes back only as far as the bar after this finished
-                // section; otherwise two closing bars with no open bar between them loop for ever.
-                at(s.RepeatStartBar, i) = vb::add16(b, 1);
-            }
-        } else {
-            at(s.PlayBarIndex, i) = vb::add16(b, 1);
-        }
-    });
-    step([&] { at(s.PlayChordIndex, i) = -1; });
-    step([&] {
-        if (at(s.InRepeat, i) == 0)
-            at(s.PlayBarIndex, i) = vb::add16(at(s.PlayBarIndex, i), 1);
-    });
-    if (m_follow)
+    const songwalk::Step played = m_walks[i].tick();
+    syncState(i);
+    if (played.leftBar && m_follow)
         followRedraw();
+    if (!played.started)
+        return;
+
+    const songwalk::ChordStart& start = played.start;
+    int16_t channel = 0;
+    try {
+        channel = trackOf(song, track).MIDIChannel;
+    } catch (const std::exception&) {
+        return;
+    }
+    if (start.cutChannel) {
+        step([&] { SilenceChannel(channel); });
+    } else if (!(song.Reverb && start.trackEnds)) {
+        // A string whose note a tie does not continue, or that sounds anew under reverb, ends its
+        // own note; the notes held go on. With reverb a track's last notes ring until the stop.
+        for (const songwalk::Sounding& ended : start.ended)
+            if (ended.pitch >= 0)
+                step([&] { NoteOff(channel, ended.pitch); });
+    }
+    if (s.FastForward != kTrue && !m_stoppedInTick) {
+        const int16_t b = start.bar;
+        const int16_t c = start.chord;
+        step([&] { tempo = GetTempoChange(song, track, b, c); });
+        step([&] {
+            if (tempo > 0)
+                m_view.setTimerInterval(TickInterval(tempo));
+        });
+        bool upward = false;
+        step([&] { upward = chordOf(song, track, b, c).Stroke == 1; });
+        step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, start.held); });
+    }
+}
+
+void Sequencer::syncState(size_t i) {
+    if (i >= m_walks.size() || i >= m_state.tracks())
+        return;
+    const songwalk::Place& p = m_walks[i].place();
+    m_state.PlayTick[i] = p.tick;
+    m_state.PlayChordIndex[i] = p.chord;
+    m_state.PlayBarIndex[i] = p.bar;
+    m_state.RepeatStartBar[i] = p.repeatStart;
+    m_state.RepeatsLeft[i] = p.repeatsLeft;
+    m_state.InRepeat[i] = p.inRepeat;
 }
 
 void Sequencer::followRedraw() {
@@ -412,12 +266,16 @@ void Sequencer::followRedraw() {
     } catch (const std::exception&) {
         return;
     }
+    // A silent tick stores the spacing without drawing.
+    followDraw(bar, m_state.FastForward != kTrue);
+}
+
+void Sequencer::followDraw(int16_t bar, bool draw) {
+    const int16_t t = m_track;
     int16_t spacing = 0;
     step([&] { spacing = followSpacing(song(), m_panelWidth, t, bar); });
-    // The silent stepping of "Play from here" draws only the bar it stops on, once, at its end.
-    if (m_state.FastForward == kTrue) {
+    if (!draw) {
         step([&] { fm::barAt(t, bar).ChordSpacing = spacing; });
-        m_followSkipped = true;
         return;
     }
     const bool exists = t >= 0 && size_t(t) < song().Tracks.size() && bar >= 0 &&
@@ -433,135 +291,6 @@ void Sequencer::followRedraw() {
         }
         step([&] { m_view.refreshPanel(); });
     });
-}
-
-bool Sequencer::skipToBar(int16_t target) {
-    const TabFile& song = this->song();
-    const size_t tracks = m_state.tracks();
-    const int16_t t = m_track;
-    if (target <= 0 || t < 0 || size_t(t) >= tracks || tracks != song.Tracks.size())
-        return false;
-    int64_t longest = 0;
-    for (const Track& track : song.Tracks) {
-        if (track.Bars.empty())
-            return false;
-        longest = std::max<int64_t>(longest, int64_t(track.Bars.size()) - 1);
-    }
-
-    // The tick on which the current track enters the cursor's bar, and the bars it enters.
-    const std::vector<Bar>& ownBars = song.Tracks[size_t(t)].Bars;
-    std::vector<char> entered(ownBars.size() + 1, 0);
-    BarWalk own;
-    int16_t leftLast = 0;  // the bar it leaves for the cursor's
-    for (;;) {
-        // Past its end the track cannot get there; the walk reports that.
-        if (own.bar < 0 || size_t(own.bar) >= ownBars.size())
-            return false;
-        const Bar& bar = ownBars[size_t(own.bar)];
-        const int64_t length = barTicks(bar);
-        leftLast = own.bar;
-        if (length == 0 || !leaveBar(own, bar))
-            return false;
-        own.entered += length;
-        if (own.entered > kFastForwardLimit)
-            return false;
-        if (own.bar >= 0 && size_t(own.bar) < entered.size())
-            entered[size_t(own.bar)] = 1;
-        if (own.bar == target)
-            break;
-    }
-    const int64_t lastTick = own.entered;
-
-    // Every track stepped as many ticks; each keeps the channel cut its chord starts made.
-    PlayState next = m_state;
-    std::vector<int64_t> firstStep(tracks, 0);
-    std::vector<int16_t> cutChannels;
-    for (size_t i = 0; i < tracks; ++i) {
-        const Track& track = song.Tracks[i];
-        BarWalk w;
-        bool cut = false;
-        int16_t chord = 0;
-        int16_t tick = 1;
-        for (;;) {
-            if (w.bar < 0)
-                return false;
-            if (size_t(w.bar) >= track.Bars.size()) {
-                // Past its end the track stays; past the longest track's end the song would stop.
-                if (w.bar > longest && w.entered < lastTick)
-                    return false;
-                break;
-            }
-            const Bar& bar = track.Bars[size_t(w.bar)];
-            const int64_t length = barTicks(bar);
-            if (length == 0)
-                return false;
-            const int64_t into = lastTick - w.entered;
-            if (into < length) {
-                if (into >= 1 && bar.OpenRepeat)
-                    w.repeatStart = w.bar;
-                const std::vector<int32_t> starts = fm::ChordStartTicks(bar);
-                int64_t begun = 0;
-                for (int c = 0;; ++c) {
-                    const int64_t ticks = fm::ChordTicksAt(starts, c);
-                    if (c > 0)
-                        cut = cut || startCuts(track, w.bar, c);
-                    if (into < begun + ticks) {
-                        chord = int16_t(c);
-                        tick = int16_t(into - begun + 1);
-                        break;
-                    }
-                    begun += ticks;
-                }
-                break;
-            }
-            for (int c = 1; !cut && size_t(c) < bar.Chords.size(); ++c)
-                cut = startCuts(track, w.bar, c);
-            if (!leaveBar(w, bar))
-                return false;
-            w.entered += length;
-            if (firstStep[i] == 0)
-                firstStep[i] = w.entered;
-            // The new bar's first chord starts on the same tick.
-            if (w.bar > 0 && size_t(w.bar) <= track.Bars.size())
-                cut = cut || startCuts(track, w.bar, 0);
-        }
-        next.PlayBarIndex[i] = w.bar;
-        next.PlayChordIndex[i] = chord;
-        next.PlayTick[i] = tick;
-        next.RepeatStartBar[i] = w.repeatStart;
-        next.RepeatsLeft[i] = w.repeatsLeft;
-        next.InRepeat[i] = w.inRepeat;
-        if (cut && std::find(cutChannels.begin(), cutChannels.end(), track.MIDIChannel) == cutChannels.end())
-            cutChannels.push_back(track.MIDIChannel);
-    }
-
-    m_state = std::move(next);
-    // Nothing sounded on the way, so one cut per channel leaves the channels as the walk's many.
-    if (!song.Reverb)
-        for (int16_t channel : cutChannels)
-            step([&] { SilenceChannel(channel); });
-    if (m_follow) {
-        // Each bar step stores the spacing of the current track's bar: the bars it entered, and
-        // bar 0 when another track stepped first.
-        bool barZero = false;
-        for (size_t i = 0; i < tracks; ++i)
-            if (i != size_t(t) && firstStep[i] != 0 &&
-                (firstStep[i] < firstStep[size_t(t)] || (firstStep[i] == firstStep[size_t(t)] && i < size_t(t))))
-                barZero = true;
-        if (barZero)
-            entered[0] = 1;
-        for (size_t b = 0; b < entered.size(); ++b)
-            if (entered[b])
-                step([&] { fm::barAt(t, int(b)).ChordSpacing = followSpacing(song, m_panelWidth, t, int(b)); });
-        // The marker the last silent tick set: the last chord of the bar left for the cursor's.
-        step([&] {
-            const int16_t spacing = followSpacing(song, m_panelWidth, t, leftLast);
-            const int16_t left = vb::add16(vb::mul16(spacing, vb::checked16(lastChordIndex(song, t, leftLast))), 44);
-            post([this, left] { m_view.setMarkerLeft(left); });
-        });
-        m_followSkipped = true;
-    }
-    return true;
 }
 
 void Sequencer::StopTab() {
@@ -599,8 +328,9 @@ bool Sequencer::prepare() {
     m_bank = BankSelectValue;
     SilenceAllChannels();
     m_state.reset(size_t(fm::LastTrackIndex() + 1));
-    m_jumpedFrom.assign(m_state.tracks(), -1);
-    m_barStarts.assign(m_state.tracks(), {});
+    m_walks.clear();
+    for (const Track& track : m_song.Tracks)
+        m_walks.emplace_back(track, m_song.Reverb);
     m_view.showPlaybackPanel();
     m_panelWidth = m_view.panelWidth();
     if (m_follow) {
@@ -639,46 +369,27 @@ void Sequencer::PlayTab() {
 void Sequencer::PlayFromCursor() {
     if (!prepare())
         return;
-    // Bounded: a bar the current track cannot get to is reported instead of stepping for ever.
-    bool reached = true;
-    m_state.FastForward = -1;
-    try {
-        // A whole bar at a time where that gives what the walk gives; else tick by tick.
-        const bool skipped = skipToBar(m_view.CurrentBar());
-        for (int64_t ticks = 0; !skipped; ++ticks) {
-            const int16_t t = m_track;
-            if (t < 0 || size_t(t) >= m_state.tracks()) {
-                reached = false;
-                break;
-            }
-            const int16_t bar = m_state.PlayBarIndex[size_t(t)];
-            if (bar == m_view.CurrentBar())
-                break;
-            // A track past its last bar stays there.
-            if (ticks >= kFastForwardLimit || bar > fm::LastBarIndex(t)) {
-                reached = false;
-                break;
-            }
-            PlayTimer_Timer();
-        }
-    } catch (...) {
-        m_state.FastForward = 0;
-        m_followSkipped = false;
-        throw;
-    }
-    m_state.FastForward = 0;
-    if (m_followSkipped) {
-        m_followSkipped = false;
-        followRedraw();
-    }
-    if (!reached) {
+    // Silently, every track to the moment before the current track enters the cursor's bar; the
+    // timer's first tick then plays that moment as Play would.
+    const int16_t target = m_view.CurrentBar();
+    songwalk::Reached reached;
+    if (m_walks.size() == m_state.tracks())
+        reached = songwalk::FastForward(m_song, m_walks, m_track, target, kFastForwardLimit);
+    for (size_t i = 0; i < m_walks.size(); ++i)
+        syncState(i);
+    if (!reached.reached) {
         StopTab();
         m_view.showError(QString::fromLatin1(kUnreachableText), QString::fromLatin1(kUnreachableTitle));
         return;
     }
+    if (m_follow && reached.ticks > 0) {
+        for (int16_t bar : reached.bars)
+            followDraw(bar, false);
+        followDraw(target, true);
+    }
     m_view.setMainVisible(false);
     m_view.showStatusWindow();
-    StartPlayTimer(TickInterval(Document.Speed));
+    StartPlayTimer(TickInterval(reached.tempo > 0 ? reached.tempo : Document.Speed));
     m_view.setMainVisible(true);
 }
 

@@ -9,6 +9,7 @@
 // it asks of the windows goes through PlaybackView::post to the user-interface thread.
 
 #include "document/FileStructure.h"
+#include "playback/walk/SongWalk.h"
 
 #include <QString>
 
@@ -109,7 +110,8 @@ public:
     // Ends playback: silence, timer off, status window closed, main window shown.
     void StopTab();
 
-    // Start from the song's beginning / from the start of the cursor's bar.
+    // Start from the song's beginning / from the start of the cursor's bar: the chords that start
+    // on the bar's first tick sound, at the tempo in force there.
     void PlayTab();
     void PlayFromCursor();
     void StartPlayTimer(int32_t interval);
@@ -121,13 +123,11 @@ public:
 
 private:
     void stepTrack(size_t i, int16_t& tempo);
-    // Ticks of the chord in its bar, counted as the document counts them.
-    int32_t chordTicks(int track, int bar, int chord);
-    void barStep(size_t i);
+    // The play state's copy of track i's place in the walk.
+    void syncState(size_t i);
     void followRedraw();
-    // The silent stepping up to the current track's bar done a whole bar at a time; false, with
-    // nothing changed, where only the tick by tick walk can tell what happens.
-    bool skipToBar(int16_t target);
+    // Stores the follow view's spacing of the current track's bar, and draws it unless silent.
+    void followDraw(int16_t bar, bool draw);
     bool prepare();
     void post(std::function<void()> work);
     // True on the timer's thread while it runs this sequencer's tick.
@@ -137,7 +137,6 @@ private:
     PlayState m_state;
     // Set by StopTab: the rest of the tick that stopped starts no chord.
     bool m_stoppedInTick = false;
-    bool m_followSkipped = false;  // the silent stepping passed a bar without drawing it
 
     TabFile m_song;
     bool m_hasSong = false;
@@ -148,14 +147,8 @@ private:
     // Counts starts: window work posted by an earlier playback is dropped.
     std::atomic<uint64_t> m_generation{0};
     std::atomic<bool> m_playing{false};
-    // Per track: the closing bar of a repeat jump just made, -1 for none; read by the next chord
-    // start, whose chord before is that bar's last.
-    std::vector<int16_t> m_jumpedFrom;
-    struct BarStarts {
-        int bar = -1;
-        std::vector<int32_t> starts;
-    };
-    std::vector<BarStarts> m_barStarts;
+    // Each track's walk through the song copy: where it is and what sounds.
+    std::vector<songwalk::TrackWalk> m_walks;
     // Window work of the tick under way, handed over once its MIDI is out.
     std::vector<std::function<void()>> m_pending;
 };

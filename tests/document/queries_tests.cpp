@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <vector>
 
 using namespace FileManipulation;
@@ -62,7 +64,10 @@ TEST(Queries, BarFillStateTable) {
         {"3/8 is 24 ticks", 3, 8, {{3, 2}, {3, 0}, {2, 0}}, 1},
         {"1/32 bar: plain then dotted 1/64 rounds to 2", 1, 32, {s64, d64}, 1},
         {"1/32 bar: two dotted 1/64 round to 4", 1, 32, {d64, d64}, 2},
-        {"modifier 3 adds nothing", 1, 32, {{1, 0}, {6, 3}}, 1},
+        {"modifier 3 plays its plain length, so the bar is over", 1, 32, {{1, 0}, {6, 3}}, 2},
+        // The running sum once rounded this to a full bar that plays in 66 ticks.
+        {"1/64, dotted 1/64, half, 1/8, 1/16, 1/32, 1/64, three 1/8 triplets", 4, 4,
+         {s64, d64, {5, 0}, {3, 0}, {2, 0}, {1, 0}, s64, e3, e3, e3}, 2},
         {"1/3 bar is 21 ticks", 1, 3, {{4, 0}, {2, 0}, {0, 0}}, 1},
         {"rests count like notes", 1, 16, {{2, 0}}, 1},
     };
@@ -110,6 +115,32 @@ TEST(Queries, TripletGroupsCountTheirPlainLength) {
     EXPECT_EQ(ChordTicksAt(starts, 2), 1);
     EXPECT_EQ(ChordTicksAt(starts, 3), 0);
     EXPECT_EQ(ChordTicksAt(starts, -1), 0);
+}
+
+// The editor's fill and the players' lengths are one rule: on bars made at random, a bar is full
+// exactly when its chords, as played, end at its time signature's length.
+TEST(Queries, BarFillStateIsWhereThePlayedChordsEnd) {
+    std::mt19937 random(37);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    int full = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int beats = 1 + pick(7), unit = 1 << pick(4);
+        std::vector<ChordLen> chords(size_t(1 + pick(12)));
+        for (ChordLen& c : chords)
+            c = {int16_t(pick(7)), int16_t(pick(3) == 0 ? 1 + pick(2) : 0)};
+        // Some bars of plain eighths, which fill most signatures.
+        if (pick(3) == 0)
+            chords.assign(size_t(std::max(1, beats * 8 / unit)), ChordLen{3, 0});
+        makeBar(beats, unit, chords);
+        const Bar& bar = Document.Tracks[0].Bars[0];
+        const int32_t end = ChordStartTicks(bar).back();
+        const int16_t length = vb::CInt(double(beats) / unit * 64.0);
+        const int16_t fill = BarFillState(0, 0);
+        EXPECT_EQ(fill == 1, end == length) << round;
+        EXPECT_EQ(fill == 2, end > length) << round;
+        full += fill == 1 ? 1 : 0;
+    }
+    EXPECT_GT(full, 300);
 }
 
 TEST(Queries, TickMillisecondsAndTies) {

@@ -1,6 +1,7 @@
 #include "export/MidiExport.h"
 
 #include "ExportTestSupport.h"
+#include "NoteBalance.h"
 
 #include <QTemporaryDir>
 
@@ -47,6 +48,7 @@ platform::SmfFile exportSong(QStringList *progress = nullptr) {
     });
     ex.PrepareMidiFile(QStringLiteral("unused.mid"));
     ex.ExportMidiTracks();
+    EXPECT_TRUE(EveryNoteEnds(file.file()));
     return file.file();
 }
 
@@ -64,9 +66,9 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
         std::function<void()> change;
         QStringList events;
     } rows[] = {
-        {"reverb leaves notes sounding",
+        {"reverb: the track's end ends the notes",
          [] { Document.Reverb = true; },
-         {"+0 C0 18 00", "+0 90 40 46", "+1584 90 00 00", "+16 90 00 00"}},
+         {"+0 C0 18 00", "+0 90 40 46", "+1584 90 00 00", "+0 80 40 50", "+16 90 00 00"}},
         {"speed 16, a 1/64 note: playback's tick of 62 ms",
          [] {
              Document.Speed = 16;
@@ -94,7 +96,7 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
              t.Bars[0].Chords[0].note(1).Fret.clear();
              t.Bars[0].Chords[0].note(3).Fret = QStringLiteral("D1");
          },
-         {"+0 C4 18 00", "+0 C9 00 00", "+0 99 23 46", "+1584 94 00 00", "+16 94 00 00"}},
+         {"+0 C4 18 00", "+0 C9 00 00", "+0 99 23 46", "+1584 94 00 00", "+0 89 23 50", "+16 94 00 00"}},
         {"volume, boost and a fret on the string's tuning",
          [] {
              Track &t = Document.Tracks[0];
@@ -128,11 +130,12 @@ TEST(MidiExport, ATiedNoteIsHeldAndEndsOnce) {
     Document.Tracks[0].Bars = {b, b};
     Document.Tracks[0].Bars[1].Chords[1].Technique = QStringLiteral("22");
     const QStringList ev = eventsOf(exportSong().Tracks[0]);
-    // Bar 0: struck, held through the tie, cut before bar 1 strikes it again; bar 1 ends tied, so
-    // the note rings to the end as playback leaves it until the stop.
+    // Bar 0: struck, held through the tie, cut before bar 1 strikes it again; bar 1 ends tied into
+    // nothing, so the track's end ends it.
     const QStringList expected = {"+0 C0 18 00",    "+0 90 40 46",    "+1584 90 00 00", "+16 90 00 00",
                                   "+1584 90 00 00", "+0 80 40 50",    "+16 90 00 00",   "+0 90 40 46",
-                                  "+1584 90 00 00", "+16 90 00 00",   "+1584 90 00 00", "+16 90 00 00"};
+                                  "+1584 90 00 00", "+16 90 00 00",   "+1584 90 00 00", "+0 80 40 50",
+                                  "+16 90 00 00"};
     EXPECT_EQ(ev, expected);
 }
 

@@ -110,6 +110,16 @@ protected:
         }
         return out;
     }
+    // Note-ons with velocity 0 (single notes ended), as "channel:pitch".
+    static QStringList noteOffs(const QStringList& messages) {
+        QStringList out;
+        for (const QString& m : messages) {
+            const QStringList b = m.split(' ');
+            if (b.size() == 3 && b[0].startsWith('9') && b[2] == "00")
+                out << QStringLiteral("%1:%2").arg(b[0].mid(1)).arg(b[1].toInt(nullptr, 16));
+        }
+        return out;
+    }
     static bool cuts(const QStringList& messages, int channel) {
         return messages.contains(QStringLiteral("B%1 78 00").arg(channel, 0, 16).toUpper());
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -114,46 +115,63 @@ TEST_F(Sequencer, TiesAndReverbDecideTheCut) {
     struct Case {
         bool reverb;
         const char* technique;  // of the last chord of bar 0
-        bool cut;               // at the first chord of bar 1
+        bool sameFret;          // bar 1 frets string 1 as bar 0 does
+        bool cut;               // the channel, at the first chord of bar 1
+        QStringList offs;       // single notes ended there
+        QStringList ons;
     };
-    const Case cases[] = {{false, "", true},    {false, "22", false}, {false, "2", true},
-                          {false, "220", true}, {true, "", false},    {true, "22", false}};
+    const Case cases[] = {
+        {false, "", false, true, {}, {"0:65"}},
+        {false, "2", true, true, {}, {"0:64"}},
+        {false, "220", true, true, {}, {"0:64"}},
+        {false, "22", true, false, {}, {}},            // held through the tie
+        {false, "22", false, true, {}, {"0:65"}},      // a tie holds only the note it continues
+        {true, "", false, false, {"0:64"}, {"0:65"}},  // with reverb the string ends its own note
+        {true, "", true, false, {"0:64"}, {"0:64"}},
+        {true, "22", true, false, {}, {}},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.reverb << " '" << c.technique << "'");
+        SCOPED_TRACE(testing::Message() << c.reverb << " '" << c.technique << "' " << c.sameFret);
         Document.Tracks.clear();
         Document.Reverb = c.reverb;
         Track& t = addTrack({{1, 1}, {1}});
         t.Bars[0].Chords[1].Technique = c.technique;
+        if (c.sameFret)
+            t.Bars[1].Chords[0].note(1).Fret = "0";
         seq.PlayTab();
         const std::vector<QStringList> ticks = run(6);
         EXPECT_FALSE(cuts(ticks[0], 0));
         EXPECT_EQ(cuts(ticks[2], 0), !c.reverb);  // chord 1 of bar 0, after an untied chord
         EXPECT_EQ(cuts(ticks[4], 0), c.cut);      // chord 0 of bar 1
-        EXPECT_EQ(noteOns(ticks[4]), QStringList{"0:65"});
+        EXPECT_EQ(noteOffs(ticks[4]), c.offs);
+        EXPECT_EQ(noteOns(ticks[4]), c.ons);
     }
 }
 
-TEST_F(Sequencer, JumpBackCutsByTheBarBefore) {
-    // Bar 1 opens, bar 2 closes; the last chord of bar 0 is tied, that of bar 2 is not.
+TEST_F(Sequencer, TheChordPlayedBeforeDecidesAfterAJumpBack) {
+    // Bar 1 opens, bar 2 closes; only the last chord of bar 0 is tied, and bar 1 frets as it does.
     Track& t = addTrack({{1}, {1}, {1}});
     t.Bars[0].Chords[0].Technique = "22";
+    t.Bars[1].Chords[0].note(1).Fret = "0";
     t.Bars[1].OpenRepeat = true;
     t.Bars[2].RepeatCount = 1;
     seq.PlayTab();
     const std::vector<QStringList> ticks = run(8);
-    EXPECT_FALSE(cuts(ticks[2], 0));                    // tick 3: bar 1 after the tied chord
-    EXPECT_TRUE(cuts(ticks[4], 0));                     // tick 5: bar 2
-    EXPECT_EQ(noteOns(ticks[6]), QStringList{"0:65"});  // tick 7: bar 1 again, after bar 2
-    EXPECT_FALSE(cuts(ticks[6], 0));
+    EXPECT_FALSE(cuts(ticks[2], 0));  // tick 3: bar 1 held through the tie
+    EXPECT_TRUE(noteOns(ticks[2]).isEmpty());
+    EXPECT_TRUE(cuts(ticks[4], 0));   // tick 5: bar 2
+    // Tick 7: bar 1 again after bar 2, which is not tied: cut and struck.
+    EXPECT_TRUE(cuts(ticks[6], 0));
+    EXPECT_EQ(noteOns(ticks[6]), QStringList{"0:64"});
 
-    // A jump back to bar 0 cuts nothing.
+    // A jump back to bar 0 cuts by the closing bar too.
     Document.Tracks.clear();
     Track& u = addTrack({{1}});
     u.Bars[0].RepeatCount = 1;
     seq.PlayTab();
     const std::vector<QStringList> again = run(3);
     EXPECT_EQ(noteOns(again[2]), QStringList{"0:64"});
-    EXPECT_FALSE(cuts(again[2], 0));
+    EXPECT_TRUE(cuts(again[2], 0));
 }
 
 TEST_F(Sequencer, TempoMarkers) {
@@ -369,35 +387,33 @@ TEST_F(Sequencer, EditsWhilePlayingNeverReachThePlayer) {
     }
 }
 
-TEST_F(Sequencer, PlayFromCursorStepsSilently) {
+TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     Track& t = addTrack({{4}, {4}, {4}, {4}});
     t.Bars[1].Chords[0].Text = "t=120";
     addTrack({{5, 5}, {5, 5}, {5, 5}, {5, 5}});
     view.bar = 2;
     seq.PlayFromCursor();
     const QStringList s = sent();
-    EXPECT_TRUE(noteOns(s).isEmpty());
-    EXPECT_FALSE(s.contains("C0 18"));
-    // The start's silence, then one cut for the cuts of the chord starts passed (bars 1 and 2 on
-    // channel 0, chord 1 at tick 33 on channel 1): nothing sounded meanwhile.
-    EXPECT_EQ(s.count("B0 78 00"), 2);
-    EXPECT_EQ(s.count("B1 78 00"), 2);
-    EXPECT_EQ(seq.state().PlayBarIndex, (std::vector<int16_t>{2, 0}));
+    // Only the start's silence: nothing sounded on the way, so nothing needs cutting.
+    EXPECT_EQ(s.size(), 18);
+    // Every track stands just before tick 33, which takes track 0 into bar 2.
+    EXPECT_EQ(seq.state().PlayBarIndex, (std::vector<int16_t>{1, 0}));
+    EXPECT_EQ(seq.state().PlayTick, (std::vector<int16_t>{16, 32}));
     EXPECT_EQ(seq.state().FastForward, 0);
-    EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
+    // The marker of bar 1 is in force.
+    EXPECT_EQ(view.intervals, std::vector<int32_t>{8});
     EXPECT_TRUE(view.log.endsWith("main shown"));
-    // The follow view is drawn at the start and for the bar it stops on, not at every bar passed;
-    // the spacing of a bar passed is stored all the same.
+    // The follow view shows the cursor's bar; a bar passed keeps the spacing it would have had.
     EXPECT_EQ(view.log.filter(QRegularExpression("^draw ")),
               (QStringList{"draw 0 0 30 70 377", "draw 0 2 30 70 377"}));
     EXPECT_EQ(Document.Tracks[0].Bars[1].ChordSpacing, 377);
     EXPECT_TRUE(view.timerEnabled);
 
-    // The first chord of the cursor's bar has started unheard; the next one sounds.
-    std::vector<QStringList> ticks = run(16);
-    EXPECT_EQ(noteOns(ticks[15]), QStringList{"0:67"});
+    // The first tick sounds bar 2, and the other track's chord that starts with it.
+    const std::vector<QStringList> ticks = run(1);
+    EXPECT_EQ(noteOns(ticks[0]), (QStringList{"0:66", "1:64"}));
 
-    // Cursor in bar 0: no tick runs.
+    // Cursor in bar 0: nothing is stepped.
     view.bar = 0;
     view.log.clear();
     seq.PlayFromCursor();
@@ -420,185 +436,94 @@ TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
 }
 
 
-// What the silent stepping of Play from here leaves: the play state, the channels it cut, the
-// spacing stored for the follow view, the marker, and whether the bar was reached.
-struct Reached {
-    playback::PlayState state;
-    QStringList cuts;
-    std::vector<int16_t> spacings;
-    int16_t marker = 0;
-    bool reached = false;
+// What playback sends, tick by tick, and the interval in force after each tick (the first entry:
+// before the first tick).
+struct Heard {
+    std::vector<QStringList> ticks;
     std::vector<int32_t> intervals;
-
-    bool operator==(const Reached& o) const {
-        const auto same = [](const playback::PlayState& a, const playback::PlayState& b) {
-            return a.FastForward == b.FastForward && a.PlayTick == b.PlayTick &&
-                   a.PlayChordIndex == b.PlayChordIndex && a.PlayBarIndex == b.PlayBarIndex &&
-                   a.RepeatStartBar == b.RepeatStartBar && a.RepeatsLeft == b.RepeatsLeft &&
-                   a.InRepeat == b.InRepeat;
-        };
-        return same(state, o.state) && cuts == o.cuts && spacings == o.spacings && marker == o.marker &&
-               reached == o.reached && intervals == o.intervals;
-    }
+    QStringList before;  // everything sent before the first of those ticks
 };
-
-void PrintTo(const Reached& r, std::ostream* os) {
-    const auto list = [os](const char* name, const std::vector<int16_t>& v) {
-        *os << name << "=";
-        for (int16_t x : v)
-            *os << x << ",";
-        *os << " ";
-    };
-    list("bar", r.state.PlayBarIndex);
-    list("chord", r.state.PlayChordIndex);
-    list("tick", r.state.PlayTick);
-    list("start", r.state.RepeatStartBar);
-    list("left", r.state.RepeatsLeft);
-    list("in", r.state.InRepeat);
-    list("spacing", r.spacings);
-    *os << "cuts=" << r.cuts.join(',').toStdString() << " marker=" << r.marker << " reached=" << r.reached;
-}
 
 class PlayFromCursor : public SequencerFixture {
 protected:
-    void clearSpacings() {
-        for (Track& t : Document.Tracks)
-            for (Bar& b : t.Bars)
-                b.ChordSpacing = 0;
-    }
-    Reached collect(const FakePlaybackView& v, const playback::Sequencer& s) const {
-        Reached r;
-        r.state = s.state();
-        QStringList cuts;
-        for (const QString& m : sent())
-            if (m.startsWith('B') && m.endsWith(" 78 00") && !cuts.contains(m))
-                cuts << m;
-        cuts.sort();
-        r.cuts = cuts;
-        for (const Bar& b : Document.Tracks[size_t(v.track)].Bars)
-            r.spacings.push_back(b.ChordSpacing);
-        r.marker = v.markers.empty() ? int16_t(-1) : v.markers.back();
-        r.reached = v.timerEnabled;
-        r.intervals = v.intervals;
-        return r;
-    }
-    // The silent stepping tick by tick, as the tick runs it; nothing when the bar is not reached
-    // within the limit.
-    std::optional<Reached> walk(int16_t track, int16_t bar, int* messages = nullptr, int limit = 20000) {
-        clearSpacings();
-        rec.clearRecord();
+    // Play from the start, from the first tick after which the track stands in the bar (tick 1
+    // for bar 0); nothing when it does not get there within the limit.
+    std::optional<Heard> fromStart(int16_t track, int16_t bar, int ticks, int limit = 20000) {
         FakePlaybackView v;
         v.track = track;
-        v.bar = bar;
         playback::Sequencer s(v);
+        rec.clearRecord();
         s.PlayTab();
-        v.intervals.clear();
-        s.state().FastForward = -1;
-        for (int k = 0;; ++k) {
-            const int16_t at = s.state().PlayBarIndex[size_t(track)];
-            if (at == bar)
-                break;
-            if (k >= limit || at > FileManipulation::LastBarIndex(track) || v.log.contains("unload"))
+        Heard h;
+        h.intervals.push_back(v.intervals.back());
+        for (int k = 0; bar != 0 && s.state().PlayBarIndex[size_t(track)] != bar; ++k) {
+            if (k >= limit || v.log.contains("unload"))
                 return std::nullopt;
+            h.before << sent();
+            h.intervals.back() = v.intervals.back();
+            rec.clearRecord();
             s.PlayTimer_Timer();
         }
-        s.state().FastForward = 0;
-        if (messages)
-            *messages = int(sent().size());
-        s.StartPlayTimer(playback::TickInterval(Document.Speed));
-        Reached r = collect(v, s);
-        s.StopTab();
-        return r;
+        if (bar != 0) {
+            h.ticks.push_back(sent());
+            h.intervals.push_back(v.intervals.back());
+        }
+        listen(s, v, h, ticks);
+        return h;
     }
-    Reached skip(int16_t track, int16_t bar, int* messages = nullptr) {
-        clearSpacings();
-        rec.clearRecord();
+    std::optional<Heard> fromHere(int16_t track, int16_t bar, int ticks) {
         FakePlaybackView v;
         v.track = track;
         v.bar = bar;
         playback::Sequencer s(v);
         s.PlayFromCursor();
-        if (messages)
-            *messages = int(sent().size());
-        Reached r = collect(v, s);
+        if (!v.timerEnabled)
+            return std::nullopt;
+        Heard h;
+        h.intervals.push_back(v.intervals.back());
+        listen(s, v, h, ticks);
+        return h;
+    }
+    // Ticks until h holds as many or the song stops.
+    void listen(playback::Sequencer& s, const FakePlaybackView& v, Heard& h, int ticks) {
+        while (int(h.ticks.size()) < ticks && !v.log.contains("unload")) {
+            rec.clearRecord();
+            s.PlayTimer_Timer();
+            h.ticks.push_back(sent());
+            h.intervals.push_back(v.intervals.back());
+        }
         s.StopTab();
-        return r;
+    }
+    // A tick without the work of ties: note-ons, single notes ended, channel cuts.
+    static QStringList withoutTieWork(const QStringList& tick) {
+        QStringList out;
+        for (const QString& m : tick)
+            if (!m.startsWith('9') && !m.endsWith(" 78 00") && !m.endsWith(" 7B 00"))
+                out << m;
+        return out;
+    }
+    // The keys sounding per channel after the tick's messages.
+    static void sound(std::map<int, std::set<int>>& sounding, const QStringList& tick) {
+        for (const QString& m : tick) {
+            const QStringList b = m.split(' ');
+            const int channel = b[0].mid(1).toInt(nullptr, 16);
+            if (b.size() == 3 && b[0].startsWith('9')) {
+                if (b[2] == "00")
+                    sounding[channel].erase(b[1].toInt(nullptr, 16));
+                else
+                    sounding[channel].insert(b[1].toInt(nullptr, 16));
+            } else if (b.size() == 3 && b[0].startsWith('B') && (b[1] == "78" || b[1] == "7B")) {
+                sounding[channel].clear();
+            }
+        }
+        std::erase_if(sounding, [](const auto& e) { return e.second.empty(); });
     }
 };
 
-TEST_F(PlayFromCursor, ReachesTheStateOfTheTickByTickWalk) {
-    struct Case {
-        const char* name;
-        std::function<void()> song;
-        int16_t track, bar;
-    };
-    const auto repeats = [this] {
-        Track& a = addTrack({{4, 4}, {4, 4}, {5}, {3, 3, 4}, {5}, {4, 4}, {4, 4}, {5}});
-        a.Bars[1].OpenRepeat = true;
-        a.Bars[3].RepeatCount = 2;
-        a.Bars[5].OpenRepeat = true;
-        a.Bars[6].RepeatCount = 1;
-        a.Bars[2].Chords[0].Text = "t=120";
-        // Shorter than the other track: it ends unheard instead of ending the song.
-        Track& b = addTrack({{5}, {5}, {5}, {5}, {5}, {5}});
-        b.Bars[2].RepeatCount = 1;
-        b.Bars[4].Chords[0].Text = "t=90";
-    };
-    const Case cases[] = {
-        {"first pass into a repeated section", repeats, 0, 2},
-        {"after a section played three times", repeats, 0, 4},
-        {"inside the second section", repeats, 0, 6},
-        {"the other track's view", repeats, 1, 5},
-        {"tied chords and triplets",
-         [this] {
-             Track& a = addTrack({{3, 3, 3}, {3, 3, 3, 3}, {4, 4}, {4, 4}});
-             a.Bars[0].Chords[2].LengthMod = 1;
-             a.Bars[1].Chords[1].LengthMod = 2;
-             a.Bars[0].Chords[2].Technique = QStringLiteral("22");
-             a.Bars[1].Chords[3].Technique = QStringLiteral("22");
-             Track& b = addTrack({{6}, {6}, {6}, {6}}, 9);
-             b.Bars[0].Chords[0].Technique = QStringLiteral("22");
-         },
-         0, 3},
-        {"a track that ends before the cursor's bar",
-         [this] {
-             addTrack({{4}, {4}, {4}, {4}, {4}, {4}});
-             addTrack({{4}, {4}}, 3);
-         },
-         0, 5},
-        {"a track whose bars are longer",
-         [this] {
-             addTrack({{4}, {4}, {4}, {4}, {4}, {4}});
-             addTrack({{6}, {6}, {6}, {6}, {6}, {6}});
-         },
-         0, 4},
-        {"with reverb no channel is cut",
-         [this] {
-             Document.Reverb = true;
-             addTrack({{4, 4}, {4}, {4}});
-             addTrack({{5}, {5}, {5}});
-         },
-         1, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Document.Tracks.clear();
-        Document.Reverb = false;
-        c.song();
-        const std::optional<Reached> expected = walk(c.track, c.bar);
-        ASSERT_TRUE(expected.has_value());
-        int messages = 0;
-        EXPECT_EQ(skip(c.track, c.bar, &messages), *expected);
-        // The start's silence of channels 0 to 8 and one cut per channel, not one per chord.
-        EXPECT_LE(messages, 18 + 2 * 16);
-    }
-}
-
-TEST_F(PlayFromCursor, RandomSongsReachWhatTheWalkReaches) {
+TEST_F(PlayFromCursor, RandomSongsSoundAsPlayFromTheStartSoundsFromThatBar) {
     std::mt19937 random(30);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
-    int compared = 0;
-    int fewer = 0;
+    int compared = 0, tiedInto = 0, withTempo = 0, unreachable = 0;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         Document.Tracks.clear();
@@ -609,7 +534,8 @@ TEST_F(PlayFromCursor, RandomSongsReachWhatTheWalkReaches) {
             for (auto& bar : bars)
                 for (int c = 0, n = 1 + pick(4); c < n; ++c)
                     bar.push_back(int16_t(pick(7)));
-            Track& track = addTrack(bars, int16_t(pick(3) == 0 ? 9 : t));
+            // A channel of its own: a cut by a track sharing it would end notes the other holds.
+            Track& track = addTrack(bars, int16_t(pick(3) == 0 ? 9 + t : t));
             for (Bar& bar : track.Bars) {
                 bar.OpenRepeat = pick(4) == 0;
                 bar.RepeatCount = int16_t(pick(5) == 0 ? 1 + pick(2) : 0);
@@ -617,24 +543,64 @@ TEST_F(PlayFromCursor, RandomSongsReachWhatTheWalkReaches) {
                     chord.LengthMod = int16_t(pick(4) == 0 ? 1 + pick(2) : 0);
                     if (pick(5) == 0)
                         chord.Technique = QStringLiteral("22");
+                    if (pick(3) == 0)
+                        chord.note(3).Fret = QString::number(pick(2));
+                    if (pick(12) == 0)
+                        chord.Text = QStringLiteral("t=%1").arg(20 + pick(100));
                 }
             }
         }
         const int16_t track = int16_t(pick(tracks));
         const int16_t bar = int16_t(pick(int(Document.Tracks[size_t(track)].Bars.size())));
-        int walked = 0;
-        const std::optional<Reached> expected = walk(track, bar, &walked);
-        if (!expected)
+        const std::optional<Heard> expected = fromStart(track, bar, 150);
+        const std::optional<Heard> heard = fromHere(track, bar, 150);
+        if (!expected) {
+            // Play never gets there (or only past the limit of this test).
+            unreachable += heard ? 0 : 1;
             continue;
+        }
+        ASSERT_TRUE(heard.has_value());
         ++compared;
-        int skipped = 0;
-        EXPECT_EQ(skip(track, bar, &skipped), *expected);
-        // Songs where the bars were skipped, not walked: many cuts became one per channel.
-        if (walked > 18 + 2 * 8 && skipped <= 18 + 2 * 4)
-            ++fewer;
+        ASSERT_EQ(heard->ticks.size(), expected->ticks.size());
+        EXPECT_EQ(heard->intervals, expected->intervals);
+        withTempo += expected->intervals.front() != 100 ? 1 : 0;
+        // Tick by tick: the same messages but for the work of ties (a note Play holds is struck
+        // from here, where it never sounded, and nothing needs ending); each note struck from here
+        // but not by Play is one that Play has sounding.
+        std::map<int, std::set<int>> playing, here;
+        sound(playing, expected->before);
+        bool differs = false;
+        for (size_t k = 0; k < heard->ticks.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "tick " << k);
+            const QStringList& a = heard->ticks[k];
+            const QStringList& b = expected->ticks[k];
+            sound(playing, b);
+            sound(here, a);
+            if (a == b)
+                continue;
+            differs = true;
+            ASSERT_EQ(withoutTieWork(a), withoutTieWork(b));
+            const QStringList ons = noteOns(a);
+            for (const QString& on : noteOns(b))
+                EXPECT_TRUE(ons.contains(on)) << on.toStdString();
+            for (const QString& on : ons) {
+                if (!noteOns(b).contains(on)) {
+                    EXPECT_EQ(playing[on.section(':', 0, 0).toInt(nullptr, 16)].count(on.section(':', 1).toInt()), 1u)
+                        << on.toStdString();
+                }
+            }
+        }
+        tiedInto += differs ? 1 : 0;
+        // Once every track has started a chord from here on, the same notes sound (with reverb
+        // Play may still ring notes from before the bar).
+        if (!Document.Reverb && heard->ticks.size() > 100) {
+            EXPECT_EQ(here, playing);
+        }
     }
     EXPECT_GT(compared, 150);
-    EXPECT_GT(fewer, 50);
+    EXPECT_GT(tiedInto, 20);
+    EXPECT_GT(withTempo, 20);
+    EXPECT_GT(unreachable, 2);
 }
 
 TEST_F(Sequencer, PreviewStopArming) {

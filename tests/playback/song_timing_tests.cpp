@@ -3,11 +3,14 @@
 
 #include "SequencerFixture.h"
 
+#include "NoteBalance.h"
 #include "export/MidiExport.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -64,6 +67,7 @@ protected:
         exporter::MidiExporter ex(file);
         ex.PrepareMidiFile(QStringLiteral("unused.mid"));
         ex.ExportMidiTracks();
+        EXPECT_TRUE(EveryNoteEnds(file.file()));
         Exported out;
         int64_t at = 0;
         for (const platform::MidiEvent& ev : file.file().Tracks.at(size_t(track)).Events) {
@@ -250,10 +254,6 @@ TEST_F(SongTiming, ATiedNoteSoundsOnce) {
             ms.emplace_back(o.first * interval, o.second);
         const Exported file = exported(0);
         EXPECT_EQ(file.ons, ms);
-        if (c.reverb) {
-            EXPECT_TRUE(file.offs.empty());
-            continue;
-        }
         // Every note ends once, after its last tied bar and before the next note of its key.
         std::map<int, int> open;
         std::vector<std::pair<int64_t, int>> events;
@@ -271,6 +271,149 @@ TEST_F(SongTiming, ATiedNoteSoundsOnce) {
         for (const auto& [key, n] : open)
             EXPECT_EQ(n, 0) << key;
     }
+}
+
+// One note of one key: when it starts and when it ends, in ticks from the start.
+struct Span {
+    int key;
+    int64_t on, off;
+    bool operator==(const Span&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Span& s) { return os << s.key << "@" << s.on << "-" << s.off; }
+
+class OneWalk : public SongTiming {
+protected:
+    // Playback's notes on the channel from its log: a note ends at its note-off, at a cut of the
+    // channel or at the stop; none ends later than `end`. Strikes a key that sounds: a failure.
+    std::vector<Span> playedSpans(int channel, int64_t end) {
+        view.log.clear();
+        seq.PlayTab();
+        std::map<int, int64_t> sounding;
+        std::vector<Span> spans;
+        const auto endKey = [&](int key, int64_t at) {
+            spans.push_back({key, sounding[key], std::min(at, end)});
+            sounding.erase(key);
+        };
+        const QString ch = QString::number(channel, 16).toUpper();
+        for (int64_t k = 0; k < 5000 && !view.log.contains("unload"); ++k) {
+            const QStringList tick = run(1).front();
+            for (const QString& m : tick) {
+                const QStringList b = m.split(' ');
+                if (b.size() == 3 && b[0] == "9" + ch) {
+                    const int key = b[1].toInt(nullptr, 16);
+                    if (b[2] == "00") {
+                        if (sounding.count(key))
+                            endKey(key, k);
+                    } else {
+                        EXPECT_EQ(sounding.count(key), 0u) << "struck while sounding: " << key << " at " << k;
+                        sounding[key] = k;
+                    }
+                } else if (m == "B" + ch + " 78 00") {
+                    while (!sounding.empty())
+                        endKey(sounding.begin()->first, k);
+                }
+            }
+        }
+        while (!sounding.empty())
+            endKey(sounding.begin()->first, end);
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return std::tie(a.on, a.key) < std::tie(b.on, b.key); });
+        return spans;
+    }
+    // The file's notes of the track, in ticks: a note-off a hundredth early belongs to the tick after.
+    static std::vector<Span> fileSpans(int track, int32_t interval, int64_t* end) {
+        const Exported file = exported(track);
+        std::map<int, std::vector<int64_t>> ons;
+        for (const Onset& o : file.ons)
+            ons[o.second].push_back(o.first);
+        std::vector<Span> spans;
+        for (const Onset& o : file.offs) {
+            std::vector<int64_t>& open = ons[o.second];
+            EXPECT_FALSE(open.empty());
+            if (open.empty())
+                continue;
+            spans.push_back({o.second, open.front() / interval, (o.first + interval - 1) / interval});
+            open.erase(open.begin());
+        }
+        *end = file.end / interval;
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return std::tie(a.on, a.key) < std::tie(b.on, b.key); });
+        return spans;
+    }
+    // One string at a time: a note starts only once the one before it has ended.
+    static bool oneAtATime(const std::vector<Span>& spans) {
+        for (size_t k = 1; k < spans.size(); ++k)
+            if (spans[k].on < spans[k - 1].off)
+                return false;
+        return true;
+    }
+};
+
+TEST_F(OneWalk, TiesIntoAndOutOfARepeatSoundTheSameInPlaybackAndFile) {
+    // Bar 0, bar 1 opens, bar 2 closes once, bar 3: whole notes on string 1 only, so the song
+    // plays 0 1 2 1 2 3 and every note is on one string.
+    for (int mask = 0; mask < 16; ++mask) {
+        const bool beforeTied = mask & 1, closingTied = mask & 2, sameFret = mask & 4, reverb = mask & 8;
+        SCOPED_TRACE(testing::Message() << "before tied " << beforeTied << ", closing tied " << closingTied
+                                        << ", same fret " << sameFret << ", reverb " << reverb);
+        Document.Tracks.clear();
+        Document.Reverb = reverb;
+        Track& t = addBars(4, 4, {{w}, {w}, {w}, {w}});
+        t.Bars[1].OpenRepeat = true;
+        t.Bars[2].RepeatCount = 1;
+        t.Bars[2].Chords[0].note(1).Fret = sameFret ? "0" : "2";
+        if (beforeTied)
+            t.Bars[0].Chords[0].Technique = "22";
+        if (closingTied)
+            t.Bars[2].Chords[0].Technique = "22";
+
+        int64_t end = 0;
+        const std::vector<Span> file = fileSpans(0, 100, &end);
+        EXPECT_EQ(end, 6 * 64);
+        const std::vector<Span> played = playedSpans(0, end);
+        EXPECT_EQ(played, file);
+        EXPECT_TRUE(oneAtATime(played));
+        // Struck: bar 0; bar 1 unless held from bar 0; bar 2 twice (bar 1 is never tied); bar 1
+        // again and bar 3 unless held from the closing bar, tied with the same fret.
+        const size_t held = (beforeTied ? 1 : 0) + (closingTied && sameFret ? 2 : 0);
+        EXPECT_EQ(played.size(), 6 - held);
+    }
+}
+
+TEST_F(OneWalk, TheChordPlayedBeforeDecidesAtTheJump) {
+    // Speed 32; string 1 unless noted. Bar 1: [3, string 2 5, tied] [3, string 2 6] [3, tied]
+    // [3, string 3 4]; bar 2 opens: [3, string 3 4, half] [8, half, tied]; bar 3 closes once:
+    // [8, half] [3, string 3 4, half, tied]; bar 4: [3, string 3 4, whole].
+    Document.Speed = 32;
+    Track& t = addBars(4, 4, {{q, q, q, q}, {h, h}, {h, h}, {w}});
+    const auto set = [&](int bar, int chord, int string, const char* fret) {
+        t.Bars[size_t(bar)].Chords[size_t(chord)].note(string).Fret = fret;
+    };
+    for (int bar = 0; bar < 4; ++bar)
+        for (Chord& c : t.Bars[size_t(bar)].Chords)
+            c.note(1).Fret = "3";
+    set(0, 0, 2, "5");
+    set(0, 1, 2, "6");
+    set(0, 3, 3, "4");
+    set(1, 0, 3, "4");
+    set(1, 1, 1, "8");
+    set(2, 0, 1, "8");
+    set(2, 1, 3, "4");
+    set(3, 0, 3, "4");
+    for (auto [bar, chord] : {std::pair{0, 0}, {0, 2}, {1, 1}, {2, 1}})
+        t.Bars[size_t(bar)].Chords[size_t(chord)].Technique = "22";
+    t.Bars[1].OpenRepeat = true;
+    t.Bars[2].RepeatCount = 1;
+
+    int64_t end = 0;
+    const std::vector<Span> file = fileSpans(0, 31, &end);
+    const std::vector<Span> played = playedSpans(0, end);
+    EXPECT_EQ(played, file);
+    // At the jump back 67 and 59 are held from the closing bar's tied chord.
+    EXPECT_EQ(played.size(), 13u);
+    // 64 on string 2 ends where 65 replaces it, not under it.
+    const auto at = [&](int key) { return std::find_if(played.begin(), played.end(), [key](const Span& s) { return s.key == key; }); };
+    ASSERT_NE(at(64), played.end());
+    ASSERT_NE(at(65), played.end());
+    EXPECT_EQ(at(64)->off, at(65)->on);
 }
 
 }  // namespace

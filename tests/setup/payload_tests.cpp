@@ -3,6 +3,7 @@
 
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
+#include "NoteBalance.h"
 #include "export/MidiExport.h"
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
@@ -157,6 +158,7 @@ TEST(Payload, HouseMidiIsTheHouseTabExported) {
     exporter::MidiExporter exporter(file);
     exporter.PrepareMidiFile(path);
     exporter.ExportMidiTracks();
+    EXPECT_TRUE(EveryNoteEnds(file.file()));
     exporter.FinishMidiFile();
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));

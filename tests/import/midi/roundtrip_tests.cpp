@@ -4,6 +4,7 @@
 #include "export/MidiExport.h"
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
+#include "NoteBalance.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,7 +135,7 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
             sum.doubled += s.doubled;
             sum.noString += s.noString;
         }
-        // Without note-offs and at 10 64ths a second, every 64th is 100 ms of the exported file;
+        // With reverb (no cut) and at 10 64ths a second, every 64th is 100 ms of the exported file;
         // the tempo markers come out, as the original's onsets count 64ths, not seconds.
         Document.Reverb = true;
         Document.Speed = 10;
@@ -152,6 +153,7 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
         platform::Midifile back;
         back.setMidiFileName(path);
         back.setAction(platform::Midifile::ActionOpen);
+        EXPECT_TRUE(EveryNoteEnds(back.file())) << name;
         const std::vector<Onset> exported = onsetsOf(back.file(), FileManipulation::TickMilliseconds(10));
         const int viaExport = matched(original, exported);
         const int viaTab = matched(original, onsetsOfTab(Document));

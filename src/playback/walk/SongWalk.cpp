@@ -1,0 +1,339 @@
+#include "playback/walk/SongWalk.h"
+
+#include "document/FileManipulation.h"
+#include "platform/vb/Vb.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace songwalk {
+
+namespace fm = FileManipulation;
+
+namespace {
+
+constexpr int16_t kTrue = -1;
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+const Chord* chordOf(const Track& track, int bar, int chord) {
+    if (bar < 0 || size_t(bar) >= track.Bars.size())
+        return nullptr;
+    const std::vector<Chord>& chords = track.Bars[size_t(bar)].Chords;
+    if (chord < 0 || size_t(chord) >= chords.size())
+        return nullptr;
+    return &chords[size_t(chord)];
+}
+
+// 0 for a bar without chords, as the player has always read it.
+int lastChordIndex(const Bar& bar) { return bar.Chords.empty() ? 0 : int(bar.Chords.size()) - 1; }
+
+bool isDead(const QString& fret) { return fret == QLatin1String("X") || fret == QLatin1String("x"); }
+
+// A 16-bit index one further; false (unchanged) where it would leave 16 bits.
+bool next16(int16_t& v, int by = 1) {
+    const int n = int(v) + by;
+    if (n > std::numeric_limits<int16_t>::max())
+        return false;
+    v = int16_t(n);
+    return true;
+}
+
+// The bar step at the end of a bar's last chord: repeats, then the next bar.
+void leaveBar(Place& p, const Bar& bar) {
+    const int16_t b = p.bar;
+    const int16_t n = bar.RepeatCount;
+    if (p.inRepeat == 0 && n > 0) {
+        p.repeatsLeft = n;
+        p.inRepeat = kTrue;
+    }
+    if (p.inRepeat != 0) {
+        if (n > 0) {
+            if (p.repeatsLeft > 0) {
+                p.repeatsLeft = int16_t(p.repeatsLeft - 1);
+                p.bar = p.repeatStart;
+            } else {
+                p.inRepeat = 0;
+                // A later closing bar goes back only as far as the bar after this finished
+                // section; otherwise two closing bars with no open bar between them loop for ever.
+                int16_t after = b;
+                if (next16(after))
+                    p.repeatStart = after;
+            }
+        } else {
+            int16_t after = b;
+            if (next16(after))
+                p.bar = after;
+        }
+    }
+    p.chord = -1;
+    if (p.inRepeat == 0 && !next16(p.bar))
+        p.bar = std::numeric_limits<int16_t>::max();
+}
+
+bool anyInRepeat(const std::vector<TrackWalk>& tracks) {
+    return std::any_of(tracks.begin(), tracks.end(), [](const TrackWalk& w) { return w.place().inRepeat != 0; });
+}
+
+}  // namespace
+
+int16_t TonePitch(const Track& track, int string, const QString& fret) {
+    if (string < 1 || string > kStrings || !vb::IsNumeric(fret))
+        return -1;
+    try {
+        const int16_t pitch = vb::CInt(vb::toDouble(fret) + track.Tuning[size_t(kStrings - string)]);
+        return pitch < 0 || pitch > 127 ? int16_t(-1) : pitch;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool IsTied(const Chord& chord) { return chord.Technique == QLatin1String(fm::kTieTechnique); }
+
+TrackWalk::TrackWalk(const Track& track, bool reverb) : m_track(&track), m_reverb(reverb) {}
+
+bool TrackWalk::ended() const {
+    return !m_track || m_place.bar < 0 || size_t(m_place.bar) >= m_track->Bars.size();
+}
+
+const Chord* TrackWalk::chord() const {
+    return m_track ? chordOf(*m_track, m_place.bar, m_place.chord) : nullptr;
+}
+
+int32_t TrackWalk::chordTicks(int bar, int chord) {
+    // A chord that is not there ends at once.
+    if (!chordOf(*m_track, bar, chord))
+        return 0;
+    if (m_startsBar != bar) {
+        m_starts = fm::ChordStartTicks(m_track->Bars[size_t(bar)]);
+        m_startsBar = bar;
+    }
+    return fm::ChordTicksAt(m_starts, chord);
+}
+
+int64_t TrackWalk::ticksToNextEvent() const {
+    if (ended())
+        return kNever;
+    if (m_place.tick == 0)
+        return 1;
+    const int32_t length = const_cast<TrackWalk*>(this)->chordTicks(m_place.bar, m_place.chord);
+    return std::max<int64_t>(1, int64_t(length) - m_place.tick + 1);
+}
+
+void TrackWalk::pass(int64_t n) {
+    if (n <= 0 || ended())
+        return;
+    if (m_track->Bars[size_t(m_place.bar)].OpenRepeat)
+        m_place.repeatStart = m_place.bar;
+    m_place.tick = int16_t(m_place.tick + n);
+}
+
+void TrackWalk::leaveBar() { songwalk::leaveBar(m_place, m_track->Bars[size_t(m_place.bar)]); }
+
+Step TrackWalk::tick() {
+    Step step;
+    if (ended()) {
+        step.ended = true;
+        return step;
+    }
+    const Bar& bar = m_track->Bars[size_t(m_place.bar)];
+    // Taken at every tick of the bar: a bar entered at a tick is marked at the next one.
+    if (bar.OpenRepeat)
+        m_place.repeatStart = m_place.bar;
+    if (m_place.tick >= chordTicks(m_place.bar, m_place.chord)) {
+        m_place.tick = 0;
+        if (m_place.chord >= lastChordIndex(bar)) {
+            leaveBar();
+            step.leftBar = true;
+        }
+        if (!next16(m_place.chord))
+            m_place.bar = std::numeric_limits<int16_t>::max();
+    }
+    if (m_place.tick == 0) {
+        step.started = true;
+        step.start = startChord();
+    }
+    next16(m_place.tick);
+    return step;
+}
+
+ChordStart TrackWalk::startChord() {
+    ChordStart s;
+    s.bar = m_place.bar;
+    s.chord = m_place.chord;
+    const Chord* now = chordOf(*m_track, m_place.bar, m_place.chord);
+    const Chord* before = chordOf(*m_track, m_playedBar, m_playedChord);
+    m_playedBar = now ? m_place.bar : -1;
+    m_playedChord = now ? m_place.chord : -1;
+    s.exists = now != nullptr;
+    s.trackEnds = ended();
+    if (m_quiet)
+        return s;
+    const auto bit = [](int string) { return uint8_t(1u << (string - 1)); };
+    const auto end = [&](int string) {
+        Sounding& sounding = m_sound[size_t(string - 1)];
+        if (sounding.pitch >= 0)
+            s.ended[size_t(string - 1)] = sounding;
+        sounding = {};
+    };
+
+    if (before) {
+        const bool tied = IsTied(*before);
+        for (int string = 1; string <= kStrings; ++string) {
+            if (m_sound[size_t(string - 1)].pitch < 0)
+                continue;
+            if (now && tied && fm::NoteContinuesTie(*before, *now, string)) {
+                s.held |= bit(string);
+                continue;
+            }
+            if (!m_reverb || !now) {
+                end(string);
+                continue;
+            }
+            // With reverb a string rings until it sounds anew.
+            const Note& note = now->note(string);
+            if (TonePitch(*m_track, string, note.Fret) >= 0 || isDead(note.Fret))
+                end(string);
+        }
+        // The ordinary cut silences the channel: after a chord that is not tied, and after a tie
+        // that holds nothing but ends something.
+        if (!m_reverb) {
+            const bool endsAny = std::any_of(s.ended.begin(), s.ended.end(), [](const Sounding& e) { return e.pitch >= 0; });
+            s.cutChannel = !tied || (s.held == 0 && endsAny);
+        }
+    }
+
+    if (now) {
+        for (int string = 1; string <= kStrings; ++string) {
+            if (s.held & bit(string))
+                continue;
+            const Note& note = now->note(string);
+            const int16_t pitch = TonePitch(*m_track, string, note.Fret);
+            if (pitch >= 0)
+                m_sound[size_t(string - 1)] = {pitch, note.Volume};
+        }
+    }
+    return s;
+}
+
+int16_t TempoAt(const Track& track, const ChordStart& start) {
+    const Chord* chord = chordOf(track, start.bar, start.chord);
+    if (!chord)
+        return 0;
+    try {
+        return fm::TempoOfChordText(chord->Text);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::vector<TempoMarker> TempoMarkers(const TabFile& song) {
+    struct Found {
+        int64_t tick;
+        size_t track;
+        int16_t tempo;
+    };
+    std::vector<Found> found;
+    for (size_t t = 0; t < song.Tracks.size(); ++t) {
+        TrackWalk walk(song.Tracks[t], song.Reverb);
+        walk.setQuiet(true);
+        int64_t tick = 0;
+        for (;;) {
+            const int64_t n = walk.ticksToNextEvent();
+            if (n == kNever)
+                break;
+            walk.pass(n - 1);
+            tick += n;
+            const Step step = walk.tick();
+            if (!step.started)
+                continue;
+            const int16_t tempo = TempoAt(song.Tracks[t], step.start);
+            if (tempo > 0)
+                found.push_back({tick - 1, t, tempo});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+    });
+    std::vector<TempoMarker> markers;
+    for (const Found& f : found) {
+        if (!markers.empty() && markers.back().tick == f.tick)
+            markers.back().tempo = f.tempo;
+        else
+            markers.push_back({f.tick, f.tempo});
+    }
+    return markers;
+}
+
+int32_t LongestLastBar(const TabFile& song) {
+    int32_t longest = -1;
+    for (const Track& t : song.Tracks)
+        longest = std::max<int32_t>(longest, int32_t(t.Bars.size()) - 1);
+    return longest;
+}
+
+Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int track, int16_t bar,
+                    int64_t limit) {
+    Reached r;
+    if (track < 0 || size_t(track) >= tracks.size())
+        return r;
+    TrackWalk& own = tracks[size_t(track)];
+    const int32_t longest = LongestLastBar(song);
+    const auto songEndsFor = [&](const TrackWalk& w) { return w.place().bar > longest && !anyInRepeat(tracks); };
+    // Nothing sounds on the way; the walks keep sound again however this ends.
+    struct Quiet {
+        std::vector<TrackWalk>& tracks;
+        explicit Quiet(std::vector<TrackWalk>& t) : tracks(t) {
+            for (TrackWalk& w : tracks) {
+                w.silence();
+                w.setQuiet(true);
+            }
+        }
+        ~Quiet() {
+            for (TrackWalk& w : tracks)
+                w.setQuiet(false);
+        }
+    } quiet(tracks);
+    while (own.place().bar != bar) {
+        if (own.ended() || r.ticks >= limit)
+            return r;
+        int64_t n = kNever;
+        for (const TrackWalk& w : tracks)
+            n = std::min(n, w.ticksToNextEvent());
+        // Nothing changes in the quiet ticks, so each would end the song as the next one would.
+        if (n > 1 && std::any_of(tracks.begin(), tracks.end(), songEndsFor))
+            return r;
+        for (TrackWalk& w : tracks)
+            w.pass(n - 1);
+        r.ticks += n - 1;
+
+        // Stop short of the tick that takes the track into the bar: that one is played.
+        Place next = own.place();
+        const Bar& now = song.Tracks[size_t(track)].Bars[size_t(next.bar)];
+        if (own.ticksToNextEvent() == 1 && next.tick != 0 && next.chord >= lastChordIndex(now)) {
+            if (now.OpenRepeat)
+                next.repeatStart = next.bar;
+            leaveBar(next, now);
+            if (next.bar == bar) {
+                r.reached = true;
+                break;
+            }
+        }
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (songEndsFor(tracks[i]))
+                return r;
+            const Step step = tracks[i].tick();
+            if (step.started) {
+                const int16_t tempo = TempoAt(song.Tracks[i], step.start);
+                if (tempo > 0)
+                    r.tempo = tempo;
+            }
+            if (int(i) == track && step.leftBar)
+                r.bars.push_back(tracks[i].place().bar);
+        }
+        ++r.ticks;
+    }
+    r.reached = true;
+    return r;
+}
+
+}  // namespace songwalk

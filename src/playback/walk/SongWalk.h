@@ -1,0 +1,142 @@
+#pragma once
+// One walk through the song, tick by tick, for everything that plays it: the player's tick, its
+// silent stepping to the cursor's bar, and the MIDI export with its tempo map. It says for each
+// track and tick what starts, which notes a tie holds and which notes end (repeats, ties, reverb),
+// and tracks the tempo markers; sending on time and writing a file stay with the callers.
+//
+// Sound rules, one string sounding one note at a time:
+// - a chord start after a chord that is not tied cuts the track's channel (every note ends);
+// - after a tied chord, a note on the same string with the same fret is held, not struck again;
+//   every other note still sounding ends (the whole channel is cut when no note is held);
+// - with reverb nothing is cut, but a string that sounds anew ends its own note first, and the
+//   track's end ends what still sounds.
+// The chord played before decides, also after a repeat jump (the closing bar's last chord).
+
+#include "document/FileStructure.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace songwalk {
+
+constexpr int kStrings = 7;
+
+// A track's position in the player's own 16-bit terms (PlayTick, PlayChordIndex, PlayBarIndex,
+// RepeatStartBar, RepeatsLeft, InRepeat with -1 for true).
+struct Place {
+    int16_t tick = 0;
+    int16_t chord = 0;
+    int16_t bar = 0;
+    int16_t repeatStart = 0;
+    int16_t repeatsLeft = 0;
+    int16_t inRepeat = 0;
+};
+
+// The note sounding on a string: its key (-1 for none) and the volume code it was struck with.
+struct Sounding {
+    int16_t pitch = -1;
+    int16_t volume = 0;
+};
+
+// What one chord start does, before the chord itself is sounded.
+struct ChordStart {
+    int16_t bar = 0;
+    int16_t chord = 0;
+    // False for a position with no chord (past the track's end): nothing to sound.
+    bool exists = false;
+    // The track's end: the chord before was its last.
+    bool trackEnds = false;
+    // Silence the track's channel. `ended` lists what that cut ends.
+    bool cutChannel = false;
+    // Notes that end now, per string (pitch -1: nothing ends there).
+    std::array<Sounding, kStrings> ended{};
+    // Strings (bit string - 1) whose note goes on through a tie: not struck again.
+    uint8_t held = 0;
+};
+
+// What one tick did to a track.
+struct Step {
+    bool ended = false;       // the track is past its last bar: nothing happened
+    bool leftBar = false;     // its bar ended (the bar step ran)
+    bool started = false;     // a chord started; see start
+    ChordStart start;
+};
+
+// The key a fret sounds on the string (1..7) of the track; -1 when the text is no number or the
+// key is outside 0..127.
+int16_t TonePitch(const Track& track, int string, const QString& fret);
+// True when the chord's technique is a tie.
+bool IsTied(const Chord& chord);
+
+class TrackWalk {
+public:
+    TrackWalk() = default;
+    // The track must outlive the walk and stay unchanged while it walks.
+    TrackWalk(const Track& track, bool reverb);
+
+    const Place& place() const { return m_place; }
+    // Past the last bar: the track has ended and stays so.
+    bool ended() const;
+    // One tick of the track.
+    Step tick();
+    // Ticks from now to the next one in which a chord ends or starts (at least 1); the largest
+    // value for an ended track.
+    int64_t ticksToNextEvent() const;
+    // n ticks (fewer than ticksToNextEvent) in which nothing starts.
+    void pass(int64_t n);
+    // What sounds now, per string.
+    const std::array<Sounding, kStrings>& sounding() const { return m_sound; }
+    // Nothing sounds (the silent stepping); the chord played before still decides the next cut.
+    void silence() { m_sound = {}; }
+    // While quiet, chord starts keep no sound: the silent stepping needs only the places.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    // The chord now playing, or nullptr.
+    const Chord* chord() const;
+
+private:
+    int32_t chordTicks(int bar, int chord);
+    void leaveBar();
+    ChordStart startChord();
+
+    const Track* m_track = nullptr;
+    bool m_reverb = false;
+    bool m_quiet = false;
+    Place m_place;
+    std::array<Sounding, kStrings> m_sound{};
+    // The chord played before, by place (the song may be cut short under a walk's caller).
+    int m_playedBar = -1;
+    int m_playedChord = -1;
+    // Chord starts of one bar, measured once per arrival.
+    std::vector<int32_t> m_starts;
+    int m_startsBar = -1;
+};
+
+// The tempo a chord start asks for, 0 for none (and for a marker past 16 bits, which sets none).
+int16_t TempoAt(const Track& track, const ChordStart& start);
+
+// Every track's tempo markers in playing order: from the tick (0 for the first) on, each tick
+// lasts the marker's interval; in one tick the last track's marker holds.
+struct TempoMarker {
+    int64_t tick = 0;
+    int16_t tempo = 0;
+};
+std::vector<TempoMarker> TempoMarkers(const TabFile& song);
+
+// The silent stepping of "Play from here": every track moved together up to the moment before the
+// tick at which track `track` enters bar `bar`, nothing sounding. False where playing from the
+// start never gets there within `limit` ticks (the track ends or loops first, or the song ends).
+struct Reached {
+    bool reached = false;
+    int64_t ticks = 0;        // ticks passed
+    int16_t tempo = 0;        // the marker in force, 0 for the song's speed
+    std::vector<int16_t> bars;  // the bars the track entered on the way, in order
+};
+Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int track, int16_t bar,
+                    int64_t limit);
+
+// The greatest last bar index over the tracks (-1 with none).
+int32_t LongestLastBar(const TabFile& song);
+
+}  // namespace songwalk
