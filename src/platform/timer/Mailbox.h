@@ -1,7 +1,7 @@
 #pragma once
 // Hands work from any thread (a timer thread's tick) to the thread that made the mailbox, in the
-// order it was posted, without ever waiting for that thread: the work goes on a list with one
-// atomic exchange and an eventfd wakes the receiving thread's event loop. Qt's own posting takes
+// order it was posted, without ever waiting for that thread: the work goes on a lock-free list
+// and an eventfd wakes the receiving thread's event loop. Qt's own posting takes
 // the receiving thread's event-list lock, which that thread may hold while it is descheduled;
 // a tick that waits there is late however high its priority.
 
