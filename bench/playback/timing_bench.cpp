@@ -27,6 +27,7 @@
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/TimeBase.h"
 #include "platform/timer/HiResTimer.h"
+#include "platform/timer/Mailbox.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
 #include "playback/Sequencer.h"
@@ -99,11 +100,13 @@ void buildSong() {
     }
 }
 
-// The real timer control beside the image panel; window work from the timer's thread is queued
-// to the user-interface thread as the main window's is.
+// The real timer control beside the image panel; window work from the timer's thread goes to the
+// user-interface thread through a mailbox, as the main window's does.
 class BenchView : public bench::PanelView {
 public:
     BenchView() : timer(ctlHiPreTimer::create(nullptr, 0, true, 0)) {}
+    // Before the timer: it goes after the timer's thread has been joined.
+    platform::timer::Mailbox mailbox;
     std::unique_ptr<ctlHiPreTimer> timer;
     QEventLoop* loop = nullptr;
 
@@ -117,7 +120,7 @@ public:
         if (QThread::currentThread() == qApp->thread())
             work();
         else
-            QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+            mailbox.post(std::move(work));
     }
 };
 

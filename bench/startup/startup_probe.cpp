@@ -7,8 +7,10 @@
 // Each run starts the program twice, in fresh processes:
 //   - painted: from the start to the first frame of the main window on the screen (most of the
 //     screen no longer black), and when its window was mapped;
-//   - ready to play: Play is clicked the moment the window shows, and the time runs to the first
-//     sound in the file the built-in synthesizer renders (PLECTRONA_AUDIO_DRIVER=file);
+//   - ready to play: Play is clicked the moment the window is mapped, and the time runs to the
+//     first sound as a live output plays it: the built-in synthesizer writes its file as a sound
+//     card with two periods of buffer asks for them (PLECTRONA_AUDIO_DRIVER=live-file), so a
+//     sample is heard two periods after it is written, with no render lag of its own;
 //   - at rest: the first process, left alone once painted, until a second passes with no CPU
 //     taken; then its resident memory, and the CPU it takes over the next two seconds (a thread
 //     that spins while idle shows there).
@@ -140,8 +142,9 @@ double cpuMs(qint64 pid, const QString& thread = {}) {
     return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-// The first sample louder than -50 dBFS in a 16-bit stereo WAV that is still being written.
-bool soundIn(const QString& wav, qint64& readUpTo) {
+// The first sample louder than -50 dBFS in a 16-bit stereo WAV that is still being written; with
+// framesAfter, how many frames the file holds after it.
+bool soundIn(const QString& wav, qint64& readUpTo, qint64* framesAfter = nullptr) {
     QFile f(wav);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -154,10 +157,17 @@ bool soundIn(const QString& wav, qint64& readUpTo) {
     readUpTo += whole;
     const auto* s = reinterpret_cast<const int16_t*>(bytes.constData());
     for (qsizetype i = 0; i < whole / 2; ++i)
-        if (std::abs(int(s[i])) > 100)
+        if (std::abs(int(s[i])) > 100) {
+            if (framesAfter)
+                *framesAfter = whole / 4 - i / 2;
             return true;
+        }
     return false;
 }
+
+// The live file is written two periods of 128 frames before a sound card would play them.
+constexpr double kLiveBufferFrames = 2 * 128;
+constexpr double kRate = 44100;
 
 // CPU time (ms) of each thread of a process, by thread id, with its name.
 std::map<QString, std::pair<QString, double>> threadCpuMs(qint64 pid) {
@@ -186,15 +196,15 @@ public:
     Probe(QString program, QString songPath, QString folder)
         : m_program(std::move(program)), m_song(std::move(songPath)), m_folder(std::move(folder)) {}
 
-    // Starts the program; waits for its window to be mapped and painted. Times from the start.
-    bool start(QProcess& p, Run& run, const QString& wav) {
+    // Starts the program; waits for its window to be mapped and painted (with atMap: only
+    // mapped). Times from the start.
+    bool start(QProcess& p, Run& run, const QString& wav, const QString& driver, bool atMap = false) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_folder);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_folder + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), m_folder + QStringLiteral("/data"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        if (!env.contains(QStringLiteral("PLECTRONA_AUDIO_DRIVER")))
-            env.insert(QStringLiteral("PLECTRONA_AUDIO_DRIVER"), QStringLiteral("file"));
+        env.insert(QStringLiteral("PLECTRONA_AUDIO_DRIVER"), driver);
         env.insert(QStringLiteral("PLECTRONA_AUDIO_FILE"), wav);
         QFile::remove(wav);
         p.setProcessEnvironment(env);
@@ -206,8 +216,11 @@ public:
             return false;
         while (nowMs() - m_t0 < 60000 && p.state() == QProcess::Running) {
             const double t = nowMs() - m_t0;
-            if (run.mapped < 0 && m_screen.windowMapped())
+            if (run.mapped < 0 && m_screen.windowMapped()) {
                 run.mapped = t;
+                if (atMap)
+                    return true;
+            }
             // Most of the screen lit: the maximised window's first frame has reached it.
             if (m_screen.litShare() > 0.5) {
                 run.painted = t;
@@ -244,9 +257,9 @@ void stop(QProcess& p) {
 
 bool measureReady(Probe& probe, Run& run, const QString& wav) {
     QProcess p;
-    Run painted;
-    if (!probe.start(p, painted, wav)) {
-        std::fprintf(stderr, "the window never painted\n");
+    Run mapped;
+    if (!probe.start(p, mapped, wav, QStringLiteral("live-file"), true)) {
+        std::fprintf(stderr, "the window never showed\n");
         stop(p);
         return false;
     }
@@ -258,14 +271,16 @@ bool measureReady(Probe& probe, Run& run, const QString& wav) {
         return false;
     }
     while (probe.since() < 60000 && p.state() == QProcess::Running) {
-        if (soundIn(wav, readUpTo)) {
-            run.ready = probe.since();
+        qint64 after = 0;
+        if (soundIn(wav, readUpTo, &after)) {
+            // Written now, heard once the buffer ahead of it has played.
+            run.ready = probe.since() + (kLiveBufferFrames - double(after)) * 1000.0 / kRate;
             break;
         }
         QThread::usleep(1000);
     }
     stop(p);
-    if (soundBeforeClick || run.ready < 0 || run.ready < painted.painted) {
+    if (soundBeforeClick || run.ready < 0 || run.ready < mapped.mapped) {
         std::fprintf(stderr, soundBeforeClick ? "sound before Play was clicked\n" : "Play never sounded\n");
         return false;
     }
@@ -274,7 +289,7 @@ bool measureReady(Probe& probe, Run& run, const QString& wav) {
 
 bool measurePaintAndRest(Probe& probe, Run& run, const QString& wav) {
     QProcess p;
-    if (!probe.start(p, run, wav)) {
+    if (!probe.start(p, run, wav, QStringLiteral("file"))) {
         std::fprintf(stderr, "the window never painted\n");
         stop(p);
         return false;

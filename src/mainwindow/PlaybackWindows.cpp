@@ -4,6 +4,7 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/timer/Mailbox.h"
 #include "playback/ctlHiPreTimer.h"
 #include "render/Drawing.h"
 
@@ -21,6 +22,7 @@ PictureBox* panel() { return frmMisc::isLoaded() ? frmMisc::instance().playbackV
 }  // namespace
 
 PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), m_view(view) {
+    m_mailbox = new platform::timer::Mailbox(&main);
     m_timer = ctlHiPreTimer::create(&main, 0, true, 0);
     m_timer->setObjectName("PlayTimer");
     // The tick keeps time on the timer's thread; its window work comes back through post.
@@ -33,7 +35,8 @@ void PlaybackWindows::post(std::function<void()> work) {
     if (QThread::currentThread() == m_main.thread())
         work();
     else
-        QMetaObject::invokeMethod(&m_main, std::move(work), Qt::QueuedConnection);
+        // The tick never waits for this thread, not even for its event queue's lock.
+        m_mailbox->post(std::move(work));
 }
 
 int16_t PlaybackWindows::CurrentTrack() const { return m_view.view().CurrentTrack; }

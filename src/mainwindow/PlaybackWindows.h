@@ -12,6 +12,10 @@
 class QWidget;
 class ctlHiPreTimer;
 
+namespace platform::timer {
+class Mailbox;
+}
+
 namespace mainwindow {
 
 class MainView;
@@ -48,6 +52,7 @@ private:
     QWidget& m_main;
     MainView& m_view;
     ctlHiPreTimer* m_timer = nullptr;
+    platform::timer::Mailbox* m_mailbox = nullptr;  // window work from the tick
     playback::Sequencer m_sequencer{*this};
 };
 

@@ -42,11 +42,12 @@ Owner& owner() {
 // Held by a send made outside the reopening thread.
 class SendingTurn {
 public:
-    SendingTurn() : m_lock(owner().mutex, std::defer_lock) {
+    SendingTurn() : m_lock(owner().mutex) {
         Owner& o = owner();
-        if (o.reopening > 0 && o.reopener == std::this_thread::get_id())
+        if (o.reopening > 0 && o.reopener == std::this_thread::get_id()) {
+            m_lock.unlock();
             return;
-        m_lock.lock();
+        }
         o.free.wait(m_lock, [&o] {
             return o.reopening == 0 || o.ending || o.reopener == std::this_thread::get_id();
         });

@@ -53,7 +53,8 @@ public:
     virtual void showError(const QString& prompt, const QString& title) = 0;
 
     // Runs window work on the user-interface thread: at once when called there, else queued
-    // behind what waits. Everything above but the timer calls goes through here from a tick.
+    // behind what waits, without waiting for that thread (a tick calls it). Everything above but
+    // the timer calls goes through here from a tick.
     virtual void post(std::function<void()> work) { work(); }
 };
 
@@ -135,8 +136,8 @@ private:
 
     PlaybackView& m_view;
     PlayState m_state;
-    // Set by StopTab: the rest of the tick that stopped starts no chord.
-    bool m_stoppedInTick = false;
+    // Set by StopTab, from the window thread too: the rest of the tick that stopped starts no chord.
+    std::atomic<bool> m_stoppedInTick{false};
 
     TabFile m_song;
     bool m_hasSong = false;

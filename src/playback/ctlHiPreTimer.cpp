@@ -75,7 +75,8 @@ void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
     m_Interval = Milliseconds < 1 ? 1 : Milliseconds;
     // From the tick itself the thread keeps running on the new period, counted from this tick.
     if (inThreadHandler() && m_Enabled) {
-        pt::timeSetPeriod(pt::currentTimerId(), static_cast<uint32_t>(m_Interval.load()));
+        if (pt::TimerService* service = m_service.load(); service && pt::currentTimerId() != 0)
+            service->setPeriod(pt::currentTimerId(), static_cast<uint32_t>(m_Interval.load()));
         return;
     }
     setEnabled(m_Enabled);
@@ -116,9 +117,13 @@ bool ctlHiPreTimer::StartTimer() {
         // when the device can sound, not from a Play pressed while the SoundFont still loads.
         if (m_threadHandler)
             WaitForMIDIOut();
-        m_TimerID = m_threadHandler ? pt::timeSetCallback(
+        // The id belongs to the service that made it: tests may switch services meanwhile, and
+        // the stop must still join this timer's thread.
+        pt::TimerService& service = pt::timerService();
+        m_service = &service;
+        m_TimerID = m_threadHandler ? service.setCallback(
                                           interval, resolution, [this] { runThreadHandler(); }, kind)
-                                    : pt::timeSetEvent(interval, resolution, this, kind);
+                                    : service.setEvent(interval, resolution, this, kind);
         return m_TimerID != 0;
     } catch (const std::exception&) {
         return false;
@@ -129,12 +134,14 @@ bool ctlHiPreTimer::StopTimer() {
     try {
         // From the tick itself the thread cannot be joined: the id stays for the next stop to join.
         if (inThreadHandler()) {
-            pt::timeKillEvent(pt::currentTimerId());
+            if (pt::TimerService* service = m_service.load(); service && pt::currentTimerId() != 0)
+                service->killEvent(pt::currentTimerId());
             return true;
         }
         // Joins the timer's thread: nothing more is posted or run once this returns.
         if (const uint32_t id = m_TimerID.exchange(0); id != 0)
-            pt::timeKillEvent(id);
+            if (pt::TimerService* service = m_service.load())
+                service->killEvent(id);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -20,6 +20,10 @@
 #include <functional>
 #include <map>
 
+namespace platform::timer {
+class TimerService;
+}
+
 // Runs work on the context object's thread: at once when called there, else queued behind what
 // waits. A thread handler hands its window work back this way; dropped if context has gone.
 void runOnObjectThread(QObject* context, std::function<void()> work);
@@ -94,6 +98,8 @@ private:
 
     int32_t m_hwnd = 0;
     std::atomic<uint32_t> m_TimerID{0};
+    // The timer device m_TimerID came from; a stop, kill or retime goes there.
+    std::atomic<platform::timer::TimerService*> m_service{nullptr};
     std::atomic<int32_t> m_Interval{0};
     int32_t m_Resolution = 0;
     int32_t m_MinPeriod = 0;

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -339,6 +341,29 @@ TEST(TimerControlOnThreads, RaisesTimerOnTheOwnThreadAndNothingAfterTheStop) {
     QThread::msleep(10);
     QCoreApplication::processEvents();
     EXPECT_EQ(ticks, atStop);
+}
+
+// The timer device switched while a thread timer runs (tests do it): the stop still reaches the
+// device that started the timer and joins its thread, so no tick runs after it.
+TEST(TimerControlOnThreads, AStopAfterTheDeviceWasSwitchedJoinsTheTimersThread) {
+    pt::ManualTimerService manual;
+    ctlHiPreTimer timer;
+    std::atomic<int> ticks{0};
+    timer.setThreadHandler([&ticks] { ++ticks; });
+    timer.setPeriodic(true);
+    timer.setInterval(1);
+    pt::setTimerService(nullptr);
+    timer.setEnabled(true);
+    pt::setTimerService(&manual);
+    QDeadlineTimer deadline(10000);
+    while (ticks < 3 && !deadline.hasExpired())
+        QThread::msleep(1);
+    ASSERT_GE(ticks, 3);
+    timer.setEnabled(false);
+    const int atStop = ticks;
+    QThread::msleep(20);
+    EXPECT_EQ(ticks, atStop);
+    EXPECT_TRUE(manual.killed.empty()) << "the stop went to a device that never started the timer";
 }
 
 }  // namespace

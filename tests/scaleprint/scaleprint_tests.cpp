@@ -151,6 +151,16 @@ TEST(ScalePages, ANonNumericCaptionStopsBeforeTheStaffAndLeavesThePageOpen) {
     EXPECT_NO_THROW(sp::printScalePage(tab, sp::ScalePage::Tablature, bad, {}, "d"));
 }
 
+// The panel frees its page once printed: what the page recorded is kept in the test's own list.
+class KeptPage : public sp::RecordingScaleSurface {
+public:
+    explicit KeptPage(std::vector<render::RecordingSurface::Op>& kept) : m_kept(kept) {}
+    ~KeptPage() override { m_kept = surface.ops; }
+
+private:
+    std::vector<render::RecordingSurface::Op>& m_kept;
+};
+
 class PrintPanel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -166,9 +176,7 @@ protected:
         hooks.unload = [this] { ++unloads; };
         hooks.newPage = [this]() -> std::unique_ptr<sp::ScaleSurface> {
             ++pages;
-            auto p = std::make_unique<sp::RecordingScaleSurface>();
-            last = p.get();
-            return p;
+            return std::make_unique<KeptPage>(printed);
         };
         panelLogic = new sp::ScalePrintPanel(&window, &panel, hooks);
     }
@@ -178,7 +186,7 @@ protected:
     platform::RecordingDialogs dialogs;
     int unloads = 0;
     int pages = 0;
-    sp::RecordingScaleSurface* last = nullptr;
+    std::vector<render::RecordingSurface::Op> printed;
 };
 
 TEST_F(PrintPanel, OptionsTogglesTheHeightAndNeitherCloses) {
@@ -203,11 +211,12 @@ TEST_F(PrintPanel, ColourChoiceSetsOneSwatchAndCancelKeepsIt) {
     panel.findChild<QPushButton*>("cmdScaleColor(0)")->click();
     EXPECT_EQ(panelLogic->colours().line, 0x00FF00u);
     panelLogic->button(2);
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->surface.ops.front().colour, sp::ScaleColours{}.text);
-    for (const auto& op : last->surface.ops)
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.front().colour, sp::ScaleColours{}.text);
+    for (const auto& op : printed) {
         if (op.kind == Kind::Line)
             EXPECT_EQ(op.colour, 0x00FF00u);
+    }
     EXPECT_EQ(unloads, 1);
 }
 
@@ -223,9 +232,7 @@ TEST_F(PrintPanel, AFailedPrintoutShowsTheErrorOnceAndTheNextGoesOnTheSamePage) 
     hooks.unload = [this] { ++unloads; };
     hooks.newPage = [this]() -> std::unique_ptr<sp::ScaleSurface> {
         ++pages;
-        auto p = std::make_unique<sp::RecordingScaleSurface>();
-        last = p.get();
-        return p;
+        return std::make_unique<sp::RecordingScaleSurface>();
     };
     sp::ScalePrintPanel logic(&window, &panel, hooks);
     dialogs.answerMsgBox(platform::vbOK);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -481,7 +482,8 @@ ThreadTimerService& threadTimers() {
     return threads;
 }
 
-TimerService* g_override = nullptr;
+// Read by timer threads as well as the thread that switches it.
+std::atomic<TimerService*> g_override{nullptr};
 
 }  // namespace
 
@@ -490,13 +492,12 @@ QEvent::Type TickEvent::eventType() {
     return type;
 }
 
-TimerService& timerService() { return g_override ? *g_override : threadTimers(); }
-
-TimerService* setTimerService(TimerService* service) {
-    TimerService* previous = g_override;
-    g_override = service;
-    return previous;
+TimerService& timerService() {
+    TimerService* service = g_override.load(std::memory_order_acquire);
+    return service ? *service : threadTimers();
 }
+
+TimerService* setTimerService(TimerService* service) { return g_override.exchange(service, std::memory_order_acq_rel); }
 
 uint32_t currentTimerId() { return t_currentTimer; }
 

@@ -68,7 +68,9 @@ public:
 };
 
 TimerService& timerService();
-// Not owned; nullptr goes back to the thread timers. Gives the service set before.
+// Not owned; nullptr goes back to the thread timers. Gives the service set before. Safe while
+// timers run; an id belongs to the service that made it, so a caller that may see a switch keeps
+// that service for the stop (ctlHiPreTimer does).
 TimerService* setTimerService(TimerService* service);
 
 // The deadline of the tick whose callback runs on this thread, else the clock's epoch: what the

@@ -1,4 +1,5 @@
 #include "platform/timer/HiResTimer.h"
+#include "platform/timer/Mailbox.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -508,6 +509,52 @@ TEST(ThreadTimers, KillingAnUnknownOrZeroIdDoesNothing) {
     pt::timeKillEvent(0);
     pt::timeKillEvent(987654);
     SUCCEED();
+}
+
+// Window work from timer threads: it runs on the mailbox's thread, each poster's in the order
+// posted, and none is lost when several threads post at once.
+TEST(Mailbox, WorkFromOtherThreadsRunsHereInOrderAndNoneIsLost) {
+    pt::Mailbox box;
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::vector<int>> seen(kThreads);
+    bool elsewhere = false;
+    const Qt::HANDLE here = QThread::currentThreadId();
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t)
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i)
+                box.post([&, t, i] {
+                    elsewhere = elsewhere || QThread::currentThreadId() != here;
+                    seen[size_t(t)].push_back(i);
+                });
+        });
+    for (auto& p : posters)
+        p.join();
+    QDeadlineTimer deadline(10000);
+    auto total = [&seen] {
+        size_t n = 0;
+        for (const auto& s : seen)
+            n += s.size();
+        return n;
+    };
+    while (total() < size_t(kThreads * kEach) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(elsewhere);
+    for (const auto& s : seen) {
+        ASSERT_EQ(s.size(), size_t(kEach));
+        EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
+    }
+}
+
+TEST(Mailbox, WorkStillWaitingWhenTheMailboxGoesNeverRuns) {
+    bool ran = false;
+    {
+        pt::Mailbox box;
+        std::thread([&] { box.post([&ran] { ran = true; }); }).join();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace
