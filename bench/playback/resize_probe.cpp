@@ -18,6 +18,7 @@
 // from the WAV) and, with exit code 2, when a strum lies more than one synth block (64 frames)
 // off the median.
 
+#include "StrumLog.h"
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
 #include "platform/midi/MidiOut.h"
@@ -103,60 +104,10 @@ Window mainWindow(Display* d) {
     return found;
 }
 
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int n) {
-        for (int i = 0; i < n; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (;;)
-                    asm volatile("");
-            }
-            if (pid > 0)
-                m_pids.push_back(pid);
-        }
-    }
-    ~BusyProcesses() {
-        for (pid_t pid : m_pids)
-            kill(pid, SIGKILL);
-        for (pid_t pid : m_pids)
-            waitpid(pid, nullptr, 0);
-    }
-
-private:
-    std::vector<pid_t> m_pids;
-};
-
-struct Strum {
-    long long sent = 0;
-    long long due = -1;
-};
-
-// The first note-on after each bank select starts a strum; a rest sends the bank select only.
-std::vector<Strum> strumsInLog(const QString& path) {
-    QFile f(path);
-    std::vector<Strum> out;
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    bool waiting = false;
-    while (!f.atEnd()) {
-        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
-        if (parts.size() < 4)
-            continue;
-        if (parts[1] == "B0" && parts[2] == "00") {
-            waiting = true;
-        } else if (waiting && parts[1] == "90" && parts[3] != "00") {
-            Strum s;
-            s.sent = parts[0].toLongLong();
-            if (parts.size() >= 5 && parts[4].startsWith('@'))
-                s.due = parts[4].mid(1).toLongLong();
-            out.push_back(s);
-            waiting = false;
-        }
-    }
-    return out;
-}
+using benchlog::BusyProcesses;
+using benchlog::percentile;
+using benchlog::Strum;
+using benchlog::strumsInLog;
 
 // Both channels' larger magnitude, sample by sample.
 std::vector<int> wavLevel(const QString& path) {
@@ -172,11 +123,6 @@ std::vector<int> wavLevel(const QString& path) {
         level.push_back(std::max(std::abs(l), std::abs(r)));
     }
     return level;
-}
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
 }
 
 int probe(int busy, int seconds) {

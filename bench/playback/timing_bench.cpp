@@ -20,6 +20,7 @@
 // before its due time, a strum missing from the WAV or the log, an onset outside its window.
 
 #include "PanelView.h"
+#include "StrumLog.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/options/Options.h"
 #include "platform/midi/DeviceProvider.h"
@@ -124,72 +125,12 @@ public:
     }
 };
 
-// CPU-bound processes for the length of a run.
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int n) {
-        for (int i = 0; i < n; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                // Never outlive the benchmark.
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (;;)
-                    asm volatile("");
-            }
-            if (pid > 0)
-                m_pids.push_back(pid);
-        }
-    }
-    ~BusyProcesses() {
-        for (pid_t pid : m_pids)
-            kill(pid, SIGKILL);
-        for (pid_t pid : m_pids)
-            waitpid(pid, nullptr, 0);
-    }
-
-private:
-    std::vector<pid_t> m_pids;
-};
-
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5));
-    return v[i];
-}
+using benchlog::BusyProcesses;
+using benchlog::percentile;
+using benchlog::Strum;
+using benchlog::strumsInLog;
 
 double median(std::vector<double> v) { return v.empty() ? 0 : percentile(std::move(v), 0.5); }
-
-// A strum's first note-on in the MIDI log: when it was handed over and when it was due, in
-// microseconds from the time base.
-struct Strum {
-    long long sent = 0;
-    long long due = -1;
-};
-
-std::vector<Strum> strumsInLog(const QString& path) {
-    QFile f(path);
-    std::vector<Strum> out;
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    // The first note-on after each bank select starts a strum; a rest sends the bank select only.
-    bool waiting = false;
-    while (!f.atEnd()) {
-        const QList<QByteArray> parts = f.readLine().trimmed().split(' ');
-        if (parts.size() < 4)
-            continue;
-        if (parts[1] == "B0" && parts[2] == "00") {
-            waiting = true;
-        } else if (waiting && parts[1] == "90" && parts[3] != "00") {
-            Strum s;
-            s.sent = parts[0].toLongLong();
-            if (parts.size() >= 5 && parts[4].startsWith('@'))
-                s.due = parts[4].mid(1).toLongLong();
-            out.push_back(s);
-            waiting = false;
-        }
-    }
-    return out;
-}
 
 // The WAV's left and right summed, and both channels' larger magnitude, sample by sample.
 struct Wav {

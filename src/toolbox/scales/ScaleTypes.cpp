@@ -111,6 +111,17 @@ constexpr WrongBuiltIn kWrongBuiltIns[] = {
     {"Phrygian", "013990239912999999999999999999"},
 };
 
+void writeBuiltIn(const QString& folder, const QString& name) {
+    for (const BuiltInScaleType& t : builtInScaleTypes()) {
+        if (name != QLatin1String(t.name))
+            continue;
+        std::array<QString, kStrings> groups;
+        for (int s = 0; s < kStrings; ++s)
+            groups[s] = QString::fromLatin1(t.groups[s]);
+        WriteScaleFile(folder, name, groups);
+    }
+}
+
 // A type file still holding an earlier version's wrong built-in line gets the right one; a file
 // the user changed stays as it is. Best effort: a file that cannot be written keeps its line.
 void mendWrongBuiltIns(const QString& folder) {
@@ -118,16 +129,9 @@ void mendWrongBuiltIns(const QString& folder) {
         const QString name = QString::fromLatin1(wrong.name);
         if (toolbox::readFirstField(QDir(folder).filePath(name)) != QLatin1String(wrong.line))
             continue;
-        for (const BuiltInScaleType& t : builtInScaleTypes()) {
-            if (name != QLatin1String(t.name))
-                continue;
-            std::array<QString, kStrings> groups;
-            for (int s = 0; s < kStrings; ++s)
-                groups[s] = QString::fromLatin1(t.groups[s]);
-            try {
-                WriteScaleFile(folder, name, groups);
-            } catch (const std::exception&) {
-            }
+        try {
+            writeBuiltIn(folder, name);
+        } catch (const std::exception&) {
         }
     }
 }
@@ -140,16 +144,8 @@ void ensureBuiltInScaleTypes(const QString& folder) {
     QStringList names;
     for (const BuiltInScaleType& t : builtInScaleTypes())
         names << QString::fromLatin1(t.name);
-    const bool wrote = seedBuiltIns(folder, QStringLiteral("scale types"), names, [&](const QString& name) {
-        for (const BuiltInScaleType& t : builtInScaleTypes()) {
-            if (name != QLatin1String(t.name))
-                continue;
-            std::array<QString, kStrings> groups;
-            for (int s = 0; s < kStrings; ++s)
-                groups[s] = QString::fromLatin1(t.groups[s]);
-            WriteScaleFile(folder, name, groups);
-        }
-    });
+    const bool wrote = seedBuiltIns(folder, QStringLiteral("scale types"), names,
+                                    [&](const QString& name) { writeBuiltIn(folder, name); });
     if (!wrote)
         mendWrongBuiltIns(folder);
 }
