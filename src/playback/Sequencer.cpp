@@ -135,8 +135,8 @@ void Sequencer::post(std::function<void()> work) {
         if (generation == m_generation)
             work();
     };
-    // From the tick, window work waits until the tick's MIDI is out: handing it over takes the
-    // window thread's queue lock, which that thread may hold while it is descheduled.
+    // From the tick, window work waits until the tick's MIDI is out, and then goes over in one
+    // hand-over: the view's post must not cost the tick more than that.
     if (onTimerThread())
         m_pending.push_back(std::move(guarded));
     else

@@ -161,6 +161,15 @@ QString scratchName(const QString& tag) {
     return kScratchPrefix + tag + u'-' + random + kScratchSuffix;
 }
 
+}  // namespace
+
+bool isScratchFileName(const QString& fileName) {
+    return fileName.startsWith(kScratchPrefix) && fileName.endsWith(kScratchSuffix) &&
+           fileName.size() == kScratchPrefix.size() + 8 + 1 + kScratchRandom + kScratchSuffix.size();
+}
+
+namespace {
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Scratch files of this target that no save holds any more (a save keeps its own locked until it

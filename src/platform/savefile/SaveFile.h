@@ -17,6 +17,10 @@ QString writeErrorText(int errnum);
 // as well as it can be told afterwards: a full disk or a size limit, else a plain statement.
 QString unfinishedFileText(const QString& path);
 
+// True for the name of a scratch file the writer makes beside its target (while a save runs, or
+// left by a save that was killed): no list of the user's files shows it.
+bool isScratchFileName(const QString& fileName);
+
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(const QString& path);

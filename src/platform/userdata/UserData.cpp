@@ -1,6 +1,7 @@
 #include "platform/userdata/UserData.h"
 
 #include "platform/inputfile/InputFile.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,7 @@ QStringList listUserDataFiles(const QString &folder, const QStringList &nameFilt
     // have saved is listed in its readable form, and what the desktop keeps there not at all.
     QStringList names;
     for (const ListedFile &f : listFolder(folder)) {
-        if (!isSafeFileName(f.name) || isDesktopMetadataName(f.name))
+        if (!isSafeFileName(f.name) || isDesktopMetadataName(f.name) || isScratchFileName(f.name))
             continue;
         if (!filters.isEmpty() &&
             std::none_of(filters.begin(), filters.end(), [&](const QRegularExpression &re) { return re.match(f.name).hasMatch(); }))

@@ -1,4 +1,5 @@
 #include "platform/userdata/UserData.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,10 @@ TEST(UserDataFolders, ListingShowsEverySavedNameAndNothingElse) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    // A save under way (or one a kill left) has its scratch file beside the target: never listed.
+    WholeFileWriter saving(dir.filePath(QStringLiteral("b")));
+    ASSERT_TRUE(saving.open());
+    ASSERT_EQ(QDir(dir.path(), {}, QDir::Name, QDir::Files | QDir::Hidden).count(), 7u);
     // A name no one could type is listed readably, and opens.
     const QString broken = QString::fromUtf8("line\uFFFDbreak");
     EXPECT_EQ(listUserDataFiles(dir.path()), QStringList({".hidden", "A...", "b", "c.rtf", "D.RTF", broken}));
