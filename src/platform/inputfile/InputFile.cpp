@@ -250,4 +250,8 @@ QByteArray inputPathBytes(const QString& path) {
     return direct;
 }
 
+bool removeListedFile(const QString& path) {
+    return !path.isEmpty() && ::unlink(inputPathBytes(path).constData()) == 0;
+}
+
 }  // namespace platform

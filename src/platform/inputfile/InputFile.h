@@ -63,5 +63,7 @@ QList<ListedFile> listFolder(const QString& folder);
 // The bytes that reach path: its last part is looked up among listFolder's names of its folder
 // when no file has that name in UTF-8.
 QByteArray inputPathBytes(const QString& path);
+// Deletes the file a listed name stands for (by its own bytes, as it was opened).
+bool removeListedFile(const QString& path);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "toolbox/band/BandManager.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
@@ -371,7 +372,7 @@ void BandManager::lblBandOption_Click(int Index) {
                                      "Confirmation Required") == platform::vbYes) {
                     const QString path = platform::userDataFile(QStringLiteral("My Gigs"), name);
                     if (!path.isEmpty())
-                        QFile::remove(path);
+                        platform::removeListedFile(path);
                     refreshGigs();
                 }
             }

@@ -1,5 +1,6 @@
 #include "toolbox/chordpage/ChordTypeManager.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/savefile/SaveFile.h"
@@ -203,7 +204,7 @@ void ChordTypeManager::deleteSelected() {
             return;
         const QString path = platform::userDataFile(QStringLiteral("My Chord Types"), name);
         if (!path.isEmpty())
-            QFile::remove(path);
+            platform::removeListedFile(path);
     });
     vb::guarded([&] { refreshTypes(); });
 }

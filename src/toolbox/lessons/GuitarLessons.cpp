@@ -314,7 +314,7 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
                                      platform::vbYesNo, "Confirmation Required") == platform::vbYes) {
                     const QString path = platform::userDataFile(kFolder, name);
                     if (!path.isEmpty())
-                        QFile::remove(path);
+                        platform::removeListedFile(path);
                 }
                 refreshList();
             }

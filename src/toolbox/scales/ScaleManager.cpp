@@ -1,6 +1,7 @@
 #include "toolbox/scales/ScaleManager.h"
 
 #include "mainwindow/options/Options.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/ValueBar.h"
 #include "platform/dialogs/Dialogs.h"
@@ -419,7 +420,7 @@ void ScaleManager::DeleteScale() {
         [&] {
             const QString path = platform::userDataFile(QStringLiteral("My Scale Types"), item->text());
             if (!path.isEmpty())
-                QFile::remove(path);
+                platform::removeListedFile(path);
         },
         [&] {
             m_selecting = true;

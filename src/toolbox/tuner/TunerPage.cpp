@@ -4,6 +4,7 @@
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/savefile/SaveFile.h"
@@ -372,7 +373,7 @@ void TunerPage::DeleteTuning() {
     vb::guarded([&] {
         const QString path = platform::userDataFile(kFolder, name);
         if (!path.isEmpty())
-            QFile::remove(path);
+            platform::removeListedFile(path);
     });
     vb::guarded([this] { refreshTunings(); });
 }

@@ -1,5 +1,6 @@
 #include "toolbox/websites/SiteManager.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/savefile/SaveFile.h"
@@ -118,7 +119,7 @@ void SiteManager::lblWebsiteOption_Click(int Index) {
                                  "Confirmation Required") == platform::vbYes) {
                 const QString path = platform::userDataFile(QStringLiteral("My Websites"), name);
                 if (!path.isEmpty())
-                    QFile::remove(path);
+                    platform::removeListedFile(path);
                 refreshList();
                 m_name->clear();
                 m_url->clear();

@@ -144,6 +144,12 @@ TEST(InputFile, ListingShowsEveryFileReadablyAndWritesNothing) {
         EXPECT_EQ(folderState(folder), before);
     }
     ::chmod(folder.constData(), 0755);
+    // A manager's Delete goes by the shown name and takes the file it was opened by (the link
+    // first, so that it does not dangle while the rest go).
+    for (const QString& shown : {u"Linké"_qs, u"Café"_qs, u"Naïve (2)"_qs, u"Naïve"_qs, u"C1\uFFFD"_qs,
+                                 "L" + QString(200, QChar(0xE9))})
+        EXPECT_TRUE(removeListedFile(dir.path() + '/' + shown)) << shown.toStdString();
+    EXPECT_TRUE(listFolder(dir.path()).isEmpty());
     for (const Row& r : rows)
         ::unlink((folder + '/' + r.bytes).constData());  // beyond the reach of QTemporaryDir's removal
 }
