@@ -24,6 +24,11 @@ namespace pm = platform::midi;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PLECTRONA_NO_INTERPOSE 1
+#elif defined(__has_feature)
+// clang says so through __has_feature, not the macros gcc defines.
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PLECTRONA_NO_INTERPOSE 1
+#endif
 #endif
 
 namespace {
