@@ -281,31 +281,31 @@ int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
     return it->second.port->send(message);
 }
 
-void midiOutWaitReady(int32_t handle) {
-    std::function<void()> wait;
+namespace {
+
+// The work an open port hands out is done after the lock is let go: sends from other threads go
+// on meanwhile.
+template <class Take> void runPortWork(int32_t handle, Take take) {
+    std::function<void()> work;
     {
         State& s = state();
         std::lock_guard lock(s.mutex);
         auto it = s.ports.find(handle);
         if (it != s.ports.end())
-            wait = it->second.port->waiter();
+            work = take(*it->second.port);
     }
-    // Outside the lock: sends from other threads go on meanwhile.
-    if (wait)
-        wait();
+    if (work)
+        work();
+}
+
+}  // namespace
+
+void midiOutWaitReady(int32_t handle) {
+    runPortWork(handle, [](OutputPort& port) { return port.waiter(); });
 }
 
 void midiOutUsePrograms(int32_t handle, const char* user, const std::vector<ProgramUse>& programs) {
-    std::function<void()> load;
-    {
-        State& s = state();
-        std::lock_guard lock(s.mutex);
-        auto it = s.ports.find(handle);
-        if (it != s.ports.end())
-            load = it->second.port->usePrograms(user, programs);
-    }
-    if (load)
-        load();
+    runPortWork(handle, [&](OutputPort& port) { return port.usePrograms(user, programs); });
 }
 
 int midiOutClose(int32_t handle) {
