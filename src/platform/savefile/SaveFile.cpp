@@ -161,15 +161,6 @@ QString scratchName(const QString& tag) {
     return kScratchPrefix + tag + u'-' + random + kScratchSuffix;
 }
 
-}  // namespace
-
-bool isScratchFileName(const QString& fileName) {
-    return fileName.startsWith(kScratchPrefix) && fileName.endsWith(kScratchSuffix) &&
-           fileName.size() == kScratchPrefix.size() + 8 + 1 + kScratchRandom + kScratchSuffix.size();
-}
-
-namespace {
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Scratch files of this target that no save holds any more (a save keeps its own locked until it
@@ -179,7 +170,7 @@ void clearStaleScratch(const QString& folder, const QString& tag) {
     const QStringList names =
         QDir(folder).entryList({prefix + u'*' + kScratchSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (name.size() != prefix.size() + kScratchRandom + kScratchSuffix.size())
+        if (!isScratchFileName(name))
             continue;
         const QByteArray path = encoded(folder + u'/' + name);
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -194,6 +185,11 @@ void clearStaleScratch(const QString& folder, const QString& tag) {
 }
 
 }  // namespace
+
+bool isScratchFileName(const QString& fileName) {
+    return fileName.startsWith(kScratchPrefix) && fileName.endsWith(kScratchSuffix) &&
+           fileName.size() == kScratchPrefix.size() + 8 + 1 + kScratchRandom + kScratchSuffix.size();
+}
 
 QString writeErrorText(int errnum) {
     if (errnum == ENOSPC || errnum == EFBIG || errnum == EDQUOT)
