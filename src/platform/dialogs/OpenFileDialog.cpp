@@ -179,9 +179,6 @@ void OpenFileDialog::openClicked() {
     case OpenDialogModel::Outcome::Nothing:
         return;
     case OpenDialogModel::Outcome::Entered:
-        m_name->clear();
-        refresh();
-        return;
     case OpenDialogModel::Outcome::Filtered:
         m_name->clear();
         refresh();

@@ -130,8 +130,9 @@ TEST_F(Wizard, FilesTheImportCannotTakeAreExplained) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Error");
         EXPECT_TRUE(boxes[0].prompt.startsWith("This MIDI file cannot be imported.\n\n"));
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(boxes[0].prompt, QString("This MIDI file cannot be imported.\n\n") + c.reason);
+        }
     }
 }
 
