@@ -5,6 +5,7 @@
 // the result (a failed read leaves no half-read document anywhere).
 
 #include "document/FileStructure.h"
+#include "document/SongLimits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,9 +24,6 @@ inline constexpr size_t kFileBlockBytes = size_t(1) << 20;
 
 // No kz4 file is larger: the largest song the program holds takes well under this.
 inline constexpr qint64 kMaxTabFileBytes = qint64(1) << 30;
-// No line is longer than the longest text the program keeps whole (a title or lyrics of many
-// megabytes from another file); a longer line, or a source with no line ends, is refused at once.
-inline constexpr size_t kMaxLineBytes = size_t(64) << 20;
 
 enum class ReadStatus {
     Ok,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace document {
 
@@ -47,6 +48,26 @@ QString trackCountFault(std::size_t tracks) {
     return QString();
 }
 
+std::size_t textLength(const QString& text) {
+    std::size_t pairs = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            ++pairs;
+            ++i;
+        }
+    return std::size_t(text.size()) - pairs;
+}
+
+QString textLengthFault(const QString& text, const char* what) {
+    // Counted only when it could matter: a large song has many short texts.
+    if (std::size_t(text.size()) <= kMaxTextLength || textLength(text) <= kMaxTextLength)
+        return QString();
+    return QStringLiteral("the %1 text has %2 characters, more than %3")
+        .arg(QLatin1String(what))
+        .arg(textLength(text))
+        .arg(kMaxTextLength);
+}
+
 namespace {
 
 QString listFault(std::size_t count, const char* holder, const char* element) {
@@ -62,7 +83,11 @@ QString listFault(std::size_t count, const char* holder, const char* element) {
 }
 
 QString trackPlace(const TabFile& file, std::size_t t) {
-    return QStringLiteral("Track %1 (\"%2\")").arg(t + 1).arg(file.Tracks[t].Name);
+    // A name too long to keep is too long to show whole.
+    QString name = file.Tracks[t].Name;
+    if (name.size() > 64)
+        name = name.left(60) + QStringLiteral("...");
+    return QStringLiteral("Track %1 (\"%2\")").arg(t + 1).arg(name);
 }
 
 }  // namespace
@@ -70,8 +95,22 @@ QString trackPlace(const TabFile& file, std::size_t t) {
 std::optional<QString> whatFileCannotHold(const TabFile& file) {
     if (const QString why = trackCountFault(file.Tracks.size()); !why.isEmpty())
         return QStringLiteral("The song: ") + why + u'.';
+    const std::pair<const QString*, const char*> texts[] = {
+        {&file.Title, "title"},
+        {&file.Author, "author"},
+        {&file.Artist, "artist"},
+        {&file.Album, "album"},
+        {&file.Copyright, "copyright"},
+        {&file.Lyrics, "lyrics"},
+        {&file.ExtraInfo, "extra information"},
+    };
+    for (const auto& [text, what] : texts)
+        if (const QString why = textLengthFault(*text, what); !why.isEmpty())
+            return QStringLiteral("The song: ") + why + u'.';
     for (std::size_t t = 0; t < file.Tracks.size(); ++t) {
         const Track& track = file.Tracks[t];
+        if (const QString why = textLengthFault(track.Name, "name"); !why.isEmpty())
+            return trackPlace(file, t) + QStringLiteral(": ") + why + u'.';
         if (const QString why = listFault(track.Bars.size(), "track", "bar"); !why.isEmpty())
             return trackPlace(file, t) + QStringLiteral(": ") + why + u'.';
         for (std::size_t b = 0; b < track.Bars.size(); ++b) {
@@ -85,6 +124,10 @@ std::optional<QString> whatFileCannotHold(const TabFile& file) {
                 why = repeatCountFault(bar.RepeatCount);
             if (!why.isEmpty())
                 return trackPlace(file, t) + QStringLiteral(", bar %1: ").arg(b + 1) + why + u'.';
+            for (std::size_t c = 0; c < bar.Chords.size(); ++c)
+                if (const QString why = textLengthFault(bar.Chords[c].Text, "chord"); !why.isEmpty())
+                    return trackPlace(file, t) +
+                           QStringLiteral(", bar %1, chord %2: ").arg(b + 1).arg(c + 1) + why + u'.';
         }
     }
     return std::nullopt;

@@ -23,6 +23,11 @@ inline constexpr int kMaxTracks = 16;
 inline constexpr int kMaxTracksMade = 15;
 // Tracks, bars and chords are counted by a 16-bit last index.
 inline constexpr std::size_t kMaxListLength = 32768;
+// The longest text (a title, the lyrics, a track name) in characters. A kz4 file keeps each text
+// on one line of one byte a character, so this is also its longest line: a longer line, or a
+// source with no line ends, is refused at once.
+inline constexpr std::size_t kMaxTextLength = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxLineBytes = kMaxTextLength;
 
 bool beatsHeld(int beats);
 bool beatUnitHeld(int unit);
@@ -35,6 +40,10 @@ QString beatsFault(int beats);
 QString beatUnitFault(int unit);
 QString repeatCountFault(int count);
 QString trackCountFault(std::size_t tracks);
+// what names the text ("lyrics", "name").
+QString textLengthFault(const QString& text, const char* what);
+// The characters of text as a file counts them: a character beyond 16 bits is one.
+std::size_t textLength(const QString& text);
 
 // The first place in the song that a kz4 file cannot hold and why ("Track 1 ("Bass"), bar 3:
 // ..."), or nothing when the whole song can be saved and read back.

@@ -53,8 +53,8 @@ OpenResult openRead(MainView& view, document::ReadResult read, const QString& pr
     if (read.status == document::ReadStatus::NotAFile) {
         const QString path = dlg.FileName;
         dlg.FileName = previousName;
-        platform::MsgBox(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, platform::vbCritical,
-                         "Error");
+        platform::MsgBox(platform::withReason(QString::fromUtf8(kCannotReadText), read.error) + "\n\n" + path,
+                         platform::vbCritical, "Error");
         return OpenResult::Refused;
     }
     if (read.status == document::ReadStatus::TooLarge) {
@@ -249,7 +249,8 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
         // Both ways reach the file through its own bytes, through the same reader as File, Open.
         document::ReadResult read = document::readTabFileFromPath(byBytes ? longBytes : QFile::encodeName(path));
         if (read.status == document::ReadStatus::CannotOpen || read.status == document::ReadStatus::NotAFile) {
-            fail(QString::fromUtf8(kCannotReadText) + read.error + "\n\n" + path, "Error");
+            fail(platform::withReason(QString::fromUtf8(kCannotReadText), read.error) + "\n\n" + path,
+                 "Error");
             return;
         }
         // Larger than any song, or not even a first line (an empty file): not a song.

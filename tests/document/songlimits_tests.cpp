@@ -2,6 +2,9 @@
 #include "document/Kz4File.h"
 #include "document/SongLimits.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -58,6 +61,14 @@ TEST(SongLimits, ThePredicateRefusesWhatTheReaderRefuses) {
          "Track 1 (\"Track 0\"), bar 2: the time signature's upper number 40 is outside 1..32."},
         {"17 tracks", [](TabFile& s) { s.Tracks.resize(17, s.Tracks[0]); },
          "The song: the song has 17 tracks, more than 16."},
+        // A character beyond 16 bits is one byte of the line; the place shows the name cut short.
+        {"a track name one over",
+         [](TabFile& s) {
+             s.Tracks[1].Name = QString(qsizetype(document::kMaxTextLength), u'n') + u"\U0001F3B8"_qs;
+         },
+         "Track 2 (\"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\"): the name text has "
+         "67108865 "
+         "characters, more than 67108864."},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -77,6 +88,38 @@ TEST(SongLimits, ThePredicateRefusesWhatTheReaderRefuses) {
               "Track 2 (\"Bass\"), bar 2: the bar has no chord.");
     TabFile noTracks;
     EXPECT_EQ(document::whatFileCannotHold(noTracks).value_or(QString()), "The song: the song has no track.");
+}
+
+// The longest text is the longest line: at the limit a song saves and reopens equal through a
+// file; one character more is refused before anything is written.
+TEST(SongLimits, TheLongestTextSavesAndReopensAndOneMoreIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.kz4"));
+    TabFile song = twoTracksOfTwoBars();
+    song.Lyrics = QString(qsizetype(document::kMaxTextLength), u'l');
+    ASSERT_EQ(document::saveTabFileToPath(path, song), QString());
+    document::ReadResult read = document::readTabFileFromPath(path);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_TRUE(read.file.sameContent(song));
+    read = {};
+    ASSERT_TRUE(QFile::remove(path));
+
+    song.Lyrics += u'l';
+    EXPECT_EQ(document::saveTabFileToPath(path, song),
+              "The song: the lyrics text has 67108865 characters, more than 67108864.");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    // The reader refuses the line the writer would have made.
+    EXPECT_EQ(document::readTabFile(document::writeTabFile(song)).status, document::ReadStatus::ReadFailure);
+}
+
+TEST(SongLimits, TextsAreCountedAsTheFileWritesThem) {
+    EXPECT_EQ(document::textLength(QString()), 0u);
+    EXPECT_EQ(document::textLength(u"caf\u00e9"_qs), 4u);
+    EXPECT_EQ(document::textLength(u"a\U0001F3B8b"_qs), 3u);
+    EXPECT_EQ(document::textLength(QString(QChar(0xD83C))), 1u);  // a lone half is one '?'
+    const QString atLimit = QString(qsizetype(document::kMaxTextLength) - 1, u'a') + u"\U0001F3B8"_qs;
+    EXPECT_EQ(document::textLengthFault(atLimit, "title"), QString());
 }
 
 TEST(SongLimits, MetersBecomeOnesAFileHoldsKeepingTheBarLength) {

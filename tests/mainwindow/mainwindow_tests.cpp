@@ -1,3 +1,4 @@
+#include "TabChain.h"
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
 #include "mainwindow/FileCommands.h"
@@ -5,13 +6,13 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmFileProperties.h"
-#include "TabChain.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/commandline/CommandLine.h"
-#include "platform/inputfile/InputFile.h"
+#include "platform/dialogs/OpenFileDialog.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
@@ -28,13 +29,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <functional>
@@ -496,6 +501,90 @@ TEST_F(MainWindowTest, RefusedOpenKeepsTheDocumentAndItsName) {
     EXPECT_TRUE(win->fileDialog().FileName.isEmpty());
 }
 
+// The open dialog's own window, driven from the list as a user would: each name is made current
+// in turn and Return pressed, folders first.
+class ListPickingDialogs : public RecordingDialogs {
+public:
+    QStringList picks;
+    QStringList listed;  // what the list showed, folder by folder
+    std::optional<platform::FileDialogAnswer>
+    fileDialog(const platform::FileDialogRequest& request) override {
+        platform::OpenFileDialog dlg(request);
+        dlg.show();
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        auto* list = dlg.findChild<QListWidget*>("files");
+        for (const QString& name : picks) {
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->item(i)->text();
+            const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+            if (found.isEmpty())
+                return std::nullopt;
+            list->setFocus();
+            list->setCurrentItem(found.first());
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+        return dlg.answer();
+    }
+};
+
+TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
+    const auto song = [](const char* title) {
+        TabFile s = document::readTabFile(twoTrackSong()).file;
+        s.Title = title;
+        return document::writeTabFile(s);
+    };
+    writeRawFile("caf\xe9.kz4", song("Latin-1"));
+    writeRawFile("na\xefve.kz4", song("Latin-1 naive"));
+    writeFile("na\xc3\xafve.kz4", song("UTF-8 naive"));
+    writeRawFile("c1\x81.kz4", song("C1"));
+    makeRawFolder("Chans\xf3ns");
+    writeRawFile("Chans\xf3ns/ol\xe9.kz4", song("In a Latin-1 folder"));
+    const QByteArray folder = QFile::encodeName(dir.path());
+    // Each name byte for byte with its change time: what a backup or sync tool compares.
+    const auto names = [](const QByteArray& path) {
+        std::vector<std::pair<QByteArray, long>> out;
+        DIR* d = opendir(path.constData());
+        while (const dirent* e = d ? readdir(d) : nullptr) {
+            struct stat st {};
+            ::lstat((path + '/' + e->d_name).constData(), &st);
+            out.emplace_back(QByteArray(e->d_name), long(st.st_ctim.tv_sec) ^ long(st.st_ctim.tv_nsec));
+        }
+        if (d)
+            closedir(d);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto before = names(folder);
+    const auto beforeInside = names(folder + "/Chans\xf3ns");
+
+    const struct {
+        QStringList picks;
+        const char* title;
+    } rows[] = {
+        {{u"café.kz4"_qs}, "Latin-1"},
+        {{u"naïve (2).kz4"_qs}, "Latin-1 naive"},
+        {{u"naïve.kz4"_qs}, "UTF-8 naive"},
+        {{u"c1\uFFFD.kz4"_qs}, "C1"},
+        {{u"Chansóns"_qs, u"olé.kz4"_qs}, "In a Latin-1 folder"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        ListPickingDialogs chooser;
+        chooser.picks = r.picks;
+        chooser.answerMsgBox(platform::vbNo);  // the save prompt
+        FileManipulation::ResetDocument();
+        win->fileDialog().FileName = dir.filePath("start.kz4");
+        win->mnuFileOPen_Click();
+        EXPECT_TRUE(chooser.listed.contains(r.picks.last())) << chooser.listed.join(" | ").toStdString();
+        EXPECT_EQ(Document.Title, r.title);
+        ASSERT_EQ(Document.Tracks.size(), 2u);
+        EXPECT_EQ(chooser.shown(RecordingDialogs::Kind::MsgBox).size(), 1u);  // the save prompt alone
+    }
+    EXPECT_EQ(names(folder), before);
+    EXPECT_EQ(names(folder + "/Chans\xf3ns"), beforeInside);
+}
+
 TEST_F(MainWindowTest, OpenCancelledAtThePromptChangesNothing) {
     FileManipulation::ResetDocument();
     Document.Title = "Mine";
@@ -627,6 +716,9 @@ TEST_F(MainWindowTest, SaveRefusesASongTheFileCannotHoldBeforeAnything) {
          "Track 1 (\"Track 0\"), bar 2: the repeat count 16 is outside 0..15."},
         {"17 tracks", [](TabFile& s) { s.Tracks.resize(17, s.Tracks[0]); },
          "The song: the song has 17 tracks, more than 16."},
+        {"lyrics one over the longest line",
+         [](TabFile& s) { s.Lyrics = QString(qsizetype(document::kMaxTextLength) + 1, u'l'); },
+         "The song: the lyrics text has 67108865 characters, more than 67108864."},
     };
     const QString path = writeFile("kept.kz4", "old content");
     for (const Row& r : rows) {

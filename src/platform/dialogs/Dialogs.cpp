@@ -1,5 +1,6 @@
 #include "platform/dialogs/Dialogs.h"
 
+#include "platform/dialogs/OpenDialogModel.h"
 #include "platform/dialogs/QtDialogs.h"
 
 #include <QDir>
@@ -46,18 +47,12 @@ bool MayReplaceFile(const QString& path) {
 
 QStringList qtNameFilters(const QString& vbFilter) {
     QStringList out;
-    const QStringList parts = vbFilter.split(u'|');
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString& p : patterns)
-            p = p.trimmed();
+    for (const FileFilter& f : parseFileFilters(vbFilter)) {
         // Qt reads the patterns from the last parentheses of the description.
-        QString desc = parts[i];
+        QString desc = f.description;
         desc.replace(u'(', u'[').replace(u')', u']');
-        out << desc + QStringLiteral(" (") + patterns.join(u' ') + u')';
+        out << desc + QStringLiteral(" (") + f.patterns.join(u' ') + u')';
     }
-    if (out.isEmpty())
-        out << QStringLiteral("All Files (*)");
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/dialogs/QtDialogs.h"
 
+#include "platform/dialogs/OpenFileDialog.h"
+
 #include "platform/vb/Vb.h"
 
 #include <QApplication>
@@ -102,18 +104,19 @@ std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString 
 }
 
 std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &request) {
+    // Qt's own dialog leaves out names that are not UTF-8; ours lists them in their readable form.
+    if (!request.save) {
+        OpenFileDialog dlg(request, QApplication::activeWindow());
+        if (dlg.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dlg.answer();
+    }
     QFileDialog dlg(QApplication::activeWindow());
     dlg.setOption(QFileDialog::DontUseNativeDialog);
-    dlg.setWindowTitle(request.title.isEmpty()
-                           ? (request.save ? QStringLiteral("Save As") : QStringLiteral("Open"))
-                           : request.title);
-    dlg.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (request.save)
-        dlg.setFileMode(QFileDialog::AnyFile);
-    else
-        dlg.setFileMode((request.flags & cdlOFNFileMustExist) ? QFileDialog::ExistingFile
-                                                              : QFileDialog::AnyFile);
-    if (request.save && !(request.flags & cdlOFNOverwritePrompt))
+    dlg.setWindowTitle(request.title.isEmpty() ? QStringLiteral("Save As") : request.title);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!(request.flags & cdlOFNOverwritePrompt))
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
     const QStringList filters = qtNameFilters(request.filter);
     dlg.setNameFilters(filters);

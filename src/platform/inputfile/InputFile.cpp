@@ -93,8 +93,7 @@ QString readableName(const QByteArray& bytes) {
     return s;
 }
 
-QByteArray folderBytes(const QString& folder) {
-    QByteArray bytes = QFile::encodeName(folder);
+QByteArray folderBytes(QByteArray bytes) {
     while (bytes.size() > 1 && bytes.endsWith('/'))
         bytes.chop(1);
     return bytes;
@@ -110,6 +109,16 @@ QString inputStatusText(InputStatus status) {
     case InputStatus::TooLarge: return QStringLiteral("The file is too large.");
     }
     return {};
+}
+
+QString withReason(const QString& sentence, const QString& reason) {
+    const QString why = reason.trimmed();
+    if (why.isEmpty())
+        return sentence;
+    QString out = sentence.trimmed() + u' ' + why.at(0).toUpper() + why.mid(1);
+    if (!out.endsWith(u'.') && !out.endsWith(u'!') && !out.endsWith(u'?'))
+        out += u'.';
+    return out;
 }
 
 InputBytes readInputFile(const QByteArray& path, qint64 limit, bool cutAtLimit) {
@@ -192,62 +201,105 @@ bool hasLineLongerThan(std::string_view bytes, size_t maxLine) {
     }
 }
 
-QList<ListedFile> listFolder(const QString& folder) {
-    QList<ListedFile> files;
-    if (folder.isEmpty())
-        return files;
-    const QByteArray base = folderBytes(folder);
+namespace {
+
+struct Entry {
+    QString name;
+    QByteArray bytes;
+    bool folder = false;
+};
+
+// Every regular file and folder of the folder at base (links followed), each with a readable name
+// of its own. Names are given over files and folders together: both are reached by the same path.
+QList<Entry> listEntries(const QByteArray& base) {
+    QList<Entry> out;
     DIR* dir = opendir(base.constData());
     if (!dir)
-        return files;
+        return out;
     const int dfd = dirfd(dir);
-    QList<QByteArray> others;
+    QList<Entry> others;
     QSet<QString> taken;
     while (const dirent* e = readdir(dir)) {
         const QByteArray name(e->d_name);
         if (name == "." || name == "..")
             continue;
+        QString shown;
+        const bool plain = isPlainName(name, shown);
+        // A plain name reaches its own file, whatever that is, so no other file may be shown by it.
+        if (plain)
+            taken.insert(shown);
         struct stat st {};
         // Links are followed: a link to a song is the song, a link to a device is not a file.
-        if (fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if (fstatat(dfd, e->d_name, &st, 0) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
             continue;
-        QString shown;
-        if (isPlainName(name, shown)) {
-            files.append({shown, name});
-            taken.insert(shown);
-        } else {
-            others.append(name);
-        }
+        const bool folder = S_ISDIR(st.st_mode);
+        if (plain)
+            out.append({shown, name, folder});
+        else
+            others.append({QString(), name, folder});
     }
     closedir(dir);
     // The same names always get the same suffixes, whatever order the folder gives them in.
-    std::sort(others.begin(), others.end());
-    for (const QByteArray& name : others) {
-        const QString reading = readableName(name);
+    std::sort(others.begin(), others.end(), [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+    for (const Entry& e : others) {
+        const QString reading = readableName(e.bytes);
+        // The number goes before a file's extension, so that "*.kz4" still finds it.
+        const qsizetype dot = e.folder ? -1 : reading.lastIndexOf(u'.');
+        const QString stem = dot > 0 ? reading.left(dot) : reading;
+        const QString ext = dot > 0 ? reading.mid(dot) : QString();
         QString shown = reading;
         for (int n = 2; taken.contains(shown); ++n)
-            shown = reading + QStringLiteral(" (%1)").arg(n);
+            shown = stem + QStringLiteral(" (%1)").arg(n) + ext;
         taken.insert(shown);
-        files.append({shown, name});
+        out.append({shown, e.bytes, e.folder});
     }
-    return files;
+    return out;
 }
+
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+QList<ListedFile> listed(const QString& folder, bool folders) {
+    QList<ListedFile> out;
+    if (folder.isEmpty())
+        return out;
+    for (const Entry& e : listEntries(folderBytes(inputPathBytes(folder))))
+        if (e.folder == folders)
+            out.append({e.name, e.bytes});
+    return out;
+}
+
+}  // namespace
+
+QList<ListedFile> listFolder(const QString& folder) { return listed(folder, false); }
+
+QList<ListedFile> listSubfolders(const QString& folder) { return listed(folder, true); }
 
 QByteArray inputPathBytes(const QString& path) {
     const QByteArray direct = QFile::encodeName(path);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0 || path.isEmpty())
-        return direct;
-    // A UTF-8 name is its own bytes: only a name that reaches nothing is looked up.
     struct stat st {};
-    if (::lstat(direct.constData(), &st) == 0)
+    // A UTF-8 path is its own bytes: only a path that reaches nothing is looked up, part by part.
+    if (path.isEmpty() || ::lstat(direct.constData(), &st) == 0)
         return direct;
-    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-    const QString name = path.mid(slash + 1);
-    for (const ListedFile& f : listFolder(folder))
-        if (f.name == name)
-            return folderBytes(folder) + (folder == u"/" ? "" : "/") + f.bytes;
-    return direct;
+    const QStringList parts = path.split(u'/');
+    QByteArray resolved = path.startsWith(u'/') ? QByteArray("/") : QByteArray();
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        const QByteArray base = resolved.isEmpty() ? QByteArray(".") : resolved;
+        QByteArray next =
+            resolved.isEmpty() ? QFile::encodeName(part) : joined(resolved, QFile::encodeName(part));
+        if (::lstat(next.constData(), &st) != 0) {
+            for (const Entry& e : listEntries(base))
+                if (e.name == part)
+                    next = resolved.isEmpty() ? e.bytes : joined(resolved, e.bytes);
+        }
+        resolved = next;
+    }
+    if (path.endsWith(u'/') && !resolved.endsWith('/'))
+        resolved += '/';
+    return resolved;
 }
 
 bool removeListedFile(const QString& path) {

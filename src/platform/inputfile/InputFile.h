@@ -30,6 +30,9 @@ struct InputBytes {
 
 // The reason a refusal gives when there is none from the system.
 QString inputStatusText(InputStatus status);
+// A refusal as the user reads it: the sentence, then the reason as a sentence of its own
+// ("... could not open this file. It is not a file but ..."; a system reason gets its full stop).
+QString withReason(const QString& sentence, const QString& reason);
 
 // The whole regular file at path when it holds at most `limit` bytes; a larger one is TooLarge
 // after reading no more than limit + 1 bytes. With cutAtLimit a larger file gives its first
@@ -58,10 +61,14 @@ struct ListedFile {
 // renaming or writing anything. A UTF-8 name is shown as it is; any other (a Latin-1 name from
 // another system) in its Windows-1252 reading, with control characters and undefined bytes as
 // U+FFFD, and, when that reading is already another file's name, with " (2)", " (3)"... after it,
-// so every file has a name of its own to be opened by.
+// so every file has a name of its own to be opened by (the number goes before an extension:
+// "Song (2).kz4"). folder may itself be such a readable path.
 QList<ListedFile> listFolder(const QString& folder);
-// The bytes that reach path: its last part is looked up among listFolder's names of its folder
-// when no file has that name in UTF-8.
+// The folders of folder (links to folders included), named in the same way and just as
+// read-only. A folder and a file never share a shown name.
+QList<ListedFile> listSubfolders(const QString& folder);
+// The bytes that reach path: each part that names nothing in UTF-8 is looked up among the shown
+// names of its folder (listFolder, listSubfolders).
 QByteArray inputPathBytes(const QString& path);
 // Deletes the file a listed name stands for (by its own bytes, as it was opened).
 bool removeListedFile(const QString& path);

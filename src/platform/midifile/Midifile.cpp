@@ -100,7 +100,8 @@ void Midifile::setAction(int code) {
 void Midifile::open() {
     const InputBytes data = readInputFile(m_fileName, kMaxMidiFileBytes);
     if (!data.ok())
-        throw MidiFileError("The file cannot be opened: " + data.error.toStdString());
+        throw MidiFileError(
+            withReason(QStringLiteral("The file cannot be opened."), data.error).toStdString());
     openData(std::string_view(data.bytes.constData(), size_t(data.bytes.size())));
 }
 

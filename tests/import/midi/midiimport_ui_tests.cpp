@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace miditest;
 using platform::RecordingDialogs;
@@ -95,7 +96,17 @@ TEST_F(Wizard, FilesTheImportCannotTakeAreExplained) {
     const struct {
         const char* name;
         std::function<QString()> make;
+        const char* reason = nullptr;  // the whole reason, where the test knows it
     } cases[] = {
+        {"a pipe",
+         [this] {
+             const QString path = dir.filePath("pipe.mid");
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return path;
+         },
+         "The file cannot be opened. It is not a file but a folder, a device or a pipe."},
+        {"a missing file", [this] { return dir.filePath("gone.mid"); },
+         "The file cannot be opened. No such file or directory."},
         {"not a MIDI file",
          [this] {
              QFile f(dir.filePath("junk.mid"));
@@ -118,7 +129,10 @@ TEST_F(Wizard, FilesTheImportCannotTakeAreExplained) {
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Error");
-        EXPECT_TRUE(boxes[0].prompt.startsWith("This MIDI file cannot be imported."));
+        EXPECT_TRUE(boxes[0].prompt.startsWith("This MIDI file cannot be imported.\n\n"));
+        if (c.reason) {
+            EXPECT_EQ(boxes[0].prompt, QString("This MIDI file cannot be imported.\n\n") + c.reason);
+        }
     }
 }
 

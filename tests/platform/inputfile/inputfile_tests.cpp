@@ -141,6 +141,10 @@ TEST(InputFile, ListingShowsEveryFileReadablyAndWritesNothing) {
         EXPECT_EQ(names.size(), qsizetype(std::size(rows)));
         EXPECT_TRUE(names.contains(u"Café"_qs));
         EXPECT_EQ(readUserDataFile(dir.path() + u"/Naïve (2)"_qs, 100).bytes, QByteArray("Na\xEFve"));
+        // The folder beside them is listed as a folder, never as a file.
+        const QList<ListedFile> folders = listSubfolders(dir.path());
+        ASSERT_EQ(folders.size(), 1);
+        EXPECT_EQ(folders[0].name, "sub");
         EXPECT_EQ(folderState(folder), before);
     }
     ::chmod(folder.constData(), 0755);
