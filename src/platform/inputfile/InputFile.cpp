@@ -302,6 +302,15 @@ QByteArray inputPathBytes(const QString& path) {
     return resolved;
 }
 
+bool isSameFile(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa {}, sb {};
+    return ::stat(inputPathBytes(a).constData(), &sa) == 0 &&
+           ::stat(inputPathBytes(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool removeListedFile(const QString& path) {
     return !path.isEmpty() && ::unlink(inputPathBytes(path).constData()) == 0;
 }

@@ -70,6 +70,9 @@ QList<ListedFile> listSubfolders(const QString& folder);
 // The bytes that reach path: each part that names nothing in UTF-8 is looked up among the shown
 // names of its folder (listFolder, listSubfolders).
 QByteArray inputPathBytes(const QString& path);
+// Whether a and b reach one existing file (by device and inode, so a link or a listed name counts
+// as the file it stands for). False when either reaches nothing.
+bool isSameFile(const QString& a, const QString& b);
 // Deletes the file a listed name stands for (by its own bytes, as it was opened).
 bool removeListedFile(const QString& path);
 

@@ -284,7 +284,7 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
                     const QString target = platform::userDataFile(kFolder, name);
                     if (target.isEmpty())
                         throw std::runtime_error("bad lesson name");
-                    if (QFileInfo(dlg.FileName).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+                    if (platform::isSameFile(dlg.FileName, target))
                         throw std::runtime_error("lesson is its own copy");
                     if (!replaceWithCopy(dlg.FileName, target))
                         throw std::runtime_error("lesson not copied");

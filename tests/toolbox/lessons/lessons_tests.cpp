@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -243,6 +244,32 @@ TEST_F(Lessons, ALongParagraphIsShownWholeInPieces) {
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         EXPECT_LE(b.length(), 4 * 1024 + 1);
     EXPECT_EQ(doc->toPlainText().remove(u'\n'), QString::fromLatin1(words));
+}
+
+// A lesson named by another system (Latin-1 bytes) is picked under its readable name and installed
+// under that name; picking the installed copy itself installs nothing and keeps it whole.
+TEST_F(Lessons, InstallsALessonWhoseNameIsNotUtf8AndNeverOverItself) {
+    const QByteArray latin1 = QFile::encodeName(source.path()) + "/Caf\xe9.rtf";
+    ASSERT_EQ(std::rename(QFile::encodeName(writeSource("plain.rtf")).constData(), latin1.constData()), 0);
+    dialogs.answerFile(source.filePath(QStringLiteral("Caf\u00e9.rtf")));
+    dialogs.answerMsgBox(platform::vbOK);
+    page->lblLessonOption_Click(1);
+    EXPECT_EQ(dialogs.shown().back().prompt, "The 'Caf\u00e9.rtf' lesson has been installed successfully.");
+    ASSERT_EQ(page->lstLessons()->count(), 1);
+    EXPECT_EQ(page->lstLessons()->item(0)->text(), QStringLiteral("Caf\u00e9.rtf"));
+
+    const QString installed =
+        platform::userDataFolder(QStringLiteral("My Guitar Lessons")) + QStringLiteral("/Caf\u00e9.rtf");
+    QFile copy(installed);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    const QByteArray bytes = copy.readAll();
+    copy.close();
+    const size_t shown = dialogs.shown().size();
+    dialogs.answerFile(installed);
+    page->lblLessonOption_Click(1);
+    EXPECT_EQ(dialogs.shown().size(), shown + 1);  // the dialog only
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
 }
 
 TEST_F(Lessons, InstallOpenPrintAndUninstall) {
