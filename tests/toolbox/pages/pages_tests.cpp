@@ -488,13 +488,21 @@ TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
     EXPECT_EQ(marker->value(), 1);
 }
 
-// The window opens with the keyboard on its page, not on the menu, which stays as the pointer left it.
+// The window opens with the keyboard on its page, not on the menu, which stays as it was designed.
 TEST_F(AllPagesTest, TheOpenedWindowGivesTheKeyboardToItsPage) {
     window->show();
     QApplication::setActiveWindow(window);
     EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "DrumSpeed");
     for (int i = 0; i < kToolCount; ++i)
         EXPECT_EQ(window->lblToolmenu(i)->ForeColor(), kButtonTextColour) << i;
+    // A page chosen by the pointer takes the keyboard from the page it hides; chosen by the
+    // keyboard, the menu keeps it.
+    QTest::mouseClick(window->lblToolmenu(Metronome), Qt::LeftButton);
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "lstBeatsPerBar");
+    window->lblToolmenu(ChordsManager)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->lblToolmenu(ChordsManager), Qt::Key_Return);
+    EXPECT_EQ(window->windowTitle(), "Guitar Toolbox (Chords Manager)");
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "lblToolmenu(3)");
 }
 
 ToolLabel* link(frmToolbox* window, const char* name) { return window->findChild<ToolLabel*>(name); }
