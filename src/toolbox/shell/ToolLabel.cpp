@@ -140,8 +140,9 @@ void ToolLabel::focusOutEvent(QFocusEvent* e) {
 
 void ToolLabel::paintEvent(QPaintEvent* e) {
     controls::Label::paintEvent(e);
-    // A focused link that has no light of its own (a cross, a picture) shows an outline instead.
-    if (hasFocus() && m_foreColor != kHoverColour) {
+    // A focused link that shows no light (a cross, a picture, an empty name) has an outline instead.
+    const bool lightShows = m_foreColor == kHoverColour && !text().isEmpty();
+    if (hasFocus() && !lightShows) {
         QPainter p(this);
         p.setPen(QPen(qtColour(kHoverColour), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
