@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ protected:
     virtual void installPages() = 0;
 
     void SetUp() override {
+        // Each case starts from empty user-data folders: what one case saved is no other case's list.
+        ASSERT_TRUE(userData.isValid());
+        platform::setUserDataRoot(userData.path());
         CheckToolInitErrors = true;
         openRecordingMidi(rec);
         ASSERT_NE(MIDIOutHandle, 0);
@@ -63,6 +67,7 @@ protected:
         toolbox::host() = {};
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         closeRecordingMidi();
+        platform::setUserDataRoot(QString());
     }
     QStringList sent() const { return rec.messageTexts(); }
     static QByteArray readFile(const QString& path) {
@@ -76,6 +81,7 @@ protected:
     }
 
     platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
+    QTemporaryDir userData;
     platform::RecordingDialogs boxes;
     FakeView view;
     frmToolbox* window = nullptr;

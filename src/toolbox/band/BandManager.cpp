@@ -174,6 +174,18 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
         l->onMouseMove = [this, i] { hoverHighlight(m_options, size_t(i)); };
         m_options[size_t(i)] = l;
     }
+    // Each panel's boxes, then its links from the top.
+    std::vector<QWidget*> order{m_opt[0], m_opt[1], m_members, m_name, m_address, m_phone, m_email,
+                                m_instrument, m_equipment};
+    for (int panel = 0; panel < 2; ++panel) {
+        if (panel == 1)
+            order.insert(order.end(), {m_venue, m_month, m_day, m_year, m_memo, m_gigs});
+        for (int row = 0; row < 4; ++row)
+            for (int i = 0; i < 6; ++i)
+                if (places[i][0] == panel && places[i][1] == row)
+                    order.push_back(m_options[size_t(i)]);
+    }
+    tabChain(order);
 }
 
 void BandManager::optBandOption_Click(int Index) {

@@ -97,6 +97,14 @@ GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host)
     m_list->hide();
     connect(static_cast<controls::ChoiceList*>(m_list), &controls::ChoiceList::chosen, this,
             [this] { lstLessons_Click(); });
+    popUpKeys(m_list, [this] { return m_options[3]; });
+    // The title with the list it opens, the lesson, then the links from the top.
+    std::vector<QWidget*> order{m_options[3], m_list, m_text};
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 5; ++i)
+            if (rows[i] == row)
+                order.push_back(m_options[size_t(i)]);
+    tabChain(order);
 }
 
 void GuitarLessons::refreshList() {
@@ -321,8 +329,11 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
             break;
         case 3:
             m_list->setVisible(!m_list->isVisible());
-            if (m_list->isVisible())
+            if (m_list->isVisible()) {
                 m_list->raise();
+                // The keys choose from the list just opened.
+                m_list->setFocus();
+            }
             break;
         default:
             break;

@@ -165,6 +165,22 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
     hider->hide();
     hider->onClick = [this] { imgDrumListHider_Click(); };
     imgDrumListHider = hider;
+    popUpKeys(
+        lstInstruments, [this] { return lblTrackInstrument(EditedDrumTrack); },
+        [this] { imgDrumListHider_Click(); });
+
+    // The open list first; then the table row by row, the row under it and the links.
+    std::vector<QWidget*> order{lstInstruments, hider};
+    for (int t = 0; t < 16; ++t) {
+        order.push_back(lblTrackInstrument(t));
+        order.push_back(lblTrackVolume(t));
+    }
+    order.push_back(DrumSpeed);
+    for (int k = 0; k < 4; ++k)
+        order.push_back(panel.findChild<QWidget*>(QString("imgClearDrumBeat(%1)").arg(k)));
+    for (ToolLabel* l : window.labels("lblDrumMachineOption"))
+        order.push_back(l);
+    tabChain(order);
 
     tmrDrumMachine = ctlHiPreTimer::create(this, 0, true, 0);
     tmrDrumMachine->setObjectName("tmrDrumMachine");

@@ -104,6 +104,8 @@ private:
 void fitNoteLabel(ToolLabel* l) {
     l->adjustSize();
     l->resize(l->width(), l->firstBaseline());
+    // A slot without a note has nothing to play: the keyboard passes it by.
+    l->setLink(!l->text().isEmpty());
 }
 
 void guard(const std::function<void()>& f) {
@@ -276,6 +278,21 @@ void ScaleManager::buildControls() {
     m_scKey->setGeometry(px(240), px(360), px(600), px(2400));
     m_scKey->hide();
     connect(keys, &controls::ChoiceList::chosen, this, [this] { guard([this] { ScKey_Click(); }); });
+    popUpKeys(m_scType, [this] { return m_options[4]; });
+    popUpKeys(m_scKey, [this] { return m_options[5]; });
+
+    // The key and the type, each with the list it opens; the notes a line at a time from the top;
+    // the marker and the task links down the left column; then the creator's clear marks.
+    std::vector<QWidget*> order{m_options[5], m_scKey, m_options[4], m_scType};
+    for (int s = kStrings - 1; s >= 0; --s)
+        for (int k = 0; k < kSlots; ++k)
+            order.push_back(m_notes[size_t(s)][size_t(k)]);
+    order.push_back(m_marker);
+    for (int i : tasks)
+        order.push_back(m_options[size_t(i)]);
+    for (int i = 0; i < kStrings; ++i)
+        order.push_back(findChild<QWidget*>(QString("imgClearScaleString(%1)").arg(i)));
+    tabChain(order);
 
     // The looped notes keep time on the timer's thread; the highlights follow on this one.
     m_looper = ctlHiPreTimer::create(this, 400, true, 0);
@@ -478,15 +495,20 @@ void ScaleManager::lblScaleOption_Click(int Index) {
         break;
     case 4:
         m_scType->setVisible(!m_scType->isVisible());
-        if (m_scType->isVisible())
+        if (m_scType->isVisible()) {
             m_scType->raise();
+            // The keys choose from the list just opened.
+            m_scType->setFocus();
+        }
         m_scKey->hide();
         break;
     case 5:
         m_scType->hide();
         m_scKey->setVisible(!m_scKey->isVisible());
-        if (m_scKey->isVisible())
+        if (m_scKey->isVisible()) {
             m_scKey->raise();
+            m_scKey->setFocus();
+        }
         break;
     case 6:
         StartScaleLoop();

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -178,6 +179,8 @@ void frmToolbox::buildMenu() {
         l->adjustSize();
         l->onClick = [this, i] { lblToolmenu_Click(i); };
         l->onMouseMove = [this, i] { lblToolmenu_MouseMove(i); };
+        // The keyboard lights the menu at once: it has no pointer to wake it.
+        l->onFocusLight = [this, i] { HoverHighlight(labels("lblToolmenu"), i); };
         menu[static_cast<size_t>(i)] = l;
         m_menu[static_cast<size_t>(i)] = l;
     }
@@ -188,6 +191,29 @@ void frmToolbox::buildMenu() {
     help->setFixedWidth(kPageLeft - 24);
     help->adjustSize();
     help->move(16, kPageTop + kPageHeight - help->height());
+}
+
+void frmToolbox::focusPage(int index) {
+    // A box or list of the page, not one of its links, which would light up as if pointed at.
+    ToolPanel* panel = m_picTool.at(static_cast<size_t>(index));
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+            w->isEnabled() && !qobject_cast<ToolLabel*>(w)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void frmToolbox::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The window opens with the keyboard on its page; Tab goes round to the menu from there.
+    if (e->spontaneous() || focusWidget())
+        return;
+    for (int i = 0; i < kToolCount; ++i)
+        if (m_picTool[static_cast<size_t>(i)]->isVisibleTo(this)) {
+            focusPage(i);
+            return;
+        }
 }
 
 ToolLabel* frmToolbox::addLink(const QString& name, int index, const QString& caption, QWidget* parent, int x,
@@ -275,10 +301,16 @@ void frmToolbox::lblScaleOption_MouseMove(int Index) { HoverHighlight(labels("lb
 void frmToolbox::lblTunerOption_MouseMove(int Index) { HoverHighlight(labels("lblTunerOption"), Index); }
 
 void frmToolbox::lblToolmenu_Click(int Index) {
+    QWidget* focus = focusWidget();
+    const bool focusInPage = focus && std::any_of(m_picTool.begin(), m_picTool.end(),
+                                                  [focus](ToolPanel* p) { return p->isAncestorOf(focus); });
     vb::guarded([this] { HideAllTools(); });
     if (Index < 0 || Index >= kToolCount)
         return;
     vb::guarded([&] { m_picTool[static_cast<size_t>(Index)]->show(); });
+    // The keyboard that was on the page left follows to the page shown; on the menu it stays.
+    if (focusInPage)
+        vb::guarded([&] { focusPage(Index); });
     vb::guarded([&] {
         setWindowTitle(QString("Guitar Toolbox (%1)").arg(m_menu[static_cast<size_t>(Index)]->text()));
     });

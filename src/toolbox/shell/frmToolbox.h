@@ -156,11 +156,14 @@ signals:
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     frmToolbox();
     ~frmToolbox() override;
     void buildMenu();
+    // Gives the keyboard to the first box or list of page index.
+    void focusPage(int index);
 
     std::array<toolbox::ToolPanel*, toolbox::kToolCount> m_picTool{};
     std::array<toolbox::ToolLabel*, toolbox::kToolCount> m_menu{};

@@ -110,10 +110,13 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         h->setFont(f);
         h->adjustSize();
         h->onClick = [this, i] { lblTuner_Click(i); };
+        // A heading's click only closes an open list: the keyboard passes it by.
+        h->setLink(false);
     }
     ToolLabel* nameHeading = window.addLink("lblTuner", 10, "Name:", &panel, 16, 250, false);
     nameHeading->setCursor(Qt::ArrowCursor);
     nameHeading->onClick = [this] { lblTuner_Click(10); };
+    nameHeading->setLink(false);
 
     m_tunings = new controls::ChoiceList(&panel);
     m_tunings->setObjectName("lstTunings");
@@ -168,6 +171,8 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         connect(static_cast<controls::ChoiceList*>(list), &controls::ChoiceList::chosen, this,
                 [this, s] { runHandler([this, s] { lstString_Click(s); }); });
         m_lists[static_cast<size_t>(s)] = list;
+        const int label = info.label;
+        popUpKeys(list, [this, label] { return lblTuner(label); });
     }
 
     const char* links[] = {"Save the current Tuning", "Delete the selected Tuning",
@@ -178,6 +183,20 @@ TunerPage::TunerPage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_
         ToolLabel* l = window.addLink("lblTunerOption", i, links[i], &panel, linkAt[i].x(), linkAt[i].y());
         l->onClick = [this, i] { lblTunerOption_Click(i); };
     }
+
+    // The lists, the strings from the top (each with the list it opens), the name, the links.
+    std::vector<QWidget*> order{m_tunings, m_presets};
+    for (int label = 3; label <= 9; ++label)
+        for (int s = 0; s < kStrings; ++s)
+            if (strings()[static_cast<size_t>(s)].label == label) {
+                order.push_back(panel.findChild<QWidget*>(QString("imgTuner(%1)").arg(label - 3)));
+                order.push_back(lblTuner(label));
+                order.push_back(m_lists[static_cast<size_t>(s)]);
+            }
+    order.push_back(m_name);
+    for (ToolLabel* l : window.labels("lblTunerOption"))
+        order.push_back(l);
+    tabChain(order);
 
     // The looped strings keep time on the timer's thread; the lists follow on this one.
     m_looper = ctlHiPreTimer::create(this, 400, true, 0);
@@ -224,6 +243,8 @@ void TunerPage::lblTuner_Click(int Index) {
         if (strings()[static_cast<size_t>(s)].label == Index) {
             m_lists[static_cast<size_t>(s)]->show();
             m_lists[static_cast<size_t>(s)]->raise();
+            // The keys choose from the list just opened.
+            m_lists[static_cast<size_t>(s)]->setFocus();
         }
 }
 

@@ -21,10 +21,10 @@ protected:
         install([this] { calls << "main types"; });
     }
     void SetUp() override {
+        // The fixture's user-data folders start empty, so the window writes the built-in types.
+        ToolboxFixture::SetUp();
         folder = platform::userDataFolder("My Chord Types");
         ASSERT_FALSE(folder.isEmpty());
-        QDir(folder).removeRecursively();
-        ToolboxFixture::SetUp();
         page = window->findChild<ChordTypeManager*>("ChordTypeManager");
         ASSERT_NE(page, nullptr);
     }

@@ -6,6 +6,7 @@
 #include "toolbox/lessons/GuitarLessons.h"
 #include "toolbox/pages/ToolboxPages.h"
 #include "toolbox/rhythm/Install.h"
+#include "toolbox/shell/DrumGrid.h"
 #include "toolbox/scales/ScaleManager.h"
 #include "toolbox/tuner/TunerPage.h"
 #include "toolbox/websites/SiteManager.h"
@@ -410,33 +411,73 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
 
 namespace {
 
-// On each page Tab reaches every box, list, check box and bar in reading order (a column read top
-// down before the one to its right); a multi-line box hands Tab on instead of keeping it.
+// Tab goes round the window in reading order: the tool menu and the help link down the left column,
+// then the page, a column read top down before the one to its right (a table row by row, a list
+// that a link opens right after the link); a multi-line box hands Tab on instead of keeping it. A
+// link is a control of its own; a caption, and a note slot with no note, are not.
 TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
     window->show();
+    QStringList left;
+    for (int i = 0; i < kToolCount; ++i)
+        left << QString("lblToolmenu(%1)").arg(i);
+    left << "lblScaleOption(8)";
+    auto series = [](const QString& name, int from, int to) {
+        QStringList out;
+        for (int i = from; i <= to; ++i)
+            out << QString("%1(%2)").arg(name).arg(i);
+        return out;
+    };
+    QStringList drumTable;
+    for (int t = 0; t < 16; ++t)
+        drumTable << QString("lblTrackInstrument(%1)").arg(t) << QString("lblTrackVolume(%1)").arg(t);
+    QStringList strings;
+    for (int i = 0; i < 7; ++i)
+        strings << QString("imgTuner(%1)").arg(i) << QString("lblTuner(%1)").arg(i + 3);
     const struct {
         int page;
+        std::function<void()> prepare;
         QStringList chain;
     } pages[] = {
-        {DrumMachine, {"DrumSpeed"}},
-        {GuitarLessons, {"txtLesson"}},
-        {BandManager,
+        {DrumMachine, {},
+         drumTable + QStringList{"DrumSpeed"} + series("imgClearDrumBeat", 0, 3) +
+             series("lblDrumMachineOption", 0, 4)},
+        {GuitarLessons, {},
+         {"lblLessonOption(3)", "txtLesson", "lblLessonOption(4)", "lblLessonOption(1)", "lblLessonOption(2)",
+          "lblLessonOption(0)"}},
+        {BandManager, {},
          {"optBandOption(0)", "lstMembers", "txtMemberName", "txtMemberAddress", "txtMemberTelephone",
-          "txtMemberEmail", "txtMemberInstrument", "txtMemberEquipment"}},
-        {ChordsManager, {"lstChordTypes", "lstChordTypeIntervals", "txtChordTypeName"}},
-        {SiteManager, {"siteName", "siteURL", "txtDesc", "sitesList"}},
-        {ScaleManager, {"MarkerEdit1"}},
-        {Metronome,
-         {"lstBeatsPerBar", "lstClickPitch", "txtClickRate", "txtBarsToPlay", "chkInfiniteMetronome",
-          "chkMetronomeEmphasis", "chkMetronomeJam", "lstBeats"}},
-        {GuitarTuner, {"lstTunings", "List1", "txtTuningName"}},
+          "txtMemberEmail", "txtMemberInstrument", "txtMemberEquipment", "lblBandOption(1)", "lblBandOption(5)",
+          "lblBandOption(0)"}},
+        {BandManager, [this] { QTest::mouseClick(window->findChild<QWidget*>("optBandOption(1)"), Qt::LeftButton); },
+         {"optBandOption(1)", "txtname", "txtmonth", "txtday", "txtyear", "txtmemo", "File2", "lblBandOption(4)",
+          "lblBandOption(3)", "lblBandOption(2)"}},
+        {ChordsManager, {},
+         QStringList{"lstChordTypes", "lstChordTypeIntervals", "txtChordTypeName"} +
+             series("lblChordTypeOption", 0, 2)},
+        {SiteManager, {},
+         QStringList{"siteName", "siteURL", "txtDesc", "sitesList"} + series("lblWebsiteOption", 0, 3)},
+        // The first scale type listed, "2nd Mode of In Sen" in A, has notes on the three low strings
+        // only; a slot without a note is passed by.
+        {ScaleManager, {},
+         QStringList{"lblScaleOption(5)", "lblScaleOption(4)", "nt_D(0)", "nt_D(1)", "nt_A(0)", "nt_A(1)",
+                     "nt_L(0)", "nt_L(1)", "MarkerEdit1", "lblScaleOption(7)", "lblScaleOption(6)", "lblScaleOption(0)",
+                     "lblScaleOption(1)", "lblScaleOption(3)", "lblScaleOption(2)"} +
+             series("imgClearScaleString", 0, 5)},
+        {Metronome, {},
+         QStringList{"lstBeatsPerBar", "lstClickPitch", "txtClickRate", "txtBarsToPlay", "chkInfiniteMetronome",
+                     "chkMetronomeEmphasis", "chkMetronomeJam", "lstBeats"} +
+             series("lblMetronomeOption", 0, 1)},
+        {GuitarTuner, {},
+         QStringList{"lstTunings", "List1"} + strings + QStringList{"txtTuningName"} + series("lblTunerOption", 0, 4)},
     };
+    auto* menu = window->findChild<QWidget*>("lblToolmenu(0)");
+    ASSERT_NE(menu, nullptr);
     for (const auto& p : pages) {
         SCOPED_TRACE(p.page);
         window->lblToolmenu_Click(p.page);
-        auto* first = window->picTool(p.page)->findChild<QWidget*>(p.chain.front());
-        ASSERT_NE(first, nullptr);
-        EXPECT_EQ(tabchain::walk(window, first).join(u' '), p.chain.join(u' '));
+        if (p.prepare)
+            p.prepare();
+        EXPECT_EQ(tabchain::walk(window, menu).join(u' '), (left + p.chain).join(u' '));
     }
     // The marker bar moves by the arrow keys, Right to the next colour.
     window->lblToolmenu_Click(ScaleManager);
@@ -445,6 +486,169 @@ TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
     marker->setFocus(Qt::TabFocusReason);
     QTest::keyClick(marker, Qt::Key_Right);
     EXPECT_EQ(marker->value(), 1);
+}
+
+// The window opens with the keyboard on its page, not on the menu, which stays as it was designed.
+TEST_F(AllPagesTest, TheOpenedWindowGivesTheKeyboardToItsPage) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "DrumSpeed");
+    for (int i = 0; i < kToolCount; ++i)
+        EXPECT_EQ(window->lblToolmenu(i)->ForeColor(), kButtonTextColour) << i;
+    // A page chosen by the pointer takes the keyboard from the page it hides; chosen by the
+    // keyboard, the menu keeps it.
+    QTest::mouseClick(window->lblToolmenu(Metronome), Qt::LeftButton);
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "lstBeatsPerBar");
+    window->lblToolmenu(ChordsManager)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->lblToolmenu(ChordsManager), Qt::Key_Return);
+    EXPECT_EQ(window->windowTitle(), "Guitar Toolbox (Chords Manager)");
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "lblToolmenu(3)");
+}
+
+ToolLabel* link(frmToolbox* window, const char* name) { return window->findChild<ToolLabel*>(name); }
+
+// Return, Enter and Space on a focused link do what its click does; a held key acts once. A
+// caption takes no focus, and its keys do nothing.
+TEST_F(AllPagesTest, TheKeysOnAFocusedLinkActAsItsClick) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    const struct {
+        int page;
+        const char* link;
+        Qt::Key key;
+        std::function<QString()> effect;  // what the link changes
+        QString expected;
+    } rows[] = {
+        {DrumMachine, "lblToolmenu(6)", Qt::Key_Return, [this] { return window->windowTitle(); },
+         "Guitar Toolbox (Metronome)"},
+        {Metronome, "lblMetronomeOption(0)", Qt::Key_Space, [this] { return calls.join(','); }, "help 2"},
+        {GuitarTuner, "lblTunerOption(2)", Qt::Key_Enter, [this] { return calls.join(','); }, "help 17"},
+        // A volume acts on the left button going down: 10 goes round to 1.
+        {DrumMachine, "lblTrackVolume(3)", Qt::Key_Return, [this] { return link(window, "lblTrackVolume(3)")->text(); },
+         "1"},
+        {DrumMachine, "imgClearDrumBeat(1)", Qt::Key_Space,
+         [] { return QString::number(DrumGrid()[5][2]); }, "0"},
+        {GuitarTuner, "lblTuner(6)", Qt::Key_Space,
+         [this] { return QString::number(window->findChild<QWidget*>("lstD")->isVisible()); }, "1"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.link);
+        window->lblToolmenu_Click(r.page);
+        DrumGrid()[5][2] = true;
+        calls.clear();
+        ToolLabel* l = link(window, r.link);
+        ASSERT_NE(l, nullptr);
+        EXPECT_TRUE(l->isLink());
+        l->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(l->hasFocus());
+        QTest::keyClick(l, r.key);
+        QKeyEvent repeat(QEvent::KeyPress, r.key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(l, &repeat);
+        EXPECT_EQ(r.effect(), r.expected);
+    }
+
+    window->lblToolmenu_Click(GuitarTuner);
+    for (const char* name : {"lblTuner(0)", "lblTuner(10)"}) {
+        ToolLabel* caption = link(window, name);
+        ASSERT_NE(caption, nullptr) << name;
+        EXPECT_FALSE(caption->isLink()) << name;
+        EXPECT_EQ(caption->focusPolicy(), Qt::NoFocus) << name;
+    }
+    // A label with no action is a caption until it is given one.
+    ToolLabel bare("Caption", window->picTool(GuitarTuner));
+    bare.show();
+    EXPECT_EQ(bare.focusPolicy(), Qt::NoFocus);
+    bool clicked = false;
+    ToolLabel made("Link", window->picTool(GuitarTuner));
+    made.onClick = [&] { clicked = true; };
+    made.show();
+    EXPECT_NE(made.focusPolicy() & Qt::TabFocus, 0);
+    made.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&made, Qt::Key_A);
+    EXPECT_FALSE(clicked);
+    QTest::keyClick(&made, Qt::Key_Space);
+    EXPECT_TRUE(clicked);
+}
+// A list that a link opens takes the keys at once: an arrow chooses as a click would, Escape closes
+// it unchosen, and either way the keyboard goes back to the link (a chosen lesson keeps it to read).
+TEST_F(AllPagesTest, AListALinkOpensTakesTheKeysAndHandsThemBack) {
+    writeFile(platform::userDataFile("My Guitar Lessons", "a.rtf"), "{\\rtf1 Lesson A}");
+    writeFile(platform::userDataFile("My Guitar Lessons", "b.rtf"), "{\\rtf1 Lesson B}");
+    frmToolbox::Unload();
+    window = frmToolbox::Load();
+    window->show();
+    QApplication::setActiveWindow(window);
+    const struct {
+        int page;
+        const char* link;
+        const char* list;
+        const char* focusAfterChoice;
+    } rows[] = {
+        {DrumMachine, "lblTrackInstrument(2)", "lstInstruments", "lblTrackInstrument(2)"},
+        {GuitarTuner, "lblTuner(6)", "lstD", "lblTuner(6)"},
+        {ScaleManager, "lblScaleOption(5)", "ScKey", "lblScaleOption(5)"},
+        {ScaleManager, "lblScaleOption(4)", "scType", "lblScaleOption(4)"},
+        {GuitarLessons, "lblLessonOption(3)", "lstLessons", "txtLesson"},
+    };
+    auto focus = [] { return tabchain::nameOf(QApplication::focusWidget()); };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.link);
+        window->lblToolmenu_Click(r.page);
+        ToolLabel* l = link(window, r.link);
+        auto* list = window->findChild<QWidget*>(r.list);
+        ASSERT_TRUE(l && list);
+        const QString before = l->text();
+        l->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(l, Qt::Key_Return);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(focus(), r.list);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(focus(), r.link);
+        EXPECT_EQ(l->text(), before);
+
+        QTest::keyClick(l, Qt::Key_Return);
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_NE(l->text(), before);
+        EXPECT_EQ(focus(), r.focusAfterChoice);
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The keyboard lights a link as the pointer does and puts it out as it leaves; every link, one
+// without a light of its own too, looks other while it has the focus.
+TEST_F(AllPagesTest, AFocusedLinkIsLitAndLooksFocused) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->lblToolmenu_Click(Metronome);
+    ToolLabel* first = link(window, "lblMetronomeOption(0)");
+    ToolLabel* second = link(window, "lblMetronomeOption(1)");
+    ASSERT_TRUE(first && second);
+    first->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(first->ForeColor(), kHoverColour);
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(second->ForeColor(), kHoverColour);
+    EXPECT_EQ(first->ForeColor(), kBlack);
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_EQ(window->lblToolmenu(0)->ForeColor(), kHoverColour);
+    EXPECT_EQ(second->ForeColor(), kBlack);
+
+    int seen = 0;
+    for (int page = 0; page < kToolCount; ++page) {
+        window->lblToolmenu_Click(page);
+        for (ToolLabel* l : window->findChildren<ToolLabel*>()) {
+            if (!l->isVisible() || !l->isLink())
+                continue;
+            l->setFocus(Qt::TabFocusReason);
+            const QImage on = l->grab().toImage();
+            l->clearFocus();
+            EXPECT_NE(on, l->grab().toImage()) << l->objectName().toStdString();
+            ++seen;
+        }
+    }
+    EXPECT_GT(seen, 100);
 }
 
 }  // namespace
