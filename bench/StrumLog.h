@@ -110,8 +110,8 @@ inline WavFrames readWavFrames(const QString& path) {
 }
 
 // What strumOnsets found for one strum.
-constexpr long long kNotInWav = -1;    // nothing loud within its window
-constexpr long long kNotSilent = -2;   // its window begins with sound already there
+constexpr long long kNotInWav = -1;   // nothing loud within its window
+constexpr long long kNotSilent = -2;  // its window begins with sound already there
 
 // Where each of the same strum, played again and again, begins in a WAV, given the frame each is
 // expected on; each is looked for from 30 ms before it to `reachMs` after. The first strum found

@@ -229,7 +229,8 @@ int probe(int busy, int seconds) {
     for (size_t n = 0; n < strums.size(); ++n) {
         if (placed[n] < 0) {
             std::printf("strum due at %.1f ms: %s\n", double(strums[n].due) / 1000.0,
-                        placed[n] == benchlog::kNotInWav ? "not in the WAV within 250 ms" : "its window is not silent");
+                        placed[n] == benchlog::kNotInWav ? "not in the WAV within 250 ms"
+                                                         : "its window is not silent");
             ++missing;
             continue;
         }

@@ -228,7 +228,8 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
     for (Strum& s : strums) {
         s.due += leadUs;
         dueFrames.push_back(s.due * kRate / 1'000'000);
-        if (dueFrames.back() - kRate * 30 / 1000 < 0 || dueFrames.back() + kRate * 50 / 1000 >= static_cast<long long>(wav.level.size())) {
+        if (dueFrames.back() - kRate * 30 / 1000 < 0 ||
+            dueFrames.back() + kRate * 50 / 1000 >= static_cast<long long>(wav.level.size())) {
             state.SkipWithError("the WAV does not cover every strum");
             return;
         }

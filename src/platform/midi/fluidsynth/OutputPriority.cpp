@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace platform::midi {
@@ -26,7 +27,8 @@ QString schedulingOf(pid_t thread) {
     if (policy == SCHED_FIFO || policy == SCHED_RR) {
         sched_param param{};
         sched_getparam(thread, &param);
-        return QStringLiteral("%1 %2").arg(policy == SCHED_FIFO ? QStringLiteral("SCHED_FIFO") : QStringLiteral("SCHED_RR"))
+        return QStringLiteral("%1 %2")
+            .arg(policy == SCHED_FIFO ? QStringLiteral("SCHED_FIFO") : QStringLiteral("SCHED_RR"))
             .arg(param.sched_priority);
     }
     errno = 0;
