@@ -119,7 +119,7 @@ constexpr long long kNotSilent = -2;  // its window begins with sound already th
 // (its silent lead-in and first 23 ms) is the pattern every strum is laid onto, by normalised
 // cross-correlation, to read its onset. A quarter of the peak alone is no onset for the strums
 // after: it falls on one of the attack's waveform peaks, and the release of the strum before
-// (5 % of the peak) lifts an earlier one over it for some, a whole cycle (about 90 frames) early.
+// (5 % of the peak) lifts an earlier one over it for most (about 90 frames early in a nylon strum).
 inline std::vector<long long> strumOnsets(const WavFrames& wav, const std::vector<long long>& expected,
                                           int rate, int reachMs = 250) {
     const std::vector<int>& level = wav.level;

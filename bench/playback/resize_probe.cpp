@@ -219,8 +219,8 @@ int probe(int busy, int seconds) {
             return 1;
         }
     }
-    // A strum's first frame at a quarter of its peak put every strum but the first (which alone
-    // begins in silence) a waveform cycle early: the first seemed 100 frames late.
+    // A strum's first frame at a quarter of its peak put most strums but never the first (which
+    // alone begins in silence) an attack's waveform peak early: the first seemed 100 frames late.
     const std::vector<long long> placed = benchlog::strumOnsets(frames, dueFrames, kRate);
     std::vector<long long> onsets;
     std::vector<double> errors;
