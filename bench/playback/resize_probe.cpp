@@ -10,8 +10,9 @@
 // strum is due every 128 ms and each begins after silence. Figures, from the MIDI log and the WAV
 // (both count from the program's MIDI time base):
 // - sent: how late each strum's first note-on was handed to the synth after its due time;
-// - onset: each strum's first sample at a quarter of its peak, against its due time plus the
-//   lead (kScheduleLead and the two periods of buffer); the sample's own attack is the median,
+// - onset: where each strum begins (benchlog::strumOnsets: laid onto the first, which begins in
+//   silence), against its due time plus the lead (kScheduleLead and the two periods of buffer);
+//   the sample's own attack is the median,
 //   and "off" is the worst strum's distance from it, in ms and in frames;
 // - gaps: the shortest and longest distance between two onsets (due 128 ms apart).
 // It fails when a figure cannot be right (no strums, due times off the schedule, a strum missing
@@ -109,22 +110,6 @@ using benchlog::percentile;
 using benchlog::Strum;
 using benchlog::strumsInLog;
 
-// Both channels' larger magnitude, sample by sample.
-std::vector<int> wavLevel(const QString& path) {
-    QFile f(path);
-    std::vector<int> level;
-    if (!f.open(QIODevice::ReadOnly))
-        return level;
-    const QByteArray wav = f.readAll();
-    level.reserve(size_t(wav.size() / 4));
-    for (qsizetype i = 44; i + 3 < wav.size(); i += 4) {
-        const int l = static_cast<int16_t>(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
-        const int r = static_cast<int16_t>(uint8_t(wav[i + 2]) | (uint8_t(wav[i + 3]) << 8));
-        level.push_back(std::max(std::abs(l), std::abs(r)));
-    }
-    return level;
-}
-
 int probe(int busy, int seconds) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -132,6 +117,11 @@ int probe(int busy, int seconds) {
         return 1;
     }
     QTemporaryDir dir;
+    // PROBE_KEEP: the song, the log and the WAV stay for a look afterwards.
+    if (qEnvironmentVariableIsSet("PROBE_KEEP")) {
+        dir.setAutoRemove(false);
+        std::printf("files kept in %s\n", qPrintable(dir.path()));
+    }
     const QString songPath = dir.filePath(QStringLiteral("resize.kz4"));
     const int bars = seconds;  // a bar of 64 ticks lasts 1.024 s
     {
@@ -219,41 +209,34 @@ int probe(int busy, int seconds) {
     }
     const long long leadUs = std::chrono::microseconds(platform::midi::kScheduleLead).count() +
                              2LL * 128 * 1'000'000 / kRate;
-    const std::vector<int> level = wavLevel(wav);
+    const benchlog::WavFrames frames = benchlog::readWavFrames(wav);
+    std::vector<long long> dueFrames;
+    for (const Strum& s : strums) {
+        dueFrames.push_back((s.due + leadUs) * kRate / 1'000'000);
+        if (dueFrames.back() + kRate / 4 >= static_cast<long long>(frames.level.size())) {
+            std::fprintf(stderr, "the WAV (%.1f s) does not cover the strum due at %.1f s\n",
+                         double(frames.level.size()) / kRate, double(s.due) / 1e6);
+            return 1;
+        }
+    }
+    // A strum's first frame at a quarter of its peak put most strums but never the first (which
+    // alone begins in silence) an attack's waveform peak early: the first seemed 100 frames late.
+    const std::vector<long long> placed = benchlog::strumOnsets(frames, dueFrames, kRate);
     std::vector<long long> onsets;
     std::vector<double> errors;
     std::vector<size_t> found;  // the strum each onset belongs to
     int missing = 0;
-    for (const Strum& s : strums) {
-        const long long dueFrame = (s.due + leadUs) * kRate / 1'000'000;
-        const long long from = dueFrame - kRate * 30 / 1000;
-        const long long to = dueFrame + kRate * 250 / 1000;
-        if (from < 0 || to >= static_cast<long long>(level.size())) {
-            std::fprintf(stderr, "the WAV (%.1f s) does not cover the strum due at %.1f s\n",
-                         double(level.size()) / kRate, double(s.due) / 1e6);
-            return 1;
-        }
-        // The strum's peak within its first 50 ms wherever it landed: the window reaches far enough
-        // for a strum that came late.
-        long long onset = from;
-        const int floor = 1000;
-        while (onset < to && level[size_t(onset)] < floor)
-            ++onset;
-        if (onset == to || onset == from) {
-            std::printf("strum due at %.1f ms: %s\n", double(s.due) / 1000.0,
-                        onset == to ? "not in the WAV within 250 ms" : "its window is not silent");
+    for (size_t n = 0; n < strums.size(); ++n) {
+        if (placed[n] < 0) {
+            std::printf("strum due at %.1f ms: %s\n", double(strums[n].due) / 1000.0,
+                        placed[n] == benchlog::kNotInWav ? "not in the WAV within 250 ms"
+                                                         : "its window is not silent");
             ++missing;
             continue;
         }
-        const long long peakEnd = std::min<long long>(onset + kRate * 50 / 1000, static_cast<long long>(level.size()));
-        const int peak = *std::max_element(level.begin() + onset, level.begin() + peakEnd);
-        while (onset > from && level[size_t(onset - 1)] >= peak / 4)
-            --onset;
-        while (level[size_t(onset)] < peak / 4)
-            ++onset;
-        onsets.push_back(onset);
-        errors.push_back(double(onset - dueFrame));
-        found.push_back(size_t(&s - strums.data()));
+        onsets.push_back(placed[n]);
+        errors.push_back(double(placed[n] - dueFrames[n]));
+        found.push_back(n);
     }
     if (errors.empty()) {
         std::fprintf(stderr, "no strum sounds in the WAV\n");

@@ -6,10 +6,11 @@
 //
 // Both the MIDI log and the WAV count from the process's MIDI time base. Figures:
 // - wav_*: each strum's onset in the WAV against its due time (the tick's deadline that the log
-//   notes): the first sample at a quarter of its peak; the sample's own attack is the median.
-// - aligned_*: each strum's sound laid over the first one's by cross-correlation, against the
-//   difference of their due times: how far each strum sounds off its due time, the attack aside.
-//   A level threshold alone moves with the ringing of the strum before (the first has none).
+//   notes): its sound laid over the first one's by cross-correlation, the first's onset being its
+//   first sample at a quarter of its peak (benchlog::strumOnsets); the sample's own attack is the
+//   median. A level threshold alone moves with the ringing of the strum before (the first has none).
+// - aligned_*: each strum's onset against the first one's, less the difference of their due
+//   times: how far each strum sounds off its due time, the attack aside.
 // - sent_*: how late each strum's first note-on was handed over after its due time (the log).
 // - drift_ms: the typical onset error of the last strums against that of the first ones.
 // With the third argument 1 the synth plays as a live output does ("live-file": each period asked
@@ -132,46 +133,6 @@ using benchlog::strumsInLog;
 
 double median(std::vector<double> v) { return v.empty() ? 0 : percentile(std::move(v), 0.5); }
 
-// The WAV's left and right summed, and both channels' larger magnitude, sample by sample.
-struct Wav {
-    std::vector<int> sum;
-    std::vector<int> level;
-};
-Wav readWav(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray wav = f.readAll();
-    Wav out;
-    out.sum.reserve(size_t(wav.size() / 4));
-    out.level.reserve(size_t(wav.size() / 4));
-    for (qsizetype i = 44; i + 3 < wav.size(); i += 4) {
-        const int l = static_cast<int16_t>(uint8_t(wav[i]) | (uint8_t(wav[i + 1]) << 8));
-        const int r = static_cast<int16_t>(uint8_t(wav[i + 2]) | (uint8_t(wav[i + 3]) << 8));
-        out.sum.push_back(l + r);
-        out.level.push_back(std::max(std::abs(l), std::abs(r)));
-    }
-    return out;
-}
-
-// The shift in samples, within +-maxLag, that lays `at` onto `reference` best (the 40 ms each
-// begins with), by cross-correlation.
-long long alignment(const std::vector<int>& sum, long long reference, long long at, int maxLag) {
-    const int length = kRate * 40 / 1000;
-    double best = -1e300;
-    long long bestLag = 0;
-    for (int lag = -maxLag; lag <= maxLag; ++lag) {
-        double c = 0;
-        for (int i = 0; i < length; ++i)
-            c += double(sum[size_t(reference + i)]) * double(sum[size_t(at + lag + i)]);
-        if (c > best) {
-            best = c;
-            bestLag = lag;
-        }
-    }
-    return bestLag;
-}
-
 void BM_PlaySixtySeconds(benchmark::State& state) {
     app();
     const QString font = platform::midi::generalMidiSoundFont();
@@ -259,34 +220,32 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
         late.push_back(double(s.sent - s.due) / 1000.0);
     }
 
-    // Each onset is the first sample at a quarter of the strum's peak, searched from 30 ms before
-    // its due time to 50 ms after; it must not lie at the window's start (sound already there).
-    const Wav wav = readWav(wavPath);
-    const std::vector<int>& level = wav.level;
-    std::vector<double> onsetErrors;
-    for (Strum& s : strums)
+    // Each onset as benchlog::strumOnsets finds it (laid onto the first strum, which begins in
+    // silence), searched from 30 ms before its due time to 50 ms after; it must not lie at the
+    // window's start (sound already there).
+    const benchlog::WavFrames wav = benchlog::readWavFrames(wavPath);
+    std::vector<long long> dueFrames;
+    for (Strum& s : strums) {
         s.due += leadUs;
-    for (const Strum& s : strums) {
-        const long long dueFrame = s.due * kRate / 1'000'000;
-        const long long from = dueFrame - kRate * 30 / 1000;
-        const long long to = dueFrame + kRate * 50 / 1000;
-        if (from < 0 || to >= static_cast<long long>(level.size())) {
+        dueFrames.push_back(s.due * kRate / 1'000'000);
+        if (dueFrames.back() - kRate * 30 / 1000 < 0 ||
+            dueFrames.back() + kRate * 50 / 1000 >= static_cast<long long>(wav.level.size())) {
             state.SkipWithError("the WAV does not cover every strum");
             return;
         }
-        const int peak = *std::max_element(level.begin() + from, level.begin() + to);
-        if (peak < 1000) {
+    }
+    const std::vector<long long> onsets = benchlog::strumOnsets(wav, dueFrames, kRate, 50);
+    std::vector<double> onsetErrors;
+    for (size_t n = 0; n < strums.size(); ++n) {
+        if (onsets[n] == benchlog::kNotInWav) {
             state.SkipWithError("a strum is missing from the WAV");
             return;
         }
-        long long onset = from;
-        while (level[size_t(onset)] < peak / 4)
-            ++onset;
-        if (onset == from) {
+        if (onsets[n] == benchlog::kNotSilent) {
             state.SkipWithError("a strum's window in the WAV is not silent before it");
             return;
         }
-        onsetErrors.push_back(double(onset * 1'000'000 / kRate - s.due) / 1000.0);
+        onsetErrors.push_back(double(onsets[n] * 1'000'000 / kRate - strums[n].due) / 1000.0);
     }
     const double attack = median(onsetErrors);
     if (attack < 0 || attack > 30) {
@@ -300,13 +259,10 @@ void BM_PlaySixtySeconds(benchmark::State& state) {
             worst = std::abs(onsetErrors[n] - attack);
             worstAt = n;
         }
-    // Each strum against the first, +-5 ms around where its due time puts it.
+    // Each strum against the first, from where their due times put them.
     std::vector<double> aligned;
-    const long long firstFrame = strums[0].due * kRate / 1'000'000;
-    for (const Strum& s : strums) {
-        const long long frame = s.due * kRate / 1'000'000;
-        aligned.push_back(double(alignment(wav.sum, firstFrame, frame, kRate * 5 / 1000)) * 1000.0 / kRate);
-    }
+    for (size_t n = 0; n < strums.size(); ++n)
+        aligned.push_back(double((onsets[n] - dueFrames[n]) - (onsets[0] - dueFrames[0])) * 1000.0 / kRate);
     double alignedWorst = 0;
     for (double a : aligned)
         alignedWorst = std::max(alignedWorst, std::abs(a - median(aligned)));

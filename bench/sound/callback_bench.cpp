@@ -189,7 +189,8 @@ void BM_OutputPeriodWithAColdFluidR3(benchmark::State& state) {
     state.counters["reopen_cpu_max_ms"] = afterReopen.cpuMaxMs;
     state.counters["periods"] = double(atPlay.periods + afterReopen.periods);
     state.counters["period_ms"] = kPeriodMs;
-    state.SetLabel("FluidR3_GM, pages dropped first");
+    state.SetLabel("FluidR3_GM, pages dropped first, output thread " +
+                   pm::FluidSynthDevice::outputScheduling().toStdString());
 }
 BENCHMARK(BM_OutputPeriodWithAColdFluidR3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -382,6 +385,32 @@ TEST_F(LiveFileSynth, AnOutputWhosePeriodsStopFailsItsSendsWithinASecondAndKeeps
     EXPECT_NE(port->send({0xB0, 123, 0}), pm::MMSYSERR_NOERROR);
     testClock->hold(false);
     port->close();
+}
+
+// The output's thread runs at a real-time priority, as FluidSynth's own drivers ask for theirs,
+// where the system lets the process have one; a reopening (an options visit) makes a new thread,
+// which is raised again.
+TEST_F(LiveFileSynth, TheOutputThreadIsRaisedAtEveryOpen) {
+    sched_param param{};
+    param.sched_priority = 60;
+    std::atomic<bool> mayRaise{false};
+    std::thread probe([&] { mayRaise = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0; });
+    probe.join();
+    for (int open = 0; open < 2; ++open) {
+        if (open > 0)
+            openSynth();
+        QDeadlineTimer deadline(10000);
+        while (pm::FluidSynthDevice::outputScheduling().isEmpty() && !deadline.hasExpired()) {
+            testClock->advanceBy(std::chrono::milliseconds(3));
+            QThread::msleep(1);
+        }
+        const QString got = pm::FluidSynthDevice::outputScheduling();
+        EXPECT_FALSE(got.isEmpty()) << "open " << open;
+        if (mayRaise) {
+            EXPECT_EQ(got, QStringLiteral("SCHED_FIFO 60")) << "open " << open;
+        }
+        port->close();
+    }
 }
 
 // Every open of the same file goes on after what the last one left, with the silence between:

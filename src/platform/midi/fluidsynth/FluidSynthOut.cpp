@@ -1,5 +1,6 @@
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
+#include "platform/midi/fluidsynth/OutputPriority.h"
 #include "platform/midi/fluidsynth/SampleQueue.h"
 
 #include "platform/midi/MidiFactory.h"
@@ -41,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 // Small periods keep the delay from a key press to the sound short.
 constexpr int kPeriodSize = 128;
+// The output thread's SCHED_FIFO priority where FluidSynth names none: above the timer threads'.
+constexpr int kOutputPriority = 60;
 // How far the WAV file's rendering stays behind the clock (see WavWriter).
 constexpr std::chrono::milliseconds kRenderLead{150};
 
@@ -671,6 +674,7 @@ public:
         m_driver = nullptr;
         m_queued.store(false, std::memory_order_release);
         m_file.reset();
+        m_priority.reset();
         // What still waited for its sample goes with the output; the open after resets the synth.
         m_scheduled.store(false, std::memory_order_release);
         m_live.clear();
@@ -940,6 +944,8 @@ private:
         } observed;
         if (len <= 0)
             return FLUID_OK;
+        if (s->m_priority)
+            s->m_priority->periodRuns();
         const Clock::time_point now = s->now();
         s->m_lastPeriod.store(now.time_since_epoch().count(), std::memory_order_release);
         const uint64_t first = s->m_outputFrames;
@@ -1016,6 +1022,7 @@ private:
             return bool(m_file);
         }
         if (driver == QLatin1String("live-file")) {
+            watchPriority();
             const auto twoPeriods = std::chrono::nanoseconds(2LL * kPeriodSize * 1'000'000'000LL / kSampleRate);
             m_file = WavWriter::start(
                 file,
@@ -1037,6 +1044,7 @@ private:
         if (driver == QLatin1String("jack") && !qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
             qputenv("JACK_NO_START_SERVER", "1");
         Capture capture;
+        watchPriority();
         m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
         if (m_driver)
             m_scheduled.store(true, std::memory_order_release);
@@ -1050,6 +1058,17 @@ private:
         if (!m_driver)
             why = capture.text();
         return m_driver != nullptr;
+    }
+
+    // Before the output starts, and gone only after it stopped: its thread is raised to the
+    // real-time priority FluidSynth's own drivers ask for, at every start (a reopening makes a new
+    // thread), unless the driver raised it already.
+    void watchPriority() {
+        int priority = 0;
+        if (fluid_settings_getint(settings, "audio.realtime-prio", &priority) != FLUID_OK || priority < 1)
+            priority = kOutputPriority;
+        m_priority.reset();
+        m_priority = std::make_unique<OutputPriorityWatcher>(priority);
     }
 
     void report(const QString& driver, const QString& why) {
@@ -1066,6 +1085,7 @@ private:
     OutputClock m_clock;          // the output's thread alone
     uint64_t m_outputFrames = 0;  // the output's thread alone: frames asked for since it started
     std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
+    std::unique_ptr<OutputPriorityWatcher> m_priority;  // set while no output runs
     Clock::time_point m_started;
     OutputTestClock* m_testClock = nullptr;
 
@@ -1249,6 +1269,8 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
     port = std::make_unique<FluidSynthPort>(h.synth);
     return MMSYSERR_NOERROR;
 }
+
+QString FluidSynthDevice::outputScheduling() { return lastOutputScheduling(); }
 
 void FluidSynthDevice::setPeriodObserver(void (*observer)(bool begins)) { Synth::s_observer = observer; }
 

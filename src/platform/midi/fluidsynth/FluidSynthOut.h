@@ -72,6 +72,9 @@ public:
     static int synthsCreated();
     // The drivers tried when none is named, in order.
     static QStringList audioDrivers();
+    // What the last output's thread runs at ("SCHED_FIFO 60", "nice -10 (rtkit)", "default"),
+    // once its first period has run; empty before.
+    static QString outputScheduling();
     // For tests: called on the output's own thread as each period it renders begins and ends.
     static void setPeriodObserver(void (*observer)(bool begins));
 };
