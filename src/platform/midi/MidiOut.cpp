@@ -77,7 +77,7 @@ public:
     }
     ~LogFile() {
         {
-            std::lock_guard lock(m_mutex);
+            std::lock_guard lock(m_stopMutex);
             m_stop = true;
         }
         m_wake.notify_all();
@@ -111,8 +111,9 @@ public:
     }
 
 private:
+    // Sleeps on a lock of its own: the senders' lock is held only for the swap.
     void run() {
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock(m_stopMutex);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; });
             lock.unlock();
@@ -124,7 +125,8 @@ private:
     std::FILE* m_file;
     QByteArray m_path;
     std::atomic<bool> m_failed{false};
-    std::mutex m_mutex;       // m_pending, m_stop
+    std::mutex m_mutex;       // m_pending
+    std::mutex m_stopMutex;   // m_stop
     std::mutex m_writeMutex;  // keeps the lines in order between two flushes
     std::condition_variable m_wake;
     static constexpr size_t kRoom = 64 * 1024;
