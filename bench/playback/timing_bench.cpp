@@ -118,11 +118,11 @@ public:
         if (loop)
             loop->quit();
     }
-    void post(std::function<void()> work) override {
+    void post(platform::timer::Work work, bool mustArrive) override {
         if (QThread::currentThread() == qApp->thread())
             work();
         else
-            mailbox.post(std::move(work));
+            mailbox.post(work, mustArrive);
     }
 };
 

@@ -190,6 +190,12 @@ int64_t exactTotalTicks(const Bar& b) {
 std::vector<int32_t> ChordStartTicks(const Bar& b) {
     std::vector<int32_t> starts;
     starts.reserve(b.Chords.size() + 1);
+    ChordStartTicks(b, starts);
+    return starts;
+}
+
+void ChordStartTicks(const Bar& b, std::vector<int32_t>& starts) {
+    starts.clear();
     starts.push_back(0);
     const std::optional<int32_t> length = barLengthTicks(b);
     int64_t perChord = 0;
@@ -198,14 +204,13 @@ std::vector<int32_t> ChordStartTicks(const Bar& b) {
     if (length && perChord == *length && exactTotalTicks(b) != *length) {
         for (const Chord& c : b.Chords)
             starts.push_back(starts.back() + StrumTicks(c.Length, c.LengthMod));
-        return starts;
+        return;
     }
     int64_t sixths = 0;
     for (const Chord& c : b.Chords) {
         sixths += sixthsOf(c);
         starts.push_back(static_cast<int32_t>(roundSixths(sixths)));
     }
-    return starts;
 }
 
 int32_t ChordTicksAt(const std::vector<int32_t>& starts, int chord) {

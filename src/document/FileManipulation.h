@@ -45,6 +45,8 @@ int16_t StrumTicks(int lengthCode, int lengthMod);
 // chords' StrumTicks add up to exactly its time signature's length keeps those lengths: bars
 // filled out with a 1/64 rest beside triplets play as they always did.
 std::vector<int32_t> ChordStartTicks(const Bar& bar);
+// The same into starts, which keeps its room: the playback tick reads each bar's starts so.
+void ChordStartTicks(const Bar& bar, std::vector<int32_t>& starts);
 // Ticks of chord c from those starts; 0 counts as 1, so no chord holds its track; 0 outside.
 int32_t ChordTicksAt(const std::vector<int32_t>& starts, int chord);
 // 0 short, 1 full, 2 over-full: where ChordStartTicks ends the bar's chords against its time

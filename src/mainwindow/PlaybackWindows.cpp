@@ -21,7 +21,8 @@ PictureBox* panel() { return frmMisc::isLoaded() ? frmMisc::instance().playbackV
 
 }  // namespace
 
-PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), m_view(view) {
+PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view)
+    : m_main(main), m_view(view), m_windowThread(QThread::currentThreadId()) {
     m_mailbox = new platform::timer::Mailbox(&main);
     m_timer = ctlHiPreTimer::create(&main, 0, true, 0);
     m_timer->setObjectName("PlayTimer");
@@ -31,12 +32,13 @@ PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), 
 
 PlaybackWindows::~PlaybackWindows() { m_timer->setEnabled(false); }
 
-void PlaybackWindows::post(std::function<void()> work) {
-    if (QThread::currentThread() == m_main.thread())
+void PlaybackWindows::post(platform::timer::Work work, bool mustArrive) {
+    // Told by the thread's handle: asking a timer thread for its QThread would make one for it.
+    if (QThread::currentThreadId() == m_windowThread)
         work();
     else
         // The tick never waits for this thread, not even for its event queue's lock.
-        m_mailbox->post(std::move(work));
+        m_mailbox->post(work, mustArrive);
 }
 
 int16_t PlaybackWindows::CurrentTrack() const { return m_view.view().CurrentTrack; }

@@ -46,11 +46,12 @@ public:
     void unloadStatusWindow() override;
     void setMainVisible(bool visible) override;
     void showError(const QString& prompt, const QString& title) override;
-    void post(std::function<void()> work) override;
+    void post(platform::timer::Work work, bool mustArrive) override;
 
 private:
     QWidget& m_main;
     MainView& m_view;
+    Qt::HANDLE m_windowThread;
     ctlHiPreTimer* m_timer = nullptr;
     platform::timer::Mailbox* m_mailbox = nullptr;  // window work from the tick
     playback::Sequencer m_sequencer{*this};

@@ -6,6 +6,7 @@
 #include "playback/MIDI_OUT.h"
 
 #include <array>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct TrackSound {
     // Tuning lists the lowest string first: string 1 is element 6, string 7 element 0.
     int16_t openPitch(int string) const { return tuning.at(static_cast<size_t>(7 - string)); }
 };
+
+// vb::guarded's rule without its std::function, which would allocate for these captures on the
+// tick: a step that fails sends nothing, and the next goes on.
+template <class F> void guarded(F&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
 
 template <class T> const T& element(const std::vector<T>& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
@@ -48,7 +58,19 @@ void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity) {
 void PlayPercussionNote(const QString& fret, int16_t velocity) {
     if (!fret.contains(QLatin1Char('D'), Qt::CaseSensitive))
         return;
-    const QString number = vb::Replace(fret, QString(), QStringLiteral("D"));
+    // The number after the D's (either case) taken out, read from the stack: a tick sounds these.
+    QChar digits[32];
+    qsizetype n = 0;
+    for (const QChar c : fret) {
+        if (c == QLatin1Char('D') || c == QLatin1Char('d'))
+            continue;
+        if (n == qsizetype(std::size(digits))) {
+            n = -1;
+            break;
+        }
+        digits[n++] = c;
+    }
+    const QString number = n >= 0 ? QString::fromRawData(digits, n) : vb::Replace(fret, QString(), QStringLiteral("D"));
     const int16_t key = vb::CInt(vb::toDouble(number) + 34);
     NoteOn(9, key, velocity);
 }
@@ -69,30 +91,38 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
     if (upward != 0)
         order = {7, 6, 5, 4, 3, 2, 1};
 
-    // Each string of each pass is a step of its own: a step that fails sends nothing.
-    const auto noteOf = [&](int string) -> Note {
+    // Each string of each pass is a step of its own: a step that fails sends nothing. A chord
+    // that is not there (the tick that runs past the song's end asks for one) fails every step:
+    // told at once, as a thrown error allocates.
+    if (bar < 0 || size_t(bar) >= tr.Bars.size() || chord < 0 || size_t(chord) >= tr.Bars[size_t(bar)].Chords.size())
+        return;
+    const auto noteOf = [&](int string) -> const Note& {
         return element(element(tr.Bars, bar).Chords, chord).note(string);
     };
     for (int s : order) {
         if (held & (1u << (s - 1)))
             continue;
-        vb::guarded([&] {
-            const Note n = noteOf(s);
+        guarded([&] {
+            const Note& n = noteOf(s);
+            // A string without a fretted note sends nothing: asked first, as a failed reading
+            // would throw (and allocate) on the tick.
+            if (!vb::IsNumeric(n.Fret))
+                return;
             const int16_t velocity = t.velocityOf(n);
             const int16_t pitch = vb::CInt(vb::toDouble(n.Fret) + t.openPitch(s));
             NoteOn(t.channel, pitch, velocity);
         });
     }
     for (int s : order) {
-        vb::guarded([&] {
-            const Note n = noteOf(s);
+        guarded([&] {
+            const Note& n = noteOf(s);
             if (n.Fret == QLatin1String("X") || n.Fret == QLatin1String("x"))
                 PlayDeadNote(t.channel, t.openPitch(s), t.velocityOf(n));
         });
     }
     for (int s : order) {
-        vb::guarded([&] {
-            const Note n = noteOf(s);
+        guarded([&] {
+            const Note& n = noteOf(s);
             PlayPercussionNote(n.Fret, t.velocityOf(n));
         });
     }

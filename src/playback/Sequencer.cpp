@@ -7,8 +7,8 @@
 #include "playback/PlayCommands.h"
 
 #include <algorithm>
+#include <bitset>
 #include <exception>
-#include <set>
 
 namespace playback {
 
@@ -41,6 +41,16 @@ const Track& trackOf(const TabFile& song, int t) { return element(song.Tracks, t
 const Bar& barOf(const TabFile& song, int t, int b) { return element(trackOf(song, t).Bars, b); }
 const Chord& chordOf(const TabFile& song, int t, int b, int c) {
     return element(barOf(song, t, b).Chords, c);
+}
+// Without throwing: nullptr where chordOf would fail.
+const Chord* chordIfAny(const TabFile& song, int t, int b, int c) {
+    if (t < 0 || size_t(t) >= song.Tracks.size())
+        return nullptr;
+    const auto& bars = song.Tracks[size_t(t)].Bars;
+    if (b < 0 || size_t(b) >= bars.size())
+        return nullptr;
+    const auto& chords = bars[size_t(b)].Chords;
+    return c < 0 || size_t(c) >= chords.size() ? nullptr : &chords[size_t(c)];
 }
 int32_t lastBarIndex(const TabFile& song, int t) {
     const auto& bars = trackOf(song, t).Bars;
@@ -112,35 +122,49 @@ int32_t TickInterval(double tempo) { return fm::TickMilliseconds(tempo); }
 void SilenceSongChannelsAbove8() { SilenceSongChannelsAbove8(Document); }
 
 void SilenceSongChannelsAbove8(const TabFile& song) {
-    std::set<int16_t> channels;
+    // A set without a heap: the tick that ends the song calls this.
+    std::bitset<16> channels;
     for (const Track& track : song.Tracks) {
         if (track.MIDIChannel >= 9 && track.MIDIChannel <= 15)
-            channels.insert(track.MIDIChannel);
-        if (channels.count(9) != 0)
+            channels.set(size_t(track.MIDIChannel));
+        if (channels.test(9))
             continue;
         // Percussion hits go to channel 9 whatever the track's own channel.
         for (const Bar& bar : track.Bars)
             for (const Chord& chord : bar.Chords)
                 for (const Note& note : chord.Notes)
                     if (note.Fret.contains(QLatin1Char('D')))
-                        channels.insert(9);
+                        channels.set(9);
     }
-    for (int16_t channel : channels)
-        SilenceChannel(channel);
+    for (int16_t channel = 9; channel <= 15; ++channel)
+        if (channels.test(size_t(channel)))
+            SilenceChannel(channel);
 }
 
-void Sequencer::post(std::function<void()> work) {
+template <class F> void Sequencer::post(F work, bool mustArrive) {
     const uint64_t generation = m_generation;
-    auto guarded = [this, generation, work = std::move(work)] {
+    const auto guarded = [this, generation, work] {
         if (generation == m_generation)
             work();
     };
-    // From the tick, window work waits until the tick's MIDI is out, and then goes over in one
-    // hand-over: the view's post must not cost the tick more than that.
-    if (onTimerThread())
-        m_pending.push_back(std::move(guarded));
-    else
-        m_view.post(std::move(guarded));
+    if (!onTimerThread()) {
+        m_view.post(guarded, mustArrive);
+        return;
+    }
+    // From the tick, window work waits until the tick's MIDI is out.
+    if (m_pendingCount == m_pending.size())
+        handOverPending();
+    m_pending[m_pendingCount++] = {guarded, mustArrive};
+}
+
+void Sequencer::handOverPending() {
+    for (size_t i = 0; i < m_pendingCount; ++i) {
+        try {
+            m_view.post(m_pending[i].work, m_pending[i].mustArrive);
+        } catch (...) {
+        }
+    }
+    m_pendingCount = 0;
 }
 
 void Sequencer::timerTick() {
@@ -150,16 +174,7 @@ void Sequencer::timerTick() {
     } catch (...) {
     }
     t_ticking = nullptr;
-    if (m_pending.empty())
-        return;
-    try {
-        m_view.post([work = std::move(m_pending)] {
-            for (const auto& w : work)
-                w();
-        });
-    } catch (...) {
-    }
-    m_pending.clear();
+    handOverPending();
 }
 
 bool Sequencer::onTimerThread() const { return t_ticking == this; }
@@ -235,13 +250,16 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     if (s.FastForward != kTrue && !m_stoppedInTick) {
         const int16_t b = start.bar;
         const int16_t c = start.chord;
-        step([&] { tempo = GetTempoChange(song, track, b, c); });
+        // A chord the song lacks (the tick past its end asks for one) reads as a failed lookup.
+        const Chord* chord = chordIfAny(song, track, b, c);
+        int16_t chordTempo = 0;
+        if (chord && tempoOf(track, b, c, chordTempo))
+            tempo = chordTempo;
         step([&] {
             if (tempo > 0)
                 m_view.setTimerInterval(TickInterval(tempo));
         });
-        bool upward = false;
-        step([&] { upward = chordOf(song, track, b, c).Stroke == 1; });
+        const bool upward = chord && chord->Stroke == 1;
         step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, start.held); });
     }
 }
@@ -305,10 +323,45 @@ void Sequencer::StopTab() {
     step([&] { SilenceSongChannelsAbove8(song()); });
     if (fromTick)
         step([&] { m_view.setTimerEnabled(false); });
-    post([this] {
-        step([&] { m_view.unloadStatusWindow(); });
-        step([&] { m_view.setMainVisible(true); });
-    });
+    post(
+        [this] {
+            step([&] { m_view.unloadStatusWindow(); });
+            step([&] { m_view.setMainVisible(true); });
+        },
+        true);
+}
+
+namespace {
+
+uint64_t placeKey(int track, int bar, int chord) {
+    return uint64_t(uint32_t(track)) << 42 | uint64_t(uint32_t(bar) & 0x1FFFFF) << 21 | (uint32_t(chord) & 0x1FFFFF);
+}
+
+}  // namespace
+
+bool Sequencer::tempoOf(int track, int bar, int chord, int16_t& tempo) const {
+    if (!m_hasSong) {
+        try {
+            tempo = GetTempoChange(song(), track, bar, chord);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // A chord the copy lacks fails as the lookup would.
+    if (!chordIfAny(m_song, track, bar, chord))
+        return false;
+    const uint64_t key = placeKey(track, bar, chord);
+    const auto it = std::lower_bound(m_tempos.begin(), m_tempos.end(), key,
+                                     [](const TempoMark& m, uint64_t k) { return m.place < k; });
+    if (it == m_tempos.end() || it->place != key) {
+        tempo = 0;
+        return true;
+    }
+    if (it->fails)
+        return false;
+    tempo = it->tempo;
+    return true;
 }
 
 // Steps 1 to 4 of both play commands. False (nothing done) for a speed that cannot be played.
@@ -331,6 +384,23 @@ bool Sequencer::prepare() {
     m_walks.clear();
     for (const Track& track : m_song.Tracks)
         m_walks.emplace_back(track, m_song.Reverb);
+    m_tempos.clear();
+    for (size_t t = 0; t < m_song.Tracks.size(); ++t) {
+        const auto& bars = m_song.Tracks[t].Bars;
+        for (size_t b = 0; b < bars.size(); ++b) {
+            for (size_t c = 0; c < bars[b].Chords.size(); ++c) {
+                if (bars[b].Chords[c].Text.isEmpty())
+                    continue;
+                const uint64_t key = placeKey(int(t), int(b), int(c));
+                try {
+                    if (const int16_t tempo = GetTempoChange(m_song, int(t), int(b), int(c)); tempo != 0)
+                        m_tempos.push_back({key, tempo, false});
+                } catch (const std::exception&) {
+                    m_tempos.push_back({key, 0, true});
+                }
+            }
+        }
+    }
     m_view.showPlaybackPanel();
     m_panelWidth = m_view.panelWidth();
     if (m_follow) {

@@ -9,13 +9,15 @@
 // it asks of the windows goes through PlaybackView::post to the user-interface thread.
 
 #include "document/FileStructure.h"
+#include "platform/timer/Work.h"
 #include "playback/walk/SongWalk.h"
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <utility>
 #include <vector>
 
 namespace playback {
@@ -53,9 +55,13 @@ public:
     virtual void showError(const QString& prompt, const QString& title) = 0;
 
     // Runs window work on the user-interface thread: at once when called there, else queued
-    // behind what waits, without waiting for that thread (a tick calls it). Everything above but
-    // the timer calls goes through here from a tick.
-    virtual void post(std::function<void()> work) { work(); }
+    // behind what waits, without waiting for that thread, allocating or taking a lock (a tick
+    // calls it). Everything above but the timer calls goes through here from a tick. Work that
+    // finds no room may be dropped unless it must arrive (the windows coming back at a stop).
+    virtual void post(platform::timer::Work work, bool mustArrive) {
+        (void)mustArrive;
+        work();
+    }
 };
 
 // Per-track play state; flags are 16-bit with -1 for true.
@@ -130,7 +136,11 @@ private:
     // Stores the follow view's spacing of the current track's bar, and draws it unless silent.
     void followDraw(int16_t bar, bool draw);
     bool prepare();
-    void post(std::function<void()> work);
+    template <class F> void post(F work, bool mustArrive = false);
+    void handOverPending();
+    // The tempo a chord of the song copy sets, as GetTempoChange reads it, found without
+    // building strings on the tick: false when reading it fails (the tempo stays as it was).
+    bool tempoOf(int track, int bar, int chord, int16_t& tempo) const;
     // True on the timer's thread while it runs this sequencer's tick.
     bool onTimerThread() const;
 
@@ -151,7 +161,19 @@ private:
     // Each track's walk through the song copy: where it is and what sounds.
     std::vector<songwalk::TrackWalk> m_walks;
     // Window work of the tick under way, handed over once its MIDI is out.
-    std::vector<std::function<void()>> m_pending;
+    struct Pending {
+        platform::timer::Work work;
+        bool mustArrive = false;
+    };
+    std::array<Pending, 8> m_pending;
+    size_t m_pendingCount = 0;
+    // The song copy's chords that carry a tempo (or fail to read), by place: read at the start.
+    struct TempoMark {
+        uint64_t place;
+        int16_t tempo;
+        bool fails;
+    };
+    std::vector<TempoMark> m_tempos;
 };
 
 }  // namespace playback

@@ -72,9 +72,12 @@ void ctlHiPreTimer::setEnabled(bool EEnabled) {
 }
 
 void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
-    m_Interval = Milliseconds < 1 ? 1 : Milliseconds;
-    // From the tick itself the thread keeps running on the new period, counted from this tick.
+    const int32_t before = m_Interval.exchange(Milliseconds < 1 ? 1 : Milliseconds);
+    // From the tick itself the thread keeps running on the new period, counted from this tick;
+    // the same period counted from this tick changes nothing, and costs the tick nothing.
     if (inThreadHandler() && m_Enabled) {
+        if (before == m_Interval.load())
+            return;
         if (pt::TimerService* service = m_service.load(); service && pt::currentTimerId() != 0)
             service->setPeriod(pt::currentTimerId(), static_cast<uint32_t>(m_Interval.load()));
         return;

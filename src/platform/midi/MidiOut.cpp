@@ -70,10 +70,14 @@ void appendLine(std::string& out, long long us, const ShortMessage& m, long long
 // a send costs no write or flush; a reader of the file still sees each line within 20 ms.
 class LogFile {
 public:
-    LogFile(std::FILE* f, QByteArray path) : m_file(f), m_path(std::move(path)), m_thread([this] { run(); }) {}
+    LogFile(std::FILE* f, QByteArray path) : m_file(f), m_path(std::move(path)) {
+        m_pending.reserve(kRoom);
+        m_writing.reserve(kRoom);
+        m_thread = std::thread([this] { run(); });
+    }
     ~LogFile() {
         {
-            std::lock_guard lock(m_mutex);
+            std::lock_guard lock(m_stopMutex);
             m_stop = true;
         }
         m_wake.notify_all();
@@ -87,7 +91,10 @@ public:
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
     void flush() {
         std::lock_guard writing(m_writeMutex);
-        std::string out;
+        // Swapped, not moved out: both buffers keep their room, so a sender appends without
+        // allocating (a tick sends from its timer thread).
+        std::string& out = m_writing;
+        out.clear();
         {
             std::lock_guard lock(m_mutex);
             out.swap(m_pending);
@@ -104,8 +111,9 @@ public:
     }
 
 private:
+    // Sleeps on a lock of its own: the senders' lock is held only for the swap.
     void run() {
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock(m_stopMutex);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; });
             lock.unlock();
@@ -117,10 +125,13 @@ private:
     std::FILE* m_file;
     QByteArray m_path;
     std::atomic<bool> m_failed{false};
-    std::mutex m_mutex;       // m_pending, m_stop
+    std::mutex m_mutex;       // m_pending
+    std::mutex m_stopMutex;   // m_stop
     std::mutex m_writeMutex;  // keeps the lines in order between two flushes
     std::condition_variable m_wake;
+    static constexpr size_t kRoom = 64 * 1024;
     std::string m_pending;
+    std::string m_writing;  // with m_writeMutex held
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -29,6 +29,9 @@ constexpr TIMECAPS kCaps{1, 1000000};
 
 thread_local uint32_t t_currentTimer = 0;
 thread_local std::chrono::steady_clock::time_point t_deadline{};
+class TimerJob;
+// The job whose tick this thread runs.
+thread_local TimerJob* t_currentJob = nullptr;
 
 std::mutex g_schedulingMutex;
 QString g_scheduling = QStringLiteral("default");
@@ -191,6 +194,7 @@ public:
     // Runs the ticks on the calling thread until the job is stopped or, for a one-shot, has fired.
     void run() {
         const CurrentTimerScope current(m_id);
+        t_currentJob = this;
         {
             // Deadlines count from when a thread takes the timer up: a thread made for it and
             // raised first, or an idle one slow to wake, must not make the first ticks come out
@@ -204,6 +208,7 @@ public:
         }
         ticks();
         t_deadline = {};
+        t_currentJob = nullptr;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = false;
     }
@@ -384,7 +389,6 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             timers.swap(m_timers);
-            m_ending.clear();
         }
         for (auto& [id, job] : timers)
             job->stop();
@@ -410,6 +414,11 @@ public:
     bool setPeriod(uint32_t id, uint32_t delay) override {
         if (delay < kCaps.wPeriodMin || delay > kCaps.wPeriodMax)
             return false;
+        // From the timer's own tick: its job is at hand, and the tick takes no lock of the service.
+        if (TimerJob* own = t_currentJob; own && t_currentTimer == id) {
+            own->setPeriod(delay);
+            return true;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_timers.find(id);
         if (it == m_timers.end())
@@ -423,24 +432,17 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = m_timers.find(id);
-            if (it != m_timers.end()) {
-                t = std::move(it->second);
-                m_timers.erase(it);
-            } else if (auto e = m_ending.find(id); e != m_ending.end()) {
-                if (e->second->onOwnThread())
-                    return;
-                t = std::move(e->second);
-                m_ending.erase(e);
-            } else {
+            if (it == m_timers.end())
                 return;
-            }
             // A timer stopped from its own tick: its thread lets go of it once the tick returns,
-            // and the next kill of the same id from elsewhere waits for that.
-            if (t->onOwnThread()) {
-                t->stop();
-                m_ending[id] = std::move(t);
+            // and the next kill of the same id from elsewhere waits for that. It stays listed
+            // till then, so the tick neither frees nor allocates.
+            if (it->second->onOwnThread()) {
+                it->second->stop();
                 return;
             }
+            t = std::move(it->second);
+            m_timers.erase(it);
         }
         t->stop();
         m_pool.wait(t);
@@ -472,8 +474,8 @@ private:
     RtkitHelper m_rtkit;
     TimerPool m_pool{m_rtkit};
     std::mutex m_mutex;
+    // Running timers, and those stopped from their own tick until a kill from elsewhere joins them.
     std::map<uint32_t, std::shared_ptr<TimerJob>> m_timers;
-    std::map<uint32_t, std::shared_ptr<TimerJob>> m_ending;
     uint32_t m_next = 1;
 };
 

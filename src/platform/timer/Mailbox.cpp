@@ -5,11 +5,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cstdint>
-
 namespace platform::timer {
 
-Mailbox::Mailbox(QObject* parent) : QObject(parent) {
+Mailbox::Mailbox(QObject* parent) : QObject(parent), m_slots(new Slot[kSlots]) {
+    for (uint64_t i = 0; i < kSlots; ++i)
+        m_slots[i].turn.store(i, std::memory_order_relaxed);
     m_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_fd >= 0) {
         m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
@@ -18,21 +18,41 @@ Mailbox::Mailbox(QObject* parent) : QObject(parent) {
 }
 
 Mailbox::~Mailbox() {
-    Node* n = m_head.exchange(nullptr, std::memory_order_acquire);
-    while (n) {
-        Node* next = n->next;
-        delete n;
-        n = next;
-    }
     delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void Mailbox::post(std::function<void()> work) {
-    auto* node = new Node{std::move(work), m_head.load(std::memory_order_relaxed)};
-    while (!m_head.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
+bool Mailbox::post(Work work, bool mustArrive) {
+    uint64_t pos = m_tail.load(std::memory_order_relaxed);
+    for (;;) {
+        if (!mustArrive && pos - m_head.load(std::memory_order_acquire) >= kSlots - kReserved) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        Slot& slot = m_slots[pos % kSlots];
+        const uint64_t turn = slot.turn.load(std::memory_order_acquire);
+        if (turn == pos) {
+            if (m_tail.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed))
+                break;
+        } else if (turn < pos) {
+            // Still holds the work posted a round before: full.
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        } else {
+            pos = m_tail.load(std::memory_order_relaxed);
+        }
     }
+    Slot& slot = m_slots[pos % kSlots];
+    slot.work = work;
+    slot.turn.store(pos + 1, std::memory_order_release);
+    // One wake-up for all that is posted until the receiver looks.
+    if (!m_woken.exchange(true, std::memory_order_acq_rel))
+        wake();
+    return true;
+}
+
+void Mailbox::wake() {
     if (m_fd >= 0) {
         // A full counter (never in practice) still leaves the mailbox readable.
         const uint64_t one = 1;
@@ -43,28 +63,31 @@ void Mailbox::post(std::function<void()> work) {
     }
 }
 
+bool Mailbox::takeOne(Work& work) {
+    const uint64_t pos = m_head.load(std::memory_order_relaxed);
+    Slot& slot = m_slots[pos % kSlots];
+    // A slot still being written stops the run here; its poster wakes this thread once it is in.
+    if (slot.turn.load(std::memory_order_acquire) != pos + 1)
+        return false;
+    work = slot.work;
+    slot.turn.store(pos + kSlots, std::memory_order_release);
+    m_head.store(pos + 1, std::memory_order_release);
+    return true;
+}
+
 void Mailbox::runWaiting() {
     if (m_fd >= 0) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = ::read(m_fd, &count, sizeof count);
     }
-    Node* taken = m_head.exchange(nullptr, std::memory_order_acquire);
-    // Pushed newest first: turned round to run in the order posted.
-    Node* ordered = nullptr;
-    while (taken) {
-        Node* next = taken->next;
-        taken->next = ordered;
-        ordered = taken;
-        taken = next;
-    }
-    while (ordered) {
-        Node* next = ordered->next;
+    // Cleared before looking: work posted from here on wakes this thread again.
+    m_woken.exchange(false, std::memory_order_acq_rel);
+    Work work;
+    while (takeOne(work)) {
         try {
-            ordered->work();
+            work();
         } catch (...) {
         }
-        delete ordered;
-        ordered = next;
     }
 }
 

@@ -1,7 +1,12 @@
 #include "platform/vb/Vb.h"
 
+#include <QByteArray>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace vb {
 
@@ -62,8 +67,8 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
-// Parses the whole text as a number; false when any of it is not part of one.
-bool parseNumber(const QString &text, double *out) {
+// parseNumber for a text too long for the stack.
+bool parseLongNumber(const QString &text, double *out) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && isBlank(text[i]))
@@ -120,6 +125,102 @@ bool parseNumber(const QString &text, double *out) {
     bool ok = false;
     const double v = num.toDouble(&ok);
     if (!ok || !std::isfinite(v))
+        return false;
+    if (out)
+        *out = v;
+    return true;
+}
+
+
+// The digits of a number as parseNumber gathers them: on the stack, so reading the numbers of a
+// chord (a timer thread does, at each strum) allocates nothing.
+class NumberText {
+public:
+    void add(char c) {
+        if (m_size < sizeof m_text - 1)
+            m_text[m_size] = c;
+        ++m_size;
+    }
+    bool toDouble(double* v) const {
+        if (m_size < sizeof m_text - 1) {
+            const char* first = m_text[0] == '+' ? m_text + 1 : m_text;
+            const auto [end, error] = std::from_chars(first, m_text + m_size, *v);
+            if (error == std::errc() && end == m_text + m_size)
+                return true;
+            if (error != std::errc::result_out_of_range)
+                return false;
+        }
+        // Too long for the stack, or out of range: Qt's own reading decides, as it always did.
+        bool ok = false;
+        *v = text().toDouble(&ok);
+        return ok;
+    }
+
+private:
+    QByteArray text() const { return QByteArray(m_text, qsizetype(std::min(m_size, sizeof m_text - 1))); }
+    char m_text[64];
+    size_t m_size = 0;
+};
+
+// Parses the whole text as a number; false when any of it is not part of one.
+bool parseNumber(const QString &text, double *out) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && isBlank(text[i]))
+        ++i;
+    qsizetype end = n;
+    while (end > i && isBlank(text[end - 1]))
+        --end;
+    if (i >= end)
+        return false;
+    // A number too long for the stack is read from the text it came from.
+    if (end - i >= 63)
+        return parseLongNumber(text, out);
+    NumberText num;
+    if (text[i] == u'+' || text[i] == u'-') {
+        num.add(char(text[i].unicode()));
+        ++i;
+        while (i < end && isBlank(text[i]))
+            ++i;
+    }
+    bool digits = false;
+    while (i < end && text[i].isDigit() && text[i].unicode() < 128) {
+        num.add(char(text[i].unicode()));
+        ++i;
+        digits = true;
+    }
+    if (i < end && text[i] == u'.') {
+        num.add('.');
+        ++i;
+        while (i < end && text[i].unicode() < 128 && text[i].isDigit()) {
+            num.add(char(text[i].unicode()));
+            ++i;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (i < end && (text[i] == u'e' || text[i] == u'E' || text[i] == u'd' || text[i] == u'D')) {
+        qsizetype j = i + 1;
+        num.add('e');
+        if (j < end && (text[j] == u'+' || text[j] == u'-')) {
+            num.add(char(text[j].unicode()));
+            ++j;
+        }
+        bool expDigits = false;
+        while (j < end && text[j].unicode() < 128 && text[j].isDigit()) {
+            num.add(char(text[j].unicode()));
+            ++j;
+            expDigits = true;
+        }
+        if (!expDigits)
+            return false;
+        i = j;
+    }
+    if (i != end)
+        return false;
+    double v = 0;
+    if (!num.toDouble(&v) || !std::isfinite(v))
         return false;
     if (out)
         *out = v;

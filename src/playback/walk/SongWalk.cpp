@@ -89,7 +89,13 @@ int16_t TonePitch(const Track& track, int string, const QString& fret) {
 
 bool IsTied(const Chord& chord) { return chord.Technique == QLatin1String(fm::kTieTechnique); }
 
-TrackWalk::TrackWalk(const Track& track, bool reverb) : m_track(&track), m_reverb(reverb) {}
+TrackWalk::TrackWalk(const Track& track, bool reverb) : m_track(&track), m_reverb(reverb) {
+    // Room for the largest bar's starts now: the tick fills them in place at each bar.
+    size_t most = 0;
+    for (const Bar& bar : track.Bars)
+        most = std::max(most, bar.Chords.size());
+    m_starts.reserve(most + 1);
+}
 
 bool TrackWalk::ended() const {
     return !m_track || m_place.bar < 0 || size_t(m_place.bar) >= m_track->Bars.size();
@@ -104,7 +110,7 @@ int32_t TrackWalk::chordTicks(int bar, int chord) {
     if (!chordOf(*m_track, bar, chord))
         return 0;
     if (m_startsBar != bar) {
-        m_starts = fm::ChordStartTicks(m_track->Bars[size_t(bar)]);
+        fm::ChordStartTicks(m_track->Bars[size_t(bar)], m_starts);
         m_startsBar = bar;
     }
     return fm::ChordTicksAt(m_starts, chord);

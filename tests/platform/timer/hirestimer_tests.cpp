@@ -516,7 +516,7 @@ TEST(ThreadTimers, KillingAnUnknownOrZeroIdDoesNothing) {
 TEST(Mailbox, WorkFromOtherThreadsRunsHereInOrderAndNoneIsLost) {
     pt::Mailbox box;
     constexpr int kThreads = 4;
-    constexpr int kEach = 500;
+    constexpr int kEach = 200;  // all of it waits at once: within the mailbox's room
     std::vector<std::vector<int>> seen(kThreads);
     bool elsewhere = false;
     const Qt::HANDLE here = QThread::currentThreadId();
@@ -545,6 +545,40 @@ TEST(Mailbox, WorkFromOtherThreadsRunsHereInOrderAndNoneIsLost) {
         ASSERT_EQ(s.size(), size_t(kEach));
         EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
     }
+}
+
+// A receiver that does not look for a long time: posting never waits; what finds no room is
+// dropped and counted, except work that must arrive, which has room of its own; once the
+// receiver has run what waits, there is room again.
+TEST(Mailbox, AFullMailboxDropsAndCountsButKeepsRoomForWorkThatMustArrive) {
+    pt::Mailbox box;
+    std::vector<int> ran;
+    const uint64_t open = pt::Mailbox::kSlots - pt::Mailbox::kReserved;
+    std::thread([&] {
+        for (uint64_t i = 0; i < open + 5; ++i)
+            box.post([&ran, i] { ran.push_back(int(i)); });
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(box.post([&ran, i] { ran.push_back(-1 - i); }, true));
+    }).join();
+    EXPECT_EQ(box.dropped(), 5u);
+    // Work that must arrive fills the kept room too, and then it is dropped as well.
+    std::thread([&] {
+        for (uint64_t i = 3; i < pt::Mailbox::kReserved + 2; ++i)
+            box.post([&ran] { ran.push_back(-100); }, true);
+    }).join();
+    EXPECT_EQ(box.dropped(), 7u);
+    box.runWaiting();
+    ASSERT_EQ(ran.size(), size_t(pt::Mailbox::kSlots));
+    for (uint64_t i = 0; i < open; ++i)
+        ASSERT_EQ(ran[size_t(i)], int(i));
+    EXPECT_EQ(ran[size_t(open)], -1);
+    EXPECT_EQ(ran[size_t(open) + 2], -3);
+    ran.clear();
+    std::thread([&] { EXPECT_TRUE(box.post([&ran] { ran.push_back(7); })); }).join();
+    QDeadlineTimer deadline(10000);
+    while (ran.empty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(ran, std::vector<int>{7});
 }
 
 TEST(Mailbox, WorkStillWaitingWhenTheMailboxGoesNeverRuns) {

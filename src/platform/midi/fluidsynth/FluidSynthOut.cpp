@@ -761,11 +761,18 @@ public:
             keep.set(size_t(key));
         for (int key : pinWanted())
             keep.set(size_t(key));
+        bool unpinned = false;
         for (size_t key = 0; key < kPresets; ++key) {
             if (m_pinned.test(key) && !keep.test(key)) {
                 fluid_synth_unpin_preset(synth, m_sfont, int(key) >> 7, int(key) & 0x7F);
                 m_pinned.reset(key);
+                unpinned = true;
             }
+        }
+        if (unpinned) {
+            for (auto& settled : m_settled)
+                settled.store(0, std::memory_order_release);
+            pinWanted();
         }
     }
 
@@ -855,6 +862,18 @@ private:
     // channel plays from bank 128, and a missing preset falls back to the first of its bank (kit 0)
     // or to bank 0. Its key, -1 for none. With m_api held.
     int pinProgram(int channel, int bank, int program) {
+        const int key = pinProgramFor(channel, bank, program);
+        if (key >= 0) {
+            const size_t asked = askedKey(channel, bank, program);
+            m_settled[asked / 64].fetch_or(uint64_t(1) << (asked % 64), std::memory_order_release);
+        }
+        return key;
+    }
+    // A program change's preset as the channel asks for it; settled once what it selects is read.
+    static size_t askedKey(int channel, int bank, int program) {
+        return size_t(channel == kDrums ? kDrumBank : bank & 0x7F) << 7 | size_t(program & 0x7F);
+    }
+    int pinProgramFor(int channel, int bank, int program) {
         const auto keyIf = [this](int b, int p) { return pinPreset(b, p) ? b << 7 | p : -1; };
         if (channel == kDrums) {
             const int key = keyIf(kDrumBank, program);
@@ -889,6 +908,10 @@ private:
                 m_bank[size_t(ch)] = w.bytes[2];
             break;
         case 0xC0: {
+            // A preset already read needs no lock: a tick never waits out the output's render.
+            const size_t asked = askedKey(ch, m_bank[size_t(ch)], w.bytes[1]);
+            if (m_settled[asked / 64].load(std::memory_order_acquire) >> (asked % 64) & 1)
+                break;
             std::unique_lock api(m_api, std::defer_lock);
             if (lock)
                 api.lock();
@@ -1095,6 +1118,8 @@ private:
     int m_sfont = FLUID_FAILED;
     std::bitset<kPresets> m_pinned;   // under m_api
     std::bitset<kPresets> m_missing;  // under m_api
+    // The program changes whose preset is read, by askedKey: written under m_api, read without.
+    std::array<std::atomic<uint64_t>, (kPresets + 63) / 64> m_settled{};
     std::array<uint8_t, 16> m_bank{};  // the senders': each channel's bank as sent
     std::map<std::string, std::vector<ProgramUse>> m_wanted;  // under m_api: each user's programs
 
