@@ -93,7 +93,8 @@ protected:
         const QRectF dot(creatorDotLeft(column), creatorDotTop(string), kCreatorDotSize, kCreatorDotSize);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(qtColour(kHoverColour), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.drawRect(dot.adjusted(-2, -2, 2, 2));
+        // Kept inside the picture, where the first column's dots touch its edge.
+        p.drawRect(dot.adjusted(-2, -2, 2, 2).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)));
     }
 };
 
