@@ -493,7 +493,7 @@ TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
 TEST_F(AllPagesTest, TheOpenedWindowGivesTheKeyboardToItsPage) {
     window->show();
     QApplication::setActiveWindow(window);
-    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "picDrumMachine");
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "DrumSpeed");
     for (int i = 0; i < kToolCount; ++i)
         EXPECT_EQ(window->lblToolmenu(i)->ForeColor(), kButtonTextColour) << i;
     // A page chosen by the pointer takes the keyboard from the page it hides; chosen by the
