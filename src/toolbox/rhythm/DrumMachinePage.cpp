@@ -456,7 +456,7 @@ void DrumMachinePage::OpenDrumBeat() {
         return;
     }
     if (!file.ok()) {
-        refuse("Plectrona could not open this file. " + file.error);
+        refuse(platform::withReason("Plectrona could not open this file.", file.error));
         return;
     }
     const QByteArray& bytes = file.bytes;
