@@ -526,6 +526,34 @@ struct GridKeysRow {
     std::vector<std::pair<int, int>> clicks;  // (column, row) from the top-left
 };
 
+// One row on a grid: walked home against the edges, its keys then a held key give the state
+// that clicks on its positions give, and each position ends on when clicked an odd number of times.
+void expectKeysActAsClicks(QWidget* grid, const std::string& home, Qt::Key heldKey, const GridKeysRow& r,
+                           const std::function<QStringList()>& state, const std::function<void()>& reset,
+                           const std::function<QPoint(int, int)>& clickAt,
+                           const std::function<bool(int, int)>& isOn) {
+    SCOPED_TRACE(r.keys);
+    reset();
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grid->hasFocus());
+    pressKeys(grid, home);
+    EXPECT_EQ(state(), QStringList());
+    pressKeys(grid, r.keys);
+    QKeyEvent held(QEvent::KeyPress, heldKey, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid, &held);
+    const QStringList byKeys = state();
+
+    reset();
+    for (auto [column, row] : r.clicks)
+        QTest::mouseClick(grid, Qt::LeftButton, {}, clickAt(column, row));
+    EXPECT_EQ(byKeys, state());
+    std::map<std::pair<int, int>, int> times;
+    for (auto at : r.clicks)
+        ++times[at];
+    for (auto [at, n] : times)
+        EXPECT_EQ(isOn(at.first, at.second), n % 2 == 1) << at.first << "," << at.second;
+}
+
 TEST_F(AllPagesTest, TheDrumGridTakesTheKeysAsClicksOnItsCells) {
     window->show();
     QApplication::setActiveWindow(window);
@@ -560,26 +588,10 @@ TEST_F(AllPagesTest, TheDrumGridTakesTheKeysAsClicksOnItsCells) {
         rec.clearRecord();
     };
     for (const GridKeysRow& r : rows) {
-        SCOPED_TRACE(r.keys);
-        reset();
-        grid->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(grid->hasFocus());
-        pressKeys(grid, std::string(16, '<') + std::string(16, '^'));
-        EXPECT_EQ(state(), QStringList());
-        pressKeys(grid, r.keys);
-        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(grid, &held);
-        const QStringList byKeys = state();
-
-        reset();
-        for (auto [step, track] : r.clicks)
-            QTest::mouseClick(grid, Qt::LeftButton, {}, rhythm::drumCellCorner(step, track) + QPoint(6, 6));
-        EXPECT_EQ(byKeys, state());
-        std::map<std::pair<int, int>, int> times;
-        for (auto cell : r.clicks)
-            ++times[cell];
-        for (auto [cell, n] : times)
-            EXPECT_EQ(DrumGrid()[cell.first][cell.second], n % 2 == 1) << cell.first << "," << cell.second;
+        expectKeysActAsClicks(
+            grid, std::string(16, '<') + std::string(16, '^'), Qt::Key_Space, r, state, reset,
+            [](int step, int track) { return rhythm::drumCellCorner(step, track) + QPoint(6, 6); },
+            [](int step, int track) { return DrumGrid()[step][track]; });
         EXPECT_EQ(grid->cursorCell(), QPoint(r.clicks.back().first, r.clicks.back().second));
     }
 
@@ -632,29 +644,11 @@ TEST_F(AllPagesTest, TheScaleCreatorTakesTheKeysAsClicksOnItsPositions) {
         page->ClearScaleCreator();
         rec.clearRecord();
     };
-    for (const GridKeysRow& r : rows) {
-        SCOPED_TRACE(r.keys);
-        reset();
-        creator->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(creator->hasFocus());
-        pressKeys(creator, std::string(6, '<') + std::string(7, '^'));
-        EXPECT_EQ(state(), QStringList());
-        pressKeys(creator, r.keys);
-        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-        QApplication::sendEvent(creator, &held);
-        const QStringList byKeys = state();
-
-        reset();
-        for (auto [column, row] : r.clicks)
-            QTest::mouseClick(creator, Qt::LeftButton, {}, centre(column, row));
-        EXPECT_EQ(byKeys, state());
-        std::map<std::pair<int, int>, int> times;
-        for (auto at : r.clicks)
-            ++times[at];
-        for (auto [at, n] : times)
-            EXPECT_EQ(page->creatorDot(scales::kStrings - 1 - at.second, at.first)->isVisibleTo(creator), n % 2 == 1)
-                << at.first << "," << at.second;
-    }
+    for (const GridKeysRow& r : rows)
+        expectKeysActAsClicks(creator, std::string(6, '<') + std::string(7, '^'), Qt::Key_Return, r, state, reset,
+                              centre, [&](int column, int row) {
+                                  return page->creatorDot(scales::kStrings - 1 - row, column)->isVisibleTo(creator);
+                              });
 
     // The cursor is drawn over the dots, and only while the creator has the keyboard.
     reset();
