@@ -67,82 +67,23 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
 
-// parseNumber for a text too long for the stack.
-bool parseLongNumber(const QString &text, double *out) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && isBlank(text[i]))
-        ++i;
-    qsizetype end = n;
-    while (end > i && isBlank(text[end - 1]))
-        --end;
-    if (i >= end)
-        return false;
-    QByteArray num;
-    if (text[i] == u'+' || text[i] == u'-') {
-        num += char(text[i].unicode());
-        ++i;
-        while (i < end && isBlank(text[i]))
-            ++i;
-    }
-    bool digits = false;
-    while (i < end && text[i].isDigit() && text[i].unicode() < 128) {
-        num += char(text[i].unicode());
-        ++i;
-        digits = true;
-    }
-    if (i < end && text[i] == u'.') {
-        num += '.';
-        ++i;
-        while (i < end && text[i].unicode() < 128 && text[i].isDigit()) {
-            num += char(text[i].unicode());
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return false;
-    if (i < end && (text[i] == u'e' || text[i] == u'E' || text[i] == u'd' || text[i] == u'D')) {
-        qsizetype j = i + 1;
-        QByteArray exp = "e";
-        if (j < end && (text[j] == u'+' || text[j] == u'-')) {
-            exp += char(text[j].unicode());
-            ++j;
-        }
-        bool expDigits = false;
-        while (j < end && text[j].unicode() < 128 && text[j].isDigit()) {
-            exp += char(text[j].unicode());
-            ++j;
-            expDigits = true;
-        }
-        if (!expDigits)
-            return false;
-        num += exp;
-        i = j;
-    }
-    if (i != end)
-        return false;
-    bool ok = false;
-    const double v = num.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    if (out)
-        *out = v;
-    return true;
-}
-
-
 // The digits of a number as parseNumber gathers them: on the stack, so reading the numbers of a
 // chord (a timer thread does, at each strum) allocates nothing.
 class NumberText {
 public:
     void add(char c) {
-        if (m_size < sizeof m_text - 1)
+        if (m_size < sizeof m_text)
             m_text[m_size] = c;
+        else {
+            // A number too long for the stack (only a hand-made file has one) goes on the heap.
+            if (m_long.isEmpty())
+                m_long = QByteArray(m_text, qsizetype(sizeof m_text));
+            m_long += c;
+        }
         ++m_size;
     }
     bool toDouble(double* v) const {
-        if (m_size < sizeof m_text - 1) {
+        if (m_size <= sizeof m_text) {
             const char* first = m_text[0] == '+' ? m_text + 1 : m_text;
             const auto [end, error] = std::from_chars(first, m_text + m_size, *v);
             if (error == std::errc() && end == m_text + m_size)
@@ -152,14 +93,14 @@ public:
         }
         // Too long for the stack, or out of range: Qt's own reading decides, as it always did.
         bool ok = false;
-        *v = text().toDouble(&ok);
+        *v = (m_size <= sizeof m_text ? QByteArray(m_text, qsizetype(m_size)) : m_long).toDouble(&ok);
         return ok;
     }
 
 private:
-    QByteArray text() const { return QByteArray(m_text, qsizetype(std::min(m_size, sizeof m_text - 1))); }
     char m_text[64];
     size_t m_size = 0;
+    QByteArray m_long;
 };
 
 // Parses the whole text as a number; false when any of it is not part of one.
@@ -173,9 +114,6 @@ bool parseNumber(const QString &text, double *out) {
         --end;
     if (i >= end)
         return false;
-    // A number too long for the stack is read from the text it came from.
-    if (end - i >= 63)
-        return parseLongNumber(text, out);
     NumberText num;
     if (text[i] == u'+' || text[i] == u'-') {
         num.add(char(text[i].unicode()));

@@ -303,11 +303,11 @@ void GuitarLessons::lblLessonOption_Click(int Index) {
                 const QString name = platform::displayText(e.name);
                 platform::MsgBox(e.source.status == platform::InputStatus::TooLarge
                                      ? "The lesson '" + name + "' is too large to be a lesson and was not installed."
-                                     : "The lesson could not be installed. " + e.source.error,
+                                     : platform::withReason("The lesson could not be installed.", e.source.error),
                                  platform::vbOKOnly | platform::vbCritical, "Error");
             } catch (const platform::WriteError& e) {
                 // A full disk is not a bad lesson: the user hears why their copy was not made.
-                platform::MsgBox("The lesson could not be installed. " + e.reason(),
+                platform::MsgBox(platform::withReason("The lesson could not be installed.", e.reason()),
                                  platform::vbOKOnly | platform::vbCritical, "Error");
             } catch (...) {
                 // A failed install reports nothing.

@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
@@ -46,13 +47,19 @@ void DrawDrumCell(render::DrawingSurface& s, int x, int y, uint32_t colour) {
     s.LineBox(x + 1, y + 1, x + 11, y + 11, colour);
 }
 
-void DrawDrumBlock(render::DrawingSurface& s, int track, int step, int x, int y, uint32_t colour) {
+void DrawDrumBlock(render::DrawingSurface& s, int track, int step, uint32_t colour) {
     for (int t = track; t < track + 4; ++t)
-        for (int st = step; st < step + 4; ++st)
-            DrawDrumCell(s, x + 12 * (st - step), y + 12 * (t - track), DrumGrid()[st][t] ? kRed : colour);
+        for (int st = step; st < step + 4; ++st) {
+            const QPoint at = drumCellCorner(st, t);
+            DrawDrumCell(s, at.x(), at.y(), DrumGrid()[st][t] ? kRed : colour);
+        }
 }
 
 }  // namespace
+
+QPoint drumCellCorner(int step, int track) {
+    return {56 * (step / 4) + 12 * (step % 4), 56 * (track / 4) + 12 * (track % 4)};
+}
 
 int16_t DrumNoteFromName(const QString& name) {
     for (int i = 0; i < 46; ++i)
@@ -75,6 +82,8 @@ DrumGridPicture::DrumGridPicture(QWidget* parent)
     setFixedSize(217, 217);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
+    // Tab reaches the grid; a click does not take the keyboard from where the user left it.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 DrumGridPicture::~DrumGridPicture() = default;
@@ -82,6 +91,16 @@ DrumGridPicture::~DrumGridPicture() = default;
 void DrumGridPicture::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, m_surface->image());
+    if (!hasFocus())
+        return;
+    // Drawn over the cell's own border, in the light of a focused link, with a white inner edge
+    // so it shows on a hit as well as on an empty cell.
+    const QPoint at = drumCellCorner(m_cursor.x(), m_cursor.y());
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(qtColour(kHoverColour), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.drawRect(QRectF(at.x() + 1, at.y() + 1, 11, 11));
+    p.setPen(QPen(Qt::white, 1));
+    p.drawRect(QRectF(at.x() + 2.5, at.y() + 2.5, 8, 8));
 }
 
 void DrumGridPicture::mousePressEvent(QMouseEvent* e) {
@@ -92,6 +111,58 @@ void DrumGridPicture::mousePressEvent(QMouseEvent* e) {
 }
 
 void DrumGridPicture::mouseMoveEvent(QMouseEvent*) { runHandler(onMouseMove); }
+
+void DrumGridPicture::keyPressEvent(QKeyEvent* e) {
+    QPoint to = m_cursor;
+    switch (e->key()) {
+    case Qt::Key_Left:
+        to.rx() -= 1;
+        break;
+    case Qt::Key_Right:
+        to.rx() += 1;
+        break;
+    case Qt::Key_Up:
+        to.ry() -= 1;
+        break;
+    case Qt::Key_Down:
+        to.ry() += 1;
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        e->accept();
+        // A held key acts once, as one click would.
+        if (e->isAutoRepeat())
+            return;
+        // The middle of the cell, through the mouse's own handler.
+        const QPoint at = drumCellCorner(m_cursor.x(), m_cursor.y()) + QPoint(6, 6);
+        if (onMouseDown)
+            runHandler([&] { onMouseDown(1, at.x(), at.y()); });
+        return;
+    }
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    // The cursor stops at the edges.
+    to.setX(std::clamp(to.x(), 0, 15));
+    to.setY(std::clamp(to.y(), 0, 15));
+    if (to != m_cursor) {
+        m_cursor = to;
+        update();
+    }
+}
+
+void DrumGridPicture::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void DrumGridPicture::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
+}
 
 DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject(&panel), m_window(window) {
     setObjectName("DrumMachinePage");
@@ -169,12 +240,14 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         lstInstruments, [this] { return lblTrackInstrument(EditedDrumTrack); },
         [this] { imgDrumListHider_Click(); });
 
-    // The open list first; then the table row by row, the row under it and the links.
+    // The open list first; then the table row by row, the grid beside it, the row under them and
+    // the links.
     std::vector<QWidget*> order{lstInstruments, hider};
     for (int t = 0; t < 16; ++t) {
         order.push_back(lblTrackInstrument(t));
         order.push_back(lblTrackVolume(t));
     }
+    order.push_back(picDrumMachine);
     order.push_back(DrumSpeed);
     for (int k = 0; k < 4; ++k)
         order.push_back(panel.findChild<QWidget*>(QString("imgClearDrumBeat(%1)").arg(k)));
@@ -214,7 +287,7 @@ void DrumMachinePage::InitDrumMachine() { DrawDrumGrid(); }
 void DrumMachinePage::DrawDrumGrid(render::DrawingSurface& s) {
     for (int g = 0; g < 4; ++g)
         for (int h = 0; h < 4; ++h)
-            DrawDrumBlock(s, 4 * g, 4 * h, 56 * h, 56 * g, (h % 2 == 0) ? kPale : kKhaki);
+            DrawDrumBlock(s, 4 * g, 4 * h, (h % 2 == 0) ? kPale : kKhaki);
 }
 
 void DrumMachinePage::DrawDrumGrid() {
@@ -383,7 +456,7 @@ void DrumMachinePage::OpenDrumBeat() {
         return;
     }
     if (!file.ok()) {
-        refuse("Plectrona could not open this file. " + file.error);
+        refuse(platform::withReason("Plectrona could not open this file.", file.error));
         return;
     }
     const QByteArray& bytes = file.bytes;

@@ -5,6 +5,7 @@
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +34,13 @@ int16_t DrumNoteFromName(const QString& name);
 QString DrumNameFromNote(int note);
 QString GetShortFileName(const QString& path);
 
-// The grid picture: paints what was drawn into it, and passes the mouse on.
+// Top-left pixel of cell (step, track) in the grid picture: 12-pixel cells in groups of four by
+// four, 8 pixels between groups.
+QPoint drumCellCorner(int step, int track);
+
+// The grid picture: paints what was drawn into it, and passes the mouse on. It is one stop for
+// the keyboard: while it has the focus a cursor marks a cell, the arrow keys move it, and Space,
+// Return and Enter press the left button on that cell.
 class DrumGridPicture : public QWidget {
     Q_OBJECT
 public:
@@ -42,14 +49,20 @@ public:
     render::ImageSurface& surface() { return *m_surface; }
     std::function<void(int button, int x, int y)> onMouseDown;
     std::function<void()> onMouseMove;
+    // The cell under the keyboard's cursor: x the step, y the track.
+    QPoint cursorCell() const { return m_cursor; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     std::unique_ptr<render::ImageSurface> m_surface;
+    QPoint m_cursor{0, 0};
 };
 
 class DrumMachinePage : public QObject {

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -74,10 +75,41 @@ QPixmap tablaturePixmap() {
     return pm;
 }
 
+// The creator's dots are widgets over the picture, so the keyboard's cursor is drawn by a layer
+// over them.
+class CreatorCursor : public QWidget {
+public:
+    explicit CreatorCursor(QWidget* picture) : QWidget(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+    int string = kStrings - 1;  // file order: the top row, high E
+    int column = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!parentWidget()->hasFocus())
+            return;
+        QPainter p(this);
+        const QRectF dot(creatorDotLeft(column), creatorDotTop(string), kCreatorDotSize, kCreatorDotSize);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(qtColour(kHoverColour), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        // Kept inside the picture, where the first column's dots touch its edge.
+        p.drawRect(dot.adjusted(-2, -2, 2, 2).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)));
+    }
+};
+
+// The grid answers the mouse, and is one stop for the keyboard: while it has the focus a cursor
+// marks a position, the arrow keys move it as the positions lie on the screen, and Space, Return
+// and Enter press the mouse on that position.
 class CreatorPicture : public QWidget {
 public:
     CreatorPicture(QWidget* parent, std::function<void(double, double)> down)
-        : QWidget(parent), m_down(std::move(down)) {}
+        : QWidget(parent), m_down(std::move(down)), m_cursor(new CreatorCursor(this)) {
+        // Tab reaches the grid; a click does not take the keyboard from where the user left it.
+        setFocusPolicy(Qt::TabFocus);
+    }
+    CreatorCursor* cursorLayer() const { return m_cursor; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -91,13 +123,64 @@ protected:
         for (int c = 0; c < kSlots; ++c)
             p.drawLine(creatorDotLeft(c) + centre, 0, creatorDotLeft(c) + centre, height());
     }
+    void resizeEvent(QResizeEvent*) override {
+        m_cursor->setGeometry(rect());
+        m_cursor->raise();
+    }
     void mousePressEvent(QMouseEvent* e) override {
         if (m_down)
             m_down(e->position().x(), e->position().y());
     }
+    void keyPressEvent(QKeyEvent* e) override {
+        int string = m_cursor->string;
+        int column = m_cursor->column;
+        switch (e->key()) {
+        case Qt::Key_Left:
+            --column;
+            break;
+        case Qt::Key_Right:
+            ++column;
+            break;
+        case Qt::Key_Up:  // high E is the top row
+            ++string;
+            break;
+        case Qt::Key_Down:
+            --string;
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            e->accept();
+            // A held key acts once, as one click would.
+            if (e->isAutoRepeat() || !m_down)
+                return;
+            // The middle of the dot, through the mouse's own handler.
+            const int centre = (kCreatorDotSize - 1) / 2;
+            m_down(creatorDotLeft(column) + centre, creatorDotTop(string) + centre);
+            return;
+        }
+        default:
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+        // The cursor stops at the edges.
+        m_cursor->string = std::clamp(string, 0, kStrings - 1);
+        m_cursor->column = std::clamp(column, 0, kSlots - 1);
+        m_cursor->update();
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        m_cursor->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QWidget::focusOutEvent(e);
+        m_cursor->update();
+    }
 
 private:
     std::function<void(double, double)> m_down;
+    CreatorCursor* m_cursor;
 };
 
 // The strings lie 9 to 11 pixels apart, closer than a line of text: a note label reaches down only
@@ -257,6 +340,7 @@ void ScaleManager::buildControls() {
             d->hide();
             m_creator[size_t(s)][size_t(c)] = d;
         }
+    static_cast<CreatorPicture*>(m_creatorPic)->cursorLayer()->raise();
     for (int i = 0; i < kStrings; ++i) {
         auto* clear = new ToolLabel(QStringLiteral("\u00D7"), this);
         clear->setObjectName(QString("imgClearScaleString(%1)").arg(i));
@@ -283,7 +367,7 @@ void ScaleManager::buildControls() {
     popUpKeys(m_scKey, [this] { return m_options[5]; });
 
     // The key and the type, each with the list it opens; the notes a line at a time from the top;
-    // the marker and the task links down the left column; then the creator's clear marks.
+    // the marker and the task links down the left column; then the creator and its clear marks.
     std::vector<QWidget*> order{m_options[5], m_scKey, m_options[4], m_scType};
     for (int s = kStrings - 1; s >= 0; --s)
         for (int k = 0; k < kSlots; ++k)
@@ -291,6 +375,7 @@ void ScaleManager::buildControls() {
     order.push_back(m_marker);
     for (int i : tasks)
         order.push_back(m_options[size_t(i)]);
+    order.push_back(m_creatorPic);
     for (int i = 0; i < kStrings; ++i)
         order.push_back(findChild<QWidget*>(QString("imgClearScaleString(%1)").arg(i)));
     tabChain(order);

@@ -10,8 +10,11 @@
 #include "toolbox/shell/DrumGrid.h"
 
 #include <QCloseEvent>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShowEvent>
@@ -194,14 +197,29 @@ void frmToolbox::buildMenu() {
 }
 
 void frmToolbox::focusPage(int index) {
-    // A box or list of the page, not one of its links, which would light up as if pointed at.
+    // A box or list of the page, not one of its links, which would light up as if pointed at,
+    // nor a picture whose cell cursor would have Space change the beat before the user looked.
     ToolPanel* panel = m_picTool.at(static_cast<size_t>(index));
+    const auto takesKeys = [&](QWidget* w) {
+        return panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+               w->isEnabled() && !qobject_cast<ToolLabel*>(w);
+    };
+    const auto isBoxOrList = [](QWidget* w) {
+        return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+               qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+    };
+    QWidget* first = nullptr;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (panel->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
-            w->isEnabled() && !qobject_cast<ToolLabel*>(w)) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
+        if (takesKeys(w)) {
+            if (isBoxOrList(w)) {
+                first = w;
+                break;
+            }
+            if (!first)
+                first = w;
         }
+    if (first)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void frmToolbox::showEvent(QShowEvent* e) {

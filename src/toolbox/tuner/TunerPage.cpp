@@ -242,10 +242,15 @@ void TunerPage::lblTuner_Click(int Index) {
     hideLists();
     for (int s = 0; s < kStrings; ++s)
         if (strings()[static_cast<size_t>(s)].label == Index) {
-            m_lists[static_cast<size_t>(s)]->show();
-            m_lists[static_cast<size_t>(s)]->raise();
+            QListWidget* l = m_lists[static_cast<size_t>(s)];
+            // The list opens on the note the label shows, so the arrow keys step on from it.
+            const auto shown = l->findItems(lblTuner(Index)->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (!shown.isEmpty())
+                l->setCurrentItem(shown.first());
+            l->show();
+            l->raise();
             // The keys choose from the list just opened.
-            m_lists[static_cast<size_t>(s)]->setFocus();
+            l->setFocus();
         }
 }
 

@@ -82,6 +82,14 @@ TEST(VbNumeric, WhichTextsAreNumbers) {
     }
     // Digits of other scripts are not read as numbers.
     EXPECT_FALSE(IsNumeric(QString::fromUtf8("\u0663")));
+    // Numbers longer than the stack's buffer, on either side of its edge.
+    for (int zeros : {61, 62, 63, 64, 200}) {
+        const QString one = "1." + QString(zeros, u'0');
+        EXPECT_DOUBLE_EQ(toDouble(one), 1.0) << zeros;
+        EXPECT_DOUBLE_EQ(toDouble("-" + QString(zeros, u'0') + "7e-1"), -0.7) << zeros;
+        EXPECT_FALSE(IsNumeric(one + "x")) << zeros;
+        EXPECT_FALSE(IsNumeric(one + "e")) << zeros;
+    }
 }
 
 TEST(VbNumeric, IsNumericAndAbove) {

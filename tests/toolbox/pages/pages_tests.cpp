@@ -5,6 +5,7 @@
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/lessons/GuitarLessons.h"
 #include "toolbox/pages/ToolboxPages.h"
+#include "toolbox/rhythm/DrumMachinePage.h"
 #include "toolbox/rhythm/Install.h"
 #include "toolbox/shell/DrumGrid.h"
 #include "toolbox/scales/ScaleManager.h"
@@ -439,7 +440,7 @@ TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
         QStringList chain;
     } pages[] = {
         {DrumMachine, {},
-         drumTable + QStringList{"DrumSpeed"} + series("imgClearDrumBeat", 0, 3) +
+         drumTable + QStringList{"picDrumMachine", "DrumSpeed"} + series("imgClearDrumBeat", 0, 3) +
              series("lblDrumMachineOption", 0, 4)},
         {GuitarLessons, {},
          {"lblLessonOption(3)", "txtLesson", "lblLessonOption(4)", "lblLessonOption(1)", "lblLessonOption(2)",
@@ -461,7 +462,7 @@ TEST_F(AllPagesTest, TabReachesEveryControlOfEachPage) {
         {ScaleManager, {},
          QStringList{"lblScaleOption(5)", "lblScaleOption(4)", "nt_D(0)", "nt_D(1)", "nt_A(0)", "nt_A(1)",
                      "nt_L(0)", "nt_L(1)", "MarkerEdit1", "lblScaleOption(7)", "lblScaleOption(6)", "lblScaleOption(0)",
-                     "lblScaleOption(1)", "lblScaleOption(3)", "lblScaleOption(2)"} +
+                     "lblScaleOption(1)", "lblScaleOption(3)", "lblScaleOption(2)", "PicScaleCreator"} +
              series("imgClearScaleString", 0, 5)},
         {Metronome, {},
          QStringList{"lstBeatsPerBar", "lstClickPitch", "txtClickRate", "txtBarsToPlay", "chkInfiniteMetronome",
@@ -506,6 +507,161 @@ TEST_F(AllPagesTest, TheOpenedWindowGivesTheKeyboardToItsPage) {
 }
 
 ToolLabel* link(frmToolbox* window, const char* name) { return window->findChild<ToolLabel*>(name); }
+
+// Keys by letter: < > ^ v the arrows, ' ' Space, r Return, e Enter.
+void pressKeys(QWidget* w, const std::string& keys) {
+    static const std::map<char, Qt::Key> byLetter{{'<', Qt::Key_Left},  {'>', Qt::Key_Right},
+                                                  {'^', Qt::Key_Up},    {'v', Qt::Key_Down},
+                                                  {' ', Qt::Key_Space}, {'r', Qt::Key_Return},
+                                                  {'e', Qt::Key_Enter}};
+    for (char c : keys)
+        QTest::keyClick(w, byLetter.at(c));
+}
+
+// A grid that is one Tab stop: what each row's keys do (from the top-left position, walked to
+// against the edges first) is what clicks on the row's positions do, sounds included, and a held
+// key acts once. The cursor shows only while the grid has the keyboard.
+struct GridKeysRow {
+    std::string keys;
+    std::vector<std::pair<int, int>> clicks;  // (column, row) from the top-left
+};
+
+// One row on a grid: walked home against the edges, its keys then a held key give the state
+// that clicks on its positions give, and each position ends on when clicked an odd number of times.
+void expectKeysActAsClicks(QWidget* grid, const std::string& home, Qt::Key heldKey, const GridKeysRow& r,
+                           const std::function<QStringList()>& state, const std::function<void()>& reset,
+                           const std::function<QPoint(int, int)>& clickAt,
+                           const std::function<bool(int, int)>& isOn) {
+    SCOPED_TRACE(r.keys);
+    reset();
+    grid->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grid->hasFocus());
+    pressKeys(grid, home);
+    EXPECT_EQ(state(), QStringList());
+    pressKeys(grid, r.keys);
+    QKeyEvent held(QEvent::KeyPress, heldKey, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(grid, &held);
+    const QStringList byKeys = state();
+
+    reset();
+    for (auto [column, row] : r.clicks)
+        QTest::mouseClick(grid, Qt::LeftButton, {}, clickAt(column, row));
+    EXPECT_EQ(byKeys, state());
+    std::map<std::pair<int, int>, int> times;
+    for (auto at : r.clicks)
+        ++times[at];
+    for (auto [at, n] : times)
+        EXPECT_EQ(isOn(at.first, at.second), n % 2 == 1) << at.first << "," << at.second;
+}
+
+TEST_F(AllPagesTest, TheDrumGridTakesTheKeysAsClicksOnItsCells) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->lblToolmenu_Click(DrumMachine);
+    auto* grid = window->findChild<rhythm::DrumGridPicture*>("picDrumMachine");
+    auto* page = window->findChild<rhythm::DrumMachinePage*>();
+    ASSERT_TRUE(grid && page);
+    // Track 2 plays a cowbell at volume 5, so each hit sounds its own track.
+    link(window, "lblTrackVolume(2)")->setText("5");
+    const GridKeysRow rows[] = {
+        {" ", {{0, 0}}},
+        {"<^r", {{0, 0}}},
+        {">>ve", {{2, 1}}},
+        {"  ", {{0, 0}, {0, 0}}},
+        // Across the gaps between groups of four.
+        {">>>> vvvv >>>>r", {{4, 0}, {4, 4}, {8, 4}}},
+        {std::string(20, '>') + std::string(20, 'v') + " " + std::string(20, '<') + " ", {{15, 15}, {0, 15}}},
+        {std::string(15, 'v') + "^^^ " + std::string(15, '>') + "<<<<" + " ", {{0, 12}, {11, 12}}},
+    };
+    auto state = [&] {
+        QStringList out;
+        for (int t = 0; t < 16; ++t)
+            for (int st = 0; st < 16; ++st)
+                if (DrumGrid()[st][t])
+                    out << QString("%1,%2").arg(st).arg(t);
+        return out + sent();
+    };
+    auto reset = [&] {
+        for (auto& step : DrumGrid())
+            step.fill(false);
+        page->DrawDrumGrid();
+        rec.clearRecord();
+    };
+    for (const GridKeysRow& r : rows) {
+        expectKeysActAsClicks(
+            grid, std::string(16, '<') + std::string(16, '^'), Qt::Key_Space, r, state, reset,
+            [](int step, int track) { return rhythm::drumCellCorner(step, track) + QPoint(6, 6); },
+            [](int step, int track) { return DrumGrid()[step][track]; });
+        EXPECT_EQ(grid->cursorCell(), QPoint(r.clicks.back().first, r.clicks.back().second));
+    }
+
+    reset();
+    grid->clearFocus();
+    const QImage plain = grid->grab().toImage();
+    grid->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(grid->grab().toImage(), plain);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "DrumSpeed");
+    EXPECT_EQ(grid->grab().toImage(), plain);
+    // A click toggles its cell and leaves the keyboard where it was.
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_TRUE(DrumGrid()[0][0]);
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "DrumSpeed");
+}
+
+TEST_F(AllPagesTest, TheScaleCreatorTakesTheKeysAsClicksOnItsPositions) {
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->lblToolmenu_Click(ScaleManager);
+    auto* page = window->findChild<scales::ScaleManager*>();
+    ASSERT_NE(page, nullptr);
+    QWidget* creator = page->PicScaleCreator();
+    // Positions as they lie on the screen: columns are frets 0 to 4, rows the strings from high E
+    // at the top (file order 5) down to low E (file order 0).
+    auto centre = [](int column, int row) {
+        const int middle = (scales::kCreatorDotSize - 1) / 2;
+        return QPoint(scales::creatorDotLeft(column) + middle,
+                      scales::creatorDotTop(scales::kStrings - 1 - row) + middle);
+    };
+    const GridKeysRow rows[] = {
+        {" ", {{0, 0}}},
+        {"<^r", {{0, 0}}},
+        {"v>>e", {{2, 1}}},
+        {"  ", {{0, 0}, {0, 0}}},
+        {" v v v ", {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+        {std::string(8, '>') + std::string(8, 'v') + " " + std::string(8, '^') + " ", {{4, 5}, {4, 0}}},
+        {"vvvvv>> ^^ <<<<<r", {{2, 5}, {2, 3}, {0, 3}}},
+    };
+    auto state = [&] {
+        QStringList out;
+        for (int s = 0; s < scales::kStrings; ++s)
+            for (int c = 0; c < scales::kSlots; ++c)
+                if (page->creatorDot(s, c)->isVisibleTo(creator))
+                    out << QString("%1,%2").arg(s).arg(c);
+        return out + sent();
+    };
+    auto reset = [&] {
+        page->ClearScaleCreator();
+        rec.clearRecord();
+    };
+    for (const GridKeysRow& r : rows)
+        expectKeysActAsClicks(creator, std::string(6, '<') + std::string(7, '^'), Qt::Key_Return, r, state, reset,
+                              centre, [&](int column, int row) {
+                                  return page->creatorDot(scales::kStrings - 1 - row, column)->isVisibleTo(creator);
+                              });
+
+    // The cursor is drawn over the dots, and only while the creator has the keyboard.
+    reset();
+    QTest::mouseClick(creator, Qt::LeftButton, {}, centre(0, 0));
+    creator->clearFocus();
+    const QImage plain = creator->grab().toImage();
+    creator->setFocus(Qt::TabFocusReason);
+    pressKeys(creator, std::string(6, '<') + std::string(7, '^'));
+    EXPECT_NE(creator->grab().toImage(), plain);
+    QTest::keyClick(creator, Qt::Key_Tab);
+    EXPECT_EQ(tabchain::nameOf(QApplication::focusWidget()), "imgClearScaleString(0)");
+    EXPECT_EQ(creator->grab().toImage(), plain);
+}
 
 // Return, Enter and Space on a focused link do what its click does; a held key acts once. A
 // caption takes no focus, and its keys do nothing.
@@ -583,12 +739,27 @@ TEST_F(AllPagesTest, AListALinkOpensTakesTheKeysAndHandsThemBack) {
         const char* link;
         const char* list;
         const char* focusAfterChoice;
+        bool opensOnLinkText;  // the list starts on what the link shows, and Down steps on from it
     } rows[] = {
-        {DrumMachine, "lblTrackInstrument(2)", "lstInstruments", "lblTrackInstrument(2)"},
-        {GuitarTuner, "lblTuner(6)", "lstD", "lblTuner(6)"},
-        {ScaleManager, "lblScaleOption(5)", "ScKey", "lblScaleOption(5)"},
-        {ScaleManager, "lblScaleOption(4)", "scType", "lblScaleOption(4)"},
-        {GuitarLessons, "lblLessonOption(3)", "lstLessons", "txtLesson"},
+        {DrumMachine, "lblTrackInstrument(2)", "lstInstruments", "lblTrackInstrument(2)", true},
+        {GuitarTuner, "lblTuner(6)", "lstD", "lblTuner(6)", true},
+        {ScaleManager, "lblScaleOption(5)", "ScKey", "lblScaleOption(5)", true},
+        {ScaleManager, "lblScaleOption(4)", "scType", "lblScaleOption(4)", true},
+        {GuitarLessons, "lblLessonOption(3)", "lstLessons", "txtLesson", false},
+    };
+    // The list's current text, and the text of the row after one.
+    auto current = [](QWidget* list) {
+        if (auto* combo = qobject_cast<QComboBox*>(list))
+            return combo->currentText();
+        auto* l = qobject_cast<QListWidget*>(list);
+        return l && l->currentItem() ? l->currentItem()->text() : QString("<none>");
+    };
+    auto after = [](QWidget* list, const QString& text) {
+        if (auto* combo = qobject_cast<QComboBox*>(list))
+            return combo->itemText(combo->findText(text) + 1);
+        auto* l = qobject_cast<QListWidget*>(list);
+        const auto found = l->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? QString("<none>") : l->item(l->row(found.first()) + 1)->text();
     };
     auto focus = [] { return tabchain::nameOf(QApplication::focusWidget()); };
     for (const auto& r : rows) {
@@ -609,9 +780,15 @@ TEST_F(AllPagesTest, AListALinkOpensTakesTheKeysAndHandsThemBack) {
 
         QTest::keyClick(l, Qt::Key_Return);
         ASSERT_TRUE(list->isVisible());
+        if (r.opensOnLinkText) {
+            EXPECT_EQ(current(list), before);
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         EXPECT_FALSE(list->isVisible());
         EXPECT_NE(l->text(), before);
+        if (r.opensOnLinkText) {
+            EXPECT_EQ(l->text(), after(list, before));
+        }
         EXPECT_EQ(focus(), r.focusAfterChoice);
     }
     EXPECT_TRUE(boxes.shown().empty());
