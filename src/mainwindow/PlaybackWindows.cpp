@@ -4,11 +4,9 @@
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/Dialogs.h"
-#include "platform/timer/Mailbox.h"
 #include "playback/ctlHiPreTimer.h"
 #include "render/Drawing.h"
 
-#include <QThread>
 #include <QWidget>
 
 namespace mainwindow {
@@ -21,9 +19,7 @@ PictureBox* panel() { return frmMisc::isLoaded() ? frmMisc::instance().playbackV
 
 }  // namespace
 
-PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view)
-    : m_main(main), m_view(view), m_windowThread(QThread::currentThreadId()) {
-    m_mailbox = new platform::timer::Mailbox(&main);
+PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), m_view(view) {
     m_timer = ctlHiPreTimer::create(&main, 0, true, 0);
     m_timer->setObjectName("PlayTimer");
     // The tick keeps time on the timer's thread; its window work comes back through post.
@@ -32,14 +28,7 @@ PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view)
 
 PlaybackWindows::~PlaybackWindows() { m_timer->setEnabled(false); }
 
-void PlaybackWindows::post(platform::timer::Work work, bool mustArrive) {
-    // Told by the thread's handle: asking a timer thread for its QThread would make one for it.
-    if (QThread::currentThreadId() == m_windowThread)
-        work();
-    else
-        // The tick never waits for this thread, not even for its event queue's lock.
-        m_mailbox->post(work, mustArrive);
-}
+void PlaybackWindows::post(platform::timer::Work work, bool mustArrive) { m_timer->post(work, mustArrive); }
 
 int16_t PlaybackWindows::CurrentTrack() const { return m_view.view().CurrentTrack; }
 

@@ -12,10 +12,6 @@
 class QWidget;
 class ctlHiPreTimer;
 
-namespace platform::timer {
-class Mailbox;
-}
-
 namespace mainwindow {
 
 class MainView;
@@ -51,9 +47,7 @@ public:
 private:
     QWidget& m_main;
     MainView& m_view;
-    Qt::HANDLE m_windowThread;
     ctlHiPreTimer* m_timer = nullptr;
-    platform::timer::Mailbox* m_mailbox = nullptr;  // window work from the tick
     playback::Sequencer m_sequencer{*this};
 };
 

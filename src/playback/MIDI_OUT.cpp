@@ -157,6 +157,8 @@ void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channel
     PackShortMessage(status, data1, data2);
     const pm::ShortMessage m{status, data1, data2, channelInRange};
     int r;
+    // A program nobody announced is read before the locks a tick's send takes too.
+    pm::midiOutPrepare(MIDIOutHandle, m);
     {
         const SendingTurn turn;
         r = pm::midiOutShortMsg(MIDIOutHandle, m);

@@ -2,6 +2,7 @@
 
 #include "platform/midi/MidiOut.h"
 #include "platform/timer/HiResTimer.h"
+#include "platform/timer/Mailbox.h"
 #include "playback/MIDI_OUT.h"
 
 #include <QThread>
@@ -33,16 +34,8 @@ int32_t nextHandle() {
 
 }  // namespace
 
-void runOnObjectThread(QObject* context, std::function<void()> work) {
-    if (!context)
-        return;
-    if (QThread::currentThread() == context->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
-}
-
-ctlHiPreTimer::ctlHiPreTimer(QObject* parent) : QObject(parent), m_hwnd(nextHandle()) {
+ctlHiPreTimer::ctlHiPreTimer(QObject* parent)
+    : QObject(parent), m_hwnd(nextHandle()), m_ownerThread(QThread::currentThreadId()) {
     UserControl_Initialize();
 }
 
@@ -86,6 +79,25 @@ void ctlHiPreTimer::setInterval(int32_t Milliseconds) {
 }
 
 bool ctlHiPreTimer::inThreadHandler() const { return t_handlerOf == this; }
+
+void ctlHiPreTimer::setThreadHandler(std::function<void()> handler) {
+    m_threadHandler = std::move(handler);
+    // Made here, on the owner's thread, before any tick can post into it.
+    if (m_threadHandler && !m_mailbox)
+        m_mailbox = new pt::Mailbox(this);
+}
+
+bool ctlHiPreTimer::post(pt::Work work, bool mustArrive) {
+    if (QThread::currentThreadId() == m_ownerThread) {
+        work();
+        return true;
+    }
+    // Qt's own queue would allocate the event and take the window thread's event-list lock,
+    // which that thread may hold while it is descheduled: the tick would wait for it.
+    return m_mailbox && m_mailbox->post(work, mustArrive);
+}
+
+uint64_t ctlHiPreTimer::droppedWork() const { return m_mailbox ? m_mailbox->dropped() : 0; }
 
 void ctlHiPreTimer::runThreadHandler() {
     // What the tick sends is due at its deadline, however late this thread woke.

@@ -10,6 +10,8 @@
 // tick comes one new interval after this one) and setting Enabled to false ends it without
 // waiting; the next stop from another thread, a start or the destructor then joins the thread.
 
+#include "platform/timer/Work.h"
+
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -21,12 +23,9 @@
 #include <map>
 
 namespace platform::timer {
+class Mailbox;
 class TimerService;
-}
-
-// Runs work on the context object's thread: at once when called there, else queued behind what
-// waits. A thread handler hands its window work back this way; dropped if context has gone.
-void runOnObjectThread(QObject* context, std::function<void()> work);
+}  // namespace platform::timer
 
 // A window's saved settings of one control, by name.
 class PropertyBag {
@@ -66,9 +65,17 @@ public:
     QString Tag;
 
     // Takes effect at the next start; an empty handler goes back to raising Timer.
-    void setThreadHandler(std::function<void()> handler) { m_threadHandler = std::move(handler); }
+    void setThreadHandler(std::function<void()> handler);
     // True on the timer's thread while its handler runs.
     bool inThreadHandler() const;
+    // Runs work on the thread that made the timer: at once when called there, else handed over
+    // through a mailbox that never waits for that thread, the one way a thread handler gives the
+    // window its work. Work that need not arrive is dropped when the mailbox is full (a window
+    // stalled for a thousand ticks); false then, or when no thread handler was ever set. Work
+    // still waiting when the timer goes is dropped with it.
+    bool post(platform::timer::Work work, bool mustArrive = false);
+    // Work dropped for want of room.
+    uint64_t droppedWork() const;
 
     // False when the host only lays the window out (a designer): then no timer ever starts.
     void setUserMode(bool userMode) { m_userMode = userMode; }
@@ -109,4 +116,7 @@ private:
     bool m_userMode = true;
     QSize m_size{155, 30};
     std::function<void()> m_threadHandler;
+    // Told by the thread's handle: asking a timer thread for its QThread would make one for it.
+    const Qt::HANDLE m_ownerThread;
+    platform::timer::Mailbox* m_mailbox = nullptr;  // made with the first thread handler
 };

@@ -27,6 +27,9 @@ public:
     virtual std::function<void()> usePrograms(const char* /*user*/, const std::vector<ProgramUse>& /*programs*/) {
         return {};
     }
+    // See midiOutPrepare: a program change's reading, run outside the lock; empty when there is
+    // nothing to read. Called in send order with send.
+    virtual std::function<void()> preparer(const ShortMessage& /*message*/) { return {}; }
 };
 
 class DeviceProvider {

@@ -319,6 +319,13 @@ void midiOutUsePrograms(int32_t handle, const char* user, const std::vector<Prog
     runPortWork(handle, [&](OutputPort& port) { return port.usePrograms(user, programs); });
 }
 
+void midiOutPrepare(int32_t handle, const ShortMessage& message) {
+    // Only a program change selects something to read: other sends take the lock once.
+    if ((message.status & 0xF0) != 0xC0)
+        return;
+    runPortWork(handle, [&](OutputPort& port) { return port.preparer(message); });
+}
+
 int midiOutClose(int32_t handle) {
     State& s = state();
     std::lock_guard lock(s.mutex);

@@ -92,6 +92,10 @@ struct ProgramUse {
 // The built-in synthesizer reads their samples now, so no first note waits for the disk. Kept
 // across reopens of the device; nothing for any other device or an unknown handle.
 void midiOutUsePrograms(int32_t handle, const char* user, const std::vector<ProgramUse>& programs);
+// Reads now, on the caller's thread and holding no lock a send from another thread takes, what a
+// program change about to be sent will select, so its send holds those locks only for a copy.
+// Nothing for other messages, a program already read, any other device or an unknown handle.
+void midiOutPrepare(int32_t handle, const ShortMessage& message);
 // Returns once the open device can sound: the built-in synthesizer loads its SoundFont beside the
 // program after the open. At once for any other device or an unknown handle.
 void midiOutWaitReady(int32_t handle);

@@ -233,7 +233,7 @@ void MetronomePage::tmrMetronome_Timer() {
     if (BeatCount == BeatsPerBar) {
         if (!m_infinite && BarCount == BarsToPlay - 1) {
             tmrMetronome->setEnabled(false);
-            runOnObjectThread(this, [this] { runHandler([this] { StopMetronome(); }); });
+            tmrMetronome->post([this] { runHandler([this] { StopMetronome(); }); }, true);
             return;
         }
         ++BarCount;
@@ -249,7 +249,7 @@ void MetronomePage::tmrMetronome_Timer() {
     // The window follows once the click is out.
     const int16_t beat = BeatCount;
     const int16_t beats = BeatsPerBar;
-    runOnObjectThread(this, [this, beat, beats] {
+    tmrMetronome->post([this, beat, beats] {
         if (m_jam && lstBeatsPerBar->currentIndex() != beats - 1)
             lstBeatsPerBar->setCurrentText(kWords[beats - 1]);
         if (!frmMisc::isLoaded())

@@ -9,6 +9,7 @@
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/MIDI_OUT.h"
 #include "playback/ctlHiPreTimer.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 
@@ -697,8 +698,13 @@ void ScaleManager::ResetHoverColours() {
 void ScaleManager::StartScaleLoop() {
     ScaleLoopStep = 0;
     // Taken now: the steps run away from the labels, which cannot change while the loop plays.
-    for (int n = 0; n < kDigits; ++n)
+    for (int n = 0; n < kDigits; ++n) {
         m_loopLabels[size_t(n)] = m_notes[size_t(n / kSlots)][size_t(n % kSlots)]->text();
+        // Read here: reading a number on the tick would allocate.
+        m_loopFrets[size_t(n)].reset();
+        guard([&] { m_loopFrets[size_t(n)] = vb::CInt(m_loopLabels[size_t(n)]); });
+    }
+    UseMIDIPrograms("scales", {{0, BankSelectValue, 25}});  // read now: the ticks only select it
     m_looper->setInterval(400);
     m_looper->setEnabled(true);
     if (m_host.showLoopStop)
@@ -716,12 +722,14 @@ void ScaleManager::tmrScaleLooper_Timer() {
         return;
     const int s = *step / kSlots;
     const int k = *step % kSlots;
-    int fret = 0;
-    guard([&] {
-        fret = vb::CInt(m_loopLabels[size_t(*step)]);
-        soundNote(vb::add16(kOpenPitch[size_t(s)], fret));
-    });
-    runOnObjectThread(this, [this, s, k, fret] {
+    const std::optional<int16_t> read = m_loopFrets[size_t(*step)];
+    const int fret = read.value_or(0);
+    try {
+        if (read)
+            soundNote(vb::add16(kOpenPitch[size_t(s)], fret));
+    } catch (...) {
+    }
+    m_looper->post([this, s, k, fret] {
         guard([&] {
             if (m_host.clearHoverHighlights)
                 m_host.clearHoverHighlights();

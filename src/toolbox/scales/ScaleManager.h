@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QListWidget;
 class QScrollBar;
@@ -135,6 +136,7 @@ private:
     QWidget* m_creatorPic = nullptr;
     ctlHiPreTimer* m_looper = nullptr;
     std::array<QString, kDigits> m_loopLabels;
+    std::array<std::optional<int16_t>, kDigits> m_loopFrets;  // the labels read; none where unreadable
     bool m_selecting = false;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/MIDI_OUT.h"
 #include "playback/ctlHiPreTimer.h"
 #include "toolbox/shell/frmToolbox.h"
 #include "toolbox/tuner/TuningFile.h"
@@ -474,6 +475,9 @@ void TunerPage::startLoop() {
     m_loopInstrument.reset();
     vb::guarded(
         [this] { m_loopInstrument = Document.Tracks.at(static_cast<size_t>(currentTrack())).Instrument; });
+    // Read now: the ticks only select it.
+    if (m_loopInstrument)
+        UseMIDIPrograms("tuner", {{0, BankSelectValue, *m_loopInstrument}});
     m_looper->setInterval(400);
     m_looper->setEnabled(true);
     frmMisc& misc = frmMisc::instance(&m_window);
@@ -509,7 +513,7 @@ void TunerPage::tmrTuningLooper_Timer() {
             if (const auto pitch = m_loopPitches[static_cast<size_t>(TuningLoopStep - 1)])
                 NoteOn(0, *pitch, 127);
     });
-    runOnObjectThread(this, [this] { alignListsToLabels(); });
+    m_looper->post([this] { alignListsToLabels(); });
     ++TuningLoopStep;
 }
 

@@ -741,6 +741,24 @@ public:
             pinWanted();
     }
 
+    // A program change's preset, unless it is read already: the work that reads it, run by the
+    // sender before the send and outside every lock another sender takes. With the senders' turn
+    // held (the channel's bank is as sent).
+    std::function<void()> preparer(const std::shared_ptr<Synth>& self, const WireMessage& w) {
+        // Before the SoundFont is in, the loader reads what waits for it.
+        if (!ready() || (w.bytes[0] & 0xF0) != 0xC0)
+            return {};
+        const int ch = w.bytes[0] & 0x0F;
+        const int bank = m_bank[size_t(ch)];
+        const int program = w.bytes[1];
+        if (settled(ch, bank, program))
+            return {};
+        return [self, ch, bank, program] {
+            std::lock_guard api(self->m_api);
+            self->pinProgram(ch, bank, program);
+        };
+    }
+
     // As a new synthesizer would be: every channel back to its first state, nothing sounding.
     // With the output stopped: presets no longer wanted are let go here, not on its thread.
     void reset() {
@@ -794,6 +812,7 @@ public:
     Limiter limiter;
 
     static inline std::atomic<void (*)(bool)> s_observer{nullptr};
+    static inline std::atomic<void (*)()> s_readObserver{nullptr};
 
 private:
     enum State { Loading, Ready, Failed };
@@ -862,6 +881,8 @@ private:
     // channel plays from bank 128, and a missing preset falls back to the first of its bank (kit 0)
     // or to bank 0. Its key, -1 for none. With m_api held.
     int pinProgram(int channel, int bank, int program) {
+        if (auto* o = s_readObserver.load(std::memory_order_acquire); o && !settled(channel, bank, program))
+            o();
         const int key = pinProgramFor(channel, bank, program);
         if (key >= 0) {
             const size_t asked = askedKey(channel, bank, program);
@@ -872,6 +893,10 @@ private:
     // A program change's preset as the channel asks for it; settled once what it selects is read.
     static size_t askedKey(int channel, int bank, int program) {
         return size_t(channel == kDrums ? kDrumBank : bank & 0x7F) << 7 | size_t(program & 0x7F);
+    }
+    bool settled(int channel, int bank, int program) const {
+        const size_t asked = askedKey(channel, bank, program);
+        return m_settled[asked / 64].load(std::memory_order_acquire) >> (asked % 64) & 1;
     }
     int pinProgramFor(int channel, int bank, int program) {
         const auto keyIf = [this](int b, int p) { return pinPreset(b, p) ? b << 7 | p : -1; };
@@ -909,8 +934,7 @@ private:
             break;
         case 0xC0: {
             // A preset already read needs no lock: a tick never waits out the output's render.
-            const size_t asked = askedKey(ch, m_bank[size_t(ch)], w.bytes[1]);
-            if (m_settled[asked / 64].load(std::memory_order_acquire) >> (asked % 64) & 1)
+            if (settled(ch, m_bank[size_t(ch)], w.bytes[1]))
                 break;
             std::unique_lock api(m_api, std::defer_lock);
             if (lock)
@@ -1212,6 +1236,13 @@ public:
         return [s = m_synth, user = std::string(user ? user : ""), programs] { s->usePrograms(user, programs); };
     }
 
+    std::function<void()> preparer(const ShortMessage& message) override {
+        if (!m_synth || m_synth->failed())
+            return {};
+        const WireMessage w = toWire(message);
+        return w.size == 0 ? std::function<void()>{} : m_synth->preparer(m_synth, w);
+    }
+
 private:
     std::shared_ptr<Synth> m_synth;
     Clock::time_point m_started;
@@ -1298,6 +1329,8 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
 QString FluidSynthDevice::outputScheduling() { return lastOutputScheduling(); }
 
 void FluidSynthDevice::setPeriodObserver(void (*observer)(bool begins)) { Synth::s_observer = observer; }
+
+void FluidSynthDevice::setPresetReadObserver(void (*observer)()) { Synth::s_readObserver = observer; }
 
 bool FluidSynthDevice::waitUntilReady() {
     std::shared_ptr<Synth> synth;

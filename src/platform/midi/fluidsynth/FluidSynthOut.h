@@ -77,6 +77,8 @@ public:
     static QString outputScheduling();
     // For tests: called on the output's own thread as each period it renders begins and ends.
     static void setPeriodObserver(void (*observer)(bool begins));
+    // For tests: called on the reading thread as a program's preset not yet read is about to be.
+    static void setPresetReadObserver(void (*observer)());
 };
 
 }  // namespace platform::midi
