@@ -1,3 +1,4 @@
+#include "FolderState.h"
 #include "TabChain.h"
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
@@ -541,22 +542,8 @@ TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
     makeRawFolder("Chans\xf3ns");
     writeRawFile("Chans\xf3ns/ol\xe9.kz4", song("In a Latin-1 folder"));
     const QByteArray folder = QFile::encodeName(dir.path());
-    // Each name byte for byte with its change time: what a backup or sync tool compares.
-    const auto names = [](const QByteArray& path) {
-        std::vector<std::pair<QByteArray, long>> out;
-        DIR* d = opendir(path.constData());
-        while (const dirent* e = d ? readdir(d) : nullptr) {
-            struct stat st {};
-            ::lstat((path + '/' + e->d_name).constData(), &st);
-            out.emplace_back(QByteArray(e->d_name), long(st.st_ctim.tv_sec) ^ long(st.st_ctim.tv_nsec));
-        }
-        if (d)
-            closedir(d);
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const auto before = names(folder);
-    const auto beforeInside = names(folder + "/Chans\xf3ns");
+    const auto before = folderState(folder);
+    const auto beforeInside = folderState(folder + "/Chans\xf3ns");
 
     const struct {
         QStringList picks;
@@ -581,8 +568,8 @@ TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
         ASSERT_EQ(Document.Tracks.size(), 2u);
         EXPECT_EQ(chooser.shown(RecordingDialogs::Kind::MsgBox).size(), 1u);  // the save prompt alone
     }
-    EXPECT_EQ(names(folder), before);
-    EXPECT_EQ(names(folder + "/Chans\xf3ns"), beforeInside);
+    EXPECT_EQ(folderState(folder), before);
+    EXPECT_EQ(folderState(folder + "/Chans\xf3ns"), beforeInside);
 }
 
 TEST_F(MainWindowTest, OpenCancelledAtThePromptChangesNothing) {

@@ -1,3 +1,4 @@
+#include "FolderState.h"
 #include "platform/dialogs/OpenDialogModel.h"
 #include "platform/dialogs/OpenFileDialog.h"
 #include "platform/dialogs/RecordingDialogs.h"
@@ -64,19 +65,10 @@ protected:
         made.push_back(root + '/' + name);
     }
     // Every name under the folder with its change time.
-    std::vector<std::pair<QByteArray, long>> state() const {
-        std::vector<std::pair<QByteArray, long>> out;
-        for (const QByteArray& sub : {root, root + "/Chans\xF3ns"}) {
-            DIR* d = opendir(sub.constData());
-            while (const dirent* e = d ? readdir(d) : nullptr) {
-                struct stat st {};
-                ::lstat((sub + '/' + e->d_name).constData(), &st);
-                out.emplace_back(sub + '/' + e->d_name, long(st.st_ctim.tv_sec) ^ long(st.st_ctim.tv_nsec));
-            }
-            if (d)
-                closedir(d);
-        }
-        std::sort(out.begin(), out.end());
+    FolderState state() const {
+        FolderState out = folderState(root);
+        const FolderState inside = folderState(root + "/Chans\xF3ns");
+        out.insert(out.end(), inside.begin(), inside.end());
         return out;
     }
     // What the chosen path reads: the bytes of the name it was made with.
@@ -93,7 +85,7 @@ protected:
     QTemporaryDir dir;
     QByteArray root;
     std::vector<QByteArray> made;
-    std::vector<std::pair<QByteArray, long>> before;
+    FolderState before;
 };
 
 TEST_F(SongFolder, ListsEverySongUnderAReadableNameAndOpensItByItsBytes) {

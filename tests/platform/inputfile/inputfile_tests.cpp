@@ -1,3 +1,4 @@
+#include "FolderState.h"
 #include "platform/inputfile/InputFile.h"
 #include "platform/userdata/UserData.h"
 
@@ -23,21 +24,6 @@ void writeBytes(const QByteArray& path, const QByteArray& content) {
     ASSERT_GE(fd, 0) << path.constData();
     ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
     ::close(fd);
-}
-
-// Each name and its change time, byte for byte: what a backup or sync tool would compare.
-std::vector<std::pair<QByteArray, long>> folderState(const QByteArray& folder) {
-    std::vector<std::pair<QByteArray, long>> out;
-    DIR* d = opendir(folder.constData());
-    while (const dirent* e = d ? readdir(d) : nullptr) {
-        struct stat st {};
-        ::lstat((folder + '/' + e->d_name).constData(), &st);
-        out.emplace_back(QByteArray(e->d_name), long(st.st_ctim.tv_nsec) ^ long(st.st_ctim.tv_sec));
-    }
-    if (d)
-        closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // What is not a regular file of the kind is refused at once, with a reason, and nothing is read.
