@@ -12,6 +12,7 @@
 #include "playback/ctlHiPreTimer.h"
 #include "render/DrawingSurface.h"
 #include "toolbox/rhythm/DrumBeatFile.h"
+#include "toolbox/shell/ClickKeys.h"
 #include "toolbox/shell/DrumGrid.h"
 #include "toolbox/shell/frmToolbox.h"
 
@@ -113,44 +114,22 @@ void DrumGridPicture::mousePressEvent(QMouseEvent* e) {
 void DrumGridPicture::mouseMoveEvent(QMouseEvent*) { runHandler(onMouseMove); }
 
 void DrumGridPicture::keyPressEvent(QKeyEvent* e) {
-    QPoint to = m_cursor;
-    switch (e->key()) {
-    case Qt::Key_Left:
-        to.rx() -= 1;
-        break;
-    case Qt::Key_Right:
-        to.rx() += 1;
-        break;
-    case Qt::Key_Up:
-        to.ry() -= 1;
-        break;
-    case Qt::Key_Down:
-        to.ry() += 1;
-        break;
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        e->accept();
-        // A held key acts once, as one click would.
-        if (e->isAutoRepeat())
-            return;
+    const QPoint was = m_cursor;
+    switch (gridCursorKey(e, m_cursor, QSize(16, 16), -1)) {
+    case GridKey::NotMine:
+        QWidget::keyPressEvent(e);
+        return;
+    case GridKey::Press: {
         // The middle of the cell, through the mouse's own handler.
         const QPoint at = drumCellCorner(m_cursor.x(), m_cursor.y()) + QPoint(6, 6);
         if (onMouseDown)
             runHandler([&] { onMouseDown(1, at.x(), at.y()); });
         return;
     }
-    default:
-        QWidget::keyPressEvent(e);
+    case GridKey::Handled:
+        if (m_cursor != was)
+            update();
         return;
-    }
-    e->accept();
-    // The cursor stops at the edges.
-    to.setX(std::clamp(to.x(), 0, 15));
-    to.setY(std::clamp(to.y(), 0, 15));
-    if (to != m_cursor) {
-        m_cursor = to;
-        update();
     }
 }
 

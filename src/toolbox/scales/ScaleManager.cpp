@@ -12,6 +12,7 @@
 #include "playback/MIDI_OUT.h"
 #include "playback/ctlHiPreTimer.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
+#include "toolbox/shell/ClickKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,42 +133,25 @@ protected:
             m_down(e->position().x(), e->position().y());
     }
     void keyPressEvent(QKeyEvent* e) override {
-        int string = m_cursor->string;
-        int column = m_cursor->column;
-        switch (e->key()) {
-        case Qt::Key_Left:
-            --column;
-            break;
-        case Qt::Key_Right:
-            ++column;
-            break;
-        case Qt::Key_Up:  // high E is the top row
-            ++string;
-            break;
-        case Qt::Key_Down:
-            --string;
-            break;
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: {
-            e->accept();
-            // A held key acts once, as one click would.
-            if (e->isAutoRepeat() || !m_down)
-                return;
-            // The middle of the dot, through the mouse's own handler.
-            const int centre = (kCreatorDotSize - 1) / 2;
-            m_down(creatorDotLeft(column) + centre, creatorDotTop(string) + centre);
-            return;
-        }
-        default:
+        // Columns are frets; rows are strings in file order, high E (the top row) last.
+        QPoint at(m_cursor->column, m_cursor->string);
+        switch (gridCursorKey(e, at, QSize(kSlots, kStrings), +1)) {
+        case GridKey::NotMine:
             QWidget::keyPressEvent(e);
             return;
+        case GridKey::Press: {
+            // The middle of the dot, through the mouse's own handler.
+            const int centre = (kCreatorDotSize - 1) / 2;
+            if (m_down)
+                m_down(creatorDotLeft(at.x()) + centre, creatorDotTop(at.y()) + centre);
+            return;
         }
-        e->accept();
-        // The cursor stops at the edges.
-        m_cursor->string = std::clamp(string, 0, kStrings - 1);
-        m_cursor->column = std::clamp(column, 0, kSlots - 1);
-        m_cursor->update();
+        case GridKey::Handled:
+            m_cursor->column = at.x();
+            m_cursor->string = at.y();
+            m_cursor->update();
+            return;
+        }
     }
     void focusInEvent(QFocusEvent* e) override {
         QWidget::focusInEvent(e);

@@ -1,5 +1,7 @@
 #include "toolbox/shell/ToolLabel.h"
 
+#include "toolbox/shell/ClickKeys.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -106,8 +108,7 @@ void ToolLabel::mouseReleaseEvent(QMouseEvent* e) {
 void ToolLabel::mouseMoveEvent(QMouseEvent*) { mouseMove(); }
 
 void ToolLabel::keyPressEvent(QKeyEvent* e) {
-    const int key = e->key();
-    if (isLink() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (isLink() && isClickKey(e)) {
         e->accept();
         // A held key acts once, as one click would.
         if (e->isAutoRepeat())
