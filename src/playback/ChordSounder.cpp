@@ -35,7 +35,7 @@ template <class F> void guarded(F&& step) {
     }
 }
 
-template <class T> const T& element(const std::vector<T>& list, int index) {
+template <class List> const auto& element(const List& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         throw vb::RangeError();
     return list[static_cast<size_t>(index)];
