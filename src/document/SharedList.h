@@ -117,14 +117,19 @@ public:
     void resize(size_type n, const T& value) {
         resizeWith(n, [&] { return std::make_shared<T>(value); });
     }
+    // The value or the range may lie in this list: the new table is made before the old goes.
     void assign(size_type n, const T& value) {
-        clear();
-        resize(n, value);
+        auto fresh = std::make_shared<Slots>();
+        fresh->reserve(n);
+        for (size_type i = 0; i < n; ++i)
+            fresh->push_back(std::make_shared<T>(value));
+        m_slots = std::move(fresh);
     }
     template <class It> void assign(It first, It last) {
-        clear();
+        auto fresh = std::make_shared<Slots>();
         for (; first != last; ++first)
-            push_back(*first);
+            fresh->push_back(std::make_shared<T>(*first));
+        m_slots = std::move(fresh);
     }
     void push_back(const T& value) { own().push_back(std::make_shared<T>(value)); }
     void push_back(T&& value) { own().push_back(std::make_shared<T>(std::move(value))); }

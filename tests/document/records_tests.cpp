@@ -202,8 +202,11 @@ TEST(SharedLists, EachCopyChangesAloneWhateverWrites) {
             model.resize(at + 2);
             break;
         case 7:
-            list.assign(at % 3, value);
-            model.assign(at % 3, value);
+            // From one of its own elements, as a list is filled with copies of its first bar.
+            if (!model.empty()) {
+                list.assign(at % 3 + 1, std::as_const(list)[at]);
+                model.assign(at % 3 + 1, std::vector<int>(model)[at]);
+            }
             break;
         case 8:
             if (lists.size() > 1) {

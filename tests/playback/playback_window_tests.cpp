@@ -168,7 +168,7 @@ TEST_F(PlaybackWindow, EditsWhilePlayingOnTheTimersThreadNeitherReachThePlayerNo
     const TabFile song = Document;
     const auto edit = [](int k) {
         const int bars = fm::LastBarIndex(0);
-        fm::SetNoteFret(0, k % bars, 1, 1, QString::number(k % 20));
+        fm::SetNoteFret(0, k % bars, 0, 1, QString::number(k % 20));
         fm::barAt(0, (k * 7) % bars).ChordSpacing = int16_t(k);
         if (k % 5 == 0) {
             int at = k % bars;
