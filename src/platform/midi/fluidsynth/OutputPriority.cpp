@@ -104,6 +104,10 @@ void OutputPriorityWatcher::run() {
     if (m_stop)
         return;
     const pid_t thread = m_thread.load(std::memory_order_acquire);
+    // The output stops only after this watcher has: a thread gone by now ended on its own, and
+    // its id may be another's.
+    if (::syscall(SYS_tgkill, ::getpid(), thread, 0) != 0)
+        return;
     lock.unlock();
     QString now = schedulingOf(thread);
     // A driver that raised its thread itself keeps what it chose.
