@@ -551,7 +551,9 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
             [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; },
             // The file is made a while after the clock: a burst of sends ("Play from here" steps
             // through the song at once) waits meanwhile.
-            {-kRenderLead, Limiter::kDelay, nullptr, false, 16 * SampleQueue::kCapacity}, why);
+            {-kRenderLead, Limiter::kDelay, nullptr, false, 16 * SampleQueue::kCapacity,
+             [this] { return ready() && resting(); }},
+            why);
         if (m_file)
             m_started = m_file->started();
         m_queued.store(bool(m_file), std::memory_order_release);

@@ -125,7 +125,7 @@ void WavWriter::closeFile() {
     m_fd = -1;
     m_failed = true;
     if (const int n = m_underruns.load(std::memory_order_relaxed); n > 0)
-        std::fprintf(stderr, "Plectrona: the built-in synthesizer's output was late %d times; each time it played silence\n", n);
+        std::fprintf(stderr, "Plectrona: the built-in synthesizer's live-file output had %d underruns (periods played as silence)\n", n);
 }
 
 bool WavWriter::post(const WireMessage& message) {
@@ -250,8 +250,13 @@ void WavWriter::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto at = m_started + std::chrono::nanoseconds(nsOfFrames(m_frames));
+        // At rest a period not due yet waits for a batch of them.
+        auto wakeAt = at - m_timing.ahead;
+        const bool resting = m_timing.resting && m_queue->empty() && m_timing.resting();
+        if (resting && now() < wakeAt)
+            wakeAt += kRestBatch;
         // At the end the file is made up to the clock, so what was sent until then sounds.
-        const bool stopping = waitUntil(lock, at - m_timing.ahead);
+        const bool stopping = waitUntil(lock, wakeAt);
         if (m_abandoned || (stopping && at >= m_stopAt))
             break;
         if (m_frames >= kMaxFrames) {
@@ -270,7 +275,10 @@ void WavWriter::run() {
             m_underruns.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
         bool written = true;
-        if (late) {
+        if (resting && m_queue->empty()) {
+            pcm.fill(0);
+            written = writeAll(pcm.data(), sizeof pcm);
+        } else if (late) {
             s_underruns.fetch_add(1, std::memory_order_relaxed);
             pcm.fill(0);
             for (uint64_t f = first; f < upTo && written; f += kPeriodSize)

@@ -46,6 +46,10 @@ public:
         bool underruns = false;
         // Messages that may wait for their sample; none where they wait elsewhere.
         size_t queue = SampleQueue::kCapacity;
+        // The synth rests (nothing sounds, nothing went in since): the writer then makes its
+        // silent periods in batches, waking a few times a second instead of every period. For the
+        // "file" driver alone, which makes every period long after the clock anyway.
+        std::function<bool()> resting;
     };
 
     // A reopening with the same path goes on where the file ended, after the silence since.
@@ -93,6 +97,7 @@ private:
     void closeFile();
 
     static constexpr std::chrono::milliseconds kStuck{400};
+    static constexpr std::chrono::milliseconds kRestBatch{100};
     static inline std::atomic<int> s_underruns{0};
 
     int m_fd;
