@@ -71,13 +71,16 @@ OutputPriorityWatcher::OutputPriorityWatcher(int priority, Raise raise)
     m_worker = std::thread([this] { run(); });
 }
 
-OutputPriorityWatcher::~OutputPriorityWatcher() {
+OutputPriorityWatcher::~OutputPriorityWatcher() { stop(); }
+
+void OutputPriorityWatcher::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_wake.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 // A store and a system call: the output's thread neither waits nor allocates here. The watcher

@@ -130,9 +130,10 @@ bool Synth::startOutput(const QStringList& drivers, const QString& file, OutputT
 }
 
 void Synth::stopOutput() {
-    // The watcher goes before the thread it raises can end and its id be given to another.
-    m_watcher.store(nullptr, std::memory_order_release);
-    m_priority.reset();
+    // The watcher stops before the thread it raises can end and its id be given to another; it
+    // is freed once that thread no longer calls it.
+    if (m_priority)
+        m_priority->stop();
     // Its periods, if they ever come again, play silence.
     m_current.store(0, std::memory_order_release);
     // The output goes first: it renders from the synth on its own thread. One whose thread hangs
@@ -143,6 +144,12 @@ void Synth::stopOutput() {
     m_queued.store(false, std::memory_order_release);
     if (!WavWriter::finish(m_file))
         m_abandoned = true;
+    m_watcher.store(nullptr, std::memory_order_release);
+    if (m_abandoned)
+        (void)m_priority.release();
+    m_priority.reset();
+    if (m_abandoned)
+        (void)m_run.release();
     m_run.reset();
     // What still waited for its sample goes with the output; the open after resets the synth.
     m_scheduled.store(false, std::memory_order_release);
