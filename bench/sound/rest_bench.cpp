@@ -46,8 +46,10 @@ void BM_RestWithFluidR3(benchmark::State& state, const char* driver) {
     const char* env = std::getenv("PLECTRONA_REST_SECONDS");
     const auto rest = std::chrono::seconds(env ? std::max(1, std::atoi(env)) : 60);
     QTemporaryDir dir;
-    const pm::FluidSynthOptions options{QString::fromLatin1(kFont), QString::fromLatin1(driver),
-                                        dir.filePath(QStringLiteral("rest.wav")), {}};
+    const pm::FluidSynthOptions options{QString::fromLatin1(kFont),
+                                        QString::fromLatin1(driver),
+                                        dir.filePath(QStringLiteral("rest.wav")),
+                                        {}};
     double percent = 0.0;
     const double loadBefore = loadAverage();
     for (auto _ : state) {
@@ -83,6 +85,9 @@ void BM_RestWithFluidR3(benchmark::State& state, const char* driver) {
     }
 }
 BENCHMARK_CAPTURE(BM_RestWithFluidR3, file, "file")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RestWithFluidR3, live_file, "live-file")->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RestWithFluidR3, live_file, "live-file")
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

@@ -159,7 +159,7 @@ private:
     OutputClock m_clock;                      // the output's thread alone
     uint64_t m_outputFrames = 0;              // the output's thread alone: frames asked for since it started
     std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
-    std::unique_ptr<OutputPriorityWatcher> m_priority;  // set while no output runs
+    std::unique_ptr<OutputPriorityWatcher> m_priority;       // set while no output runs
     std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
     std::unique_ptr<OutputRun> m_run;
     std::atomic<int> m_current{0};  // the output whose periods render; 0: none

@@ -125,7 +125,10 @@ void WavWriter::closeFile() {
     m_fd = -1;
     m_failed = true;
     if (const int n = m_underruns.load(std::memory_order_relaxed); n > 0)
-        std::fprintf(stderr, "Plectrona: the built-in synthesizer's live-file output had %d underruns (periods played as silence)\n", n);
+        std::fprintf(stderr,
+                     "Plectrona: the built-in synthesizer's live-file output had %d underruns (periods "
+                     "played as silence)\n",
+                     n);
 }
 
 bool WavWriter::post(const WireMessage& message) {
@@ -267,10 +270,10 @@ void WavWriter::run() {
         // The card reached this period before it was made: it played silence up to the period
         // it is in now, and what is made from here on comes out that much later.
         const bool late = m_timing.underruns && !stopping && now() > at;
-        const uint64_t upTo =
-            late ? std::clamp((framesIn(now() - m_started) / kPeriodSize + 1) * kPeriodSize, first + kPeriodSize,
-                              std::max(kMaxFrames, first + kPeriodSize))
-                 : first + kPeriodSize;
+        const uint64_t upTo = late
+                                  ? std::clamp((framesIn(now() - m_started) / kPeriodSize + 1) * kPeriodSize,
+                                               first + kPeriodSize, std::max(kMaxFrames, first + kPeriodSize))
+                                  : first + kPeriodSize;
         if (late)
             m_underruns.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
