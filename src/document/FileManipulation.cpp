@@ -202,15 +202,21 @@ void ChordStartTicks(const Bar& b, std::vector<int32_t>& starts) {
     int64_t perChord = 0;
     for (const Chord& c : b.Chords)
         perChord += StrumTicks(c.Length, c.LengthMod);
+    // A chord never plays in less than a tick: one that rounds to none takes one from the chords
+    // after it, which keep to the exact grid again where they can. So the last start is where the
+    // chords end as they play.
+    const auto add = [&starts](int64_t at) {
+        starts.push_back(static_cast<int32_t>(std::max<int64_t>(at, int64_t(starts.back()) + 1)));
+    };
     if (length && perChord == *length && exactTotalTicks(b) != *length) {
         for (const Chord& c : b.Chords)
-            starts.push_back(starts.back() + StrumTicks(c.Length, c.LengthMod));
+            add(int64_t(starts.back()) + StrumTicks(c.Length, c.LengthMod));
         return;
     }
     int64_t sixths = 0;
     for (const Chord& c : b.Chords) {
         sixths += sixthsOf(c);
-        starts.push_back(static_cast<int32_t>(roundSixths(sixths)));
+        add(roundSixths(sixths));
     }
 }
 

@@ -53,12 +53,6 @@ const Chord* chordIfAny(const TabFile& song, int t, int b, int c) {
     const auto& chords = bars[size_t(b)].Chords;
     return c < 0 || size_t(c) >= chords.size() ? nullptr : &chords[size_t(c)];
 }
-int32_t lastBarIndex(const TabFile& song, int t) {
-    const auto& bars = trackOf(song, t).Bars;
-    if (bars.empty())
-        throw vb::RangeError();
-    return int32_t(bars.size()) - 1;
-}
 // 0 for a track or bar that does not exist, as LastChordIndex's empty value reads.
 int32_t lastChordIndex(const TabFile& song, int t, int b) {
     if (t < 0 || size_t(t) >= song.Tracks.size())
@@ -117,13 +111,11 @@ int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord) {
 bool IsPastEndOfSong(const PlayState& state, int16_t bar) { return IsPastEndOfSong(Document, state, bar); }
 
 bool IsPastEndOfSong(const TabFile& song, const PlayState& state, int16_t bar) {
-    int32_t longest = 0;
-    const int32_t lastTrack = lastTrackIndex(song);
-    for (int t = 0; t <= lastTrack; ++t)
-        step([&] { longest = std::max(longest, lastBarIndex(song, t)); });
-    if (std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }))
-        longest = 32768;
-    return bar > longest;
+    lastTrackIndex(song);  // a song without tracks fails, as the track loop always did
+    // The walk's rule, so the export ends a reverb track's last notes where playback stops.
+    return songwalk::PastSongEnd(
+        songwalk::LongestLastBar(song), bar,
+        std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }));
 }
 
 int16_t PlayedTicks(int lengthCode, int lengthMod) {
@@ -267,9 +259,9 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     }
     if (start.cutChannel) {
         step([&] { SilenceChannel(channel); });
-    } else if (!(song.Reverb && start.trackEnds)) {
-        // A string whose note a tie does not continue, or that sounds anew under reverb, ends its
-        // own note; the notes held go on. With reverb a track's last notes ring until the stop.
+    } else {
+        // A string whose note a tie does not continue, that sounds anew under reverb, or whose
+        // track shares its channel, ends its own note; the notes held go on.
         for (const songwalk::Sounding& ended : start.ended)
             if (ended.pitch >= 0)
                 step([&] { NoteOff(channel, ended.pitch); });
@@ -428,8 +420,8 @@ bool Sequencer::prepare() {
         if (sounded & (1u << channel))
             SilenceChannel(channel);
     m_state.reset(size_t(fm::LastTrackIndex() + 1));
-    for (const Track& track : m_song.Tracks)
-        m_walks.emplace_back(track, m_song.Reverb);
+    for (size_t t = 0; t < m_song.Tracks.size(); ++t)
+        m_walks.emplace_back(m_song.Tracks[t], m_song.Reverb, songwalk::SharesChannel(m_song, t));
     // Tempo markers by text: a song holds few distinct texts however long it is, and the table
     // of texts holds every one of the copy's while the copy lives.
     m_tempos.clear();

@@ -346,8 +346,8 @@ TEST_F(Sequencer, ZeroTickChordCountsAsOne) {
     seq.PlayTab();
     const std::vector<QStringList> ticks = run(6);
     EXPECT_EQ(noteOns(ticks[2]), QStringList{"0:64"});  // chord 1 starts at tick 3
-    EXPECT_EQ(noteOns(ticks[3]), QStringList{"0:64"});  // and lasts one tick
-    EXPECT_EQ(noteOns(ticks[5]), QStringList{"0:65"});
+    EXPECT_EQ(noteOns(ticks[3]), QStringList{"0:64"});  // and lasts one tick, which the chord after
+    EXPECT_EQ(noteOns(ticks[4]), QStringList{"0:65"});  // gives up: the bar keeps its 4 ticks
     EXPECT_EQ(playback::PlayedTicks(0, 2), 2);
     EXPECT_EQ(playback::PlayedTicks(1, 1), 1);
 }
