@@ -276,6 +276,20 @@ QList<ListedFile> listFolder(const QString& folder) { return listed(folder, fals
 
 QList<ListedFile> listSubfolders(const QString& folder) { return listed(folder, true); }
 
+QString folderListError(const QString& folder) {
+    const QByteArray bytes = folderBytes(inputPathBytes(folder));
+    if (bytes.isEmpty())
+        return qt_error_string(ENOENT);
+    DIR* dir = opendir(bytes.constData());
+    if (!dir)
+        return qt_error_string(errno);
+    closedir(dir);
+    // Names alone, without the right to look them up, would list as nothing at all.
+    if (::faccessat(AT_FDCWD, bytes.constData(), X_OK, AT_EACCESS) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
 QByteArray inputPathBytes(const QString& path) {
     const QByteArray direct = QFile::encodeName(path);
     struct stat st {};
