@@ -71,7 +71,8 @@ QList<ListedFile> listSubfolders(const QString& folder);
 // ("Permission denied"). path may be a readable path as listFolder gives.
 QString folderListError(const QString& folder);
 // The bytes that reach path: each part that names nothing in UTF-8 is looked up among the shown
-// names of its folder (listFolder, listSubfolders).
+// names of its folder (listFolder, listSubfolders). Empty, reaching nothing, for a path that holds
+// a NUL.
 QByteArray inputPathBytes(const QString& path);
 // Whether a and b reach one existing file (by device and inode, so a link or a listed name counts
 // as the file it stands for). False when either reaches nothing.
