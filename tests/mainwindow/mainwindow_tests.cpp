@@ -541,6 +541,12 @@ TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
     writeRawFile("c1\x81.kz4", song("C1"));
     makeRawFolder("Chans\xf3ns");
     writeRawFile("Chans\xf3ns/ol\xe9.kz4", song("In a Latin-1 folder"));
+    // Names a typed name would read otherwise: picked in the list, each is that file.
+    writeFile(" lead.kz4", song("Soft Arpeggios"));
+    writeFile("lead.kz4", song("House"));
+    writeFile("Why?.kz4", song("Why"));
+    writeFile("a*b.kz4", song("Star"));
+    writeFile("\"q\".kz4", song("Quoted"));
     const QByteArray folder = QFile::encodeName(dir.path());
     const auto before = folderState(folder);
     const auto beforeInside = folderState(folder + "/Chans\xf3ns");
@@ -554,6 +560,11 @@ TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
         {{u"naïve.kz4"_qs}, "UTF-8 naive"},
         {{u"c1\uFFFD.kz4"_qs}, "C1"},
         {{u"Chansóns"_qs, u"olé.kz4"_qs}, "In a Latin-1 folder"},
+        {{" lead.kz4"}, "Soft Arpeggios"},
+        {{"lead.kz4"}, "House"},
+        {{"Why?.kz4"}, "Why"},
+        {{"a*b.kz4"}, "Star"},
+        {{"\"q\".kz4"}, "Quoted"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.title);
@@ -1145,6 +1156,26 @@ TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "DEFAULTFILE_SPEED"), "10");
     EXPECT_EQ(dlg.Check1->isVisibleTo(&dlg), false);
     platform::setSettingsFolder({});
+}
+
+// A settings file start-up cannot read (here a pipe, which would hold the start for ever) leaves
+// the program on its defaults, is told of once, and is still a pipe afterwards.
+TEST_F(MainWindowTest, StartsOnItsDefaultsBesideASettingsFileItCannotRead) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
+    const QByteArray path = QFile::encodeName(platform::settingsFile("KZ35"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
+    int told = 0;
+    platform::setSettingsReadFailureHandler([&](const QString&, const QString&) { ++told; });
+    win->Form_Load("");
+    platform::setSettingsReadFailureHandler({});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(modalShown, (std::vector<QString>{"frmSplash", "frmFileProperties"}));
+    EXPECT_EQ(shownTitle, "Untitled");
+    EXPECT_EQ(BankSelectValue, 128);
+    EXPECT_TRUE(win->isVisible());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
