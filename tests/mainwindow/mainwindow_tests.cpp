@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "FolderState.h"
 #include "TabChain.h"
 #include "document/FileManipulation.h"
@@ -816,12 +817,13 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
                         {"mnuFileExport", "&Export", "Ctrl+E"},
                         {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
                         {"mnuFileImportMIDI", "&MIDI File", ""},
-                        {"mnuFileProperties", "&Properties", "F2"},
-                        {"mnuFileExit", "&Exit", ""},
-                        {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
+                        {"mnuFileProperties", "P&roperties", "F2"},
+                        {"mnuFileExit", "E&xit", ""},
+                        {"mnuViewSidebarToggle", "T&oggle", "Shift+F1"},
                         {"mnuViewRefresh", "&Refresh", ""},
                         {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
-                        {"mnuVersion", "&Check for updates", ""},
+                        {"mnuHelpContactTechSupport", "Contact &Technical Support", ""},
+                        {"mnuVersion", "Check for &updates", ""},
                         {"mnuHelpAbout", "&About", ""}};
     for (const Row& r : rows) {
         QAction* a = win->action(r.name);
@@ -834,13 +836,37 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
     QStringList order;
     for (QAction* a : file->actions())
         order << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(order.join('|'), "&New|&Open...|-|&Save|-|&Print|&Export|&Import|-|&Properties|-|&Exit");
+    EXPECT_EQ(order.join('|'), "&New|&Open...|-|&Save|-|&Print|&Export|&Import|-|P&roperties|-|E&xit");
     EXPECT_TRUE(win->action("mnuViewSidebarOption(0)")->isChecked());
     // Commands of parts not wired yet are present but disabled.
     EXPECT_FALSE(win->action("mnuFileExport")->isEnabled());
     win->commands.showExport = [] {};
     win->updateCommandStates();
     EXPECT_TRUE(win->action("mnuFileExport")->isEnabled());
+}
+
+// An access key chooses its item at once only where no other item of the same menu shares it.
+TEST_F(MainWindowTest, NoTwoItemsOfAMenuShareAnAccessKey) {
+    const auto keyOf = [](const QString& text) {
+        const int at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    QList<QList<QAction*>> menus{win->menuBar()->actions()};
+    for (QMenu* m : win->findChildren<QMenu*>())
+        menus << m->actions();
+    ASSERT_GT(menus.size(), 5);
+    for (const QList<QAction*>& items : menus) {
+        QMap<QChar, QString> seen;
+        for (QAction* a : items) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QChar key = keyOf(a->text());
+            EXPECT_FALSE(key.isNull()) << qPrintable(a->text());
+            if (seen.contains(key))
+                ADD_FAILURE() << qPrintable(seen[key]) << " and " << qPrintable(a->text()) << " share a key";
+            seen[key] = a->text();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsPlacesAndHoverMarker) {
@@ -1095,6 +1121,11 @@ TEST_F(FilePropertiesTest, TabReachesEveryControlInTheKeyboardOrder) {
     EXPECT_EQ(tabchain::walk(&dlg, dlg.txtTitle).join(u' '),
               QStringList({"txtTitle", "txtArtist", "txtAlbum", "txtAuthor", "Text2", "txtLyrics", "txtSpeed",
                            "Command1", "chkReverb", "Command2"}).join(u' '));
+}
+
+TEST_F(FilePropertiesTest, OkShowsWhenItHasTheKeyboard) {
+    frmFileProperties dlg;
+    EXPECT_TRUE(focuslook::defaultButtonShowsFocus(dlg.Command1, dlg.txtSpeed));
 }
 
 TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {

@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "FolderState.h"
 #include "platform/dialogs/OpenDialogModel.h"
 #include "platform/dialogs/OpenFileDialog.h"
@@ -171,6 +172,15 @@ TEST_F(SongFolder, FiltersPatternsAndNamesThatReachNothing) {
     OpenDialogModel named(byName);
     EXPECT_EQ(named.folder(), dir.path() + u"/Chansóns"_qs);
     EXPECT_EQ(named.initialName(), u"olé.kz4"_qs);
+}
+
+TEST_F(SongFolder, OpenShowsWhenItHasTheKeyboard) {
+    RecordingDialogs boxes;
+    OpenFileDialog dlg(request());
+    auto* open = dlg.findChild<QPushButton*>("open");
+    auto* name = dlg.findChild<QLineEdit*>("fileName");
+    ASSERT_TRUE(open && name);
+    EXPECT_TRUE(focuslook::defaultButtonShowsFocus(open, name));
 }
 
 // The window over it: the keyboard alone reaches a song in a Latin-1 folder, and Escape cancels.
