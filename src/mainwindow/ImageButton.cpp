@@ -14,8 +14,18 @@ void ImageButton::mouseMoveEvent(QMouseEvent*) {
         onMouseMove();
 }
 
+void ImageButton::keyClick() {
+    if (isEnabled() && onClick)
+        onClick();
+}
+
+void ImageButton::lightForKeyboard() {
+    if (onMouseMove)
+        onMouseMove();
+}
+
 void ImageButton::changeEvent(QEvent* e) {
-    QLabel::changeEvent(e);
+    controls::LinkLabel::changeEvent(e);
     if (e->type() == QEvent::EnabledChange)
         setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

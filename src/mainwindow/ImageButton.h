@@ -1,17 +1,18 @@
 #pragma once
 // A picture or a text that acts as a button: click and mouse-over, as the toolbar's image controls
-// and the forms' text links.
+// and the forms' text links. The keyboard reaches it as every link (controls::LinkLabel); the
+// focus lights it as the pointer does, by onMouseMove, and outlines it.
 
-#include <QLabel>
+#include "platform/controls/LinkLabel.h"
 
 #include <functional>
 
 namespace mainwindow {
 
-class ImageButton : public QLabel {
+class ImageButton : public controls::LinkLabel {
     Q_OBJECT
 public:
-    explicit ImageButton(QWidget* parent = nullptr) : QLabel(parent) {
+    explicit ImageButton(QWidget* parent = nullptr) : controls::LinkLabel(parent) {
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
     }
@@ -19,6 +20,9 @@ public:
     std::function<void()> onMouseMove;
 
 protected:
+    bool hasAction() const override { return bool(onClick); }
+    void keyClick() override;
+    void lightForKeyboard() override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -139,7 +139,7 @@ frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
     setTabOrder(txtSpeed, Command1);
     setTabOrder(Command1, chkReverb);
     setTabOrder(chkReverb, Command2);
-    Label9->setFocusPolicy(Qt::NoFocus);
+    copyright->setLink(false);
 
     bindText(txtTitle, &TabFile::Title);
     bindText(txtArtist, &TabFile::Artist);

@@ -33,6 +33,7 @@
 #include "render/Drawing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
@@ -43,6 +44,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -142,6 +144,7 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
     buildToolbar();
     buildSidebar();
     buildDocumentView();
+    buildKeyboardParts();
 
     Dummytext = new QLineEdit(m_form);
     Dummytext->setObjectName("Dummytext");
@@ -164,7 +167,10 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
     updateCommandStates();
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain() {
+    // The children go after the members: their focus changes must not reach the parts.
+    disconnect(m_focusWatch);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building the window
@@ -396,6 +402,29 @@ void frmMain::buildDocumentView() {
                                   static_cast<float>(e->position().y()));
         });
     };
+}
+
+void frmMain::buildKeyboardParts() {
+    // F6 goes the way the parts are listed here.
+    m_regions.add(std::vector<QWidget*>{picDocument});
+    m_regions.add(std::vector<QWidget*>(imgToolbar.begin(), imgToolbar.end()));
+    m_regions.add(picSidebar);
+    m_regions.add(std::vector<QWidget*>{txtWebAddress, imgGotoSite});
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            m_regions.noteFocus(now);
+    });
+    auto* next = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    connect(next, &QShortcut::activated, this, [this] { handler([this] { m_regions.cycle(true); }); });
+    auto* back = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6), this);
+    connect(back, &QShortcut::activated, this, [this] { handler([this] { m_regions.cycle(false); }); });
+}
+
+bool frmMain::focusNextPrevChild(bool next) {
+    // Tab goes round the part that has the keyboard; the document keeps it for the editor.
+    bool moved = false;
+    handler([&] { moved = m_regions.tab(next); });
+    return moved || QMainWindow::focusNextPrevChild(next);
 }
 
 QAction* frmMain::action(const QString& name) const {

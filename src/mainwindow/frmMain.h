@@ -3,6 +3,7 @@
 // shut-down sequence. Work that belongs to other subsystems reaches it through MainView and the
 // hooks; the form itself only owns widgets, geometry and the named handlers.
 
+#include "mainwindow/FocusRegions.h"
 #include "mainwindow/MainView.h"
 #include "mainwindow/dialogs/AddressBox.h"
 #include "mainwindow/dialogs/DialogHost.h"
@@ -200,6 +201,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The whole of the screen the window is on, as a maximised window has it.
@@ -208,6 +210,7 @@ private:
     void buildToolbar();
     void buildSidebar();
     void buildDocumentView();
+    void buildKeyboardParts();
     QAction* addCommand(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
                         void (frmMain::*handler)());
     void drawDocument(int track, int first, int end);
@@ -227,4 +230,6 @@ private:
     uint32_t m_cursorColour = 0x9B4E24;
     int16_t m_cursorShape = 0;
     bool m_closing = false;
+    mainwindow::FocusRegions m_regions;
+    QMetaObject::Connection m_focusWatch;
 };

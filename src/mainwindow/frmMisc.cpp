@@ -102,7 +102,7 @@ frmMisc::frmMisc(QWidget* owner) : QDialog(owner) {
     buildPanels();
 }
 
-QLabel* frmMisc::stopLink(QWidget* panel, const char* name, void (frmMisc::*handler)()) {
+QLabel* frmMisc::makeStopLink(QWidget* panel, const char* name, void (frmMisc::*handler)()) {
     icon(panel, 8, 8);
     auto* link = new mainwindow::ImageButton(panel);
     link->setText("Click Here to Terminate Playback");
@@ -111,6 +111,9 @@ QLabel* frmMisc::stopLink(QWidget* panel, const char* name, void (frmMisc::*hand
     link->onClick = [this, handler] { (this->*handler)(); };
     link->setObjectName(name);
     link->move(30, 8);
+    for (size_t i = 0; i < m_picMisc.size(); ++i)
+        if (m_picMisc[i] == panel)
+            m_stopLinks[i] = link;
     return link;
 }
 
@@ -127,10 +130,10 @@ void frmMisc::buildPanels() {
         m_picMisc[static_cast<size_t>(i)] = p;
     }
 
-    stopLink(m_picMisc[0], "lblStopDrumMachine", &frmMisc::lblStopDrumMachine_Click);
+    makeStopLink(m_picMisc[0], "lblStopDrumMachine", &frmMisc::lblStopDrumMachine_Click);
 
     QWidget* p1 = m_picMisc[1];
-    stopLink(p1, "Label1", &frmMisc::Label1_Click);
+    makeStopLink(p1, "Label1", &frmMisc::Label1_Click);
     for (int i = 0; i < 5; ++i) {
         auto* c = new QFrame(p1);
         c->setObjectName(QString("shpMetronome(%1)").arg(i));
@@ -147,7 +150,7 @@ void frmMisc::buildPanels() {
     m_lblMetronome->adjustSize();
     m_lblMetronome->hide();
 
-    stopLink(m_picMisc[3], "lblStopScale", &frmMisc::lblStopScale_Click);
+    makeStopLink(m_picMisc[3], "lblStopScale", &frmMisc::lblStopScale_Click);
 
     QWidget* p4 = m_picMisc[4];
     icon(p4, 8, 16);
@@ -204,7 +207,7 @@ void frmMisc::buildPanels() {
         more->setGeometry(168, 118 + 20 * i, 25, 19);
     }
 
-    stopLink(m_picMisc[6], "Label6", &frmMisc::Label6_Click);
+    makeStopLink(m_picMisc[6], "Label6", &frmMisc::Label6_Click);
 
     QWidget* p7 = m_picMisc[7];
     auto* pic7 = new QLabel(p7);
@@ -219,7 +222,7 @@ void frmMisc::buildPanels() {
     auto* strip = new QFrame(p8);
     strip->setGeometry(-8, 0, 577, 33);
     strip->setFrameShape(QFrame::Box);
-    stopLink(p8, "Label11", &frmMisc::Label11_Click);
+    makeStopLink(p8, "Label11", &frmMisc::Label11_Click);
     auto* marker = new QLabel(p8);
     marker->setObjectName("PicMarker");
     marker->setGeometry(32, 152, 17, 17);
@@ -268,6 +271,31 @@ void frmMisc::ShowMisc(int Index) {
     }
     setFixedSize(u.width / 15 - kFrameWidth, u.height / 15 - kFrameHeight);
     setWindowTitle(QString::fromLatin1(u.caption));
+    // A caller may show the window before it picks the panel.
+    if (isVisible())
+        focusStopLink();
+}
+
+QLabel* frmMisc::stopLink() const {
+    for (size_t i = 0; i < m_picMisc.size(); ++i)
+        if (m_stopLinks[i] && m_picMisc[i]->isVisibleTo(this))
+            return m_stopLinks[i];
+    return nullptr;
+}
+
+void frmMisc::focusStopLink() {
+    QLabel* link = stopLink();
+    if (!link)
+        return;
+    // The windows that started the loop are hidden: this one must take the keys.
+    raise();
+    activateWindow();
+    link->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void frmMisc::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    focusStopLink();
 }
 
 void frmMisc::lblStopDrumMachine_Click() { run(handlers().stopDrumBeat); }
@@ -291,8 +319,18 @@ void frmMisc::Label11_Click() {
     Unload();
 }
 
-// No close button and no Escape: each use closes through its own links and buttons.
+// No close button: each use closes through its own links and buttons. Where the panel has a stop
+// link, Escape, Return, Enter and Space stop what plays wherever the keyboard is in the window;
+// elsewhere Escape does nothing, as the prompts close only through their buttons.
 void frmMisc::keyPressEvent(QKeyEvent* event) {
+    auto* link = qobject_cast<mainwindow::ImageButton*>(stopLink());
+    const bool stopKey = event->key() == Qt::Key_Escape || controls::isClickKey(event);
+    if (link && stopKey) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            run(link->onClick);
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         event->ignore();
         return;

@@ -51,6 +51,8 @@ public:
     void Label11_Click();
 
     QWidget* picMisc(int index) const { return m_picMisc.at(static_cast<size_t>(index)); }
+    // The stop link of the panel shown; null when the panel shown has none.
+    QLabel* stopLink() const;
     mainwindow::PictureBox* playbackView() const { return m_playback; }
     QWidget* PicMarker() const { return m_marker; }
     QLineEdit* Text1() const { return m_text1; }
@@ -61,12 +63,15 @@ public:
     static constexpr int kPanels = 10;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     explicit frmMisc(QWidget* owner);
-    QLabel* stopLink(QWidget* panel, const char* name, void (frmMisc::*handler)());
+    QLabel* makeStopLink(QWidget* panel, const char* name, void (frmMisc::*handler)());
+    // The keyboard on the stop link, the window in front: what a key started a key stops.
+    void focusStopLink();
     void buildPanels();
 
     Handlers m_handlers;
@@ -77,4 +82,5 @@ private:
     QLineEdit* m_scaleName = nullptr;
     QLabel* m_lblMetronome = nullptr;
     std::array<QFrame*, 5> m_shpMetronome{};
+    std::array<QLabel*, kPanels> m_stopLinks{};
 };

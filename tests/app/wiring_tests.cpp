@@ -117,3 +117,63 @@ TEST(ProgramWiring, SidebarLinksOpenToolboxPagesAndToolboxSavesReachTheSidebar) 
     platform::setSettingsFolder({});
     platform::setUserDataRoot({});
 }
+
+#include "mainwindow/ImageButton.h"
+#include "mainwindow/sidebar/LinkLabels.h"
+#include "toolbox/shell/ToolLabel.h"
+
+#include <QtTest/QTest>
+
+// The sidebar's links, the toolbox's and the toolbar's pictures answer the keyboard by one rule:
+// Tab reaches them once they act, the click keys act once however long they are held, and the
+// focus shows on them.
+TEST(LinkKeys, EveryKindOfLinkTakesTheKeyboardAlike) {
+    QWidget window;
+    window.setGeometry(300, 300, 200, 100);
+    int clicks = 0;
+    auto* side = new sidebar::Link("Side", &window);
+    auto* tool = new toolbox::ToolLabel("Tool", &window);
+    auto* picture = new mainwindow::ImageButton(&window);
+    picture->setText("Picture");
+    side->move(10, 10);
+    tool->move(10, 40);
+    picture->move(10, 70);
+    const std::vector<controls::LinkLabel*> links{side, tool, picture};
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (controls::LinkLabel* l : links) {
+        SCOPED_TRACE(l->text().toStdString());
+        l->hide();
+        l->show();
+        EXPECT_EQ(l->focusPolicy(), Qt::NoFocus);
+    }
+    side->onClick = [&] { ++clicks; };
+    tool->onClick = [&] { ++clicks; };
+    picture->onClick = [&] { ++clicks; };
+    controls::tabChain({side, tool, picture});
+    for (controls::LinkLabel* l : links) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_EQ(l->focusPolicy(), Qt::TabFocus);
+        l->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(l->hasFocus());
+        const QImage focused = l->grab().toImage();
+        clicks = 0;
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A})
+            QTest::keyClick(l, key);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(l, &held);
+        EXPECT_EQ(clicks, 3);
+        QTest::keyClick(l, Qt::Key_Tab);
+        EXPECT_FALSE(l->hasFocus());
+        EXPECT_NE(l->grab().toImage(), focused);
+    }
+    // A sidebar link lights as its array does under the pointer, and goes out with the keyboard.
+    sidebar::LabelArray array{side};
+    side->onMouseMove = [&] { sidebar::HighlightLabel(array, 0); };
+    tool->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(sidebar::foreColor(side), 0u);
+    side->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(sidebar::foreColor(side), sidebar::kHoverColour);
+    tool->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(sidebar::foreColor(side), 0u);
+}

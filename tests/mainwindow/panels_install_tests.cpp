@@ -1,5 +1,6 @@
 #include "document/FileManipulation.h"
 #include "formatter/Install.h"
+#include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
@@ -295,6 +296,145 @@ TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheT
         if (how == 1)
             win->mnuViewSidebarToggle_Click();
     }
+}
+
+}  // namespace
+
+#include "TabChain.h"
+
+namespace {
+
+// The names Tab meets inside the part holding first, going round once.
+QStringList tabRound(QWidget* first) {
+    first->setFocus(Qt::TabFocusReason);
+    QStringList names{tabchain::nameOf(QApplication::focusWidget())};
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+        names << tabchain::nameOf(QApplication::focusWidget());
+    }
+    return names;
+}
+
+// F6 and Shift+F6 go round the window's parts and back to where the keyboard was in each; Tab goes
+// round the part it is in, each panel's links in reading order, and stays in the document there.
+TEST_F(PanelsInstallTest, F6GoesRoundThePartsAndTabRoundEachPart) {
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    win->picDocument->setFocus();
+    auto focus = [] { return tabchain::nameOf(QApplication::focusWidget()); };
+    auto f6 = [](bool back) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, back ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    QStringList round;
+    for (int i = 0; i < 4; ++i) {
+        f6(false);
+        round << focus();
+    }
+    EXPECT_EQ(round, QStringList({"imgToolbar(0)", "lblCommonTask(0)", "txtWebAddress", "picDocument"}));
+    QStringList back;
+    for (int i = 0; i < 4; ++i) {
+        f6(true);
+        back << focus();
+    }
+    EXPECT_EQ(back, QStringList({"txtWebAddress", "lblCommonTask(0)", "imgToolbar(0)", "picDocument"}));
+
+    // The document keeps Tab for the editor.
+    QTest::keyClick(win->picDocument, Qt::Key_Tab);
+    EXPECT_EQ(focus(), "picDocument");
+
+    // Each part keeps the control last used: back in the toolbar on its Play.
+    f6(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    const QString inToolbar = focus();
+    f6(false);
+    f6(false);
+    f6(false);
+    f6(false);
+    EXPECT_EQ(focus(), inToolbar);
+
+    QStringList toolbar;
+    for (int i = 0; i < 16; ++i)
+        toolbar << QString("imgToolbar(%1)").arg(i);
+    EXPECT_EQ(tabRound(win->imgToolbar[0]), toolbar);
+    EXPECT_EQ(tabRound(win->txtWebAddress), QStringList({"txtWebAddress", "imgGotoSite"}));
+
+    const struct {
+        int panel;
+        QStringList stops;
+    } panels[] = {
+        {sidebar::CommonTasks,
+         {"lblCommonTask(0)", "lblCommonTask(1)", "lblCommonTask(2)", "lblCommonTask(5)", "lblCommonTask(3)",
+          "lblCommonTask(6)", "lblCommonTask(7)", "lblCommonTask(8)", "lblCommonTask(4)"}},
+        {sidebar::ChordsManager,
+         {"lblKey", "lblType", "Combo2", "lblChordOptions(2)", "lblChordOptions(0)", "lblChordOptions(1)",
+          "lblChordOptions(3)", "lblChordOptions(4)"}},
+        {sidebar::TrackProperties,
+         {"Tr", "lstInstrument", "LBLtUNING", "lblTrackStrings", "lblMIDIChannel", "lblVolumeBoost", "lstTracks",
+          "lblTrackOptions(0)", "lblTrackOptions(1)"}},
+        {sidebar::InternetTools,
+         {"lblInternetOptions(0)", "lblInternetOptions(1)", "lblInternetOptions(2)", "lblInternetOptions(3)",
+          "lblInternetOptions(5)"}},
+        {sidebar::PercussionAssistant, {"lstPercussion"}},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.panel);
+        win->mnuViewSidebarOption_Click(p.panel);
+        win->picDocument->setFocus();
+        f6(false);
+        f6(false);
+        EXPECT_EQ(focus(), p.stops.front());
+        EXPECT_EQ(tabRound(QApplication::focusWidget()), p.stops);
+    }
+    win->mnuViewSidebarOption_Click(sidebar::MusicFormatter);
+    win->picDocument->setFocus();
+    f6(false);
+    f6(false);
+    EXPECT_EQ(tabRound(QApplication::focusWidget()),
+              QStringList({"lstNoteValue", "lstNoteVolume", "imgApplyToChord(0)", "lstNoteTechnique",
+                           "lstChordLength", "lstChordTechnique", "Combo3", "Text2", "Combo4", "lstBarTime1",
+                           "Combo1", "chkRepeat(0)", "lblPropertiesOptions(3)", "lblPropertiesOptions(0)",
+                           "lblPropertiesOptions(1)", "lblPropertiesOptions(2)"}));
+    // Shortcut Keys has nothing to act on: F6 passes it by.
+    win->mnuViewSidebarOption_Click(sidebar::ShortcutKeys);
+    win->picDocument->setFocus();
+    f6(false);
+    f6(false);
+    EXPECT_EQ(focus(), "txtWebAddress");
+}
+
+// A sidebar link acts on Return and Space as on a click, lit while it has the keyboard, which a
+// value link keeps so that the next key steps on; the strings go back to the tab as they always do.
+TEST_F(PanelsInstallTest, TrackPropertiesChangeByTheKeyboardAlone) {
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
+    auto* channel = win->findChild<QLabel*>("lblMIDIChannel");
+    auto* boost = win->findChild<QLabel*>("lblVolumeBoost");
+    auto* strings = win->findChild<QLabel*>("lblTrackStrings");
+    ASSERT_TRUE(channel && boost && strings);
+    channel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(channel, Qt::Key_Return);
+    QTest::keyClick(channel, Qt::Key_Space);
+    QTest::keyClick(channel, Qt::Key_Enter);
+    EXPECT_EQ(Document.Tracks[0].MIDIChannel, 3);
+    EXPECT_TRUE(channel->hasFocus());
+    QTest::keyClick(channel, Qt::Key_Tab);
+    ASSERT_TRUE(boost->hasFocus());
+    QTest::keyClick(boost, Qt::Key_Space);
+    EXPECT_EQ(Document.Tracks[0].VolumeBoost, 1);
+    QTest::keyClick(boost, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(strings->hasFocus());
+    QTest::keyClick(strings, Qt::Key_Return);
+    EXPECT_EQ(Document.Tracks[0].StringsCode, 3);  // seven strings
+    EXPECT_EQ(QApplication::focusWidget(), win->picDocument);
+    // F6 twice finds the strings again.
+    QTest::keyClick(win->picDocument, Qt::Key_F6);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(strings->hasFocus());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "MidiFixture.h"
 
 #include "document/FileManipulation.h"
+#include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmMain.h"
@@ -11,6 +12,7 @@
 #include "platform/timer/ManualTimerService.h"
 #include "playback/ctlHiPreTimer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -79,6 +81,40 @@ TEST_F(PlaybackWindow, PlayShowsThePanelTicksAndStopsAtTheLink) {
     EXPECT_FALSE(win->PlayTimer->Enabled());
     EXPECT_EQ(timers.liveCount(), 0u);
     EXPECT_EQ(sent().size(), 18);
+}
+
+// The toolbar's Play by the keyboard: the status window takes the keyboard on its stop link, and
+// Return, Space or Escape stops the song; nothing sounds after.
+TEST_F(PlaybackWindow, PlayStartedByAKeyStopsByAKey) {
+    for (Qt::Key stop : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(stop);
+        QApplication::setActiveWindow(win.get());
+        mainwindow::ImageButton* play = win->imgToolbar[5];
+        play->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(play->hasFocus());
+        QTest::keyClick(play, Qt::Key_Return);
+        ASSERT_TRUE(frmMisc::isLoaded());
+        frmMisc& misc = frmMisc::instance();
+        EXPECT_FALSE(win->isVisible());
+        ASSERT_NE(misc.stopLink(), nullptr);
+        EXPECT_EQ(misc.stopLink()->objectName(), "Label11");
+        EXPECT_EQ(misc.focusWidget(), misc.stopLink());
+        QApplication::setActiveWindow(&misc);
+        EXPECT_EQ(QApplication::focusWidget(), misc.stopLink());
+        rec.clearRecord();
+        tick();
+        EXPECT_TRUE(sent().contains("90 43 46"));
+
+        QTest::keyClick(QApplication::focusWidget(), stop);
+        EXPECT_FALSE(frmMisc::isLoaded());
+        EXPECT_TRUE(win->isVisible());
+        EXPECT_EQ(timers.liveCount(), 0u);
+        QCoreApplication::processEvents();
+        rec.clearRecord();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sent().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(PlaybackWindow, EndOfSongStopsAndPlayFromHereKeepsTheWindow) {

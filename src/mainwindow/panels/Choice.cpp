@@ -13,10 +13,14 @@ namespace panels {
 
 namespace {
 
-std::function<void()> focusThen(mainwindow::MainView& view, std::function<void()> handler) {
-    return [&view, handler = std::move(handler)] {
+// keepKeyboard says the user chose with the keyboard from where the keyboard is: it stays there
+// (a link) or goes back to the link that opened the list, so the next key steps on.
+std::function<void()> focusThen(mainwindow::MainView& view, std::function<void()> handler,
+                                std::function<bool()> keepKeyboard = {}) {
+    return [&view, handler = std::move(handler), keepKeyboard = std::move(keepKeyboard)] {
         // A window that cannot take the focus still gets the choice.
-        atEdge([&view] { view.focusDocument(); });
+        if (!keepKeyboard || !keepKeyboard())
+            atEdge([&view] { view.focusDocument(); });
         atEdge(handler);
     };
 }
@@ -42,7 +46,8 @@ private:
 }  // namespace
 
 void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::function<void()> handler) {
-    QObject::connect(list, &controls::ChoiceList::chosen, list, focusThen(view, std::move(handler)));
+    QObject::connect(list, &controls::ChoiceList::chosen, list,
+                     focusThen(view, std::move(handler), [list] { return list->isPopUp() && list->choseByKey(); }));
 }
 
 void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler) {
@@ -51,7 +56,7 @@ void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> 
 }
 
 void onChoice(sidebar::Link* link, mainwindow::MainView& view, std::function<void()> handler) {
-    link->onClick = focusThen(view, std::move(handler));
+    link->onClick = focusThen(view, std::move(handler), [link] { return link->hasFocus(); });
 }
 
 }  // namespace panels

@@ -7,6 +7,7 @@
 #include "mainwindow/panels/Links.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/Label.h"
+#include "platform/controls/LinkLabel.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/userdata/UserData.h"
@@ -291,6 +292,8 @@ ChordsManager::ChordsManager(QWidget* panel, mainwindow::MainView& view, PanelHo
     lstType->setGeometry(24, 24, 113, 119);
     lstType->hide();
     onChoice(typeList, m_view, [this] { lstType_Click(); });
+    controls::popUpKeys(lstKey, [this] { return lblKey; });
+    controls::popUpKeys(lstType, [this] { return lblType; });
     refreshTypes();
 
     ChordPlayer = new QTimer(this);
@@ -470,15 +473,22 @@ void ChordsManager::lstKey_Click() {
 void ChordsManager::lblKey_Click() {
     lstType->hide();
     lstKey->setVisible(lstKey->isHidden());
-    if (!lstKey->isHidden())
+    if (!lstKey->isHidden()) {
         lstKey->raise();
+        // Opened by the keyboard: the keys choose from the list.
+        if (lblKey->hasFocus())
+            lstKey->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ChordsManager::lblType_Click() {
     lstKey->hide();
     lstType->setVisible(lstType->isHidden());
-    if (!lstType->isHidden())
+    if (!lstType->isHidden()) {
         lstType->raise();
+        if (lblType->hasFocus())
+            lstType->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ChordsManager::Combo2_Click() { lstType_Click(); }

@@ -40,7 +40,7 @@ void HighlightLabel(const LabelArray& labels, int index) {
     setForeColor(labels[static_cast<size_t>(index)], kHoverColour);
 }
 
-Link::Link(const QString& text, QWidget* parent) : controls::Label(text, parent) {
+Link::Link(const QString& text, QWidget* parent) : controls::LinkLabel(text, parent) {
     // Links show names the user chose (chord types, tunings): never read as markup.
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
@@ -85,6 +85,18 @@ void Link::mouseMoveEvent(QMouseEvent* e) {
     if (onMouseMove)
         quietly([&] { onMouseMove(); });
     e->accept();
+}
+
+void Link::keyClick() {
+    if (onClick)
+        quietly([&] { onClick(); });
+    else if (onMouseDown)
+        quietly([&] { onMouseDown(1); });
+}
+
+void Link::lightForKeyboard() {
+    if (onMouseMove)
+        quietly([&] { onMouseMove(); });
 }
 
 QPixmap linkArrow() {

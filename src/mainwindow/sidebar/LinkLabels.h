@@ -2,7 +2,7 @@
 // Link labels of the sidebar: black at rest, orange under the mouse, one orange link per array.
 // A label's text colour is kept as &HBBGGRR so the highlight can compare it as the form does.
 
-#include "platform/controls/Label.h"
+#include "platform/controls/LinkLabel.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -26,8 +26,9 @@ void ClearLabelHighlights(const LabelArray& labels);
 void HighlightLabel(const LabelArray& labels, int index);
 
 // A label with the hand pointer that reports press, click and mouse-over. Button: 1 left, 2 right,
-// 4 middle.
-class Link : public controls::Label {
+// 4 middle. For the keyboard it is a link as every other (controls::LinkLabel): the focus lights
+// it by onMouseMove, the rule of its array.
+class Link : public controls::LinkLabel {
     Q_OBJECT
 public:
     explicit Link(const QString& text, QWidget* parent = nullptr);
@@ -36,6 +37,11 @@ public:
     std::function<void()> onMouseMove;
 
 protected:
+    bool hasAction() const override { return onClick || onMouseDown; }
+    void keyClick() override;
+    bool isLit() const override { return foreColor(this) == kHoverColour; }
+    void lightForKeyboard() override;
+    void unlight() override { setForeColor(this, 0); }
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

@@ -11,7 +11,7 @@ ChoiceList::ChoiceList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (item && currentItem() == item)
-            emit chosen();
+            choose(false);
     });
 }
 
@@ -51,19 +51,26 @@ void ChoiceList::paintEvent(QPaintEvent* e) {
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
 }
 
+void ChoiceList::choose(bool byKey) {
+    m_byKey = byKey;
+    ++m_choices;
+    emit chosen();
+}
+
 void ChoiceList::keyPressEvent(QKeyEvent* e) {
     const int before = currentRow();
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                       (m_popUp && e->key() == Qt::Key_Space);
     if (enter) {
         // Enter confirms the row shown, even the one already chosen.
-        if (currentRow() >= 0)
-            emit chosen();
+        if (currentRow() >= 0 && !(m_popUp && e->isAutoRepeat()))
+            choose(true);
         e->accept();
         return;
     }
     QListWidget::keyPressEvent(e);
-    if (currentRow() >= 0 && currentRow() != before)
-        emit chosen();
+    if (!m_popUp && currentRow() >= 0 && currentRow() != before)
+        choose(true);
 }
 
 }  // namespace controls

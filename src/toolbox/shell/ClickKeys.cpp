@@ -6,11 +6,6 @@
 
 namespace toolbox {
 
-bool isClickKey(const QKeyEvent* e) {
-    const int key = e->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-}
-
 GridKey gridCursorKey(QKeyEvent* e, QPoint& cursor, QSize cells, int upStep) {
     if (isClickKey(e)) {
         e->accept();

@@ -1,6 +1,8 @@
 #pragma once
 // The keys that stand for a click wherever a toolbox control has the keyboard.
 
+#include "platform/controls/LinkLabel.h"
+
 #include <QPoint>
 #include <QSize>
 
@@ -8,8 +10,7 @@ class QKeyEvent;
 
 namespace toolbox {
 
-// Return, Enter and Space.
-bool isClickKey(const QKeyEvent* e);
+using controls::isClickKey;
 
 enum class GridKey {
     NotMine,  // for the widget's own handling

@@ -1,11 +1,7 @@
 #include "toolbox/shell/ToolLabel.h"
 
-#include "toolbox/shell/ClickKeys.h"
-
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPalette>
 
 namespace toolbox {
@@ -42,7 +38,7 @@ void runHandler(const std::function<void()>& f) {
 }
 
 ToolLabel::ToolLabel(const QString& text, QWidget* parent, int index)
-    : controls::Label(text, parent), m_index(index) {
+    : controls::LinkLabel(text, parent), m_index(index) {
     // Page labels show names the user chose: never read as markup.
     setTextFormat(Qt::PlainText);
     setMouseTracking(true);
@@ -60,27 +56,6 @@ void ToolLabel::setForeColor(uint32_t colour) {
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, qtColour(colour));
     setPalette(pal);
-}
-
-bool ToolLabel::isLink() const { return m_link >= 0 ? m_link == 1 : (onClick || onMouseDown); }
-
-void ToolLabel::setLink(bool link) {
-    m_link = link ? 1 : 0;
-    updateLink();
-}
-
-void ToolLabel::updateLink() {
-    // Tab reaches a link, a click does not take the keyboard from where the user left it.
-    setFocusPolicy(isLink() ? Qt::TabFocus : Qt::NoFocus);
-    if (!isLink() && hasFocus())
-        focusNextPrevChild(true);
-}
-
-bool ToolLabel::event(QEvent* e) {
-    // The actions are set after the label is made; by its showing they are all there.
-    if (e->type() == QEvent::Show)
-        updateLink();
-    return controls::Label::event(e);
 }
 
 void ToolLabel::click() { runHandler(onClick); }
@@ -107,110 +82,13 @@ void ToolLabel::mouseReleaseEvent(QMouseEvent* e) {
 
 void ToolLabel::mouseMoveEvent(QMouseEvent*) { mouseMove(); }
 
-void ToolLabel::keyPressEvent(QKeyEvent* e) {
-    if (isLink() && isClickKey(e)) {
-        e->accept();
-        // A held key acts once, as one click would.
-        if (e->isAutoRepeat())
-            return;
-        if (onClick)
-            click();
-        else
-            mouseDown(1);
-        return;
-    }
-    controls::Label::keyPressEvent(e);
+void ToolLabel::keyClick() {
+    if (onClick)
+        click();
+    else
+        mouseDown(1);
 }
 
-void ToolLabel::focusInEvent(QFocusEvent* e) {
-    controls::Label::focusInEvent(e);
-    const bool wasLit = m_foreColor == kHoverColour;
-    runHandler(onFocusLight ? onFocusLight : onMouseMove);
-    m_litByFocus = !wasLit && m_foreColor == kHoverColour;
-    update();
-}
-
-void ToolLabel::focusOutEvent(QFocusEvent* e) {
-    controls::Label::focusOutEvent(e);
-    // What the keyboard lit goes out with it; what the pointer lit keeps the pointer's rule.
-    if (m_litByFocus && m_foreColor == kHoverColour && !underMouse())
-        setForeColor(kBlack);
-    m_litByFocus = false;
-    update();
-}
-
-void ToolLabel::paintEvent(QPaintEvent* e) {
-    controls::Label::paintEvent(e);
-    // A focused link that shows no light (a cross, a picture, an empty name) has an outline instead.
-    const bool lightShows = m_foreColor == kHoverColour && !text().isEmpty();
-    if (hasFocus() && !lightShows) {
-        QPainter p(this);
-        p.setPen(QPen(qtColour(kHoverColour), 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-}
-
-void tabChain(const std::vector<QWidget*>& controls) {
-    QWidget* before = nullptr;
-    for (QWidget* w : controls) {
-        if (!w)
-            continue;
-        // Qt orders only controls that take the focus.
-        if (auto* l = qobject_cast<ToolLabel*>(w))
-            l->updateLink();
-        if (before)
-            QWidget::setTabOrder(before, w);
-        before = w;
-    }
-}
-
-namespace {
-
-class PopUpKeys : public QObject {
-public:
-    PopUpKeys(QWidget* list, std::function<ToolLabel*()> opener, std::function<void()> close)
-        : QObject(list), m_list(list), m_opener(std::move(opener)), m_close(std::move(close)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched != m_list)
-            return false;
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
-            m_list->isVisible()) {
-            runHandler([this] {
-                if (m_close)
-                    m_close();
-                else
-                    m_list->hide();
-            });
-            return true;
-        }
-        if (e->type() == QEvent::Hide) {
-            // Qt would hand the keyboard to whatever follows the list in the Tab chain.
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == m_list || m_list->isAncestorOf(focus))) {
-                ToolLabel* opener = nullptr;
-                runHandler([&] { opener = m_opener ? m_opener() : nullptr; });
-                if (opener && opener->isVisible())
-                    opener->setFocus(Qt::OtherFocusReason);
-            }
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_list;
-    std::function<ToolLabel*()> m_opener;
-    std::function<void()> m_close;
-};
-
-}  // namespace
-
-void popUpKeys(QWidget* list, std::function<ToolLabel*()> opener, std::function<void()> close) {
-    if (!list)
-        return;
-    list->installEventFilter(new PopUpKeys(list, std::move(opener), std::move(close)));
-}
+void ToolLabel::lightForKeyboard() { runHandler(onFocusLight ? onFocusLight : onMouseMove); }
 
 }  // namespace toolbox

@@ -3,7 +3,7 @@
 // colour &H800000nn) and click, mouse-down and mouse-move callbacks that never let a failure out.
 // Every page's links are these, and every link array lights by the one rule below.
 
-#include "platform/controls/Label.h"
+#include "platform/controls/LinkLabel.h"
 
 #include <QLabel>
 
@@ -22,7 +22,7 @@ constexpr uint32_t kButtonTextColour = 0x80000012;
 // A colour in the platform's notation as a Qt colour; system colours come from the palette.
 QColor qtColour(uint32_t colour);
 
-class ToolLabel : public controls::Label {
+class ToolLabel : public controls::LinkLabel {
     Q_OBJECT
 public:
     ToolLabel(const QString& text, QWidget* parent, int index = -1);
@@ -40,15 +40,8 @@ public:
     // Lights the label for the keyboard as the pointer would; unset, onMouseMove does.
     std::function<void()> onFocusLight;
 
-    // A link (a label with a click or mouse-down action) is a control of its own for the keyboard:
-    // Tab reaches it, it lights while it has the focus as it does under the pointer (an outline
-    // where it has no light), and Return, Enter and Space act as a left click. Any other label is a
-    // caption and stays out of the Tab chain. setLink overrides the rule for a label whose click
-    // only tidies up, or one that has nothing to act on for now.
-    bool isLink() const;
-    void setLink(bool link);
-    // Takes the focus policy of the rule; the label does so itself whenever it is shown.
-    void updateLink();
+    // A link (a label with a click or mouse-down action) keeps the keyboard rule of every link
+    // (controls::LinkLabel); it lights for the focus by onFocusLight, or else onMouseMove.
 
     // Runs the callbacks as the mouse would.
     void click();
@@ -56,32 +49,24 @@ public:
     void mouseMove();
 
 protected:
-    bool event(QEvent* e) override;
+    bool hasAction() const override { return onClick || onMouseDown; }
+    void keyClick() override;
+    bool isLit() const override { return m_foreColor == kHoverColour; }
+    void lightForKeyboard() override;
+    void unlight() override { setForeColor(kBlack); }
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     int m_index;
     uint32_t m_foreColor = kBlack;
     int m_colourChanges = 0;
     bool m_pressed = false;
-    int m_link = -1;  // -1: by the actions, else as set
-    bool m_litByFocus = false;
 };
 
-// Gives Tab the order of controls, each after the one before it; missing ones are skipped. Links
-// must have their actions by then.
-void tabChain(const std::vector<QWidget*>& controls);
-
-// A list that a link pops up takes the keys while it shows: Escape closes it through close (a plain
-// hide when unset), and when it closes with the keyboard in it the keyboard goes back to the link
-// that opener names.
-void popUpKeys(QWidget* list, std::function<ToolLabel*()> opener, std::function<void()> close = {});
+using controls::popUpKeys;
+using controls::tabChain;
 
 // Runs a handler at the edge of the event loop: nothing escapes.
 void runHandler(const std::function<void()>& f);

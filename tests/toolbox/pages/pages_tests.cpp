@@ -13,6 +13,7 @@
 #include "toolbox/websites/SiteManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -324,7 +325,7 @@ QString textOf(QWidget* w) {
 
 // A page opened with its list focused has picked nothing: no row is loaded, and its Delete link
 // deletes nothing. The arrow keys then choose, each step applied as a click applies it.
-TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
+TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheKeysChoose) {
     writeFile(platform::userDataFile("My Tunings", "Alpha"), "AAAAAAA\r\n");
     writeFile(platform::userDataFile("My Tunings", "Beta"), "BBBBBBB\r\n");
     writeFile(platform::userDataFile("My Websites", "One"), "https://one.example.com/\r\nfirst\r\n");
@@ -397,6 +398,9 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheArrowKeysChoose) {
                 QTest::mouseClick(window->findChild<QWidget*>(r.opener), Qt::LeftButton);
             list->setFocus(Qt::TabFocusReason);
             QTest::keyClick(list, Qt::Key_Down);
+            // A list a link pops up moves on the arrow and chooses on Return.
+            if (r.opener)
+                QTest::keyClick(list, Qt::Key_Return);
             EXPECT_EQ(list->currentRow(), row);
             EXPECT_FALSE(seen.contains(shown().join('|'))) << shown().join('|').toStdString();
             seen << shown().join('|');
@@ -725,11 +729,13 @@ TEST_F(AllPagesTest, TheKeysOnAFocusedLinkActAsItsClick) {
     QTest::keyClick(&made, Qt::Key_Space);
     EXPECT_TRUE(clicked);
 }
-// A list that a link opens takes the keys at once: an arrow chooses as a click would, Escape closes
-// it unchosen, and either way the keyboard goes back to the link (a chosen lesson keeps it to read).
+// A list that a link opens takes the keys at once: the arrows move through it without choosing,
+// Return or Space chooses the row shown, Escape closes it unchosen whatever the arrows did, and
+// either way the keyboard goes back to the link (a chosen lesson keeps it to read).
 TEST_F(AllPagesTest, AListALinkOpensTakesTheKeysAndHandsThemBack) {
     writeFile(platform::userDataFile("My Guitar Lessons", "a.rtf"), "{\\rtf1 Lesson A}");
     writeFile(platform::userDataFile("My Guitar Lessons", "b.rtf"), "{\\rtf1 Lesson B}");
+    writeFile(platform::userDataFile("My Guitar Lessons", "c.rtf"), "{\\rtf1 Lesson C}");
     frmToolbox::Unload();
     window = frmToolbox::Load();
     window->show();
@@ -747,21 +753,22 @@ TEST_F(AllPagesTest, AListALinkOpensTakesTheKeysAndHandsThemBack) {
         {ScaleManager, "lblScaleOption(4)", "scType", "lblScaleOption(4)", true},
         {GuitarLessons, "lblLessonOption(3)", "lstLessons", "txtLesson", false},
     };
-    // The list's current text, and the text of the row after one.
+    // The list's current text, and the text of the row n after one.
     auto current = [](QWidget* list) {
         if (auto* combo = qobject_cast<QComboBox*>(list))
             return combo->currentText();
         auto* l = qobject_cast<QListWidget*>(list);
         return l && l->currentItem() ? l->currentItem()->text() : QString("<none>");
     };
-    auto after = [](QWidget* list, const QString& text) {
+    auto after = [](QWidget* list, const QString& text, int n) {
         if (auto* combo = qobject_cast<QComboBox*>(list))
-            return combo->itemText(combo->findText(text) + 1);
+            return combo->itemText(combo->findText(text) + n);
         auto* l = qobject_cast<QListWidget*>(list);
         const auto found = l->findItems(text, Qt::MatchExactly);
-        return found.isEmpty() ? QString("<none>") : l->item(l->row(found.first()) + 1)->text();
+        return found.isEmpty() ? QString("<none>") : l->item(l->row(found.first()) + n)->text();
     };
     auto focus = [] { return tabchain::nameOf(QApplication::focusWidget()); };
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.link);
         window->lblToolmenu_Click(r.page);
@@ -773,25 +780,99 @@ TEST_F(AllPagesTest, AListALinkOpensTakesTheKeysAndHandsThemBack) {
         QTest::keyClick(l, Qt::Key_Return);
         EXPECT_TRUE(list->isVisible());
         EXPECT_EQ(focus(), r.list);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        const QString opened = current(list);
+        if (r.opensOnLinkText) {
+            EXPECT_EQ(opened, before);
+        }
+        press(Qt::Key_Down);
+        press(Qt::Key_Down);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EQ(l->text(), before);
+        press(Qt::Key_Escape);
         EXPECT_FALSE(list->isVisible());
         EXPECT_EQ(focus(), r.link);
         EXPECT_EQ(l->text(), before);
+        EXPECT_EQ(current(list), opened);
 
-        QTest::keyClick(l, Qt::Key_Return);
-        ASSERT_TRUE(list->isVisible());
-        if (r.opensOnLinkText) {
-            EXPECT_EQ(current(list), before);
+        for (Qt::Key choose : {Qt::Key_Return, Qt::Key_Space}) {
+            SCOPED_TRACE(choose);
+            const QString from = l->text();
+            l->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(l, Qt::Key_Return);
+            ASSERT_TRUE(list->isVisible());
+            const QString start = current(list);
+            press(Qt::Key_Down);
+            press(Qt::Key_Down);
+            press(choose);
+            EXPECT_FALSE(list->isVisible());
+            if (r.opensOnLinkText) {
+                EXPECT_EQ(l->text(), after(list, from, 2));
+            } else {
+                EXPECT_NE(current(list), start);
+                EXPECT_NE(l->text(), from);
+            }
+            EXPECT_EQ(focus(), r.focusAfterChoice);
         }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        EXPECT_FALSE(list->isVisible());
-        EXPECT_NE(l->text(), before);
-        if (r.opensOnLinkText) {
-            EXPECT_EQ(l->text(), after(list, before));
-        }
-        EXPECT_EQ(focus(), r.focusAfterChoice);
     }
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// What a key starts a key stops: each loop the toolbox starts from a link, started by Return, shows
+// the status window with the keyboard on its stop link, and Return, Space or Escape there stops it;
+// nothing more is sent after the stop.
+TEST_F(AllPagesTest, WhatAKeyStartsAKeyInTheStatusWindowStops) {
+    const struct {
+        const char* name;
+        int page;
+        const char* start;
+        const char* stopLink;
+    } loops[] = {
+        {"drum beat", DrumMachine, "lblDrumMachineOption(0)", "lblStopDrumMachine"},
+        {"infinite metronome", Metronome, "lblMetronomeOption(1)", "Label1"},
+        {"scale loop", ScaleManager, "lblScaleOption(6)", "lblStopScale"},
+        {"tuning loop", GuitarTuner, "lblTunerOption(3)", "Label6"},
+    };
+    for (const auto& loop : loops) {
+        for (Qt::Key stop : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+            SCOPED_TRACE(QString("%1, %2").arg(loop.name).arg(stop).toStdString());
+            window->show();
+            QApplication::setActiveWindow(window);
+            window->lblToolmenu_Click(loop.page);
+            DrumGrid()[0][0] = true;
+            if (auto* infinite = window->findChild<QCheckBox*>("chkInfiniteMetronome"))
+                infinite->setChecked(true);
+            ToolLabel* l = link(window, loop.start);
+            ASSERT_NE(l, nullptr);
+            l->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(l, Qt::Key_Return);
+            ASSERT_TRUE(frmMisc::isLoaded());
+            frmMisc& misc = frmMisc::instance();
+            ASSERT_NE(misc.stopLink(), nullptr);
+            EXPECT_EQ(misc.stopLink()->objectName(), loop.stopLink);
+            EXPECT_EQ(misc.focusWidget(), misc.stopLink());
+            QApplication::setActiveWindow(&misc);
+            EXPECT_EQ(QApplication::focusWidget(), misc.stopLink());
+            EXPECT_NE(misc.stopLink()->grab().toImage(), QImage());
+
+            const uint32_t id = timers.liveId();
+            ASSERT_NE(id, 0u);
+            rec.clearRecord();
+            for (int i = 0; i < 3; ++i)
+                timers.fire(id);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(sent().isEmpty());
+
+            QTest::keyClick(QApplication::focusWidget(), stop);
+            EXPECT_FALSE(frmMisc::isLoaded());
+            EXPECT_FALSE(timers.isLive(id));
+            QCoreApplication::processEvents();
+            rec.clearRecord();
+            EXPECT_FALSE(timers.fire(id));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(sent().isEmpty()) << sent().join(' ').toStdString();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 // The keyboard lights a link as the pointer does and puts it out as it leaves; every link, one
