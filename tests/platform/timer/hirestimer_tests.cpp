@@ -581,6 +581,61 @@ TEST(Mailbox, AFullMailboxDropsAndCountsButKeepsRoomForWorkThatMustArrive) {
     EXPECT_EQ(ran, std::vector<int>{7});
 }
 
+// Posters that never let more work wait than the mailbox has room for, while the receiver runs
+// what waits as fast as it comes: a poster that read the next number before another poster took
+// it and the receiver ran it must still find room, whatever the number of posters.
+TEST(Mailbox, NothingIsDroppedWhileThereIsRoomWhateverThePostersAndTheReceiverDo) {
+    constexpr int kTotal = 500'000;
+    constexpr uint64_t kMostWaiting = pt::Mailbox::kSlots / 2;
+    for (const int posters : {1, 2, 4}) {
+        SCOPED_TRACE(posters);
+        pt::Mailbox box;
+        std::atomic<uint64_t> posted{0};
+        std::atomic<uint64_t> ran{0};
+        std::atomic<uint64_t> refused{0};
+        std::vector<int> last(size_t(posters), -1);
+        std::atomic<int> outOfOrder{0};
+        std::atomic<bool> giveUp{false};  // work went missing: the posters end rather than wait for it
+        std::vector<std::thread> threads;
+        const int each = kTotal / posters;
+        for (int t = 0; t < posters; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < each; ++i) {
+                    // Room left for every poster at once: the check and the post are not one step.
+                    while (posted.load() - ran.load() >= kMostWaiting && !giveUp.load())
+                        std::this_thread::yield();
+                    if (giveUp.load())
+                        return;
+                    posted.fetch_add(1);
+                    int* seen = &last[size_t(t)];
+                    std::atomic<uint64_t>* count = &ran;
+                    std::atomic<int>* wrong = &outOfOrder;
+                    const bool in = box.post([seen, count, wrong, i] {
+                        if (*seen >= i)
+                            wrong->fetch_add(1);
+                        *seen = i;
+                        count->fetch_add(1);
+                    });
+                    if (!in) {
+                        refused.fetch_add(1);
+                        posted.fetch_sub(1);
+                    }
+                }
+            });
+        QDeadlineTimer deadline(120000);
+        while (ran.load() + refused.load() < uint64_t(each * posters) && !deadline.hasExpired())
+            box.runWaiting();
+        giveUp = true;
+        for (auto& t : threads)
+            t.join();
+        box.runWaiting();
+        EXPECT_EQ(box.dropped(), 0u);
+        EXPECT_EQ(refused.load(), 0u);
+        EXPECT_EQ(ran.load(), uint64_t(each * posters));
+        EXPECT_EQ(outOfOrder.load(), 0);
+    }
+}
+
 TEST(Mailbox, WorkStillWaitingWhenTheMailboxGoesNeverRuns) {
     bool ran = false;
     {
