@@ -147,10 +147,52 @@ TEST(ThreadTimers, EachCallbackKnowsTheDeadlineOfItsTick) {
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_LE(seen[i].first, seen[i].second) << i;
         if (i > 0) {
-            EXPECT_EQ(seen[i].first - seen[i - 1].first, std::chrono::milliseconds(3)) << i;
+            // On the grid, unless a busy machine woke the thread more than the slide late.
+            const auto gap = seen[i].first - seen[i - 1].first;
+            EXPECT_TRUE(gap == std::chrono::milliseconds(3) ||
+                        gap > std::chrono::milliseconds(3) + pt::kLateSlide)
+                << i << ": " << std::chrono::duration_cast<std::chrono::microseconds>(gap).count() << " us";
         }
     }
     EXPECT_EQ(pt::currentDeadline(), Clock::time_point{}) << "outside a tick there is none";
+}
+
+// A tick that overran by far makes the next ones overdue: they do not run at once, each with a
+// deadline already past, but from the time the next one runs, one period apart.
+TEST(ThreadTimers, AnOverrunSlidesTheTimelineInsteadOfRunningTheOverdueTicksAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPeriod = std::chrono::milliseconds(4);
+    std::mutex mutex;
+    std::vector<Clock::time_point> deadlines;
+    const uint32_t id = pt::timeSetCallback(
+        4, 0,
+        [&] {
+            size_t n = 0;
+            {
+                std::lock_guard lock(mutex);
+                deadlines.push_back(pt::currentDeadline());
+                n = deadlines.size();
+            }
+            if (n == 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (deadlines.size() >= 8 || deadline.hasExpired())
+                break;
+        }
+        QThread::usleep(500);
+    }
+    pt::timeKillEvent(id);
+    ASSERT_GE(deadlines.size(), 8u);
+    for (size_t i = 1; i < deadlines.size(); ++i)
+        EXPECT_GE(deadlines[i] - deadlines[i - 1], kPeriod) << i;
+    // The tick after the overrun slid by at least the overrun less the periods it spanned.
+    EXPECT_GE(deadlines[3] - deadlines[2], std::chrono::milliseconds(60)) << "the overdue ticks ran at once";
 }
 
 // From inside its tick a timer can be given a new period or stopped; neither waits on itself.
