@@ -6,7 +6,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 #include "playback/ChordSounder.h"
-#include "playback/MIDI_CMD.h"
 #include "playback/PlayCommands.h"
 
 #include <QTimer>
@@ -251,28 +250,13 @@ void DocumentEditor::armPreviewStop(int16_t chord) {
         playback::ArmPreviewStop(*m_widgets.tmrStopSnd, s.CurrentTrack, s.CurrentBar, chord);
 }
 
+// Writes the fret only: the key's chord is sounded once, by EditChordByKey right after. Sounding
+// it here as well struck the same notes twice, the first cut a quarter of a millisecond in.
 void DocumentEditor::EnterFretDigit(int16_t track, int16_t bar, int16_t chord, int16_t string,
                                     const QString& digit) {
     const Chord& c = fm::chordAt(track, bar, chord);
     const QString old = (string >= 1 && string <= 7) ? c.note(string).Fret.str() : QString();
     fm::SetNoteFret(track, bar, chord, string, NewFretText(old, digit));
-
-    SilenceAllChannels();
-    const mainwindow::ViewState& s = v();
-    const Track& t = fm::trackAt(s.CurrentTrack);
-    const int16_t channel = t.MIDIChannel;
-    const int16_t boost = t.VolumeBoost;
-    const std::array<int16_t, 7> tuning = t.Tuning;
-    ProgramChange(channel, BankSelectValue, t.Instrument);
-    for (int k = 1; k <= 7; ++k) {
-        // A string whose text is no number, or whose note cannot be sent, is skipped.
-        vb::guarded([&] {
-            const Note n = fm::chordAt(s.CurrentTrack, s.CurrentBar, s.CurrentStrum).note(k);
-            const int16_t velocity = vb::add16(vb::mul16(vb::sub16(7, n.Volume), 10), vb::mul16(3, boost));
-            const int16_t pitch = vb::CInt(vb::toDouble(n.Fret) + tuning[static_cast<size_t>(7 - k)]);
-            NoteOn(channel, pitch, velocity);
-        });
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

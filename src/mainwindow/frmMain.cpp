@@ -558,6 +558,13 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The song's tick sends on its own thread: playback ends, and the last tick (also one that
+    // ended the song itself) has returned, before the output is silenced and closed under it.
+    handler([this] {
+        if (playbackWindows->sequencer().isPlaying())
+            StopTab();
+    });
+    handler([this] { playbackWindows->PlayTimer().setEnabled(false); });
     handler([] { SilenceAllChannels(); });
     handler([] { playback::SilenceSongChannelsAbove8(); });
     handler([] { CloseMIDIOut(); });

@@ -11,6 +11,9 @@
 
 namespace pt = platform::timer;
 
+// A tick's timeline slides once its sends would be played in the past.
+static_assert(pt::kLateSlide == platform::midi::kScheduleLead);
+
 QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultValue) const {
     auto it = m_values.find(name);
     return it == m_values.end() ? defaultValue : it->second;

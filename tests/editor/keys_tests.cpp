@@ -35,22 +35,18 @@ TEST_F(EditorTest, TwoDigitFretsAndCursorWidth) {
     }
 }
 
-TEST_F(EditorTest, TypingFiveOnNewDocumentSendsPreviewTwice) {
+// A digit sounds the edited chord once, as every previewing key does: silence, the track's program,
+// then its strings, dead notes and percussion as PlayStrum sounds them; the preview stop is armed.
+TEST_F(EditorTest, ADigitSoundsTheEditedChordOnce) {
     key(Qt::Key_5);
-    // The digit's own preview, then the chord sounded again after silencing.
     QStringList expected = silenceAll();
     expected << "B0 00 80"
-             << "C0 18"
-             << "90 45 46";
-    expected << silenceAll() << "B0 00 80"
              << "C0 18"
              << "90 45 46";
     EXPECT_EQ(rec.messageTexts(), expected);
     EXPECT_TRUE(win->tmrStopSnd->isActive());
     EXPECT_EQ(win->tmrStopSnd->interval(), 100);  // the new chord is a 1/64 note, at speed 10
-}
 
-TEST_F(EditorTest, DigitPreviewSoundsOnlyNumericStringsOnTrackChannel) {
     Track& t = Document.Tracks[0];
     t.MIDIChannel = 3;
     t.VolumeBoost = 18;
@@ -59,22 +55,27 @@ TEST_F(EditorTest, DigitPreviewSoundsOnlyNumericStringsOnTrackChannel) {
     c.Notes[2].Fret = "D3";
     c.Notes[5].Fret = "2";
     c.Notes[5].Volume = 6;
-    win->editor().EnterFretDigit(0, 0, 0, 1, "9");
-    QStringList expected = silenceAll();
-    // String 1: 9 + 64 with velocity 7 x 10 + 54; string 6: 2 + 40 with 1 x 10 + 54.
+    rec.clearRecord();
+    key(Qt::Key_9);
+    expected = silenceAll();
+    // String 1: 9 + 64 with velocity 7 x 10 + 54; string 6: 2 + 40 with 1 x 10 + 54; the dead
+    // note struck and ended on string 2's open 59; the percussion hit 3 + 34 on channel 9.
     expected << "B3 00 80"
              << "C3 18"
              << "93 49 7C"
-             << "93 2A 40";
+             << "93 2A 40"
+             << "93 3B 7C"
+             << "93 3B 00"
+             << "99 25 7C";
     EXPECT_EQ(rec.messageTexts(), expected);
 }
 
-TEST_F(EditorTest, FretOnMissingStringStoresNothingButStillSounds) {
+TEST_F(EditorTest, FretOnMissingStringStoresNothing) {
     Document.Tracks[0].StringsCode = 1;  // four strings
     win->editor().EnterFretDigit(0, 0, 0, 5, "7");
     win->editor().EnterFretDigit(0, 0, 0, 9, "7");
     EXPECT_EQ(chord(0, 0).Notes[4].Fret, "");
-    EXPECT_EQ(rec.messageTexts().size(), 2 * (18 + 2));
+    EXPECT_TRUE(rec.messageTexts().isEmpty()) << "the key that typed it sounds the chord";
 }
 
 // Every edit key on chord 1 of a bar whose chord 0 is the "previous" chord.

@@ -9,6 +9,7 @@
 #include "mainwindow/dialogs/frmOptions.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
+#include "platform/dialogs/RecordingDialogs.h"
 #include "platform/timer/ManualTimerService.h"
 #include "playback/ctlHiPreTimer.h"
 
@@ -25,6 +26,19 @@
 #include <memory>
 
 namespace {
+
+// The timer device's double, whose stops are written down among the MIDI calls, in their order.
+class StopsRecorded : public platform::timer::ManualTimerService {
+public:
+    explicit StopsRecorded(platform::midi::RecordingMidi& rec) : m_rec(rec) {}
+    void killEvent(uint32_t id) override {
+        m_rec.calls << QStringLiteral("timer stopped");
+        ManualTimerService::killEvent(id);
+    }
+
+private:
+    platform::midi::RecordingMidi& m_rec;
+};
 
 class PlaybackWindow : public MidiFixture {
 protected:
@@ -50,7 +64,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    platform::timer::ManualTimerService timers;
+    StopsRecorded timers{rec};
     std::unique_ptr<frmMain> win;
 };
 
@@ -150,6 +164,48 @@ TEST_F(PlaybackWindow, NewDuringPlayFromHereEndsThePlayback) {
     EXPECT_EQ(sent().mid(0, 18).size(), 18) << "channels 0-8 silenced";
     EXPECT_EQ(Document.Tracks.size(), 1u);
     EXPECT_EQ(Document.Tracks[0].Bars.size(), 1u);
+}
+
+// Closing the main window while a song plays (play from here keeps it open), or just after a
+// tick ended the song: the timer is stopped (its thread joined, so no tick is left running)
+// before the output is silenced and closed; a tick never sends to a closed output.
+TEST_F(PlaybackWindow, ClosingTheWindowStopsThePlaybackBeforeTheOutputIsSilencedAndClosed) {
+    struct Row {
+        const char* name;
+        int ticks;  // before the close
+        bool playing;
+    } rows[] = {
+        {"playing", 1, true},
+        {"the song ended on its last tick", 4, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        win = std::make_unique<frmMain>();
+        win->show();
+        openRecording();
+        FileManipulation::ResetDocument();
+        Track& t = Document.Tracks[0];
+        t.Bars[0].Chords.assign(2, t.Bars[0].Chords[0]);
+        t.Bars[0].Chords[0].note(1).Fret = "3";
+        t.Bars[0].Chords[0].Length = 0;
+        t.Bars[0].Chords[1] = t.Bars[0].Chords[0];
+        win->imgToolbar_Click(6);
+        for (int k = 0; k < r.ticks; ++k)
+            tick();
+        ASSERT_EQ(win->playbackWindows->sequencer().isPlaying(), r.playing);
+        rec.clearRecord();
+        platform::RecordingDialogs dialogs;
+        dialogs.answerMsgBox(platform::vbNo);
+        win->close();
+        EXPECT_FALSE(win->isVisible());
+        EXPECT_FALSE(win->PlayTimer->Enabled());
+        EXPECT_EQ(timers.liveCount(), 0u);
+        const QStringList calls = rec.calls;
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_EQ(calls.first().toStdString(), "timer stopped") << calls.join(", ").toStdString();
+        EXPECT_EQ(calls.last().toStdString(), "close") << calls.join(", ").toStdString();
+        EXPECT_TRUE(calls.contains("B0 78 00")) << "silenced";
+    }
 }
 
 // The marker must show on the white panel.

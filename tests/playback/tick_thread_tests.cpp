@@ -276,6 +276,8 @@ struct ToolLoop {
     std::function<ctlHiPreTimer*(frmToolbox&, std::atomic<int>& ticks, std::unique_ptr<QObject>& own)> start;
     // Ends it from the window thread once enough ticks ran; empty when the loop ends itself.
     std::function<void(frmToolbox&, QObject* own)> stop;
+    // The ticks of a loop that ends itself: every one of them runs, however busy the machine.
+    int ticks = 0;
 };
 
 const ToolLoop kLoops[] = {
@@ -285,12 +287,17 @@ const ToolLoop kLoops[] = {
          page->txtClickRate->setText(QStringLiteral("3000"));  // a click every 20 ms
          page->txtBarsToPlay->setText(QStringLiteral("10"));
          page->chkMetronomeJam->setChecked(true);
+         // The jam's draw fixed: every bar after the first changes to three beats.
+         page->draw = [](int n) { return n == 10 ? 1 : 3; };
+         page->BeatsPerBar = 4;
          watchTicks(
              page->tmrMetronome, [page] { page->tmrMetronome_Timer(); }, ticks);
          page->lblMetronomeOption_Click(1);
          return page->tmrMetronome;
      },
-     {}},
+     {},
+     // Four beats, nine bars of three, and the tick that ends it.
+     4 + 9 * 3 + 1},
     {"metronome without end, stopped from the window",
      [](frmToolbox& w, std::atomic<int>& ticks, std::unique_ptr<QObject>&) {
          auto* page = w.findChild<toolbox::rhythm::MetronomePage*>("MetronomePage");
@@ -361,7 +368,10 @@ TEST_F(ToolTicks, AToolsLoopNeverAllocatesOpensAFileOrWaitsOnALockOnItsTimersThr
         // Ended, and the window back: the stop reached the window thread.
         ASSERT_TRUE(
             runUntil([&] { return !timer->Enabled() && !frmMisc::isLoaded() && window->isVisible(); }));
-        EXPECT_GE(ticks.load(), 30);
+        if (loop.ticks > 0)
+            EXPECT_EQ(ticks.load(), loop.ticks);
+        else
+            EXPECT_GE(ticks.load(), 60);
         EXPECT_EQ(timer->droppedWork(), 0u);
         const threadwatch::Counts c = threadwatch::counts();
         EXPECT_EQ(c.allocations, 0);

@@ -1,6 +1,7 @@
 #include "platform/timer/HiResTimer.h"
 
 #include "platform/timer/RtKit.h"
+#include "platform/timer/TickTimeline.h"
 
 #include <QCoreApplication>
 
@@ -159,11 +160,10 @@ class TimerJob {
 public:
     using Fire = std::function<void()>;
 
-    TimerJob(uint32_t id, uint32_t delay, bool periodic, Fire fire)
-        : m_period(std::chrono::milliseconds{delay}), m_id(id), m_periodic(periodic),
-          m_fire(std::move(fire)) {
-        m_base = std::chrono::steady_clock::now();
-        m_lastDue = m_base;
+    TimerJob(uint32_t id, uint32_t delay, bool periodic, bool slides, Fire fire)
+        : m_line(std::chrono::milliseconds{delay}, slides ? kLateSlide : TickTimeline::kNeverSlides),
+          m_id(id), m_periodic(periodic), m_fire(std::move(fire)) {
+        m_line.start(std::chrono::steady_clock::now());
     }
 
     // True while this thread is running the job's ticks.
@@ -183,9 +183,7 @@ public:
     void setPeriod(uint32_t delay) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_period = std::chrono::milliseconds{delay};
-            m_base = m_lastDue;
-            m_n = 1;
+            m_line.retime(std::chrono::milliseconds{delay});
             m_retimed = true;
         }
         m_cv.notify_all();
@@ -202,9 +200,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_runner = std::this_thread::get_id();
             m_running = true;
-            m_base = std::chrono::steady_clock::now();
-            m_lastDue = m_base;
-            m_n = 1;
+            m_line.start(std::chrono::steady_clock::now());
         }
         ticks();
         t_deadline = {};
@@ -221,8 +217,7 @@ private:
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                // Deadlines count from the base, so a late wake-up never delays the ticks after it.
-                const auto due = m_base + m_period * m_n;
+                const auto due = m_line.next();
                 m_retimed = false;
                 if (m_stop)
                     return;
@@ -231,9 +226,7 @@ private:
                         return;
                     continue;
                 }
-                m_lastDue = due;
-                ++m_n;
-                t_deadline = due;
+                t_deadline = m_line.take(std::chrono::steady_clock::now());
             }
             m_fire();
             if (!m_periodic)
@@ -243,10 +236,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    std::chrono::steady_clock::duration m_period;
-    std::chrono::steady_clock::time_point m_base;
-    std::chrono::steady_clock::time_point m_lastDue;
-    int64_t m_n = 1;
+    TickTimeline m_line;
     bool m_stop = false;
     bool m_retimed = false;
     bool m_running = false;
@@ -401,14 +391,15 @@ public:
         if (!target)
             return 0;
         // The target's owner kills the timer (waiting for it) before the target goes.
-        return start(delay, kind,
+        // Posted ticks keep the grid: nothing they do is played a lead after their deadline.
+        return start(delay, kind, false,
                      [target](uint32_t id) { QCoreApplication::postEvent(target, new TickEvent(id)); });
     }
 
     uint32_t setCallback(uint32_t delay, uint32_t, std::function<void()> fn, int kind) override {
         if (!fn)
             return 0;
-        return start(delay, kind, [fn = std::move(fn)](uint32_t) { fn(); });
+        return start(delay, kind, true, [fn = std::move(fn)](uint32_t) { fn(); });
     }
 
     bool setPeriod(uint32_t id, uint32_t delay) override {
@@ -451,7 +442,7 @@ public:
     RtkitHelper& rtkit() { return m_rtkit; }
 
 private:
-    uint32_t start(uint32_t delay, int kind, std::function<void(uint32_t)> fire) {
+    uint32_t start(uint32_t delay, int kind, bool slides, std::function<void(uint32_t)> fire) {
         if (delay < kCaps.wPeriodMin || delay > kCaps.wPeriodMax)
             return 0;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -459,7 +450,7 @@ private:
         if (id == 0)
             id = m_next++;
         try {
-            auto job = std::make_shared<TimerJob>(id, delay, kind == TIME_PERIODIC,
+            auto job = std::make_shared<TimerJob>(id, delay, kind == TIME_PERIODIC, slides,
                                                   [id, fire = std::move(fire)] { fire(id); });
             m_timers[id] = job;
             m_pool.run(job);
@@ -499,7 +490,9 @@ TimerService& timerService() {
     return service ? *service : threadTimers();
 }
 
-TimerService* setTimerService(TimerService* service) { return g_override.exchange(service, std::memory_order_acq_rel); }
+TimerService* setTimerService(TimerService* service) {
+    return g_override.exchange(service, std::memory_order_acq_rel);
+}
 
 uint32_t currentTimerId() { return t_currentTimer; }
 
@@ -508,9 +501,17 @@ void setRtkitAsk(RtkitAsk ask) { threadTimers().rtkit().setAsk(std::move(ask)); 
 
 int rtkitAsked() { return threadTimers().rtkit().asked(); }
 
-CurrentTimerScope::CurrentTimerScope(uint32_t id) : m_previous(t_currentTimer) { t_currentTimer = id; }
+CurrentTimerScope::CurrentTimerScope(uint32_t id, std::chrono::steady_clock::time_point deadline)
+    : m_previous(t_currentTimer), m_previousDeadline(t_deadline) {
+    t_currentTimer = id;
+    if (deadline != std::chrono::steady_clock::time_point{})
+        t_deadline = deadline;
+}
 
-CurrentTimerScope::~CurrentTimerScope() { t_currentTimer = m_previous; }
+CurrentTimerScope::~CurrentTimerScope() {
+    t_currentTimer = m_previous;
+    t_deadline = m_previousDeadline;
+}
 
 int timeGetDevCaps(TIMECAPS& caps) {
     caps = timerService().caps();

@@ -7,6 +7,9 @@
 //
 // A timer made with timeSetCallback runs its function on the timer thread itself, at the
 // deadline: work that must keep time (MIDI) then never waits behind the user-interface thread.
+// Its timeline slides (TickTimeline.h): a tick that runs more than kLateSlide late takes the time
+// it runs as its deadline, and the ticks after it keep their spacing from it instead of running
+// at once to catch up.
 // Timer threads outlive their timers: a killed timer's thread sleeps in a small pool until the
 // next timer takes it, and a thread is made only when every pooled one is busy. Each thread takes
 // the best scheduling the user may have once, when it is made: SCHED_FIFO where RLIMIT_RTPRIO
@@ -34,6 +37,10 @@ struct TIMECAPS {
 };
 
 enum TimerKind : int { TIME_ONESHOT = 0, TIME_PERIODIC = 1 };
+
+// A callback's sends are played this long after its deadline (the MIDI devices' schedule lead):
+// a tick later than that would be played in the past, so its timeline slides instead.
+inline constexpr std::chrono::milliseconds kLateSlide{20};
 
 // Carries the id of the timer that posted it, so a tick of a stopped timer can be told apart.
 class TickEvent : public QEvent {
@@ -81,16 +88,18 @@ std::chrono::steady_clock::time_point currentDeadline();
 // timer through this: its first tick can run before timeSetCallback has returned the id.
 uint32_t currentTimerId();
 
-// Marks this thread as running timer id's callback for the scope's life.
+// Marks this thread as running timer id's callback for the scope's life, with the tick's
+// deadline when one is given.
 class CurrentTimerScope {
 public:
-    explicit CurrentTimerScope(uint32_t id);
+    explicit CurrentTimerScope(uint32_t id, std::chrono::steady_clock::time_point deadline = {});
     ~CurrentTimerScope();
     CurrentTimerScope(const CurrentTimerScope&) = delete;
     CurrentTimerScope& operator=(const CurrentTimerScope&) = delete;
 
 private:
     uint32_t m_previous;
+    std::chrono::steady_clock::time_point m_previousDeadline;
 };
 
 int timeGetDevCaps(TIMECAPS& caps);

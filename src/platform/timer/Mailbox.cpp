@@ -26,7 +26,14 @@ Mailbox::~Mailbox() {
 bool Mailbox::post(Work work, bool mustArrive) {
     uint64_t pos = m_tail.load(std::memory_order_relaxed);
     for (;;) {
-        if (!mustArrive && pos - m_head.load(std::memory_order_acquire) >= kSlots - kReserved) {
+        const uint64_t head = m_head.load(std::memory_order_acquire);
+        // Another poster took pos and the receiver ran it since pos was read: pos is stale, and
+        // pos - head would wrap round to a huge count of waiting work.
+        if (head > pos) {
+            pos = m_tail.load(std::memory_order_relaxed);
+            continue;
+        }
+        if (!mustArrive && pos - head >= kSlots - kReserved) {
             m_dropped.fetch_add(1, std::memory_order_relaxed);
             return false;
         }

@@ -22,7 +22,9 @@ uint32_t ManualTimerService::setCallback(uint32_t delay, uint32_t resolution, st
     if (refuseAll || delay < limits.wPeriodMin || delay > limits.wPeriodMax || !fn)
         return 0;
     const uint32_t id = m_next++;
-    m_live[id] = Live{nullptr, kind, std::move(fn)};
+    Live live{nullptr, kind, std::move(fn), TickTimeline(std::chrono::milliseconds(delay), kLateSlide)};
+    live.line.start(now());
+    m_live[id] = std::move(live);
     started.push_back({id, delay, resolution, kind});
     if (tickWithinStart)
         fire(id);
@@ -33,7 +35,35 @@ bool ManualTimerService::setPeriod(uint32_t id, uint32_t delay) {
     if (!isLive(id) || delay < limits.wPeriodMin || delay > limits.wPeriodMax)
         return false;
     retimed.push_back({id, delay});
+    m_live[id].line.retime(std::chrono::milliseconds(delay));
     return true;
+}
+
+std::chrono::steady_clock::time_point ManualTimerService::now() const {
+    return clock ? clock() : std::chrono::steady_clock::now();
+}
+
+int ManualTimerService::runDue(uint32_t id, std::chrono::steady_clock::time_point now) {
+    int ran = 0;
+    for (;;) {
+        auto it = m_live.find(id);
+        if (it == m_live.end() || !it->second.fn || it->second.line.next() > now)
+            return ran;
+        const std::chrono::steady_clock::time_point deadline = it->second.line.take(now);
+        // A copy: the tick may stop its own timer.
+        const std::function<void()> fn = it->second.fn;
+        if (it->second.kind != TIME_PERIODIC)
+            m_live.erase(it);
+        const CurrentTimerScope current(id, deadline);
+        fn();
+        ++ran;
+    }
+}
+
+std::chrono::steady_clock::time_point ManualTimerService::nextDue(uint32_t id) const {
+    const auto it = m_live.find(id);
+    return it == m_live.end() || !it->second.fn ? std::chrono::steady_clock::time_point{}
+                                                : it->second.line.next();
 }
 
 void ManualTimerService::killEvent(uint32_t id) {

@@ -2,6 +2,7 @@
 // Test double of the timer device: records starts and kills, and posts ticks only when told.
 
 #include "platform/timer/HiResTimer.h"
+#include "platform/timer/TickTimeline.h"
 
 #include <QPointer>
 
@@ -29,6 +30,9 @@ public:
     bool refuseAll = false;
     // Runs a callback timer's first tick before setCallback returns, as a busy machine can.
     bool tickWithinStart = false;
+    // The time callback timers' deadlines count on (runDue); the steady clock unless a test
+    // keeps a clock of its own.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 
     TIMECAPS caps() const override { return limits; }
     uint32_t setEvent(uint32_t delay, uint32_t resolution, QObject* target, int kind) override;
@@ -39,6 +43,12 @@ public:
     // Posts one tick of a live timer, as its thread would, or runs a callback timer's function
     // right here; false when the timer is not live. A one-shot timer is spent after its tick.
     bool fire(uint32_t id);
+    // Runs every tick of callback timer id due by `now`, as its thread waking then would: one
+    // after another, each knowing its deadline (currentDeadline), on the timeline the thread
+    // keeps (a late tick slides it). The number of ticks run.
+    int runDue(uint32_t id, std::chrono::steady_clock::time_point now);
+    // When callback timer id's next tick is due; the clock's epoch when it is not live.
+    std::chrono::steady_clock::time_point nextDue(uint32_t id) const;
     // The timer started last, if it is still live; 0 otherwise.
     uint32_t liveId() const;
     bool isLive(uint32_t id) const { return m_live.count(id) != 0; }
@@ -59,7 +69,9 @@ private:
         QPointer<QObject> target;
         int kind;
         std::function<void()> fn;
+        TickTimeline line{std::chrono::milliseconds(1), kLateSlide};
     };
+    std::chrono::steady_clock::time_point now() const;
     std::map<uint32_t, Live> m_live;
 };
 

@@ -147,10 +147,52 @@ TEST(ThreadTimers, EachCallbackKnowsTheDeadlineOfItsTick) {
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_LE(seen[i].first, seen[i].second) << i;
         if (i > 0) {
-            EXPECT_EQ(seen[i].first - seen[i - 1].first, std::chrono::milliseconds(3)) << i;
+            // On the grid, unless a busy machine woke the thread more than the slide late.
+            const auto gap = seen[i].first - seen[i - 1].first;
+            EXPECT_TRUE(gap == std::chrono::milliseconds(3) ||
+                        gap > std::chrono::milliseconds(3) + pt::kLateSlide)
+                << i << ": " << std::chrono::duration_cast<std::chrono::microseconds>(gap).count() << " us";
         }
     }
     EXPECT_EQ(pt::currentDeadline(), Clock::time_point{}) << "outside a tick there is none";
+}
+
+// A tick that overran by far makes the next ones overdue: they do not run at once, each with a
+// deadline already past, but from the time the next one runs, one period apart.
+TEST(ThreadTimers, AnOverrunSlidesTheTimelineInsteadOfRunningTheOverdueTicksAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPeriod = std::chrono::milliseconds(4);
+    std::mutex mutex;
+    std::vector<Clock::time_point> deadlines;
+    const uint32_t id = pt::timeSetCallback(
+        4, 0,
+        [&] {
+            size_t n = 0;
+            {
+                std::lock_guard lock(mutex);
+                deadlines.push_back(pt::currentDeadline());
+                n = deadlines.size();
+            }
+            if (n == 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        },
+        pt::TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (deadlines.size() >= 8 || deadline.hasExpired())
+                break;
+        }
+        QThread::usleep(500);
+    }
+    pt::timeKillEvent(id);
+    ASSERT_GE(deadlines.size(), 8u);
+    for (size_t i = 1; i < deadlines.size(); ++i)
+        EXPECT_GE(deadlines[i] - deadlines[i - 1], kPeriod) << i;
+    // The tick after the overrun slid by at least the overrun less the periods it spanned.
+    EXPECT_GE(deadlines[3] - deadlines[2], std::chrono::milliseconds(60)) << "the overdue ticks ran at once";
 }
 
 // From inside its tick a timer can be given a new period or stopped; neither waits on itself.
@@ -579,6 +621,61 @@ TEST(Mailbox, AFullMailboxDropsAndCountsButKeepsRoomForWorkThatMustArrive) {
     while (ran.empty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(ran, std::vector<int>{7});
+}
+
+// Posters that never let more work wait than the mailbox has room for, while the receiver runs
+// what waits as fast as it comes: a poster that read the next number before another poster took
+// it and the receiver ran it must still find room, whatever the number of posters.
+TEST(Mailbox, NothingIsDroppedWhileThereIsRoomWhateverThePostersAndTheReceiverDo) {
+    constexpr int kTotal = 500'000;
+    constexpr uint64_t kMostWaiting = pt::Mailbox::kSlots / 2;
+    for (const int posters : {1, 2, 4}) {
+        SCOPED_TRACE(posters);
+        pt::Mailbox box;
+        std::atomic<uint64_t> posted{0};
+        std::atomic<uint64_t> ran{0};
+        std::atomic<uint64_t> refused{0};
+        std::vector<int> last(size_t(posters), -1);
+        std::atomic<int> outOfOrder{0};
+        std::atomic<bool> giveUp{false};  // work went missing: the posters end rather than wait for it
+        std::vector<std::thread> threads;
+        const int each = kTotal / posters;
+        for (int t = 0; t < posters; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < each; ++i) {
+                    // Room left for every poster at once: the check and the post are not one step.
+                    while (posted.load() - ran.load() >= kMostWaiting && !giveUp.load())
+                        std::this_thread::yield();
+                    if (giveUp.load())
+                        return;
+                    posted.fetch_add(1);
+                    int* seen = &last[size_t(t)];
+                    std::atomic<uint64_t>* count = &ran;
+                    std::atomic<int>* wrong = &outOfOrder;
+                    const bool in = box.post([seen, count, wrong, i] {
+                        if (*seen >= i)
+                            wrong->fetch_add(1);
+                        *seen = i;
+                        count->fetch_add(1);
+                    });
+                    if (!in) {
+                        refused.fetch_add(1);
+                        posted.fetch_sub(1);
+                    }
+                }
+            });
+        QDeadlineTimer deadline(120000);
+        while (ran.load() + refused.load() < uint64_t(each * posters) && !deadline.hasExpired())
+            box.runWaiting();
+        giveUp = true;
+        for (auto& t : threads)
+            t.join();
+        box.runWaiting();
+        EXPECT_EQ(box.dropped(), 0u);
+        EXPECT_EQ(refused.load(), 0u);
+        EXPECT_EQ(ran.load(), uint64_t(each * posters));
+        EXPECT_EQ(outOfOrder.load(), 0);
+    }
 }
 
 TEST(Mailbox, WorkStillWaitingWhenTheMailboxGoesNeverRuns) {
