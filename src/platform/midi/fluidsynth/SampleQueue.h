@@ -20,6 +20,8 @@ namespace platform::midi {
 inline constexpr int kSampleRate = 44100;
 // FluidSynth renders, and starts notes, in blocks of this many frames.
 inline constexpr int kSynthBlock = 64;
+// An output's period: small ones keep the delay from a key press to the sound short.
+inline constexpr int kPeriodSize = 128;
 
 // The frames a span of time holds at the synth's rate; none for a negative span.
 uint64_t framesIn(std::chrono::nanoseconds span);

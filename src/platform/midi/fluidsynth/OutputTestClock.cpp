@@ -1,0 +1,60 @@
+#include "platform/midi/fluidsynth/OutputTestClock.h"
+
+#include <algorithm>
+
+namespace platform::midi {
+
+OutputTestClock::Clock::time_point OutputTestClock::now() const {
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+// Stops at every instant the driver waits for on the way, as a sound card's callbacks come at
+// their own times and not in bursts.
+void OutputTestClock::advanceTo(Clock::time_point t) {
+    std::unique_lock lock(m_mutex);
+    const auto gone = [this] { return m_held || !m_driver; };
+    for (;;) {
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor != Clock::time_point::min(); });
+        if (gone() || m_waitingFor > t)
+            break;
+        m_now = std::max(m_now, m_waitingFor);
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor > m_now; });
+    }
+    m_now = std::max(m_now, t);
+    m_changed.notify_all();
+}
+
+void OutputTestClock::hold(bool held) {
+    std::lock_guard lock(m_mutex);
+    m_held = held;
+    m_changed.notify_all();
+}
+
+void OutputTestClock::driverStarts() {
+    std::lock_guard lock(m_mutex);
+    m_driver = true;
+    m_waitingFor = Clock::time_point::min();
+}
+
+bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop) {
+    std::unique_lock lock(m_mutex);
+    m_waitingFor = t;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return stop || (!m_held && m_now >= t); });
+    m_waitingFor = Clock::time_point::min();
+    return stop;
+}
+
+void OutputTestClock::wake() {
+    std::lock_guard lock(m_mutex);
+    m_changed.notify_all();
+}
+
+void OutputTestClock::driverGone() {
+    std::lock_guard lock(m_mutex);
+    m_driver = false;
+    m_changed.notify_all();
+}
+}  // namespace platform::midi

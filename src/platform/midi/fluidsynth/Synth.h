@@ -1,0 +1,160 @@
+#pragma once
+// The process's one synthesizer and its audio output. The synthesizer and its SoundFont are made
+// on a thread of their own, so the window is painted meanwhile (FluidR3_GM takes a second); the
+// output runs from the open on and plays silence until then. Messages sent before the
+// synthesizer is ready wait, in order, and enter it the moment it is.
+
+#include "platform/midi/DeviceProvider.h"
+#include "platform/midi/fluidsynth/Limiter.h"
+#include "platform/midi/fluidsynth/OutputPriority.h"
+#include "platform/midi/fluidsynth/OutputTestClock.h"
+#include "platform/midi/fluidsynth/SampleQueue.h"
+#include "platform/midi/fluidsynth/WavWriter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <fluidsynth.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::midi {
+
+// One message into the synth. Its own answers (no voice to stop, no preset in a bank) are no
+// device failure.
+void applyToSynth(fluid_synth_t* synth, const WireMessage& w);
+
+class Synth {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ~Synth();
+    static std::shared_ptr<Synth> create(const QString& font);
+
+    bool ready() const { return m_state.load(std::memory_order_acquire) == Ready; }
+    bool failed() const { return m_state.load(std::memory_order_acquire) == Failed; }
+    // Until the SoundFont has loaded or failed; true when it loaded.
+    bool waitReady();
+
+    // Called with the mutex held, as stopOutput() and settle().
+    bool startOutput(const QStringList& drivers, const QString& file, OutputTestClock* testClock);
+    void stopOutput();
+
+    // Silence until the synthesizer is ready.
+    void render(int frames, float* left, float* right);
+    // Frames rendered since the synth turned ready, while every render went through here (the
+    // load's own renders are whole blocks, so they keep the phase).
+    uint64_t rendered = 0;
+    bool renderedKnown = true;
+
+    // At its own sample: of the WAV when the file driver renders, kScheduleLead after its due
+    // time on a live output's sample clock; into the synth now when the output has no callback
+    // of ours, or for a message with no due time while nothing waits (a key press sounds at once).
+    // A live output whose periods stopped coming (its sound server gone, its card unplugged) is a
+    // failure, and so is one that left kCapacity messages waiting.
+    int deliver(const WireMessage& w);
+
+    // The presets these programs select are read now, on the caller's thread; kept until a
+    // reopening finds them no longer wanted.
+    // Before the SoundFont is in, the loader reads them.
+    void usePrograms(const std::string& user, const std::vector<ProgramUse>& programs);
+
+    // A program change's preset, unless it is read already: the work that reads it, run by the
+    // sender before the send and outside every lock another sender takes. With the senders' turn
+    // held (the channel's bank is as sent).
+    std::function<void()> preparer(const std::shared_ptr<Synth>& self, const WireMessage& w);
+
+    // As a new synthesizer would be: every channel back to its first state, nothing sounding.
+    // With the output stopped: presets no longer wanted are let go here, not on its thread.
+    void reset();
+    void silence();
+
+    std::mutex mutex;  // the output and the settling renders: one renderer at a time
+    Clock::time_point outputStarted() const { return m_started; }
+    int output = 0;  // counts the outputs started; a port stops only its own
+
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;  // set once, before the state turns Ready
+    QString font;
+    Limiter limiter;
+
+    static inline std::atomic<void (*)(bool)> s_observer{nullptr};
+    static inline std::atomic<void (*)()> s_readObserver{nullptr};
+
+private:
+    enum State { Loading, Ready, Failed };
+    // Bank 0..128 (128: percussion) times 128 programs.
+    static constexpr size_t kPresets = 129 * 128;
+    static constexpr int kDrums = 9;
+    static constexpr int kDrumBank = 128;
+    // What a reset selects: the piano, and the standard kit on the percussion channel.
+    static constexpr int kDefaults[] = {0, kDrumBank << 7};
+    // A live output whose periods stopped this long ago has gone.
+    static constexpr std::chrono::milliseconds kStalled{500};
+
+    Clock::time_point now() const { return m_testClock ? m_testClock->now() : Clock::now(); }
+
+    void load();
+    bool pinPreset(int bank, int program);
+    int pinProgram(int channel, int bank, int program);
+    // A program change's preset as the channel asks for it; settled once what it selects is read.
+    static size_t askedKey(int channel, int bank, int program) {
+        return size_t(channel == kDrums ? kDrumBank : bank & 0x7F) << 7 | size_t(program & 0x7F);
+    }
+    bool settled(int channel, int bank, int program) const {
+        const size_t asked = askedKey(channel, bank, program);
+        return m_settled[asked / 64].load(std::memory_order_acquire) >> (asked % 64) & 1;
+    }
+    int pinProgramFor(int channel, int bank, int program);
+    std::vector<int> pinWanted();
+    void prepare(const WireMessage& w, bool lock = true);
+    void applyNow(const WireMessage& w, bool prepared);
+    void settle();
+    static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+    bool startDriver(const QString& driver, const QString& file, QString& why);
+    void watchPriority();
+    void report(const QString& driver, const QString& why);
+
+    fluid_audio_driver_t* m_driver = nullptr;
+    std::unique_ptr<WavWriter> m_file;
+    std::atomic<bool> m_queued{false};  // m_file is set: messages wait for their sample
+    // A live output renders through audioCallback: messages wait in m_live for their sample.
+    std::atomic<bool> m_scheduled{false};
+    SampleQueue m_live;
+    OutputClock m_clock;                      // the output's thread alone
+    uint64_t m_outputFrames = 0;              // the output's thread alone: frames asked for since it started
+    std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
+    std::unique_ptr<OutputPriorityWatcher> m_priority;  // set while no output runs
+    Clock::time_point m_started;
+    OutputTestClock* m_testClock = nullptr;
+
+    // Every call into the synth but the output's own. The output only tries it: a sender
+    // reading a preset holds FluidSynth's own lock as long.
+    std::mutex m_api;
+    int m_sfont = FLUID_FAILED;
+    std::bitset<kPresets> m_pinned;   // under m_api
+    std::bitset<kPresets> m_missing;  // under m_api
+    // The program changes whose preset is read, by askedKey: written under m_api, read without.
+    std::array<std::atomic<uint64_t>, (kPresets + 63) / 64> m_settled{};
+    std::array<uint8_t, 16> m_bank{};                         // the senders': each channel's bank as sent
+    std::map<std::string, std::vector<ProgramUse>> m_wanted;  // under m_api: each user's programs
+
+    std::mutex m_loadMutex;  // m_early, and the turn from Loading
+    std::condition_variable m_loaded;
+    std::atomic<State> m_state{Loading};
+    std::vector<WireMessage> m_early;
+    std::thread m_loader;
+};
+
+}  // namespace platform::midi

@@ -1,0 +1,238 @@
+#include "platform/midi/fluidsynth/WavWriter.h"
+
+#include "platform/midi/TimeBase.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace platform::midi {
+
+WavWriter::WavWriter(int fd, QString path, Render render, Apply apply)
+    : m_fd(fd), m_path(std::move(path)), m_render(std::move(render)), m_apply(std::move(apply)) {}
+
+std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, Apply apply, Phase phase,
+                                            Timing timing, QString& error) {
+    const QByteArray name = QFile::encodeName(path);
+    Continued& c = continued();
+    const bool goesOn = c.path == path && c.frames > 0 && QFileInfo(path).size() == qint64(44 + c.frames * 4);
+    if (c.path == path && c.full) {
+        // Said once: this output takes nothing, as the last one ended.
+        auto w = std::unique_ptr<WavWriter>(new WavWriter(-1, path, std::move(render), std::move(apply)));
+        w->m_failed = true;
+        w->m_stopped.store(true);
+        w->m_started = timeBase();
+        return w;
+    }
+    const int fd = ::open(name.constData(), goesOn ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        error = QStringLiteral("cannot write %1").arg(path);
+        return nullptr;
+    }
+    auto w = std::unique_ptr<WavWriter>(new WavWriter(fd, path, std::move(render), std::move(apply)));
+    w->m_phase = std::move(phase);
+    w->m_timing = timing;
+    w->m_started = timeBase();
+    w->m_frames = goesOn ? c.frames : 0;
+    c.path = path;
+    c.frames = 0;
+    if (::lseek(fd, goesOn ? 0 : 44, goesOn ? SEEK_END : SEEK_SET) < 0 || !w->writeHeader(kStreaming) ||
+        !w->padToNow()) {
+        w->fail();
+        error = QStringLiteral("cannot write %1").arg(path);
+        return nullptr;
+    }
+    if (timing.clock)
+        timing.clock->driverStarts();
+    w->m_thread = std::thread([p = w.get()] { p->run(); });
+    return w;
+}
+
+WavWriter::~WavWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_stopAt = now();
+    }
+    m_wake.notify_all();
+    if (m_timing.clock)
+        m_timing.clock->wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_timing.clock)
+        m_timing.clock->driverGone();
+    if (!m_failed) {
+        writeHeader(uint32_t(m_frames * 4));
+        Continued& c = continued();
+        if (c.path == m_path)
+            c.frames = m_frames;
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void WavWriter::post(const WireMessage& message) {
+    if (failed())
+        return;
+    const Clock::time_point due = currentDue();
+    // A full queue means the writer is far behind; the message is lost, not kept for ever.
+    m_queue.post(due != Clock::time_point{} ? due : now(), message);
+}
+
+WavWriter::Continued& WavWriter::continued() {
+    static Continued c;
+    return c;
+}
+
+namespace {
+
+int64_t nsOfFrames(uint64_t frames) {
+    return int64_t(frames / kSampleRate) * 1'000'000'000 +
+           int64_t(frames % kSampleRate) * 1'000'000'000 / kSampleRate;
+}
+
+}  // namespace
+
+bool WavWriter::writeAll(const void* data, size_t bytes) {
+    const auto* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::write(m_fd, p, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_errno = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += n;
+        bytes -= size_t(n);
+    }
+    return true;
+}
+
+// The silence from where the file ends (the time base for a new one) up to now, so its
+// timeline stays the MIDI log's.
+bool WavWriter::padToNow() {
+    // One past the largest file stops the writer at its first period.
+    const uint64_t target = std::min(framesIn(now() - m_started), kMaxFrames);
+    const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
+    while (m_frames < target) {
+        const uint64_t n = std::min<uint64_t>(target - m_frames, silence.size() / 2);
+        if (!writeAll(silence.data(), size_t(n) * 4))
+            return false;
+        m_frames += n;
+    }
+    return true;
+}
+
+bool WavWriter::writeHeader(uint32_t dataBytes) {
+    const uint32_t riff = dataBytes == kStreaming ? dataBytes : dataBytes + 36;
+    uint8_t h[44];
+    auto put32 = [&h](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto put16 = [&h](int at, uint16_t v) {
+        h[at] = static_cast<uint8_t>(v);
+        h[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    std::memcpy(h, "RIFF", 4);
+    put32(4, riff);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);  // PCM
+    put16(22, 2);
+    put32(24, kSampleRate);
+    put32(28, kSampleRate * 4);
+    put16(32, 4);
+    put16(34, 16);
+    std::memcpy(h + 36, "data", 4);
+    put32(40, dataBytes);
+    if (::pwrite(m_fd, h, sizeof h, 0) == ssize_t(sizeof h))
+        return true;
+    m_errno = errno;
+    return false;
+}
+
+// The file cannot take more: it ends with the last whole frame written, its header says so,
+// and stderr says why. The file driver plays on into nothing; the live-file one stops asking
+// for periods, as a sound card that went away.
+void WavWriter::fail() {
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_stopped.store(true, std::memory_order_release);
+    if (::ftruncate(m_fd, off_t(44 + m_frames * 4)) == 0)
+        writeHeader(uint32_t(m_frames * 4));
+    continued() = {m_path, 0, true};
+    const QString why = m_frames >= kMaxFrames ? QStringLiteral("a WAV file holds at most 4 GiB")
+                                               : QString::fromLocal8Bit(std::strerror(m_errno));
+    std::fprintf(stderr,
+                 "Plectrona: the built-in synthesizer's WAV file %s cannot take more (%s); it ends here\n",
+                 qPrintable(m_path), qPrintable(why));
+}
+
+bool WavWriter::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at) {
+    if (!m_timing.clock)
+        return m_wake.wait_until(lock, at, [this] { return m_stop.load(); });
+    lock.unlock();
+    m_timing.clock->waitFor(at, m_stop);
+    lock.lock();
+    return m_stop.load();
+}
+
+void WavWriter::run() {
+    std::array<float, kPeriodSize> left{}, right{};
+    std::array<int16_t, kPeriodSize * 2> pcm{};
+    const SampleQueue::FrameOf frameOf = [this](Clock::time_point at) {
+        return framesIn(at - m_started - m_timing.earlier);
+    };
+    const SampleQueue::RenderPiece piece = [&](int offset, int frames) {
+        m_render(frames, left.data() + offset, right.data() + offset);
+    };
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        const auto at = m_started + std::chrono::nanoseconds(nsOfFrames(m_frames));
+        // At the end the file is made up to the clock, so what was sent until then sounds.
+        if (waitUntil(lock, at - m_timing.ahead) && at >= m_stopAt)
+            break;
+        if (m_frames >= kMaxFrames) {
+            fail();
+            break;
+        }
+        const uint64_t first = m_frames;
+        lock.unlock();
+        left.fill(0.0F);
+        right.fill(0.0F);
+        m_queue.renderBlock(first, kPeriodSize, frameOf, piece, m_apply, m_phase ? m_phase() : -1);
+        for (int i = 0; i < kPeriodSize; ++i) {
+            pcm[2 * i] = toPcm(left[i]);
+            pcm[2 * i + 1] = toPcm(right[i]);
+        }
+        // Written at once, so a reader sees the file grow with the audio.
+        const bool written = writeAll(pcm.data(), sizeof pcm);
+        lock.lock();
+        if (!written) {
+            fail();
+            break;
+        }
+        m_frames += kPeriodSize;
+    }
+}
+
+int16_t WavWriter::toPcm(float v) {
+    return static_cast<int16_t>(std::lround(std::clamp(v, -1.0F, 1.0F) * 32767.0F));
+}
+
+}  // namespace platform::midi

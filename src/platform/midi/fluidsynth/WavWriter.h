@@ -1,0 +1,101 @@
+#pragma once
+// The "file" driver: renders in real time into a 16-bit stereo WAV. FluidSynth's own file driver
+// renders one period per timer tick of whole milliseconds and falls behind. Messages are stamped
+// with the sample their due time (a timer tick's deadline, MidiOut.h's DueScope) or else their
+// send time falls on and enter the synth there. Nobody listens to a file as it is made, so each
+// block is made kRenderLead (150 ms, more than the longest stall of the timer thread seen under
+// load) after the clock reaches it: a tick that wakes up that late still puts its notes on their
+// due samples, and a busy machine that delays this thread moves no note either. A message for a
+// block already made lands at the start of the next.
+//
+// The "live-file" driver writes the same file as a live output would play it: each period is
+// asked for through the live outputs' own callback two periods before the clock reaches it, as a
+// sound card with two periods of buffer asks, so the file shows when a live output sounds each note.
+
+#include "platform/midi/fluidsynth/OutputTestClock.h"
+#include "platform/midi/fluidsynth/SampleQueue.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform::midi {
+
+// How far the WAV file's rendering stays behind the clock.
+inline constexpr std::chrono::milliseconds kRenderLead{150};
+
+class WavWriter {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Render = std::function<void(int frames, float* left, float* right)>;
+    using Apply = std::function<void(const WireMessage&)>;
+    // Frames the synth has rendered, modulo its block; -1 when not known.
+    using Phase = std::function<int()>;
+
+    struct Timing {
+        Clock::duration ahead{};    // how long before (negative: after) the clock reaches a block it is made
+        Clock::duration earlier{};  // how much earlier than their due time messages go in
+        OutputTestClock* clock = nullptr;
+    };
+
+    // A reopening with the same path goes on where the file ended, after the silence since.
+    static std::unique_ptr<WavWriter> start(const QString& path, Render render, Apply apply, Phase phase,
+                                            Timing timing, QString& error);
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    Clock::time_point started() const { return m_started; }
+    // The file could not take more: nothing more goes into it.
+    bool failed() const { return m_stopped.load(std::memory_order_acquire); }
+    void post(const WireMessage& message);
+
+private:
+    // What a file that closed holds, so a reopening goes on after it.
+    struct Continued {
+        QString path;
+        uint64_t frames = 0;
+        bool full = false;
+    };
+    static Continued& continued();
+    static constexpr uint32_t kStreaming = 0xFFFFFFFFU;
+    // The RIFF size counts 36 bytes more than the data and must stay inside 32 bits.
+    static constexpr uint64_t kMaxFrames = (0xFFFFFFFFULL - 36) / 4 / kPeriodSize * kPeriodSize;
+
+    WavWriter(int fd, QString path, Render render, Apply apply);
+
+    Clock::time_point now() const { return m_timing.clock ? m_timing.clock->now() : Clock::now(); }
+    bool writeAll(const void* data, size_t bytes);
+    bool padToNow();
+    bool writeHeader(uint32_t dataBytes);
+    void fail();
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at);
+    void run();
+    static int16_t toPcm(float v);
+
+    int m_fd;
+    QString m_path;
+    Render m_render;
+    Apply m_apply;
+    Phase m_phase;
+    Timing m_timing;
+    SampleQueue m_queue;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+    bool m_failed = false;  // the writer's (and the opener's before it starts)
+    std::atomic<bool> m_stopped{false};
+    int m_errno = 0;
+    Clock::time_point m_stopAt;
+    uint64_t m_frames = 0;
+    Clock::time_point m_started;
+};
+
+}  // namespace platform::midi
