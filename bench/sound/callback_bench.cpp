@@ -6,7 +6,7 @@
 // same callback a sound card's driver calls. Counters: max and p99 of a period's own time per
 // phase, in ms, against the period's length, and the most CPU time the thread itself spent in a
 // period (the wall time includes being preempted on a busy machine); it fails when periods are
-// missing.
+// missing, and when a period took over half its length.
 
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,6 +181,16 @@ void BM_OutputPeriodWithAColdFluidR3(benchmark::State& state) {
             state.SkipWithError("periods are missing: the output did not keep time");
             return;
         }
+    }
+    // The rule: no period takes over half its length. Broken, the run says so and fails, with the
+    // thread's own CPU time beside it (a wall time far above it means the thread was preempted).
+    const double worstMs = std::max(atPlay.maxMs, afterReopen.maxMs);
+    if (worstMs > kPeriodMs / 2) {
+        const std::string why = "breach: a period took " + std::to_string(worstMs) + " ms, over half its " +
+                                std::to_string(kPeriodMs) + " ms (its own CPU time at most " +
+                                std::to_string(std::max(atPlay.cpuMaxMs, afterReopen.cpuMaxMs)) + " ms)";
+        state.SkipWithError(why.c_str());
+        return;
     }
     state.counters["play_max_ms"] = atPlay.maxMs;
     state.counters["play_p99_ms"] = atPlay.p99Ms;

@@ -10,6 +10,7 @@
 #include "mainwindow/panels/LinkPanels.h"
 #include "mainwindow/panels/install/Install.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/settings/Settings.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/pages/ToolboxPages.h"
@@ -18,6 +19,7 @@
 #include "toolbox/shell/frmToolbox.h"
 
 #include "toolbox/tuner/TunerPage.h"
+#include <QDir>
 #include <QIcon>
 
 #include <QLabel>
@@ -122,5 +124,12 @@ QIcon ProgramIcon() { return QIcon(QStringLiteral(":/icons/plectrona.svg")); }
 void WireSettingsFailures() {
     platform::setSettingsFailureHandler([](const QString& reason) {
         platform::MsgBox("Plectrona could not save its settings. " + reason, platform::vbCritical, "Error");
+    });
+    platform::setSettingsReadFailureHandler([](const QString& path, const QString& reason) {
+        platform::MsgBox(platform::withReason("Plectrona could not read its settings.", reason) +
+                             " It goes on with its default settings, and changes to them are not saved, so "
+                             "that the settings file stays as it is.\n\n" +
+                             QDir::toNativeSeparators(path),
+                         platform::vbExclamation, "Error");
     });
 }

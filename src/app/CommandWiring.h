@@ -15,5 +15,6 @@ void WireToolbox(frmMain& w);
 // Puts the sidebar's panels into the window (after WireToolbox), their page links opening the toolbox.
 void WireSidebar(frmMain& w);
 
-// A setting the disk refused is told to the user, with the reason.
+// A setting the disk refused is told to the user, with the reason; so, once, is a settings file
+// that cannot be read, which the program then leaves as it is.
 void WireSettingsFailures();

@@ -97,6 +97,16 @@ void CompactText::release(uint32_t index) noexcept {
     }
 }
 
+std::vector<std::pair<uint32_t, QString>> CompactText::heldTexts() {
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    std::vector<std::pair<uint32_t, QString>> held;
+    held.reserve(size_t(t.byText.size()));
+    for (auto it = t.byText.cbegin(); it != t.byText.cend(); ++it)
+        held.emplace_back(it.value(), it.key());
+    return held;
+}
+
 size_t CompactText::textsHeld() {
     Table& t = table();
     std::lock_guard guard(t.lock);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CompactText {
 public:
@@ -96,6 +98,10 @@ public:
         return a.str() == QString::fromUtf8(utf8);
     }
 
+    // Names the text while any handle holds it: equal texts, equal ids; 0 for the empty text.
+    uint32_t id() const noexcept { return index(); }
+    // Every text the table holds now, with its id.
+    static std::vector<std::pair<uint32_t, QString>> heldTexts();
     // Distinct texts the table holds now, for tests.
     static size_t textsHeld();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 TabFile Document;
 
@@ -13,27 +14,27 @@ namespace {
 // A list holds at most 32768 records: its last index is a 16-bit number.
 constexpr int kMaxLastIndex = 32767;
 
-template <typename T> T& element(std::vector<T>& list, int index) {
+template <typename List> auto& element(List& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         throw vb::RangeError();
     return list[static_cast<size_t>(index)];
 }
 
 // An empty list stands for a list that was never created.
-template <typename T> int32_t upperBound(const std::vector<T>& list) {
+template <typename List> int32_t upperBound(const List& list) {
     if (list.empty())
         throw vb::RangeError();
     return static_cast<int32_t>(list.size()) - 1;
 }
 
-template <typename T> void resizeList(std::vector<T>& list, int n) {
+template <typename List> void resizeList(List& list, int n) {
     vb::checked16(n);
     if (n < 0)
         throw vb::RangeError();
     list.resize(static_cast<size_t>(n) + 1);
 }
 
-template <typename T> void insertAt(std::vector<T>& list, int position, T record) {
+template <typename List, typename T> void insertAt(List& list, int position, T record) {
     if (list.size() > static_cast<size_t>(kMaxLastIndex))
         throw vb::OverflowError();
     if (position < 0 || static_cast<size_t>(position) > list.size())
@@ -42,8 +43,8 @@ template <typename T> void insertAt(std::vector<T>& list, int position, T record
 }
 
 // Removing the only record fails at the final shrink, leaving the list as it was.
-template <typename T> void removeAt(std::vector<T>& list, int index) {
-    element(list, index);
+template <typename List> void removeAt(List& list, int index) {
+    element(std::as_const(list), index);
     if (list.size() == 1)
         throw vb::RangeError();
     list.erase(list.begin() + index);
@@ -201,15 +202,21 @@ void ChordStartTicks(const Bar& b, std::vector<int32_t>& starts) {
     int64_t perChord = 0;
     for (const Chord& c : b.Chords)
         perChord += StrumTicks(c.Length, c.LengthMod);
+    // A chord never plays in less than a tick: one that rounds to none takes one from the chords
+    // after it, which keep to the exact grid again where they can. So the last start is where the
+    // chords end as they play.
+    const auto add = [&starts](int64_t at) {
+        starts.push_back(static_cast<int32_t>(std::max<int64_t>(at, int64_t(starts.back()) + 1)));
+    };
     if (length && perChord == *length && exactTotalTicks(b) != *length) {
         for (const Chord& c : b.Chords)
-            starts.push_back(starts.back() + StrumTicks(c.Length, c.LengthMod));
+            add(int64_t(starts.back()) + StrumTicks(c.Length, c.LengthMod));
         return;
     }
     int64_t sixths = 0;
     for (const Chord& c : b.Chords) {
         sixths += sixthsOf(c);
-        starts.push_back(static_cast<int32_t>(roundSixths(sixths)));
+        add(roundSixths(sixths));
     }
 }
 
@@ -296,7 +303,7 @@ void InsertBar(int track, int& position, bool after) {
         throw vb::RangeError();
     // Inside the list the new bar starts as a copy of the bar it displaces, so it keeps that bar's
     // time signature and its first chord's LengthMod; appended, it is an empty bar.
-    Bar fresh = static_cast<size_t>(at) < bars.size() ? bars[static_cast<size_t>(at)] : Bar{};
+    Bar fresh = static_cast<size_t>(at) < bars.size() ? std::as_const(bars)[static_cast<size_t>(at)] : Bar{};
     bars.insert(bars.begin() + at, std::move(fresh));
     ResizeChords(track, at, 0);
     ClearBar(track, at);

@@ -43,15 +43,16 @@ int16_t StrumTicks(int lengthCode, int lengthMod);
 // a triplet counts 2/3 of its length and a dotted note 3/2, so three equal triplets last exactly
 // their plain length (1/8 triplets: 5, 6, 5 ticks) and nothing drifts from bar to bar. A bar whose
 // chords' StrumTicks add up to exactly its time signature's length keeps those lengths: bars
-// filled out with a 1/64 rest beside triplets play as they always did.
+// filled out with a 1/64 rest beside triplets play as they always did. A chord takes at least one
+// tick (a 1/64 triplet rounds to none): the starts are where the chords start as they play.
 std::vector<int32_t> ChordStartTicks(const Bar& bar);
 // The same into starts, which keeps its room: the playback tick reads each bar's starts so.
 void ChordStartTicks(const Bar& bar, std::vector<int32_t>& starts);
-// Ticks of chord c from those starts; 0 counts as 1, so no chord holds its track; 0 outside.
+// Ticks of chord c from those starts (at least 1, so no chord holds its track); 0 outside.
 int32_t ChordTicksAt(const std::vector<int32_t>& starts, int chord);
-// 0 short, 1 full, 2 over-full: where ChordStartTicks ends the bar's chords against its time
-// signature's length, so a full bar is one that plays in exactly its length. DivisionByZeroError
-// for BeatUnit 0, OverflowError past 16 bits.
+// 0 short, 1 full, 2 over-full: the ticks the bar's chords play (where ChordStartTicks ends them)
+// against its time signature's length, so a full bar is one that plays in exactly its length.
+// DivisionByZeroError for BeatUnit 0, OverflowError past 16 bits.
 int16_t BarFillState(int track, int bar);
 // Milliseconds of one tick at a tempo in 64th notes per second, as playback times it: 1000 / tempo
 // rounded half to even, never below 1. DivisionByZeroError for a tempo not above 0.

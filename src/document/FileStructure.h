@@ -1,7 +1,10 @@
 #pragma once
-// The song as one tree of value records: copying any record copies everything below it.
+// The song as one tree of value records. Copying a record copies everything below it, except a
+// track's bars, which a copy shares until either side writes one (SharedList): a copy of the whole
+// song costs a pointer per track.
 
 #include "document/CompactText.h"
+#include "document/SharedList.h"
 #include "platform/vb/Vb.h"
 
 #include <QString>
@@ -63,7 +66,7 @@ struct Bar {
 };
 
 struct Track {
-    std::vector<Bar> Bars;
+    SharedList<Bar> Bars;
     QString Name;
     int16_t VolumeBoost = 0;
     int16_t Instrument = 0;

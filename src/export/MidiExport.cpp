@@ -45,6 +45,10 @@ int64_t roundedDelta(double ms) {
     return vb::CLng(ms);
 }
 
+// A note-off's velocity follows its note-on's volume code; a damaged code stays a data byte, so
+// the note-off is stored like its note-on.
+int offVelocity(int16_t volume) { return std::clamp((7 - int(volume)) * 10 + 10, 0, 127); }
+
 } // namespace
 
 void MidiExporter::writeEvent(int status, int data1, int data2, int64_t delta) {
@@ -160,7 +164,7 @@ template <typename F> void MidiExporter::step(F &&f) {
 void MidiExporter::endSound(const songwalk::ChordStart &start, int channel) {
     for (const songwalk::Sounding &n : start.ended)
         if (n.pitch >= 0)
-            step([&] { writeEvent(statusOf(0x80, channel), n.pitch, (7 - n.volume) * 10 + 10, 0); });
+            step([&] { writeEvent(statusOf(0x80, channel), n.pitch, offVelocity(n.volume), 0); });
     for (const Hit &hit : m_hits)
         step([&] { writeEvent(0x89, hit.key, hit.offVelocity, 0); });
     m_hits.clear();
@@ -183,7 +187,10 @@ void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::C
                 continue;
             const Note &n = c->note(s);
             const int openPitch = t.Tuning[size_t(7 - s)];
-            const int velocity = (7 - n.Volume) * 10 + 3 * t.VolumeBoost;
+            // Playback's velocity; a note that works out at none is a rest, with no note-off.
+            const int velocity = songwalk::NoteVelocity(t, n);
+            if (velocity == 0)
+                continue;
             step([&] {
                 // The keys the walk keeps, so that every note-on has its note-off.
                 const int16_t pitch = songwalk::TonePitch(t, s, n.Fret);
@@ -199,7 +206,7 @@ void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::C
                 if (!noteNumber(n.Fret, openPitch, false, &key, &drum) || !drum || key < 0 || key > 127)
                     return;
                 writeEvent(0x99, key, velocity, 0);
-                m_hits.push_back({key, (7 - n.Volume) * 10 + 10});
+                m_hits.push_back({key, offVelocity(n.Volume)});
             });
         }
     }
@@ -224,6 +231,9 @@ void MidiExporter::ExportMidiTracks() {
         const TempoStep &before = m_tempo.back();
         m_tempo.push_back({m.tick, fm::TickMilliseconds(m.tempo), before.startMs + (m.tick - before.tick) * before.tickMs});
     }
+    // With reverb a track's last notes ring until playback stops, which may be after its end.
+    const int64_t stopTick =
+        Document.Reverb ? songwalk::StopTick(Document, std::numeric_limits<int64_t>::max()) : -1;
     for (int i = 0; i != lastTrack + 1; ++i) {
         auto guardedOrNot = [&](auto &&fn) { step(fn); };
         int channel = -1;
@@ -237,8 +247,9 @@ void MidiExporter::ExportMidiTracks() {
         m_hasPrevious = false;
         m_gap = 0;
         const Track &track = fm::trackAt(i);
-        songwalk::TrackWalk walk(track, Document.Reverb);
+        songwalk::TrackWalk walk(track, Document.Reverb, songwalk::SharesChannel(Document, size_t(i)));
         int64_t tick = 0;
+        int64_t endTick = 0;
         for (;;) {
             const int64_t n = walk.ticksToNextEvent();
             if (n == std::numeric_limits<int64_t>::max())
@@ -257,9 +268,29 @@ void MidiExporter::ExportMidiTracks() {
                 });
             m_skipFailures = true;
             endSound(start, channel);
-            if (!start.trackEnds)
+            if (start.trackEnds)
+                endTick = tick;
+            else
                 vb::guarded([&] { writeChord(walk, start, i, tick - 1, channel); });
         }
+        ringToStop(walk, endTick, stopTick, channel);
+    }
+}
+
+void MidiExporter::ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, int64_t stopTick,
+                              int channel) {
+    const auto &sounding = walk.sounding();
+    if (std::none_of(sounding.begin(), sounding.end(),
+                     [](const songwalk::Sounding &n) { return n.pitch >= 0; }))
+        return;
+    // The track's time stands at its end; a song that stops before it ends the notes there.
+    const int64_t wait = stopTick > endTick ? msAt(stopTick - 1) - msAt(endTick - 1) : 0;
+    int64_t delta = wait;
+    for (const songwalk::Sounding &n : sounding) {
+        if (n.pitch < 0)
+            continue;
+        step([&] { writeEvent(statusOf(0x80, channel), n.pitch, offVelocity(n.volume), delta); });
+        delta = 0;
     }
 }
 

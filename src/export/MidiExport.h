@@ -50,6 +50,9 @@ private:
     // What a chord start ends, a hundredth before the chord: the notes the walk ends, the drum
     // hits of the chord before; then the rest of that chord's time.
     void endSound(const songwalk::ChordStart &start, int channel);
+    // Ends what still sounds at the track's end (a reverb track's last notes) where playback
+    // stops: at the stop tick, or at the end when the song stopped before it.
+    void ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, int64_t stopTick, int channel);
     void noteOn(int channel, const QString &fret, int openPitch, int velocity, int64_t delta);
     void noteOff(int channel, const QString &fret, int openPitch, int velocity, int64_t delta);
     // Runs one step; from the first chord on a failing step is skipped.

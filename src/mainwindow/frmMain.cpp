@@ -215,9 +215,9 @@ void frmMain::buildMenus() {
     addCommand(import, "mnuFileImportKZ3", "&Plectrona 3.0 Music", {}, &frmMain::mnuFileImportKZ3_Click);
     addCommand(import, "mnuFileImportMIDI", "&MIDI File", {}, &frmMain::mnuFileImportMIDI_Click);
     separator(file, "mnuBar3");
-    addCommand(file, "mnuFileProperties", "&Properties", QKeySequence("F2"), &frmMain::mnuFileProperties_Click);
+    addCommand(file, "mnuFileProperties", "P&roperties", QKeySequence("F2"), &frmMain::mnuFileProperties_Click);
     separator(file, "mnuBar4");
-    addCommand(file, "mnuFileExit", "&Exit", {}, &frmMain::mnuFileExit_Click);
+    addCommand(file, "mnuFileExit", "E&xit", {}, &frmMain::mnuFileExit_Click);
 
     QMenu* edit = addMenu(nullptr, "mnuEdit", "&Edit");
     using editor::DocumentEditor;
@@ -263,7 +263,7 @@ void frmMain::buildMenus() {
         connect(a, &QAction::triggered, this, [this, i] { handler([this, i] { mnuViewSidebarOption_Click(i); }); });
     }
     separator(sidebar, "mnuBar0");
-    addCommand(sidebar, "mnuViewSidebarToggle", "&Toggle", QKeySequence("Shift+F1"),
+    addCommand(sidebar, "mnuViewSidebarToggle", "T&oggle", QKeySequence("Shift+F1"),
                &frmMain::mnuViewSidebarToggle_Click);
     separator(view, "mnuBar6");
     addCommand(view, "mnuViewDisplayOptions", "&Display Options...", {}, &frmMain::mnuViewDisplayOptions_Click);
@@ -276,9 +276,9 @@ void frmMain::buildMenus() {
     QMenu* help = addMenu(nullptr, "mnuHelp", "&Help");
     addCommand(help, "mnuHelpContents", "&Contents...", {}, &frmMain::mnuHelpContents_Click);
     addCommand(help, "mnuHelpOnTheWeb", "&On The Web...", {}, &frmMain::mnuHelpOnTheWeb_Click);
-    addCommand(help, "mnuHelpContactTechSupport", "&Contact Technical Support", {},
+    addCommand(help, "mnuHelpContactTechSupport", "Contact &Technical Support", {},
                &frmMain::mnuHelpContactTechSupport_Click);
-    addCommand(help, "mnuVersion", "&Check for updates", {}, &frmMain::mnuVersion_Click);
+    addCommand(help, "mnuVersion", "Check for &updates", {}, &frmMain::mnuVersion_Click);
     separator(help, "mnuBar5");
     addCommand(help, "mnuHelpAbout", "&About", {}, &frmMain::mnuHelpAbout_Click);
 }

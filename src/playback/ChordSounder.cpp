@@ -4,6 +4,7 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
+#include "playback/walk/SongWalk.h"
 
 #include <array>
 #include <iterator>
@@ -19,9 +20,8 @@ struct TrackSound {
     int16_t boost;
     std::array<int16_t, 7> tuning;
 
-    int16_t velocityOf(const Note& note) const {
-        return vb::add16(vb::mul16(vb::sub16(7, note.Volume), 10), vb::mul16(3, boost));
-    }
+    // The walk's velocity, which the MIDI export writes too; 0 for a note not struck.
+    int16_t velocityOf(const Note& note) const { return songwalk::NoteVelocity(note.Volume, boost); }
     // Tuning lists the lowest string first: string 1 is element 6, string 7 element 0.
     int16_t openPitch(int string) const { return tuning.at(static_cast<size_t>(7 - string)); }
 };
@@ -35,7 +35,7 @@ template <class F> void guarded(F&& step) {
     }
 }
 
-template <class T> const T& element(const std::vector<T>& list, int index) {
+template <class List> const auto& element(const List& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         throw vb::RangeError();
     return list[static_cast<size_t>(index)];
@@ -106,9 +106,9 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
             const Note& n = noteOf(s);
             // A string without a fretted note sends nothing: asked first, as a failed reading
             // would throw (and allocate) on the tick.
-            if (!vb::IsNumeric(n.Fret))
-                return;
             const int16_t velocity = t.velocityOf(n);
+            if (velocity == 0 || !vb::IsNumeric(n.Fret))
+                return;
             const int16_t pitch = vb::CInt(vb::toDouble(n.Fret) + t.openPitch(s));
             NoteOn(t.channel, pitch, velocity);
         });
@@ -116,14 +116,15 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
     for (int s : order) {
         guarded([&] {
             const Note& n = noteOf(s);
-            if (n.Fret == QLatin1String("X") || n.Fret == QLatin1String("x"))
+            if ((n.Fret == QLatin1String("X") || n.Fret == QLatin1String("x")) && t.velocityOf(n) > 0)
                 PlayDeadNote(t.channel, t.openPitch(s), t.velocityOf(n));
         });
     }
     for (int s : order) {
         guarded([&] {
             const Note& n = noteOf(s);
-            PlayPercussionNote(n.Fret, t.velocityOf(n));
+            if (t.velocityOf(n) > 0)
+                PlayPercussionNote(n.Fret, t.velocityOf(n));
         });
     }
 }

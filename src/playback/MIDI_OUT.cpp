@@ -22,6 +22,9 @@ namespace {
 std::function<void(const QString&, const QString&)> g_errorBox;
 std::function<void()> g_beforeEnd;
 bool g_ending = false;
+// A report from another thread is on its way to the user-interface thread: a tick's further
+// failures add none while it is there or its box is up.
+std::atomic<bool> g_reportQueued{false};
 
 // The one owner of the output: a close and open the program makes itself is a span that a send
 // from another thread (a tick) waits out, so it never finds the output closed on the way; a send
@@ -171,9 +174,14 @@ void MIDIOutError(int16_t code) {
     // The box and the save prompt belong to the user-interface thread; a tick only reports there.
     if (QCoreApplication* app = QCoreApplication::instance();
         app && QThread::currentThread() != app->thread()) {
-        if (MIDIDeviceCheck)
+        if (MIDIDeviceCheck && !g_reportQueued.exchange(true))
             QMetaObject::invokeMethod(
-                app, [code] { MIDIOutError(code); }, Qt::QueuedConnection);
+                app,
+                [code] {
+                    MIDIOutError(code);
+                    g_reportQueued = false;
+                },
+                Qt::QueuedConnection);
         return;
     }
     // A failure while the box or the save prompt is up (a tick of playback) stays quiet.

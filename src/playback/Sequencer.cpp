@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bitset>
 #include <exception>
+#include <utility>
 
 namespace playback {
 
@@ -27,7 +28,7 @@ template <class F> void step(F&& f) {
 int16_t& at(std::vector<int16_t>& v, size_t i) { return v.at(i); }
 
 // The song's lists, checked as FileManipulation checks Document's.
-template <class T> const T& element(const std::vector<T>& list, int index) {
+template <class List> const auto& element(const List& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         throw vb::RangeError();
     return list[static_cast<size_t>(index)];
@@ -52,12 +53,6 @@ const Chord* chordIfAny(const TabFile& song, int t, int b, int c) {
     const auto& chords = bars[size_t(b)].Chords;
     return c < 0 || size_t(c) >= chords.size() ? nullptr : &chords[size_t(c)];
 }
-int32_t lastBarIndex(const TabFile& song, int t) {
-    const auto& bars = trackOf(song, t).Bars;
-    if (bars.empty())
-        throw vb::RangeError();
-    return int32_t(bars.size()) - 1;
-}
 // 0 for a track or bar that does not exist, as LastChordIndex's empty value reads.
 int32_t lastChordIndex(const TabFile& song, int t, int b) {
     if (t < 0 || size_t(t) >= song.Tracks.size())
@@ -77,6 +72,23 @@ int16_t followSpacing(const TabFile& song, int panelWidth, int track, int bar) {
 }
 
 constexpr int16_t kTrue = -1;
+
+// A drawing field written only where it changes: a bar Document still shares with the song copy
+// is copied by the first write.
+void storeSpacing(int t, int bar, int16_t spacing) {
+    const TabFile& document = Document;
+    if (barOf(document, t, bar).ChordSpacing != spacing)
+        fm::barAt(t, bar).ChordSpacing = spacing;
+}
+
+// The channels a chord strikes: the track's, and 9 for a percussion hit.
+uint16_t soundedChannels(const Chord& chord, int16_t channel) {
+    uint16_t channels = channel >= 0 && channel <= 15 ? uint16_t(1u << channel) : uint16_t(0);
+    for (const Note& note : chord.Notes)
+        if (note.Fret.contains(QLatin1Char('D')))
+            channels |= uint16_t(1u << 9);
+    return channels;
+}
 
 // The sequencer whose tick this thread is running, if any.
 thread_local const Sequencer* t_ticking = nullptr;
@@ -99,13 +111,11 @@ int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord) {
 bool IsPastEndOfSong(const PlayState& state, int16_t bar) { return IsPastEndOfSong(Document, state, bar); }
 
 bool IsPastEndOfSong(const TabFile& song, const PlayState& state, int16_t bar) {
-    int32_t longest = 0;
-    const int32_t lastTrack = lastTrackIndex(song);
-    for (int t = 0; t <= lastTrack; ++t)
-        step([&] { longest = std::max(longest, lastBarIndex(song, t)); });
-    if (std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }))
-        longest = 32768;
-    return bar > longest;
+    lastTrackIndex(song);  // a song without tracks fails, as the track loop always did
+    // The walk's rule, so the export ends a reverb track's last notes where playback stops.
+    return songwalk::PastSongEnd(
+        songwalk::LongestLastBar(song), bar,
+        std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }));
 }
 
 int16_t PlayedTicks(int lengthCode, int lengthMod) {
@@ -180,6 +190,11 @@ void Sequencer::timerTick() {
 bool Sequencer::onTimerThread() const { return t_ticking == this; }
 
 void Sequencer::PlayTimer_Timer() {
+    struct Ticking {
+        std::atomic<int>& n;
+        explicit Ticking(std::atomic<int>& count) : n(count) { ++n; }
+        ~Ticking() { --n; }
+    } ticking(m_ticking);
     m_stoppedInTick = false;
     const TabFile& song = this->song();
     if (m_follow) {
@@ -192,6 +207,10 @@ void Sequencer::PlayTimer_Timer() {
             post([this, left] { m_view.setMarkerLeft(left); });
         });
     }
+    // The first tick after Play from here takes up the tempo in force at its bar; a marker of
+    // its own chords still wins.
+    if (const int16_t startTempo = std::exchange(m_startTempo, int16_t(0)); startTempo > 0)
+        step([&] { m_view.setTimerInterval(TickInterval(startTempo)); });
     // One value for the whole tick: a failed lookup keeps what an earlier track gave.
     int16_t tempo = 0;
     for (int32_t i = 0;; ++i) {
@@ -240,9 +259,9 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
     }
     if (start.cutChannel) {
         step([&] { SilenceChannel(channel); });
-    } else if (!(song.Reverb && start.trackEnds)) {
-        // A string whose note a tie does not continue, or that sounds anew under reverb, ends its
-        // own note; the notes held go on. With reverb a track's last notes ring until the stop.
+    } else {
+        // A string whose note a tie does not continue, that sounds anew under reverb, or whose
+        // track shares its channel, ends its own note; the notes held go on.
         for (const songwalk::Sounding& ended : start.ended)
             if (ended.pitch >= 0)
                 step([&] { NoteOff(channel, ended.pitch); });
@@ -259,6 +278,8 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
             if (tempo > 0)
                 m_view.setTimerInterval(TickInterval(tempo));
         });
+        if (chord)
+            m_sounded.fetch_or(soundedChannels(*chord, channel), std::memory_order_relaxed);
         const bool upward = chord && chord->Stroke == 1;
         step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, start.held); });
     }
@@ -293,7 +314,7 @@ void Sequencer::followDraw(int16_t bar, bool draw) {
     int16_t spacing = 0;
     step([&] { spacing = followSpacing(song(), m_panelWidth, t, bar); });
     if (!draw) {
-        step([&] { fm::barAt(t, bar).ChordSpacing = spacing; });
+        step([&] { storeSpacing(t, bar, spacing); });
         return;
     }
     const bool exists = t >= 0 && size_t(t) < song().Tracks.size() && bar >= 0 &&
@@ -303,7 +324,7 @@ void Sequencer::followDraw(int16_t bar, bool draw) {
         if (exists) {
             step([&] {
                 // Stored first: drawing the chords reads it. The bar drawn is the document's.
-                fm::barAt(t, bar).ChordSpacing = spacing;
+                storeSpacing(t, bar, spacing);
                 m_view.drawBarTabOnly(t, bar, 30, 70, spacing);
             });
         }
@@ -321,23 +342,32 @@ void Sequencer::StopTab() {
     // Each part on its own, so the main window always comes back.
     step([] { SilenceAllChannels(); });
     step([&] { SilenceSongChannelsAbove8(song()); });
+    m_sounded = 0;
     if (fromTick)
         step([&] { m_view.setTimerEnabled(false); });
     post(
-        [this] {
+        [this, fromTick] {
             step([&] { m_view.unloadStatusWindow(); });
             step([&] { m_view.setMainVisible(true); });
+            step([&] { dropSong(fromTick); });
         },
         true);
 }
 
-namespace {
-
-uint64_t placeKey(int track, int bar, int chord) {
-    return uint64_t(uint32_t(track)) << 42 | uint64_t(uint32_t(bar) & 0x1FFFFF) << 21 | (uint32_t(chord) & 0x1FFFFF);
+void Sequencer::dropSong(bool joinTimer) {
+    if (!m_hasSong)
+        return;
+    // A stop from the tick: the rest of that tick may still read the copy until its thread ends.
+    if (joinTimer)
+        m_view.setTimerEnabled(false);
+    if (m_ticking > 0)
+        return;
+    m_walks.clear();
+    m_tempos.clear();
+    m_hasSong = false;
+    // What only the copy held (bars edited or a document replaced meanwhile) is freed here.
+    m_song = TabFile{};
 }
-
-}  // namespace
 
 bool Sequencer::tempoOf(int track, int bar, int chord, int16_t& tempo) const {
     if (!m_hasSong) {
@@ -349,12 +379,13 @@ bool Sequencer::tempoOf(int track, int bar, int chord, int16_t& tempo) const {
         }
     }
     // A chord the copy lacks fails as the lookup would.
-    if (!chordIfAny(m_song, track, bar, chord))
+    const Chord* c = chordIfAny(m_song, track, bar, chord);
+    if (!c)
         return false;
-    const uint64_t key = placeKey(track, bar, chord);
+    const uint32_t key = c->Text.id();
     const auto it = std::lower_bound(m_tempos.begin(), m_tempos.end(), key,
-                                     [](const TempoMark& m, uint64_t k) { return m.place < k; });
-    if (it == m_tempos.end() || it->place != key) {
+                                     [](const TempoMark& m, uint32_t k) { return m.text < k; });
+    if (it == m_tempos.end() || it->text != key) {
         tempo = 0;
         return true;
     }
@@ -374,33 +405,35 @@ bool Sequencer::prepare() {
     // before the state it steps is replaced.
     m_view.setTimerEnabled(false);
     ++m_generation;
+    m_walks.clear();
+    // Shares Document's bars: the bars only the copy before held are freed here.
     m_song = Document;
     m_hasSong = true;
+    m_startTempo = 0;
     m_track = m_view.CurrentTrack();
     m_follow = FollowTabPlayback;
     m_bank = BankSelectValue;
     SilenceAllChannels();
+    // What the playback under way struck above channel 8 rings on unless it is silenced too.
+    const uint16_t sounded = m_sounded.exchange(0);
+    for (int16_t channel = 9; channel <= 15; ++channel)
+        if (sounded & (1u << channel))
+            SilenceChannel(channel);
     m_state.reset(size_t(fm::LastTrackIndex() + 1));
-    m_walks.clear();
-    for (const Track& track : m_song.Tracks)
-        m_walks.emplace_back(track, m_song.Reverb);
+    for (size_t t = 0; t < m_song.Tracks.size(); ++t)
+        m_walks.emplace_back(m_song.Tracks[t], m_song.Reverb, songwalk::SharesChannel(m_song, t));
+    // Tempo markers by text: a song holds few distinct texts however long it is, and the table
+    // of texts holds every one of the copy's while the copy lives.
     m_tempos.clear();
-    for (size_t t = 0; t < m_song.Tracks.size(); ++t) {
-        const auto& bars = m_song.Tracks[t].Bars;
-        for (size_t b = 0; b < bars.size(); ++b) {
-            for (size_t c = 0; c < bars[b].Chords.size(); ++c) {
-                if (bars[b].Chords[c].Text.isEmpty())
-                    continue;
-                const uint64_t key = placeKey(int(t), int(b), int(c));
-                try {
-                    if (const int16_t tempo = GetTempoChange(m_song, int(t), int(b), int(c)); tempo != 0)
-                        m_tempos.push_back({key, tempo, false});
-                } catch (const std::exception&) {
-                    m_tempos.push_back({key, 0, true});
-                }
-            }
+    for (const auto& [id, text] : CompactText::heldTexts()) {
+        try {
+            if (const int16_t tempo = fm::TempoOfChordText(text); tempo != 0)
+                m_tempos.push_back({id, tempo, false});
+        } catch (const std::exception&) {
+            m_tempos.push_back({id, 0, true});
         }
     }
+    std::sort(m_tempos.begin(), m_tempos.end(), [](const TempoMark& a, const TempoMark& b) { return a.text < b.text; });
     m_view.showPlaybackPanel();
     m_panelWidth = m_view.panelWidth();
     if (m_follow) {
@@ -415,7 +448,7 @@ bool Sequencer::prepare() {
         // 377: the playback panel's 577 pixels less the 200 the follow view keeps free.
         const int16_t spacing = vb::CInt(377.0 / n);
         m_view.clearPanel();
-        fm::barAt(t, 0).ChordSpacing = spacing;
+        storeSpacing(t, 0, spacing);
         m_view.drawBarTabOnly(t, 0, 30, 70, spacing);
         m_view.refreshPanel();
     }
@@ -459,7 +492,10 @@ void Sequencer::PlayFromCursor() {
     }
     m_view.setMainVisible(false);
     m_view.showStatusWindow();
-    StartPlayTimer(TickInterval(reached.tempo > 0 ? reached.tempo : Document.Speed));
+    // The wait before the first tick is the song speed's on any bar; that tick takes up the tempo
+    // in force there.
+    m_startTempo = reached.tempo;
+    StartPlayTimer(TickInterval(Document.Speed));
     m_view.setMainVisible(true);
 }
 

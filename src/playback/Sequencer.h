@@ -5,8 +5,11 @@
 //
 // Playing reads a copy of Document taken at the start (with the current track, the follow
 // option and the bank select), so nothing the user edits meanwhile can change under a tick. The
-// tick runs on the timer's thread (timerTick) and does its MIDI work there at its deadline; what
-// it asks of the windows goes through PlaybackView::post to the user-interface thread.
+// copy shares its bars with Document until either side writes one (SharedList), so taking it
+// costs the click nearly nothing; it is let go on the user-interface thread once the timer's
+// thread is done with it, never by a tick. The tick runs on the timer's thread (timerTick) and
+// does its MIDI work there at its deadline; what it asks of the windows goes through
+// PlaybackView::post to the user-interface thread.
 
 #include "document/FileStructure.h"
 #include "platform/timer/Work.h"
@@ -112,7 +115,8 @@ public:
     void PlayTimer_Timer();
     // The tick as the timer's thread runs it.
     void timerTick();
-    // What is being played: the copy taken at the last start, or Document before any start.
+    // What is being played: the copy taken at the last start, or Document before any start and
+    // once a stopped playback has let its copy go.
     const TabFile& song() const { return m_hasSong ? m_song : Document; }
     // Ends playback: silence, timer off, status window closed, main window shown.
     void StopTab();
@@ -136,6 +140,9 @@ private:
     // Stores the follow view's spacing of the current track's bar, and draws it unless silent.
     void followDraw(int16_t bar, bool draw);
     bool prepare();
+    // Lets the song copy go, on the user-interface thread: after joining the timer's thread when
+    // the stop came from a tick; kept while a tick called on this thread is under way.
+    void dropSong(bool joinTimer);
     template <class F> void post(F work, bool mustArrive = false);
     void handOverPending();
     // The tempo a chord of the song copy sets, as GetTempoChange reads it, found without
@@ -151,6 +158,13 @@ private:
 
     TabFile m_song;
     bool m_hasSong = false;
+    // Ticks under way, on whichever thread runs them.
+    std::atomic<int> m_ticking{0};
+    // Channels (bit per channel) this playback has struck notes on: what a restart silences.
+    std::atomic<uint16_t> m_sounded{0};
+    // The tempo in force at the bar Play from here starts on, taken up by the first tick: the
+    // wait before that tick is the song speed's, as for Play, whatever the bar.
+    int16_t m_startTempo = 0;
     int16_t m_track = 0;
     int m_panelWidth = 577;
     bool m_follow = false;
@@ -167,9 +181,10 @@ private:
     };
     std::array<Pending, 8> m_pending;
     size_t m_pendingCount = 0;
-    // The song copy's chords that carry a tempo (or fail to read), by place: read at the start.
+    // The texts that carry a tempo (or fail to read), by text id: read at the start from the
+    // program's table of texts, which holds every text of the copy.
     struct TempoMark {
-        uint64_t place;
+        uint32_t text;
         int16_t tempo;
         bool fails;
     };

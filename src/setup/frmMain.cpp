@@ -83,6 +83,8 @@ frmMain::frmMain(QWidget* owner) : QDialog(owner) {
 
     buildColumn();
     buildPages();
+    // Return goes on through the pages: Quit first would cancel setup on Return, Return.
+    cmdNext[0]->setFocus();
     Form_Load();
 }
 

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
 
 using platform::RecordingDialogs;
 
@@ -278,6 +279,31 @@ TEST_F(WritePath, ADialogsSettingsAreOneWriteAndAFullDiskOneMessage) {
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "DEFAULTFILE_ARTIST"), "Someone");
     EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "OPT5"), "False");
+    platform::setSettingsFolder({});
+}
+
+// A settings file that cannot be read (a pipe here) is told of once, with the reason and the file,
+// however many keys are read and written after; it is still a pipe afterwards.
+TEST_F(WritePath, ASettingsFileThatCannotBeReadIsToldOnceAndKept) {
+    QTemporaryDir settings;
+    platform::setSettingsFolder(settings.path());
+    const QString file = platform::settingsFile(options::kApp);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    boxes.clear();
+    EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "OPT5", "True"), "True");
+    EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "OPT6", "False"), "False");
+    frmFileProperties properties;
+    properties.Command2_Click();  // "Set as Default Information"
+    const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].prompt,
+              "Plectrona could not read its settings. It is not a file but a folder, a device or a "
+              "pipe. It goes on with its default settings, and changes to them are not saved, so "
+              "that the settings file stays as it is.\n\n" +
+                  file);
+    EXPECT_EQ(shown[0].icon(), platform::vbExclamation);
+    EXPECT_TRUE(QFileInfo(file).isFile() == false && QFileInfo::exists(file));
+    platform::setSettingsReadFailureHandler({});
     platform::setSettingsFolder({});
 }
 

@@ -78,7 +78,13 @@ TEST(Queries, BarFillStateTable) {
 }
 
 TEST(Queries, TripletGroupsCountTheirPlainLength) {
-    const ChordLen q{4, 0}, e{3, 0}, h{5, 0}, dq{4, 2}, e3{3, 1}, q3{4, 1}, f64{0, 0};
+    const ChordLen q{4, 0}, e{3, 0}, h{5, 0}, dq{4, 2}, e3{3, 1}, q3{4, 1}, f64{0, 0}, t64{0, 1}, d64{0, 2};
+    const auto ticksFrom0To = [](int32_t n) {
+        std::vector<int32_t> v(size_t(n) + 1);
+        for (int32_t k = 0; k <= n; ++k)
+            v[size_t(k)] = k;
+        return v;
+    };
     struct Case {
         const char* name;
         int beats, unit;
@@ -86,23 +92,60 @@ TEST(Queries, TripletGroupsCountTheirPlainLength) {
         std::vector<int32_t> starts;
         int fill;
     } cases[] = {
-        {"4/4: dotted quarter, eighth, 1/8 triplets, quarter", 4, 4, {dq, e, e3, e3, e3, q},
-         {0, 24, 32, 37, 43, 48, 64}, 1},
-        {"4/4: the same with the old 1/64 filler keeps its lengths", 4, 4, {dq, e, e3, e3, e3, q, f64},
-         {0, 24, 32, 37, 42, 47, 63, 64}, 1},
-        {"4/4: twelve 1/8 triplets", 4, 4, std::vector<ChordLen>(12, e3),
-         {0, 5, 11, 16, 21, 27, 32, 37, 43, 48, 53, 59, 64}, 1},
+        {"4/4: dotted quarter, eighth, 1/8 triplets, quarter",
+         4,
+         4,
+         {dq, e, e3, e3, e3, q},
+         {0, 24, 32, 37, 43, 48, 64},
+         1},
+        {"4/4: the same with the old 1/64 filler keeps its lengths",
+         4,
+         4,
+         {dq, e, e3, e3, e3, q, f64},
+         {0, 24, 32, 37, 42, 47, 63, 64},
+         1},
+        {"4/4: twelve 1/8 triplets",
+         4,
+         4,
+         std::vector<ChordLen>(12, e3),
+         {0, 5, 11, 16, 21, 27, 32, 37, 43, 48, 53, 59, 64},
+         1},
         {"4/4: 1/4 triplets and a half", 4, 4, {q3, q3, q3, h}, {0, 11, 21, 32, 64}, 1},
         {"4/4: two 1/8 triplets are no group", 4, 4, {dq, e, e3, e3, q}, {0, 24, 32, 37, 43, 59}, 0},
         {"4/4: a group past a full bar", 4, 4, {q, q, q, q, e3, e3, e3}, {0, 16, 32, 48, 64, 69, 75, 80}, 2},
         {"2/4: 1/4 triplets", 2, 4, {q3, q3, q3}, {0, 11, 21, 32}, 1},
         {"2/4: 1/8 triplets and a quarter", 2, 4, {e3, e3, e3, q}, {0, 5, 11, 16, 32}, 1},
-        {"2/4: 1/8 triplets, the old filler and a quarter", 2, 4, {e3, e3, e3, f64, q}, {0, 5, 10, 15, 16, 32}, 1},
+        {"2/4: 1/8 triplets, the old filler and a quarter",
+         2,
+         4,
+         {e3, e3, e3, f64, q},
+         {0, 5, 10, 15, 16, 32},
+         1},
         {"3/4: quarter and 1/4 triplets", 3, 4, {q, q3, q3, q3}, {0, 16, 27, 37, 48}, 1},
-        {"3/4: two groups of 1/8 triplets and a quarter", 3, 4, {e3, e3, e3, e3, e3, e3, q},
-         {0, 5, 11, 16, 21, 27, 32, 48}, 1},
-        {"3/4: 1/8 triplets, the old filler and a half", 3, 4, {e3, e3, e3, f64, h}, {0, 5, 10, 15, 16, 48}, 1},
+        {"3/4: two groups of 1/8 triplets and a quarter",
+         3,
+         4,
+         {e3, e3, e3, e3, e3, e3, q},
+         {0, 5, 11, 16, 21, 27, 32, 48},
+         1},
+        {"3/4: 1/8 triplets, the old filler and a half",
+         3,
+         4,
+         {e3, e3, e3, f64, h},
+         {0, 5, 10, 15, 16, 48},
+         1},
         {"3/4: 1/4 triplets with a filler are over", 3, 4, {q3, q3, q3, f64, q}, {0, 11, 21, 32, 33, 49}, 2},
+        // A chord plays at least a tick, so 1/64 triplets play a tick each: the bar is as long.
+        {"1/32: three 1/64 triplets play 3 ticks", 1, 32, {t64, t64, t64}, {0, 1, 2, 3}, 2},
+        {"4/4: 96 1/64 triplets play 96 ticks", 4, 4, std::vector<ChordLen>(96, t64), ticksFrom0To(96), 2},
+        {"1/32: a dotted 1/64 and a 1/64 triplet play 3 ticks", 1, 32, {d64, t64}, {0, 2, 3}, 2},
+        {"4/4: three 1/64 triplets take their third tick from the 1/32 after them",
+         4,
+         4,
+         {t64, t64, t64, {1, 0}, {2, 0}, {3, 0}, q, h},
+         {0, 1, 2, 3, 4, 8, 16, 32, 64},
+         1},
+        {"1/16: a chord of no length plays a tick", 1, 16, {{1, 0}, {7, 0}, {0, 0}}, {0, 2, 3, 4}, 1},
     };
     for (const auto& c : cases) {
         makeBar(c.beats, c.unit, c.chords);
@@ -118,7 +161,7 @@ TEST(Queries, TripletGroupsCountTheirPlainLength) {
 }
 
 // The editor's fill and the players' lengths are one rule: on bars made at random, a bar is full
-// exactly when its chords, as played, end at its time signature's length.
+// exactly when the ticks its chords play sum to its time signature's length.
 TEST(Queries, BarFillStateIsWhereThePlayedChordsEnd) {
     std::mt19937 random(37);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
@@ -126,14 +169,21 @@ TEST(Queries, BarFillStateIsWhereThePlayedChordsEnd) {
     for (int round = 0; round < 3000; ++round) {
         const int beats = 1 + pick(7), unit = 1 << pick(4);
         std::vector<ChordLen> chords(size_t(1 + pick(12)));
+        // Short chords and triplets often: a 1/64 triplet rounds to no tick of its own.
+        const int longest = pick(2) == 0 ? 2 : 7;
         for (ChordLen& c : chords)
-            c = {int16_t(pick(7)), int16_t(pick(3) == 0 ? 1 + pick(2) : 0)};
+            c = {int16_t(pick(40) == 0 ? 7 : pick(longest)), int16_t(pick(3) == 0 ? 1 + pick(2) : 0)};
         // Some bars of plain eighths, which fill most signatures.
         if (pick(3) == 0)
             chords.assign(size_t(std::max(1, beats * 8 / unit)), ChordLen{3, 0});
         makeBar(beats, unit, chords);
         const Bar& bar = Document.Tracks[0].Bars[0];
-        const int32_t end = ChordStartTicks(bar).back();
+        const std::vector<int32_t> starts = ChordStartTicks(bar);
+        int32_t end = 0;
+        for (int c = 0; c < int(bar.Chords.size()); ++c) {
+            EXPECT_GE(ChordTicksAt(starts, c), 1);
+            end += ChordTicksAt(starts, c);
+        }
         const int16_t length = vb::CInt(double(beats) / unit * 64.0);
         const int16_t fill = BarFillState(0, 0);
         EXPECT_EQ(fill == 1, end == length) << round;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace FileManipulation;
@@ -149,4 +152,145 @@ TEST(Records, TextsAreSharedSafelyBetweenThreads) {
         t.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(CompactText::textsHeld(), before + 2);
+}
+
+// Copies of a list share their records until one side writes: against plain vectors, any mix of
+// writes through any copy changes that copy alone.
+TEST(SharedLists, EachCopyChangesAloneWhateverWrites) {
+    std::mt19937 rng(11);
+    std::vector<SharedList<int>> lists(1);
+    std::vector<std::vector<int>> models(1);
+    for (int step = 0; step < 4000; ++step) {
+        const size_t k = rng() % lists.size();
+        SharedList<int>& list = lists[k];
+        std::vector<int>& model = models[k];
+        const int value = int(rng() % 1000);
+        const size_t at = model.empty() ? 0 : rng() % model.size();
+        switch (rng() % 11) {
+        case 0:
+            lists.push_back(list);
+            models.push_back(model);
+            break;
+        case 1:
+            list.push_back(value);
+            model.push_back(value);
+            break;
+        case 2:
+            if (!model.empty()) {
+                list[at] = value;
+                model[at] = value;
+            }
+            break;
+        case 3:
+            for (int& v : list)
+                ++v;
+            for (int& v : model)
+                ++v;
+            break;
+        case 4:
+            list.insert(list.begin() + std::ptrdiff_t(at), value);
+            model.insert(model.begin() + std::ptrdiff_t(at), value);
+            break;
+        case 5:
+            if (!model.empty()) {
+                list.erase(list.begin() + std::ptrdiff_t(at));
+                model.erase(model.begin() + std::ptrdiff_t(at));
+            }
+            break;
+        case 6:
+            list.resize(at + 2);
+            model.resize(at + 2);
+            break;
+        case 7:
+            // From one of its own elements, as a list is filled with copies of its first bar.
+            if (!model.empty()) {
+                list.assign(at % 3 + 1, std::as_const(list)[at]);
+                model.assign(at % 3 + 1, std::vector<int>(model)[at]);
+            }
+            break;
+        case 8:
+            if (lists.size() > 1) {
+                lists.erase(lists.begin() + std::ptrdiff_t(k));
+                models.erase(models.begin() + std::ptrdiff_t(k));
+            }
+            break;
+        case 9:
+            list = SharedList<int>(std::vector<int>(at % 4, value));
+            model.assign(at % 4, value);
+            break;
+        default:
+            if (!model.empty())
+                list.back() = value, model.back() = value;
+            break;
+        }
+        for (size_t i = 0; i < lists.size(); ++i) {
+            const SharedList<int>& l = lists[i];
+            ASSERT_EQ(std::vector<int>(l.begin(), l.end()), models[i]) << "step " << step << " list " << i;
+        }
+    }
+}
+
+// A copy of the song costs a pointer per track: playback takes one while the window edits on.
+// Every edit reaches the document alone, as it would with no copy about, and a bar no edit
+// touched stays the one record both hold.
+TEST(SharedLists, SongCopyKeepsItsSongWhileTheDocumentIsEdited) {
+    // Built with the document's own edits, leaving the document as it was.
+    const auto song = [] {
+        TabFile aside = std::exchange(Document, TabFile{});
+        ResetDocument();
+        ResizeTracks(1);
+        ResizeBars(0, 3);
+        ResizeBars(1, 2);
+        SetTrackTuning(1, 35, 40, 45, 50, 55, 59, 64);
+        for (int t = 0; t <= 1; ++t)
+            for (int b = 0; b <= LastBarIndex(t); ++b) {
+                SetTimeSignature(t, b, 4, 4);
+                ResizeChords(t, b, 1);
+                SetNoteFret(t, b, 0, 1, QString::number(b));
+                SetChordLength(t, b, 0, 5);
+            }
+        return std::exchange(Document, std::move(aside));
+    };
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"fret", [] { SetNoteFret(0, 1, 0, 1, QStringLiteral("9")); }},
+        {"bar inserted", [] { int at = 1; InsertBar(0, at, false); }},
+        {"bar removed", [] { RemoveBar(0, 0); }},
+        {"bar cleared", [] { ClearBar(0, 2); }},
+        {"chords", [] { ResizeChords(0, 1, 4); }},
+        {"time signature", [] { SetTimeSignature(0, 1, 8, 6); }},
+        {"track removed", [] { ResizeTracks(0); }},
+        {"bars appended", [] { ResizeBars(0, 6); }},
+        {"whole bar replaced", [] { Document.Tracks[0].Bars[1] = Bar{}; }},
+        {"every bar written", [] {
+             for (Bar& b : Document.Tracks[0].Bars)
+                 b.RepeatCount = 2;
+         }},
+        {"new document", [] { ResetDocument(); }},
+        {"spacing drawn", [] { barAt(0, 1).ChordSpacing = 77; }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Document = song();
+        edit();
+        const TabFile alone = std::exchange(Document, TabFile{});
+
+        Document = song();
+        const TabFile copy = Document;
+        EXPECT_TRUE(copy.Tracks[1].Bars.sharesWith(Document.Tracks[1].Bars));
+        edit();
+        EXPECT_TRUE(copy.sameContent(song()));
+        EXPECT_EQ(copy.Tracks[0].Bars[1].ChordSpacing, 0);
+        EXPECT_TRUE(Document.sameContent(alone));
+        EXPECT_EQ(Document.Tracks[0].Bars.size() > 1 ? std::as_const(Document).Tracks[0].Bars[1].ChordSpacing : 0,
+                  alone.Tracks[0].Bars.size() > 1 ? alone.Tracks[0].Bars[1].ChordSpacing : 0);
+    }
+    // Only what was written is copied.
+    Document = song();
+    const TabFile copy = Document;
+    SetNoteFret(0, 1, 0, 1, QStringLiteral("9"));
+    const Track& mine = std::as_const(Document).Tracks[0];
+    EXPECT_NE(&mine.Bars[1], &copy.Tracks[0].Bars[1]);
+    EXPECT_EQ(&mine.Bars[0], &copy.Tracks[0].Bars[0]);
+    EXPECT_EQ(&mine.Bars[2], &copy.Tracks[0].Bars[2]);
+    EXPECT_TRUE(copy.Tracks[1].Bars.sharesWith(std::as_const(Document).Tracks[1].Bars));
 }

@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "export/ui/frmExport.h"
 
 #include "ExportTestSupport.h"
@@ -75,6 +76,17 @@ TEST_F(ExportDialogTest, FreshDialogShowsDesignValues) {
     EXPECT_EQ(dlg->txtKeywords->text(), "Band  Me Song"); // no album leaves its blank
     EXPECT_EQ(dlg->lblMidiFileName->text(), frmExport::kNoMidiFile);
     EXPECT_NE(dlg->findChild<QPushButton *>("Command1"), nullptr);
+}
+
+TEST_F(ExportDialogTest, OkShowsWhenItHasTheKeyboard) {
+    auto* ok = dlg->findChild<QPushButton*>("Command1");
+    ASSERT_NE(ok, nullptr);
+    QWidget* other = nullptr;
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+        if (w != ok && w->focusPolicy() & Qt::TabFocus && w->isEnabled() && !qobject_cast<QPushButton*>(w))
+            other = w;
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(focuslook::defaultButtonShowsFocus(ok, other));
 }
 
 TEST_F(ExportDialogTest, FieldGuards) {

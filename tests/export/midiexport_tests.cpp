@@ -66,9 +66,9 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
         std::function<void()> change;
         QStringList events;
     } rows[] = {
-        {"reverb: the track's end ends the notes",
+        {"reverb: the notes ring until playback stops, a tick after the track's end",
          [] { Document.Reverb = true; },
-         {"+0 C0 18 00", "+0 90 40 46", "+1584 90 00 00", "+0 80 40 50", "+16 90 00 00"}},
+         {"+0 C0 18 00", "+0 90 40 46", "+1584 90 00 00", "+16 90 00 00", "+100 80 40 50"}},
         {"speed 16, a 1/64 note: playback's tick of 62 ms",
          [] {
              Document.Speed = 16;
@@ -106,6 +106,22 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
          },
          {"+0 C0 18 00", "+0 90 40 40", "+0 90 26 7C", "+1584 90 00 00", "+0 80 40 14", "+0 80 26 50",
           "+16 90 00 00"}},
+        {"a damaged boost sounds at 127, as playback sends it",
+         [] { Document.Tracks[0].VolumeBoost = 30; },
+         {"+0 C0 18 00", "+0 90 40 7F", "+1584 90 00 00", "+0 80 40 50", "+16 90 00 00"}},
+        {"a volume that works out at no velocity is a rest: no note-on, no note-off",
+         [] {
+             Chord& c = Document.Tracks[0].Bars[0].Chords[0];
+             c.note(1).Volume = 7;
+             c.note(2).Fret = QStringLiteral("0");
+             c.note(2).Volume = 9;
+             c.note(3).Fret = QStringLiteral("D1");
+             c.note(3).Volume = 7;
+         },
+         {"+0 C0 18 00", "+1584 90 00 00", "+16 90 00 00"}},
+        {"a volume code below FFF keeps its note-off a data byte",
+         [] { Document.Tracks[0].Bars[0].Chords[0].note(1).Volume = -30; },
+         {"+0 C0 18 00", "+0 90 40 7F", "+1584 90 00 00", "+0 80 40 7F", "+16 90 00 00"}},
         {"a note above 127 and a fret that is no number make no event",
          [] {
              Chord &c = Document.Tracks[0].Bars[0].Chords[0];

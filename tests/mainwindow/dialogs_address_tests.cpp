@@ -1,5 +1,7 @@
 #include "mainwindow/dialogs/AddressBox.h"
+#include "platform/dialogs/RecordingDialogs.h"
 #include "platform/shell/RecordingShell.h"
+#include "platform/shell/Shell.h"
 
 #include <QStringList>
 
@@ -64,6 +66,27 @@ TEST_F(AddressBoxTest, WordsRunTheirCommandAndAnythingElseIsAnAddress) {
     }
     EXPECT_EQ(dialogs::addressAction("hidden.tomtoms"), AddressAction::DrumKit);
     EXPECT_EQ(dialogs::addressAction("HIDDEN.ORGAN"), AddressAction::Piano);
+}
+
+// The box takes one character past the limit: a longer address is refused with the reason, never
+// cut to another one; an address at the limit goes to the shell, which says nothing of it.
+TEST_F(AddressBoxTest, AnAddressOverTheLimitIsRefusedWithTheReason) {
+    platform::RecordingDialogs boxes;
+    const QString start = "https://example.org/";
+    const QString atLimit = start + QString(platform::kMaxAddressChars - start.size(), 'a');
+    dialogs::imgGotoSite_Click(atLimit, commands());
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_EQ(shell.opened.size(), 1u);
+    shell.opened.clear();
+
+    boxes.answerMsgBox(platform::vbOK);
+    dialogs::imgGotoSite_Click(atLimit + 'a', commands());
+    EXPECT_TRUE(shell.opened.empty());
+    const auto shown = boxes.shown(platform::RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].prompt,
+              "This address is too long to open: an address may hold at most 32767 characters.");
+    EXPECT_EQ(shown[0].icon(), platform::vbExclamation);
 }
 
 TEST_F(AddressBoxTest, EnterWithAnyShiftRunsTheTextOtherKeysDoNot) {

@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "dialogs_host.h"
 #include "TabChain.h"
 
@@ -337,6 +338,15 @@ TEST_F(OptionsDialog, ADeviceThatIsGoneStillLetsTheUserChooseAnother) {
     EXPECT_EQ(rec.calls.filter(QRegularExpression("^open ")),
               QStringList({"open -1", "open -1", "open -1", "open 0"}));
     EXPECT_EQ(stored("OPTC"), "1");
+}
+
+// The first box has the keyboard when the dialog opens, and shows it before any Tab.
+TEST_F(OptionsDialog, FirstControlShowsTheFocusOnOpen) {
+    startUp();
+    frmOptions& f = frmOptions::instance(host);
+    focuslook::showActive(&f);
+    EXPECT_TRUE(focuslook::focusShown(f.Check3));
+    f.close();
 }
 
 // Tab reaches every control the user changes, the cursor bars included, in reading order: the

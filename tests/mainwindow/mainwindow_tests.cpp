@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "FolderState.h"
 #include "TabChain.h"
 #include "document/FileManipulation.h"
@@ -541,6 +542,12 @@ TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
     writeRawFile("c1\x81.kz4", song("C1"));
     makeRawFolder("Chans\xf3ns");
     writeRawFile("Chans\xf3ns/ol\xe9.kz4", song("In a Latin-1 folder"));
+    // Names a typed name would read otherwise: picked in the list, each is that file.
+    writeFile(" lead.kz4", song("Soft Arpeggios"));
+    writeFile("lead.kz4", song("House"));
+    writeFile("Why?.kz4", song("Why"));
+    writeFile("a*b.kz4", song("Star"));
+    writeFile("\"q\".kz4", song("Quoted"));
     const QByteArray folder = QFile::encodeName(dir.path());
     const auto before = folderState(folder);
     const auto beforeInside = folderState(folder + "/Chans\xf3ns");
@@ -554,6 +561,11 @@ TEST_F(MainWindowTest, FileOpenListsAndOpensSongsWhoseNamesAreNotUtf8) {
         {{u"naïve.kz4"_qs}, "UTF-8 naive"},
         {{u"c1\uFFFD.kz4"_qs}, "C1"},
         {{u"Chansóns"_qs, u"olé.kz4"_qs}, "In a Latin-1 folder"},
+        {{" lead.kz4"}, "Soft Arpeggios"},
+        {{"lead.kz4"}, "House"},
+        {{"Why?.kz4"}, "Why"},
+        {{"a*b.kz4"}, "Star"},
+        {{"\"q\".kz4"}, "Quoted"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.title);
@@ -805,12 +817,13 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
                         {"mnuFileExport", "&Export", "Ctrl+E"},
                         {"mnuFileImportKZ3", "&Plectrona 3.0 Music", ""},
                         {"mnuFileImportMIDI", "&MIDI File", ""},
-                        {"mnuFileProperties", "&Properties", "F2"},
-                        {"mnuFileExit", "&Exit", ""},
-                        {"mnuViewSidebarToggle", "&Toggle", "Shift+F1"},
+                        {"mnuFileProperties", "P&roperties", "F2"},
+                        {"mnuFileExit", "E&xit", ""},
+                        {"mnuViewSidebarToggle", "T&oggle", "Shift+F1"},
                         {"mnuViewRefresh", "&Refresh", ""},
                         {"mnuToolsGuitarToolbox", "&Guitar Toolbox", ""},
-                        {"mnuVersion", "&Check for updates", ""},
+                        {"mnuHelpContactTechSupport", "Contact &Technical Support", ""},
+                        {"mnuVersion", "Check for &updates", ""},
                         {"mnuHelpAbout", "&About", ""}};
     for (const Row& r : rows) {
         QAction* a = win->action(r.name);
@@ -823,13 +836,37 @@ TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {
     QStringList order;
     for (QAction* a : file->actions())
         order << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(order.join('|'), "&New|&Open...|-|&Save|-|&Print|&Export|&Import|-|&Properties|-|&Exit");
+    EXPECT_EQ(order.join('|'), "&New|&Open...|-|&Save|-|&Print|&Export|&Import|-|P&roperties|-|E&xit");
     EXPECT_TRUE(win->action("mnuViewSidebarOption(0)")->isChecked());
     // Commands of parts not wired yet are present but disabled.
     EXPECT_FALSE(win->action("mnuFileExport")->isEnabled());
     win->commands.showExport = [] {};
     win->updateCommandStates();
     EXPECT_TRUE(win->action("mnuFileExport")->isEnabled());
+}
+
+// An access key chooses its item at once only where no other item of the same menu shares it.
+TEST_F(MainWindowTest, NoTwoItemsOfAMenuShareAnAccessKey) {
+    const auto keyOf = [](const QString& text) {
+        const int at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toLower() : QChar();
+    };
+    QList<QList<QAction*>> menus{win->menuBar()->actions()};
+    for (QMenu* m : win->findChildren<QMenu*>())
+        menus << m->actions();
+    ASSERT_GT(menus.size(), 5);
+    for (const QList<QAction*>& items : menus) {
+        QMap<QChar, QString> seen;
+        for (QAction* a : items) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const QChar key = keyOf(a->text());
+            EXPECT_FALSE(key.isNull()) << qPrintable(a->text());
+            if (seen.contains(key))
+                ADD_FAILURE() << qPrintable(seen[key]) << " and " << qPrintable(a->text()) << " share a key";
+            seen[key] = a->text();
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ToolbarTooltipsPlacesAndHoverMarker) {
@@ -1086,6 +1123,11 @@ TEST_F(FilePropertiesTest, TabReachesEveryControlInTheKeyboardOrder) {
                            "Command1", "chkReverb", "Command2"}).join(u' '));
 }
 
+TEST_F(FilePropertiesTest, OkShowsWhenItHasTheKeyboard) {
+    frmFileProperties dlg;
+    EXPECT_TRUE(focuslook::defaultButtonShowsFocus(dlg.Command1, dlg.txtSpeed));
+}
+
 TEST_F(FilePropertiesTest, LoadingASpeedOfZeroResetsItTo64) {
     Document.Speed = 0;
     dialogs.answerMsgBox(platform::vbOK);
@@ -1178,6 +1220,26 @@ TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {
     EXPECT_EQ(platform::GetSetting("KZ35", "OPTIONS", "DEFAULTFILE_SPEED"), "10");
     EXPECT_EQ(dlg.Check1->isVisibleTo(&dlg), false);
     platform::setSettingsFolder({});
+}
+
+// A settings file start-up cannot read (here a pipe, which would hold the start for ever) leaves
+// the program on its defaults, is told of once, and is still a pipe afterwards.
+TEST_F(MainWindowTest, StartsOnItsDefaultsBesideASettingsFileItCannotRead) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config")));
+    const QByteArray path = QFile::encodeName(platform::settingsFile("KZ35"));
+    ASSERT_EQ(::mkfifo(path.constData(), 0644), 0);
+    int told = 0;
+    platform::setSettingsReadFailureHandler([&](const QString&, const QString&) { ++told; });
+    win->Form_Load("");
+    platform::setSettingsReadFailureHandler({});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(modalShown, (std::vector<QString>{"frmSplash", "frmFileProperties"}));
+    EXPECT_EQ(shownTitle, "Untitled");
+    EXPECT_EQ(BankSelectValue, 128);
+    EXPECT_TRUE(win->isVisible());
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

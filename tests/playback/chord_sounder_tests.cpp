@@ -102,13 +102,23 @@ TEST_F(ChordSounder, VelocityFromVolumeAndBoost) {
         int16_t volume, boost;
         const char *velocity;
     };
-    const Case cases[] = {{0, 18, "7C"}, {6, 0, "0A"}, {3, 5, "37"}, {0, 0, "46"}};
+    // A damaged boost or volume: at most 127; a velocity of 0 or less strikes nothing, neither a
+    // fretted note nor a dead note or a drum (a note-on of 0 would end another note of that key).
+    const Case cases[] = {{0, 18, "7C"}, {6, 0, "0A"},   {3, 5, "37"},    {0, 0, "46"},
+                          {0, 30, "7F"}, {-40, 0, "7F"}, {7, 0, nullptr}, {9, 1, nullptr}};
     for (const auto &c : cases) {
         Document.Tracks[0].VolumeBoost = c.boost;
         setNote(1, "0", c.volume);
+        setNote(2, "X", c.volume);
+        setNote(3, "D2", c.volume);
         rec.clearRecord();
         PlayStrum(0, 0, 0, 0, 0);
-        EXPECT_EQ(notes(), QStringList{QStringLiteral("90 40 ") + c.velocity}) << c.volume << "/" << c.boost;
+        const QStringList expected =
+            c.velocity
+                ? QStringList{QStringLiteral("90 40 ") + c.velocity, QStringLiteral("90 3B ") + c.velocity,
+                              "90 3B 00", QStringLiteral("99 24 ") + c.velocity}
+                : QStringList{};
+        EXPECT_EQ(notes(), expected) << c.volume << "/" << c.boost;
     }
 }
 

@@ -155,6 +155,55 @@ TEST_F(PlaybackWindow, PlayOnTheTimersThreadSendsTheSameAndComesBack) {
     EXPECT_EQ(sent(), byHand);
 }
 
+// Play from here leaves the main window usable: edits made on the window thread while the timer's
+// thread plays change nothing of what is heard, and every one of them is in the document after.
+TEST_F(PlaybackWindow, EditsWhilePlayingOnTheTimersThreadNeitherReachThePlayerNorGetLost) {
+    namespace fm = FileManipulation;
+    Track& t = Document.Tracks[0];
+    t.Bars[0].Chords.assign(4, t.Bars[0].Chords[0]);
+    t.Bars[0].Chords[2].note(2).Fret = "5";
+    for (int b = 0; b < 30; ++b)
+        t.Bars.push_back(t.Bars[0]);
+    Document.Speed = 999;
+    const TabFile song = Document;
+    const auto edit = [](int k) {
+        const int bars = fm::LastBarIndex(0);
+        fm::SetNoteFret(0, k % bars, 0, 1, QString::number(k % 20));
+        fm::barAt(0, (k * 7) % bars).ChordSpacing = int16_t(k);
+        if (k % 5 == 0) {
+            int at = k % bars;
+            fm::InsertBar(0, at, false);
+        }
+        if (k % 7 == 0)
+            fm::RemoveBar(0, (k * 3) % bars);
+    };
+    win->imgToolbar_Click(6);
+    while (frmMisc::isLoaded())
+        tick();
+    const QStringList byHand = sent();
+
+    Document = song;
+    platform::timer::setTimerService(nullptr);
+    rec.clearRecord();
+    win->imgToolbar_Click(6);
+    int edits = 0;
+    QDeadlineTimer deadline(10000);
+    while (frmMisc::isLoaded() && !deadline.hasExpired()) {
+        edit(edits++);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    platform::timer::setTimerService(&timers);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_EQ(sent(), byHand);
+    // The same edits made with nothing playing.
+    const TabFile edited = Document;
+    Document = song;
+    for (int k = 0; k < edits; ++k)
+        edit(k);
+    EXPECT_TRUE(Document.sameContent(edited));
+    EXPECT_GT(edits, 0);
+}
+
 // Opens as a real device does, not at once: a tick has time to land between the close and the open.
 class SlowToOpen : public platform::midi::DeviceProvider {
 public:

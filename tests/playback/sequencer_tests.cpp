@@ -10,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -345,8 +346,8 @@ TEST_F(Sequencer, ZeroTickChordCountsAsOne) {
     seq.PlayTab();
     const std::vector<QStringList> ticks = run(6);
     EXPECT_EQ(noteOns(ticks[2]), QStringList{"0:64"});  // chord 1 starts at tick 3
-    EXPECT_EQ(noteOns(ticks[3]), QStringList{"0:64"});  // and lasts one tick
-    EXPECT_EQ(noteOns(ticks[5]), QStringList{"0:65"});
+    EXPECT_EQ(noteOns(ticks[3]), QStringList{"0:64"});  // and lasts one tick, which the chord after
+    EXPECT_EQ(noteOns(ticks[4]), QStringList{"0:65"});  // gives up: the bar keeps its 4 ticks
     EXPECT_EQ(playback::PlayedTicks(0, 2), 2);
     EXPECT_EQ(playback::PlayedTicks(1, 1), 1);
 }
@@ -367,12 +368,22 @@ TEST_F(Sequencer, EditsWhilePlayingNeverReachThePlayer) {
             ticks.push_back(run(1).front());
         return ticks;
     };
+    namespace fm = FileManipulation;
     const std::pair<const char*, std::function<void()>> edits[] = {
         {"chords removed", [] { Document.Tracks[0].Bars[0].Chords.resize(1); }},
         {"bar removed", [] { Document.Tracks[1].Bars.resize(1); }},
         {"track added", [this] { addTrack({{1}}); }},
         {"fret changed", [] { Document.Tracks[0].Bars[1].Chords[0].note(1).Fret = "9"; }},
-        {"new document", [] { FileManipulation::ResetDocument(); }},
+        {"new document", [] { fm::ResetDocument(); }},
+        {"bar inserted", [] {
+             int at = 0;
+             fm::InsertBar(0, at, false);
+         }},
+        {"notes cleared", [] { fm::ClearStringInTrack(0, 1); }},
+        {"length and tempo", [] {
+             fm::SetChordLength(0, 2, 0, 6);
+             fm::chordAt(0, 1, 1).Text = "t=500";
+         }},
     };
     song();
     view.log.clear();
@@ -380,10 +391,97 @@ TEST_F(Sequencer, EditsWhilePlayingNeverReachThePlayer) {
     ASSERT_TRUE(view.log.contains("unload"));
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
+        // The edit made with nothing playing.
+        song();
+        edit();
+        const TabFile alone = Document;
         song();
         view.log.clear();
         EXPECT_EQ(play(edit), untouched);
         EXPECT_TRUE(view.log.contains("unload"));
+        // Nothing of the edit is lost to the copy playback kept.
+        EXPECT_TRUE(Document.sameContent(alone));
+    }
+}
+
+TEST_F(Sequencer, PlayTakesTheSongWithoutCopyingItsBars) {
+    addTrack({{4}, {4}});
+    addTrack({{4}, {4}});
+    seq.PlayTab();
+    // Track 0's bar 0 took the follow view's spacing; every other bar is the document's own.
+    const TabFile& played = seq.song();
+    ASSERT_NE(&played, &Document);
+    EXPECT_TRUE(played.Tracks[1].Bars.sharesWith(Document.Tracks[1].Bars));
+    EXPECT_EQ(&played.Tracks[0].Bars[1], &std::as_const(Document).Tracks[0].Bars[1]);
+    EXPECT_NE(&played.Tracks[0].Bars[0], &std::as_const(Document).Tracks[0].Bars[0]);
+    // Stopped from the window, the copy goes at once: later edits copy nothing.
+    seq.StopTab();
+    EXPECT_EQ(&seq.song(), &Document);
+}
+
+// Pressed while notes sound on channels 9 to 15, Play and Play from here end each of them before
+// their first tick: a whole note struck again under itself rings on through it.
+TEST_F(Sequencer, RestartEndsEveryNoteStillSounding) {
+    // Channel 9's own track, then 10 to 15; track 1 also strikes percussion (channel 9, key 37).
+    for (int16_t channel = 9; channel <= 15; ++channel)
+        addTrack({{6}, {6}}, channel);
+    Document.Tracks[1].Bars[0].Chords[0].note(6).Fret = "D3";
+    struct Case {
+        const char* name;
+        int ticksBefore;
+        int16_t cursorBar;  // -1 for Play
+    };
+    const Case cases[] = {
+        {"Play at the first tick", 1, -1}, {"Play in bar 0", 30, -1},        {"Play in bar 1", 70, -1},
+        {"from bar 0, in bar 0", 30, 0},   {"from bar 1, in bar 1", 70, 1},  {"from bar 0, in bar 1", 100, 0},
+        {"from bar 1, in bar 0", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Everything sent, read in order: a key struck while it sounds is the fault.
+        std::map<int, std::set<int>> sounding;
+        int struckAgain = 0;
+        const auto hear = [&](const QStringList& messages) {
+            for (const QString& m : messages) {
+                const QStringList b = m.split(' ');
+                const int channel = b[0].mid(1).toInt(nullptr, 16);
+                const int key = b.size() == 3 ? b[1].toInt(nullptr, 16) : -1;
+                if (b[0].startsWith('9') && b[2] != "00")
+                    EXPECT_TRUE(sounding[channel].insert(key).second) << "key " << key << " on channel " << channel;
+                else if (b[0].startsWith('9'))
+                    sounding[channel].erase(key);
+                else if (b[0].startsWith('B') && (b[1] == "78" || b[1] == "7B"))
+                    sounding[channel].clear();
+            }
+        };
+        rec.clearRecord();
+        seq.PlayTab();
+        for (int k = 0; k < c.ticksBefore; ++k)
+            seq.PlayTimer_Timer();
+        hear(sent());
+        ASSERT_FALSE(sounding[9].empty() || sounding[15].empty());
+        const std::map<int, std::set<int>> atPress = sounding;
+
+        rec.clearRecord();
+        view.bar = c.cursorBar < 0 ? 0 : c.cursorBar;
+        if (c.cursorBar < 0)
+            seq.PlayTab();
+        else
+            seq.PlayFromCursor();
+        hear(sent());
+        for (const auto& [channel, keys] : sounding)
+            EXPECT_TRUE(keys.empty()) << "channel " << channel << " still sounds";
+        // The first ticks strike the song's notes anew, some of them the very keys that sounded.
+        for (int k = 0; k < 2; ++k) {
+            const QStringList tick = run(1).front();
+            for (const QString& on : noteOns(tick)) {
+                const auto it = atPress.find(on.section(':', 0, 0).toInt(nullptr, 16));
+                struckAgain += it != atPress.end() && it->second.count(on.section(':', 1).toInt()) ? 1 : 0;
+            }
+            hear(tick);
+        }
+        EXPECT_TRUE(struckAgain > 0 || c.ticksBefore != 1);
+        seq.StopTab();
     }
 }
 
@@ -400,8 +498,8 @@ TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     EXPECT_EQ(seq.state().PlayBarIndex, (std::vector<int16_t>{1, 0}));
     EXPECT_EQ(seq.state().PlayTick, (std::vector<int16_t>{16, 32}));
     EXPECT_EQ(seq.state().FastForward, 0);
-    // The marker of bar 1 is in force.
-    EXPECT_EQ(view.intervals, std::vector<int32_t>{8});
+    // The wait before the first tick is the song speed's on any bar.
+    EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
     EXPECT_TRUE(view.log.endsWith("main shown"));
     // The follow view shows the cursor's bar; a bar passed keeps the spacing it would have had.
     EXPECT_EQ(view.log.filter(QRegularExpression("^draw ")),
@@ -409,9 +507,11 @@ TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     EXPECT_EQ(Document.Tracks[0].Bars[1].ChordSpacing, 377);
     EXPECT_TRUE(view.timerEnabled);
 
-    // The first tick sounds bar 2, and the other track's chord that starts with it.
+    // The first tick sounds bar 2, and the other track's chord that starts with it, and takes up
+    // the marker of bar 1, in force there.
     const std::vector<QStringList> ticks = run(1);
     EXPECT_EQ(noteOns(ticks[0]), (QStringList{"0:66", "1:64"}));
+    EXPECT_EQ(view.intervals, (std::vector<int32_t>{100, 8}));
 
     // Cursor in bar 0: nothing is stepped.
     view.bar = 0;
@@ -562,7 +662,11 @@ TEST_F(PlayFromCursor, RandomSongsSoundAsPlayFromTheStartSoundsFromThatBar) {
         ASSERT_TRUE(heard.has_value());
         ++compared;
         ASSERT_EQ(heard->ticks.size(), expected->ticks.size());
-        EXPECT_EQ(heard->intervals, expected->intervals);
+        // The wait before the first tick is the song speed's, as for Play, whatever the tempo in
+        // force at the bar; from the first tick on the intervals are Play's.
+        EXPECT_EQ(heard->intervals.front(), 100);
+        EXPECT_EQ(std::vector<int32_t>(heard->intervals.begin() + 1, heard->intervals.end()),
+                  std::vector<int32_t>(expected->intervals.begin() + 1, expected->intervals.end()));
         withTempo += expected->intervals.front() != 100 ? 1 : 0;
         // Tick by tick: the same messages but for the work of ties (a note Play holds is struck
         // from here, where it never sounded, and nothing needs ending); each note struck from here

@@ -5,11 +5,13 @@
 
 #include "NoteBalance.h"
 #include "export/MidiExport.h"
+#include "platform/vb/Vb.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <random>
 #include <tuple>
 #include <utility>
 
@@ -367,7 +369,8 @@ TEST_F(OneWalk, TiesIntoAndOutOfARepeatSoundTheSameInPlaybackAndFile) {
 
         int64_t end = 0;
         const std::vector<Span> file = fileSpans(0, 100, &end);
-        EXPECT_EQ(end, 6 * 64);
+        // With reverb the last note rings until playback stops, a tick after the last bar.
+        EXPECT_EQ(end, 6 * 64 + (reverb ? 1 : 0));
         const std::vector<Span> played = playedSpans(0, end);
         EXPECT_EQ(played, file);
         EXPECT_TRUE(oneAtATime(played));
@@ -414,6 +417,302 @@ TEST_F(OneWalk, TheChordPlayedBeforeDecidesAtTheJump) {
     ASSERT_NE(at(64), played.end());
     ASSERT_NE(at(65), played.end());
     EXPECT_EQ(at(64)->off, at(65)->on);
+}
+
+// One note as heard: its channel and key, when it starts and ends in milliseconds, its velocity.
+struct Heard {
+    int channel, key;
+    int64_t on, off;
+    int velocity;
+    bool operator==(const Heard&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Heard& h) {
+    return os << h.channel << ":" << h.key << "@" << h.on << "-" << h.off << " v" << h.velocity;
+}
+bool byStart(const Heard& a, const Heard& b) {
+    return std::tie(a.on, a.channel, a.key, a.off) < std::tie(b.on, b.channel, b.key, b.off);
+}
+
+class NoteForNote : public OneWalk {
+protected:
+    // Every note playback sends, from its log: a note ends at its note-off, at a cut of its channel
+    // or at the stop, in the time of the tick that sends it.
+    std::vector<Heard> played() {
+        view.log.clear();
+        view.intervals.clear();
+        seq.PlayTab();
+        std::map<std::pair<int, int>, Heard> sounding;
+        std::vector<Heard> notes;
+        int64_t ms = 0;
+        for (int k = 0; k < 20000 && !view.log.contains("unload"); ++k) {
+            const QStringList tick = run(1).front();
+            for (const QString& m : tick) {
+                const QStringList b = m.split(' ');
+                if (b.size() != 3)
+                    continue;
+                const int status = b[0].toInt(nullptr, 16), key = b[1].toInt(nullptr, 16),
+                          value = b[2].toInt(nullptr, 16);
+                const int channel = status & 0x0F;
+                if ((status & 0xF0) == 0x90 && value > 0) {
+                    EXPECT_EQ(sounding.count({channel, key}), 0u)
+                        << "struck while sounding: " << key << " at " << ms;
+                    sounding[{channel, key}] = {channel, key, ms, -1, value};
+                } else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80) {
+                    if (auto it = sounding.find({channel, key}); it != sounding.end()) {
+                        notes.push_back(it->second);
+                        notes.back().off = ms;
+                        sounding.erase(it);
+                    }
+                } else if ((status & 0xF0) == 0xB0 && key == 0x78) {
+                    for (auto it = sounding.begin(); it != sounding.end();) {
+                        if (it->first.first != channel) {
+                            ++it;
+                            continue;
+                        }
+                        notes.push_back(it->second);
+                        notes.back().off = ms;
+                        it = sounding.erase(it);
+                    }
+                }
+            }
+            ms += view.intervals.back();
+        }
+        EXPECT_TRUE(view.log.contains("unload"));
+        EXPECT_TRUE(sounding.empty()) << "left sounding after the stop";
+        std::sort(notes.begin(), notes.end(), byStart);
+        return notes;
+    }
+    // Every note of the exported file, all tracks. A note-off a hundredth before the next chord
+    // belongs to the end of that silence: the moment playback ends the note.
+    static std::vector<Heard> exportedNotes() {
+        platform::Midifile file;
+        exporter::MidiExporter ex(file);
+        ex.PrepareMidiFile(QStringLiteral("unused.mid"));
+        ex.ExportMidiTracks();
+        EXPECT_TRUE(EveryNoteEnds(file.file()));
+        std::vector<Heard> notes;
+        for (const platform::MidiTrack& track : file.file().Tracks) {
+            std::map<std::pair<int, int>, Heard> sounding;
+            std::vector<size_t> ending;  // notes whose note-off waits for the silence after it
+            int64_t at = 0;
+            for (const platform::MidiEvent& e : track.Events) {
+                at += e.Delta;
+                const int kind = e.Status & 0xF0, channel = e.Status & 0x0F;
+                const bool filler = kind == 0x90 && e.Data1 == 0 && e.Data2 == 0;
+                if (kind != 0x80) {
+                    for (size_t n : ending)
+                        notes[n].off = filler ? at : notes[n].off;
+                    ending.clear();
+                }
+                if (kind == 0x90 && e.Data2 > 0) {
+                    sounding[{channel, e.Data1}] = {channel, e.Data1, at, -1, e.Data2};
+                } else if (kind == 0x80) {
+                    auto it = sounding.find({channel, e.Data1});
+                    if (it == sounding.end())
+                        continue;
+                    notes.push_back(it->second);
+                    notes.back().off = at;
+                    ending.push_back(notes.size() - 1);
+                    sounding.erase(it);
+                }
+            }
+        }
+        std::sort(notes.begin(), notes.end(), byStart);
+        return notes;
+    }
+    // The note of that channel and key struck at `on`, or nullptr.
+    static const Heard* find(const std::vector<Heard>& notes, int channel, int key, int64_t on) {
+        const auto it = std::find_if(notes.begin(), notes.end(), [&](const Heard& h) {
+            return h.channel == channel && h.key == key && h.on == on;
+        });
+        return it == notes.end() ? nullptr : &*it;
+    }
+};
+
+TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
+    // Frets a chord's strings: {string, fret, volume code}.
+    struct Fret {
+        int string;
+        const char* fret;
+        int16_t volume = 0;
+    };
+    const auto fret = [](Chord& c, std::initializer_list<Fret> frets) {
+        for (int s = 1; s <= 7; ++s)
+            c.note(s).Fret.clear();
+        for (const Fret& f : frets) {
+            c.note(f.string).Fret = f.fret;
+            c.note(f.string).Volume = f.volume;
+        }
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::function<void(const std::vector<Heard>&)> check;
+    };
+    const Row rows[] = {
+        {"two tracks on one channel: each ends only its own notes",
+         [&] {
+             // Speed 32 (31 ms ticks). A: [3, half, tied] [3, half], [5, whole]. B: [2, quarter]
+             // [4, quarter] [5, half], [7, whole] on string 3.
+             Document.Speed = 32;
+             Track& a = addTrack({{5, 5}, {6}}, 0);
+             fret(a.Bars[0].Chords[0], {{1, "3"}});
+             a.Bars[0].Chords[0].Technique = "22";
+             fret(a.Bars[0].Chords[1], {{1, "3"}});
+             fret(a.Bars[1].Chords[0], {{1, "5"}});
+             Track& b = addTrack({{4, 4, 5}, {6}}, 0);
+             fret(b.Bars[0].Chords[0], {{3, "2"}});
+             fret(b.Bars[0].Chords[1], {{3, "4"}});
+             fret(b.Bars[0].Chords[2], {{3, "5"}});
+             fret(b.Bars[1].Chords[0], {{3, "7"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 6u);
+             const Heard* tied = find(notes, 0, 67, 0);
+             ASSERT_NE(tied, nullptr);
+             EXPECT_EQ(tied->off, 64 * 31);  // held through the tie, not cut by B's chords
+             const Heard* next = find(notes, 0, 69, 64 * 31);
+             ASSERT_NE(next, nullptr);
+             EXPECT_EQ(next->off, 128 * 31);
+         }},
+        {"a 1/32 bar of three 1/64 triplets plays three ticks, a tick each",
+         [&] {
+             Track& t = addBars(1, 32, {{{0, 1}, {0, 1}, {0, 1}}, {{1, 0}}});
+             fret(t.Bars[0].Chords[1], {{1, "1"}});
+             fret(t.Bars[0].Chords[2], {{1, "2"}});
+             addBars(1, 32, {{{1, 0}}, {{1, 0}}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             for (int k = 0; k < 3; ++k) {
+                 const Heard* n = find(notes, 0, 64 + k, k * 100);
+                 ASSERT_NE(n, nullptr) << k;
+                 EXPECT_EQ(n->off, (k + 1) * 100);
+             }
+             EXPECT_NE(find(notes, 0, 64, 300), nullptr);  // bar 2 after the three ticks played
+         }},
+        {"1/64 triplets in a full 4/4 bar keep time with the track beside",
+         [&] {
+             const ChordLen t64{0, 1};
+             addBars(4, 4, {{t64, t64, t64, {1, 0}, {2, 0}, e, q, h}, {w}});
+             addBars(4, 4, {{w}, {w}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             EXPECT_NE(find(notes, 0, 64, 6400), nullptr);
+             EXPECT_NE(find(notes, 1, 64, 6400), nullptr);
+         }},
+        {"reverb: a 1-bar organ track rings beside a 3-bar track until the stop",
+         [&] {
+             Document.Reverb = true;
+             addBars(4, 4, {{w}}).Instrument = 19;
+             addBars(4, 4, {{w}, {w}, {w}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 4u);
+             // Playback stops at the tick after the last chord ends: 193 ticks of 100 ms.
+             for (const Heard& n : notes) {
+                 if (n.channel == 0 || n.on == 12800)
+                     EXPECT_EQ(n.off, 19300) << n;
+             }
+         }},
+        {"damaged volumes: one velocity, at most 127; none strikes nothing",
+         [&] {
+             Track& t = addBars(4, 4, {{q, q, q, q}});
+             t.VolumeBoost = 30;
+             fret(t.Bars[0].Chords[1], {{1, "1", 7}, {2, "1", 3}});
+             fret(t.Bars[0].Chords[2], {{1, "2", -3}});
+             Track& u = addBars(4, 4, {{q, q, q, q}});
+             fret(u.Bars[0].Chords[0], {{1, "0", 7}});
+             fret(u.Bars[0].Chords[1], {{1, "1", 9}, {2, "1", 6}});
+             fret(u.Bars[0].Chords[2], {{1, "2", 6}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             std::vector<std::pair<int, int>> heard;
+             for (const Heard& n : notes)
+                 heard.emplace_back(n.key, n.velocity);
+             EXPECT_EQ(
+                 heard,
+                 (std::vector<std::pair<int, int>>{
+                     {64, 127}, {60, 127}, {65, 90}, {60, 10}, {66, 127}, {66, 10}, {64, 127}, {64, 70}}));
+         }},
+        {"reverb: a note struck with no velocity leaves its string ringing",
+         [&] {
+             Document.Reverb = true;
+             Track& t = addBars(4, 4, {{h, h}});
+             fret(t.Bars[0].Chords[1], {{1, "2", 7}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 1u);
+             EXPECT_EQ(notes[0].off, 6500);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Document.Tracks.clear();
+        Document.Speed = 10;
+        Document.Reverb = false;
+        r.make();
+        const std::vector<Heard> file = exportedNotes();
+        const std::vector<Heard> heard = played();
+        EXPECT_EQ(heard, file);
+        for (const Heard& n : heard)
+            EXPECT_GT(n.off, n.on) << "never heard: " << n;
+        r.check(heard);
+    }
+}
+
+// Bars made at random, each walked as playback walks it: the editor calls a bar full exactly when
+// the ticks it plays sum to its length, over-full exactly when they sum to more.
+TEST(BarFill, FullExactlyWhenThePlayedTicksSumToTheLength) {
+    std::mt19937 random(45);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    int counts[3] = {0, 0, 0};
+    for (int round = 0; round < 2000; ++round) {
+        Bar bar;
+        bar.Beats = int16_t(1 + pick(8));
+        bar.BeatUnit = int16_t(1 << pick(6));
+        const int longest = pick(2) == 0 ? 2 : 7;  // often only short chords
+        const int length = vb::CInt(double(bar.Beats) / bar.BeatUnit * 64.0);
+        const auto add = [&bar](int16_t lengthCode, int16_t mod) {
+            bar.Chords.emplace_back();
+            bar.Chords.back().Length = lengthCode;
+            bar.Chords.back().LengthMod = mod;
+        };
+        if (pick(2) == 0) {
+            const int chords = 1 + pick(16);
+            for (int k = 0; k < chords; ++k)
+                add(int16_t(pick(60) == 0 ? 7 : pick(longest)), int16_t(pick(3) == 0 ? 1 + pick(2) : 0));
+        } else {
+            // The bar in 1/32 steps, some of them as three 1/64 triplets or two 1/64 notes.
+            for (int k = 0; k < length / 2; ++k) {
+                const int how = pick(8);
+                if (how == 0) {
+                    for (int n = 0; n < 3; ++n)
+                        add(0, 1);
+                } else if (how == 1) {
+                    add(0, 0);
+                    add(0, 0);
+                } else {
+                    add(1, 0);
+                }
+            }
+        }
+        Track track;
+        track.Bars = {bar};
+        Document.Tracks = {track};
+        songwalk::TrackWalk walk(Document.Tracks[0], false);
+        int played = 0;
+        while (!walk.tick().leftBar)
+            ++played;
+        const int16_t fill = FileManipulation::BarFillState(0, 0);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << bar.Beats << "/" << bar.BeatUnit
+                                        << ", " << bar.Chords.size() << " chords, " << played << " ticks");
+        EXPECT_EQ(fill == 1, played == length);
+        EXPECT_EQ(fill == 2, played > length);
+        EXPECT_EQ(fill == 0, played < length);
+        ++counts[fill];
+    }
+    for (int fill = 0; fill < 3; ++fill)
+        EXPECT_GT(counts[fill], 100) << fill;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include "setup/ShapeBox.h"
 #include "setup/frmMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -68,6 +70,16 @@ TEST_F(WizardTest, StartsOnTheWelcomePageAtTheDesktop) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(w->chkOption[i]->isChecked(), ticks[i]) << i;
     EXPECT_TRUE(w->Text1->isReadOnly());
+}
+
+// Return, Return goes on through setup, never into the question that cancels it.
+TEST_F(WizardTest, OpensWithTheKeyboardOnNext) {
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_TRUE(w->cmdNext[0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->currentPage(), 1);
 }
 
 TEST_F(WizardTest, NextAndPreviousMoveOnePageAndTheStepListFollows) {

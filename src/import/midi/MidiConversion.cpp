@@ -114,6 +114,8 @@ QString SummaryText(const ImportSummary& s) {
         "%1 notes shorter than the Minimum Time were left out.");
     add(s.outOfRange, "1 note had no octave within the track's range and the chosen notes, and was left out.",
         "%1 notes had no octave within the track's range and the chosen notes, and were left out.");
+    add(s.drumsOutOfRange, "1 drum note outside the chosen notes, or outside 35 to 80, was left out.",
+        "%1 drum notes outside the chosen notes, or outside 35 to 80, were left out.");
     add(s.doubled, "1 note sounding twice at the same time was written once.",
         "%1 notes sounding twice at the same time were written once.");
     add(s.noString, "1 note found no free string and was left out.",
@@ -427,7 +429,7 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTimi
         const int original = note.pitch;
         if (note.percussion) {
             if (note.pitch < drumLow || note.pitch > drumHigh) {
-                ++m_summary.outOfRange;
+                ++m_summary.drumsOutOfRange;
                 continue;
             }
         } else {

@@ -26,15 +26,16 @@ struct ImportOptions {
 // What became of the track's notes; every note read is counted once, in exactly one of the
 // written or left-out fields.
 struct ImportSummary {
-    int read = 0;            // note starts of the MIDI track
-    int written = 0;         // notes now in the tablature
-    int movedByOctaves = 0;  // of the written ones, moved into the track's range
-    int tooShort = 0;        // shorter than the Minimum Time
-    int outOfRange = 0;      // no octave of the note fits the track and the chosen range
-    int doubled = 0;         // the same note again at the same time, written once
-    int noString = 0;        // more notes at one time than the track has strings
-    int tooLong = 0;         // past the last bar a track can hold
-    int tempoMarkers = 0;    // tempo changes written as "t=" chord texts
+    int read = 0;             // note starts of the MIDI track
+    int written = 0;          // notes now in the tablature
+    int movedByOctaves = 0;   // of the written ones, moved into the track's range
+    int tooShort = 0;         // shorter than the Minimum Time
+    int outOfRange = 0;       // no octave of the note fits the track and the chosen range
+    int drumsOutOfRange = 0;  // drums, which never move, outside the chosen range or 35..80
+    int doubled = 0;          // the same note again at the same time, written once
+    int noString = 0;         // more notes at one time than the track has strings
+    int tooLong = 0;          // past the last bar a track can hold
+    int tempoMarkers = 0;     // tempo changes written as "t=" chord texts
     // Time signatures of the file that a Plectrona file cannot hold, and what their bars became.
     struct ChangedMeter {
         int bar = 0;  // 0-based, the first bar it governs

@@ -93,6 +93,28 @@ private:
     controls::Label* m_caption = nullptr;
 };
 
+// What the note boxes do to the chosen track's notes: drums never move by octaves.
+struct NoteBoxCaptions {
+    const char* minimum;
+    const char* maximum;
+};
+NoteBoxCaptions noteBoxCaptions(const midiimport::NoteRange& range) {
+    if (range.drums > 0 && range.drums == range.notes)
+        return {"Minimum Note. Drum notes lower than this, or lower than 35, are left out; drums are "
+                "never moved.",
+                "Maximum Note. Drum notes higher than this, or higher than 80, are left out; drums are "
+                "never moved."};
+    if (range.drums > 0)
+        return {"Minimum Note. Lower notes are moved up by octaves, lower drums left out; a note no "
+                "octave brings within the range is left out.",
+                "Maximum Note. Higher notes are moved down by octaves, higher drums left out; a note no "
+                "octave brings within the range is left out."};
+    return {"Minimum Note. Lower notes are moved up by octaves; a note no octave brings within the range "
+            "is left out.",
+            "Maximum Note. Higher notes are moved down by octaves; a note no octave brings within the "
+            "range is left out."};
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, bool wrap = true) {
     auto* l = new controls::Label(text, parent);
     l->setObjectName(name);
@@ -190,15 +212,10 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     QGroupBox* p6 = grpImport[6];
     Label3 = label(p6, "Label3", "Please set your desired constraints.", twips(120, 300, 5055, 255));
     Text1 = textBox(p6, "Text1", "35", twips(120, 720, 735, 315));
-    Label4 = label(p6, "Label4",
-                   "Minimum Note. Lower notes are moved up by octaves; a note no octave brings within "
-                   "the range is left out.",
-                   twips(960, 720, 4215, 615));
+    const NoteBoxCaptions noteBoxes = noteBoxCaptions({});
+    Label4 = label(p6, "Label4", noteBoxes.minimum, twips(960, 720, 4215, 615));
     Text2 = textBox(p6, "Text2", "80", twips(120, 1440, 735, 315));
-    Label5 = label(p6, "Label5(0)",
-                   "Maximum Note. Higher notes are moved down by octaves; a note no octave brings "
-                   "within the range is left out.",
-                   twips(960, 1440, 4215, 615));
+    Label5 = label(p6, "Label5(0)", noteBoxes.maximum, twips(960, 1440, 4215, 615));
     Text3 = textBox(p6, "Text3", "0.5", twips(120, 2160, 735, 315));
     Label6 = label(p6, "Label6",
                    "Minimum Time. Notes lasting less than this many 64th notes are left out.",
@@ -290,6 +307,13 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     connect(lstBarTime2->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { guardedHandler([&] { lstBarTime2_Change(); }); });
     showPage(3);
+}
+
+void frmMidiImport::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The keyboard's place shows from the start, not only after the first Tab; showing a window
+    // clears what the toolkit keeps for that.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 int frmMidiImport::currentPage() const {
@@ -407,6 +431,9 @@ void frmMidiImport::TrackList_MouseUp() {
                        : midiimport::StringsOfNewSong();
         start = midiimport::StartingOptions(Midifile1, m_rows[size_t(row)], target);
     });
+    const NoteBoxCaptions noteBoxes = noteBoxCaptions(range);
+    Label4->setText(QString::fromLatin1(noteBoxes.minimum));
+    Label5->setText(QString::fromLatin1(noteBoxes.maximum));
     m_minNote = start.MinNote;
     m_maxNote = start.MaxNote;
     Text1->setText(m_minNote);

@@ -87,6 +87,7 @@ public:
     platform::CommonDialog dlgMIDI;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "mainwindow/dialogs/AddressBox.h"
 
+#include "platform/dialogs/Dialogs.h"
 #include "platform/shell/Shell.h"
 
 #include <array>
@@ -78,6 +79,16 @@ AddressAction imgGotoSite_Click(const QString& text, const AddressCommands& comm
         run(commands.filePrint);
         break;
     case AddressAction::Address:
+        // The box holds one character more than an address may, so that a longer one pasted there
+        // is refused, not cut and opened as another address; the user hears why.
+        if (text.trimmed().size() > platform::kMaxAddressChars) {
+            platform::MsgBox(
+                QStringLiteral("This address is too long to open: an address may hold at most %1 "
+                               "characters.")
+                    .arg(platform::kMaxAddressChars),
+                platform::vbExclamation, QStringLiteral("Error"));
+            break;
+        }
         platform::openUrl(text);
         break;
     }

@@ -251,6 +251,13 @@ frmOptions::frmOptions(dialogs::DialogHost& host) : QDialog(host.ownerWindow()),
 
 frmOptions::~frmOptions() = default;
 
+void frmOptions::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The keyboard's place shows from the start, not only after the first Tab; showing a window
+    // clears what the toolkit keeps for that.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 MIDIDeviceList& frmOptions::deviceList() { return *m_devices; }
 
 void frmOptions::SetCheck(QCheckBox* checkbox, int GlobalVar) {

@@ -98,6 +98,7 @@ public:
     QLabel* Label1 = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void done(int r) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,7 +1,9 @@
 #include "platform/controls/ChoiceList.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
 
 namespace controls {
 
@@ -22,6 +24,31 @@ void ChoiceList::focusInEvent(QFocusEvent* e) {
         if (!hadRow && currentIndex().isValid())
             selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
+    viewport()->update();
+}
+
+void ChoiceList::focusOutEvent(QFocusEvent* e) {
+    QListWidget::focusOutEvent(e);
+    viewport()->update();
+}
+
+void ChoiceList::paintEvent(QPaintEvent* e) {
+    QListWidget::paintEvent(e);
+    if (!hasFocus() || currentIndex().isValid())
+        return;
+    // With no row current the view draws no focus: the keyboard's place is the first row's, or
+    // where a first row would stand.
+    QRect place = count() > 0 ? visualItemRect(item(0)) : QRect();
+    if (!place.isValid())
+        place = QRect(0, 0, viewport()->width(), fontMetrics().height() + 2);
+    place.setLeft(0);
+    place.setRight(viewport()->width() - 1);
+    QPainter p(viewport());
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = place;
+    focus.backgroundColor = palette().color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
 }
 
 void ChoiceList::keyPressEvent(QKeyEvent* e) {

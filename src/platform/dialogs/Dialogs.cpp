@@ -14,7 +14,32 @@ Dialogs*& current() {
     static Dialogs* p = nullptr;
     return p;
 }
+
+QString& lastChosenFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
 }  // namespace
+
+QStringList fileDialogStartFolders(const FileDialogRequest& request) {
+    QStringList out;
+    for (const QString& f : {request.initDir, folderOf(request.fileName), lastChosenFolder(),
+                             QDir::currentPath(), QDir::homePath()})
+        if (!f.isEmpty())
+            out << QDir(f).absolutePath();
+    return out;
+}
+
+void rememberChosenFile(const QString& path) {
+    const QString folder = folderOf(QDir(QDir::currentPath()).absoluteFilePath(path));
+    if (!folder.isEmpty())
+        lastChosenFolder() = folder;
+}
 
 Dialogs& dialogs() {
     if (current())

@@ -97,6 +97,13 @@ QString InputBox(const QString& prompt, const QString& title = {}, const QString
 // names ("... already exists. Do you want to replace it?", No by default).
 bool MayReplaceFile(const QString& path);
 
+// Where a file dialog may start, the first that can be shown: the request's folder, the folder of
+// its file name, the folder last chosen in an open or a save dialog (as the working folder of a
+// Windows program followed its dialogs), the working folder, the home folder.
+QStringList fileDialogStartFolders(const FileDialogRequest& request);
+// The folder of a file just chosen in an open or a save dialog, for the next one.
+void rememberChosenFile(const QString& path);
+
 // "Desc|*.a;*.b|..." as Qt name filters ("Desc (*.a *.b)").
 QStringList qtNameFilters(const QString& vbFilter);
 // The chosen name with defaultExt added when the typed name has no extension.

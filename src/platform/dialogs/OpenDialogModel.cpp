@@ -2,20 +2,20 @@
 
 #include "platform/inputfile/InputFile.h"
 
+#include <QCollator>
 #include <QDir>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
-
-QString& lastFolder() {
-    static QString folder;
-    return folder;
-}
 
 enum class Kind { None, File, Folder, Other };
 
@@ -47,9 +47,30 @@ bool matchesAny(const QString& name, const QStringList& patterns) {
     });
 }
 
-bool byName(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
+// Sorted by keys made once per name: a folder of 20,000 songs compares keys, not names.
+QStringList sortedByName(const QStringList& names) {
+    // The C locale collates by code point alone, with no numbers and letter case first: a session
+    // without a language still sorts as people read.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+    keys.reserve(size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        keys.emplace_back(collator.sortKey(names[i]), i);
+    // Names the collation holds equal ("a" and "A") keep one order, whatever the folder's.
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first);
+        return c != 0 ? c < 0 : names[a.second] < names[b.second];
+    });
+    QStringList out;
+    out.reserve(names.size());
+    for (const auto& k : keys)
+        out << names[k.second];
+    return out;
 }
 
 }  // namespace
@@ -67,18 +88,12 @@ QList<FileFilter> parseFileFilters(const QString& vbFilter) {
 OpenDialogModel::OpenDialogModel(const FileDialogRequest& request)
     : m_filters(parseFileFilters(request.filter)), m_defaultExt(request.defaultExt), m_flags(request.flags) {
     m_filterIndex = std::clamp(request.filterIndex, 1, int(m_filters.size()));
-    const qsizetype slash = request.fileName.lastIndexOf(u'/');
-    m_initialName = request.fileName.mid(slash + 1);
-    const QString nameFolder = slash < 0    ? QString()
-                               : slash == 0 ? QStringLiteral("/")
-                                            : request.fileName.left(slash);
-    for (const QString& start :
-         {request.initDir, nameFolder, lastFolder(), QDir::currentPath(), QDir::homePath()})
-        if (!start.isEmpty() && setFolder(QDir(start).absolutePath()))
+    m_initialName = request.fileName.mid(request.fileName.lastIndexOf(u'/') + 1);
+    for (const QString& start : fileDialogStartFolders(request))
+        if (setFolder(start))
             break;
+    m_error.clear();
 }
-
-void OpenDialogModel::remember(const QString& folder) { lastFolder() = folder; }
 
 QStringList OpenDialogModel::lookIn() const {
     QStringList out;
@@ -98,8 +113,16 @@ QStringList OpenDialogModel::lookIn() const {
 
 bool OpenDialogModel::setFolder(const QString& folder) {
     const QString clean = QDir::cleanPath(QDir(m_folder).absoluteFilePath(folder));
-    if (kindOf(clean) != Kind::Folder)
+    if (const Kind kind = kindOf(clean); kind != Kind::Folder) {
+        m_error = qt_error_string(kind == Kind::None ? ENOENT : ENOTDIR);
         return false;
+    }
+    // A folder this user may not read would show as an empty one.
+    if (const QString why = folderListError(clean); !why.isEmpty()) {
+        m_error = why;
+        return false;
+    }
+    m_error.clear();
     m_folder = clean;
     return true;
 }
@@ -127,12 +150,10 @@ QList<OpenDialogModel::Item> OpenDialogModel::items() const {
     for (const ListedFile& f : listFolder(m_folder))
         if (!f.name.startsWith(u'.') && matchesAny(f.name, patterns))
             files << f.name;
-    std::sort(folders.begin(), folders.end(), byName);
-    std::sort(files.begin(), files.end(), byName);
     QList<Item> out;
-    for (const QString& f : folders)
+    for (const QString& f : sortedByName(folders))
         out.append({f, true});
-    for (const QString& f : files)
+    for (const QString& f : sortedByName(files))
         out.append({f, false});
     return out;
 }
@@ -156,15 +177,16 @@ OpenDialogModel::Outcome OpenDialogModel::resolve(const QString& typed) {
     const QString name = path.mid(slash + 1);
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     if (isPattern(name)) {
-        if (!setFolder(parent))
+        if (kindOf(parent) != Kind::Folder)
             return {Outcome::NotFound, parent};
+        if (const Outcome entered = enterOrRefuse(parent); entered.kind != Outcome::Entered)
+            return entered;
         m_typedPatterns = patternsOf(name);
         return {Outcome::Filtered, QString()};
     }
     switch (kindOf(path)) {
     case Kind::Folder:
-        setFolder(path);
-        return {Outcome::Entered, QString()};
+        return enterOrRefuse(path);
     case Kind::File:
     case Kind::Other:
         return {Outcome::Accepted, path};
@@ -181,6 +203,29 @@ OpenDialogModel::Outcome OpenDialogModel::resolve(const QString& typed) {
         ((m_flags & cdlOFNPathMustExist) && kindOf(parent) != Kind::Folder))
         return {Outcome::NotFound, path};
     return {Outcome::Accepted, path};
+}
+
+OpenDialogModel::Outcome OpenDialogModel::pick(const QString& name) {
+    // A listed name never holds a slash; one that does names nothing of this folder.
+    if (name.isEmpty() || name.contains(u'/'))
+        return {Outcome::NotFound, m_folder + u'/' + name};
+    const QString path = m_folder == u"/" ? u'/' + name : m_folder + u'/' + name;
+    switch (kindOf(path)) {
+    case Kind::Folder:
+        return enterOrRefuse(path);
+    case Kind::File:
+    case Kind::Other:
+        return {Outcome::Accepted, path};
+    case Kind::None:
+        break;
+    }
+    return {Outcome::NotFound, path};
+}
+
+OpenDialogModel::Outcome OpenDialogModel::enterOrRefuse(const QString& folder) {
+    if (!setFolder(folder))
+        return {Outcome::Unreadable, folder, m_error};
+    return {Outcome::Entered, QString()};
 }
 
 }  // namespace platform

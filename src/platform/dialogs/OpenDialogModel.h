@@ -31,44 +31,50 @@ public:
     // What a typed name or path came to.
     struct Outcome {
         enum Kind {
-            Nothing,   // an empty box
-            Entered,   // a folder: the dialog now looks in it
-            Filtered,  // a pattern ("*.txt"): the list now shows what it lets through
-            Accepted,  // a file: path is the answer
-            NotFound,  // nothing there when the file or its folder must exist: path names it
+            Nothing,     // an empty box
+            Entered,     // a folder: the dialog now looks in it
+            Filtered,    // a pattern ("*.txt"): the list now shows what it lets through
+            Accepted,    // a file: path is the answer
+            NotFound,    // nothing there when the file or its folder must exist: path names it
+            Unreadable,  // a folder this user may not list: path names it, reason says why
         } kind = Nothing;
         QString path;
+        QString reason = {};
     };
 
-    // Starts in the request's folder, else the folder of its file name, else the folder the last
-    // open dialog ended in, else the working folder.
+    // Starts in the first of fileDialogStartFolders that can be listed.
     explicit OpenDialogModel(const FileDialogRequest& request);
 
     const QString& folder() const { return m_folder; }
     // The folder and the ones above it, the top first; then the home folder when it is not one.
     QStringList lookIn() const;
-    // False, and the folder stays, when folder cannot be listed.
+    // False, and the folder stays, when folder cannot be listed; error() then says why.
     bool setFolder(const QString& folder);
     bool up();
+    const QString& error() const { return m_error; }
 
     const QList<FileFilter>& filters() const { return m_filters; }
     int filterIndex() const { return m_filterIndex; }  // 1-based
     void setFilterIndex(int index);
 
-    // The subfolders, then the files the filter (or a typed pattern) lets through, each by name.
+    // The subfolders, then the files the filter (or a typed pattern) lets through, each by name,
+    // digits read as numbers ("9" before "10") and letter case aside, as Qt's file dialog sorts.
     // Hidden names (a leading dot) are left out; typed, they still open.
     QList<Item> items() const;
     // The name the box starts with: the request's file name without its folder.
     QString initialName() const { return m_initialName; }
 
+    // What a typed name or path means: blanks around it and quotes pasted with it go, "*" and "?"
+    // make a pattern, a name without an extension may have the default one.
     Outcome resolve(const QString& typed);
-
-    // Where the next dialog with no folder of its own starts.
-    static void remember(const QString& folder);
+    // A name as the list shows it, taken as it stands: the folder's entry of exactly that name.
+    Outcome pick(const QString& name);
 
 private:
     QString pathOf(const QString& typed) const;
+    Outcome enterOrRefuse(const QString& folder);
     QString m_folder;
+    QString m_error;
     QList<FileFilter> m_filters;
     int m_filterIndex = 1;
     QStringList m_typedPatterns;

@@ -1,5 +1,7 @@
 #include "platform/dialogs/OpenFileDialog.h"
 
+#include "platform/inputfile/InputFile.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -96,10 +98,15 @@ OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, QWidget* parent
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> selected = m_list->selectedItems();
         m_pickedFolder = !selected.isEmpty() && selected.first()->data(kFolderRole).toBool();
-        if (!selected.isEmpty() && !m_pickedFolder)
-            m_name->setText(selected.first()->text());
+        if (!selected.isEmpty() && !m_pickedFolder) {
+            m_pickedFile = selected.first()->text();
+            m_name->setText(m_pickedFile);
+        }
     });
-    connect(m_name, &QLineEdit::textEdited, this, [this] { m_pickedFolder = false; });
+    connect(m_name, &QLineEdit::textEdited, this, [this] {
+        m_pickedFolder = false;
+        m_pickedFile.clear();
+    });
     // Return in the list reaches the default button, which looks at the list first.
     connect(m_list, &QListWidget::itemDoubleClicked, this, &OpenFileDialog::itemChosen);
     connect(m_open, &QPushButton::clicked, this, &OpenFileDialog::openClicked);
@@ -136,17 +143,30 @@ void OpenFileDialog::refresh() {
 }
 
 void OpenFileDialog::enter(const QString& folder) {
-    if (!m_model.setFolder(folder))
-        MsgBox(QDir::toNativeSeparators(folder) + QStringLiteral("\nThe folder cannot be opened."),
-               vbExclamation, windowTitle());
+    if (!m_model.setFolder(folder)) {
+        act({OpenDialogModel::Outcome::Unreadable, folder, m_model.error()});
+        return;
+    }
+    folderChanged();
+}
+
+// A name from the folder just left names nothing in the new one.
+void OpenFileDialog::folderChanged() {
+    m_name->clear();
+    m_pickedFile.clear();
     refresh();
 }
 
 void OpenFileDialog::goUp() {
     const QString from = m_model.folder().mid(m_model.folder().lastIndexOf(u'/') + 1);
-    if (!m_model.up())
+    const QString above = m_model.folder().left(std::max<qsizetype>(m_model.folder().lastIndexOf(u'/'), 1));
+    if (m_model.folder() == u"/")
         return;
-    refresh();
+    if (!m_model.up()) {
+        act({OpenDialogModel::Outcome::Unreadable, above, m_model.error()});
+        return;
+    }
+    folderChanged();
     // The folder just left is where the user goes on from.
     for (int i = 0; i < m_list->count(); ++i)
         if (m_list->item(i)->data(kFolderRole).toBool() && m_list->item(i)->text() == from) {
@@ -162,25 +182,40 @@ void OpenFileDialog::itemChosen(QListWidgetItem* item) {
         enter(m_model.folder() + (m_model.folder().endsWith(u'/') ? "" : "/") + item->text());
         return;
     }
-    m_name->setText(item->text());
-    openClicked();
+    // A name from the list is taken as it stands: no pattern, no trimming, no quotes.
+    m_pickedFile = item->text();
+    m_name->setText(m_pickedFile);
+    act(m_model.pick(m_pickedFile));
 }
 
 void OpenFileDialog::openClicked() {
     QListWidgetItem* current = m_list->currentItem();
     const bool fromList = m_list->hasFocus() && current;
-    if (current && current->data(kFolderRole).toBool() &&
-        (fromList || (m_pickedFolder && current->isSelected()))) {
+    if (current &&
+        (fromList || (current->data(kFolderRole).toBool() && m_pickedFolder && current->isSelected()))) {
         itemChosen(current);
         return;
     }
-    const OpenDialogModel::Outcome outcome = m_model.resolve(fromList ? current->text() : m_name->text());
+    if (!m_pickedFile.isEmpty() && m_name->text() == m_pickedFile) {
+        act(m_model.pick(m_pickedFile));
+        return;
+    }
+    act(m_model.resolve(m_name->text()));
+}
+
+void OpenFileDialog::act(const OpenDialogModel::Outcome& outcome) {
     switch (outcome.kind) {
     case OpenDialogModel::Outcome::Nothing:
         return;
     case OpenDialogModel::Outcome::Entered:
     case OpenDialogModel::Outcome::Filtered:
-        m_name->clear();
+        folderChanged();
+        return;
+    case OpenDialogModel::Outcome::Unreadable:
+        // The user stays where they were, and hears why.
+        MsgBox(QDir::toNativeSeparators(outcome.path) + u'\n' +
+                   withReason(QStringLiteral("The folder cannot be opened."), outcome.reason),
+               vbExclamation, windowTitle());
         refresh();
         return;
     case OpenDialogModel::Outcome::NotFound:
@@ -198,7 +233,7 @@ void OpenFileDialog::openClicked() {
 
 void OpenFileDialog::choose(const QString& path) {
     m_answer = FileDialogAnswer{path, m_model.filterIndex()};
-    OpenDialogModel::remember(path.left(std::max<qsizetype>(path.lastIndexOf(u'/'), 1)));
+    rememberChosenFile(path);
     accept();
 }
 

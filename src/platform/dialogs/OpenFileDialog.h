@@ -35,7 +35,9 @@ private:
     void itemChosen(QListWidgetItem* item);
     void enter(const QString& folder);
     void goUp();
+    void act(const OpenDialogModel::Outcome& outcome);
     void choose(const QString& path);
+    void folderChanged();
 
     OpenDialogModel m_model;
     QComboBox* m_lookIn = nullptr;
@@ -47,6 +49,8 @@ private:
     QPushButton* m_cancel = nullptr;
     std::optional<FileDialogAnswer> m_answer;
     bool m_pickedFolder = false;
+    // The file picked in the list while the box still shows its name as the list gave it.
+    QString m_pickedFile;
 };
 
 }  // namespace platform

@@ -124,17 +124,19 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &r
     dlg.selectNameFilter(filters[index - 1]);
     if (!request.defaultExt.isEmpty())
         dlg.setDefaultSuffix(request.defaultExt);
-    QString dir = request.initDir;
-    if (dir.isEmpty() && !request.fileName.isEmpty())
-        dir = QFileInfo(request.fileName).absolutePath();
-    if (!dir.isEmpty())
-        dlg.setDirectory(dir);
+    // After an open the song is unnamed: the save starts where that song was found.
+    for (const QString& dir : fileDialogStartFolders(request))
+        if (QFileInfo(dir).isDir()) {
+            dlg.setDirectory(dir);
+            break;
+        }
     if (!request.fileName.isEmpty())
         dlg.selectFile(QFileInfo(request.fileName).fileName());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     FileDialogAnswer a;
     a.fileName = withDefaultExtension(dlg.selectedFiles().first(), request.defaultExt);
+    rememberChosenFile(a.fileName);
     a.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     if (a.filterIndex < 1)
         a.filterIndex = index;

@@ -2,14 +2,17 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QRawFont>
+#include <QScreen>
 
 #include <cmath>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -20,13 +23,15 @@ namespace {
 struct FaceMap {
     const char* windows;
     const char* installed;
+    // Where the installed face is bitmaps only: a face with outlines and nearly the same widths.
+    const char* scalable = nullptr;
 };
 
 // fonts-wine gives Tahoma and MS Sans Serif; fonts-liberation2 the metric clones. Trebuchet MS has
 // no clone: the condensed DejaVu is a humanist sans close to its widths (plain DejaVu Sans runs an
 // eighth wider, too wide for texts placed by a width per character).
 constexpr std::array<FaceMap, 11> kFaces = {{
-    {"ms sans serif", "MS Sans Serif"},
+    {"ms sans serif", "MS Sans Serif", "Tahoma"},
     {"tahoma", "Tahoma"},
     {"times new roman", "Liberation Serif"},
     {"ms serif", "Liberation Serif"},
@@ -43,14 +48,18 @@ quint16 bigEndian16(const QByteArray& table, int offset) {
     return quint16(quint8(table[offset]) << 8 | quint8(table[offset + 1]));
 }
 
-}  // namespace
-
-QString mapFontFamily(const QString& windowsFace) {
+const FaceMap& faceOf(const QString& windowsFace) {
     const QString key = windowsFace.trimmed().toLower();
     for (const FaceMap& f : kFaces)
         if (key == QLatin1String(f.windows))
-            return QString::fromLatin1(f.installed);
-    return QString::fromLatin1(kFaces[0].installed);
+            return f;
+    return kFaces[0];
+}
+
+}  // namespace
+
+QString mapFontFamily(const QString& windowsFace) {
+    return QString::fromLatin1(faceOf(windowsFace).installed);
 }
 
 QString mapFontFamily(const QString& windowsFace, bool fixedPitch, bool serif) {
@@ -79,13 +88,99 @@ int registerWindowsFonts() {
     return added;
 }
 
-QFont mapFont(const QString& windowsFace, double points, bool bold) {
-    registerWindowsFonts();
-    QFont font(mapFontFamily(windowsFace));
+namespace {
+
+// The pixels the forms were laid out in: a 96-dpi screen at scale 1.
+constexpr double kDesignDpi = 96.0;
+
+QFont exactFamily(const QString& family) {
+    QFont font(family);
     // Keep the chosen family before any look-alike fontconfig would offer.
     font.setStyleHint(QFont::AnyStyle, QFont::PreferMatch);
-    if (points > 0)
-        font.setPointSizeF(points);
+    return font;
+}
+
+// A face that brings bitmap strikes and no outlines, as Qt sees it; false for a face not installed.
+bool bitmapOnly(const QString& family) {
+    static QMutex mutex;
+    static QHash<QString, bool> cache;
+    const QMutexLocker lock(&mutex);
+    const auto found = cache.constFind(family);
+    if (found != cache.constEnd())
+        return *found;
+    const bool only = QFontInfo(exactFamily(family)).family() == family && !QFontDatabase::isScalable(family);
+    cache.insert(family, only);
+    return only;
+}
+
+struct Strike {
+    int pixels = 0;       // the strike Qt draws when asked for a size
+    double widths = 1.0;  // ems of the scalable face that give one em of the strike's advances
+};
+
+Strike strikeFor(const QString& family, const QString& scalable, int pixels) {
+    static QMutex mutex;
+    static QHash<QString, Strike> cache;
+    const QString key = family + QLatin1Char('|') + scalable + QLatin1Char('|') + QString::number(pixels);
+    const QMutexLocker lock(&mutex);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    QFont bitmap = exactFamily(family);
+    bitmap.setPixelSize(std::max(1, pixels));
+    Strike s;
+    s.pixels = QFontInfo(bitmap).pixelSize();
+    QFont outline = exactFamily(scalable);
+    outline.setPixelSize(std::max(1, s.pixels));
+    QString sample;
+    for (char16_t c = 0x20; c < 0x7F; ++c)
+        sample += QChar(c);
+    const double b = QFontMetricsF(bitmap).horizontalAdvance(sample);
+    const double o = QFontMetricsF(outline).horizontalAdvance(sample);
+    if (b > 0 && o > 0)
+        s.widths = b / o;
+    cache.insert(key, s);
+    return s;
+}
+
+}  // namespace
+
+double displayScale() {
+    const auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app ? app->devicePixelRatio() : 1.0;
+}
+
+QFont mapFont(const QString& windowsFace, double points, bool bold) {
+    return mapFont(windowsFace, points, bold, displayScale());
+}
+
+QFont mapFont(const QString& windowsFace, double points, bool bold, double scale) {
+    registerWindowsFonts();
+    const FaceMap& face = faceOf(windowsFace);
+    QString family = QString::fromLatin1(face.installed);
+    double size = points;
+    if (face.scalable && points > 0 && bitmapOnly(family)) {
+        const QString scalable = QString::fromLatin1(face.scalable);
+        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                    ? QGuiApplication::primaryScreen()
+                                    : nullptr;
+        const double pixels = points * (screen ? screen->logicalDotsPerInchY() : kDesignDpi) / 72.0;
+        const auto standsFor = [](const Strike& s, double px) { return std::abs(s.pixels - px) <= 2.5; };
+        // Qt draws a strike's glyphs unscaled under a scaled painter: they come out small and spaced
+        // apart. Nor does a strike stand for sizes far from its own.
+        if (std::abs(scale - 1.0) > 0.01 ||
+            !standsFor(strikeFor(family, scalable, int(std::lround(pixels))), pixels)) {
+            // The widths the layout had at scale 1 on a 96-dpi screen.
+            const double designPixels = points * kDesignDpi / 72.0;
+            const Strike design = strikeFor(family, scalable, int(std::lround(designPixels)));
+            const double em = standsFor(design, designPixels) ? design.pixels : designPixels;
+            family = scalable;
+            size = em * design.widths * 72.0 / kDesignDpi;
+        }
+    }
+    QFont font = exactFamily(family);
+    if (size > 0)
+        font.setPointSizeF(size);
     font.setBold(bold);
     return font;
 }

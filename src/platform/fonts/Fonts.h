@@ -12,8 +12,14 @@ QString mapFontFamily(const QString& windowsFace);
 // The stand-in for a face a document names along with its kind: the table's for a face it knows,
 // else an installed clone of the same pitch and kind (fixed pitch, serif or sans).
 QString mapFontFamily(const QString& windowsFace, bool fixedPitch, bool serif);
-// The font to draw with for a Windows face at a size in points.
+// The font to draw with for a Windows face at a size in points, on the screens as they are scaled.
 QFont mapFont(const QString& windowsFace, double points, bool bold = false);
+// The same under a painter scaled by scale (the device pixel ratio). A face of bitmaps only is used
+// unscaled at the sizes one of its strikes stands for; elsewhere its scalable stand-in takes its
+// place, at the size that gives the widths the face had at scale 1 on a 96-dpi screen.
+QFont mapFont(const QString& windowsFace, double points, bool bold, double scale);
+// The scale of the screens: the highest device pixel ratio, 1 without a GUI application.
+double displayScale();
 // Registers the Windows clones of /usr/share/wine/fonts with Qt; the first call does the work.
 // Needs a QGuiApplication. Gives how many families were added.
 int registerWindowsFonts();

@@ -21,7 +21,8 @@ namespace {
 // A descriptor for reading the regular file at path, or -1 with the status and reason.
 int openRegular(const QByteArray& path, qint64 limit, InputStatus& status, QString& error) {
     status = InputStatus::CannotOpen;
-    if (path.isEmpty()) {
+    // The system reads a name only up to a NUL: "song.kz4\0.txt" would open another file.
+    if (path.isEmpty() || path.contains('\0')) {
         error = qt_error_string(ENOENT);
         return -1;
     }
@@ -276,7 +277,24 @@ QList<ListedFile> listFolder(const QString& folder) { return listed(folder, fals
 
 QList<ListedFile> listSubfolders(const QString& folder) { return listed(folder, true); }
 
+QString folderListError(const QString& folder) {
+    const QByteArray bytes = folderBytes(inputPathBytes(folder));
+    if (bytes.isEmpty())
+        return qt_error_string(ENOENT);
+    DIR* dir = opendir(bytes.constData());
+    if (!dir)
+        return qt_error_string(errno);
+    closedir(dir);
+    // Names alone, without the right to look them up, would list as nothing at all.
+    if (::faccessat(AT_FDCWD, bytes.constData(), X_OK, AT_EACCESS) != 0)
+        return qt_error_string(errno);
+    return {};
+}
+
 QByteArray inputPathBytes(const QString& path) {
+    // A NUL ends a name for the system, so a path holding one would reach the part before it.
+    if (path.contains(QChar(0)))
+        return {};
     const QByteArray direct = QFile::encodeName(path);
     struct stat st {};
     // A UTF-8 path is its own bytes: only a path that reaches nothing is looked up, part by part.

@@ -67,8 +67,12 @@ QList<ListedFile> listFolder(const QString& folder);
 // The folders of folder (links to folders included), named in the same way and just as
 // read-only. A folder and a file never share a shown name.
 QList<ListedFile> listSubfolders(const QString& folder);
+// "" when the folder at path can be listed with what its entries are; else the system's reason
+// ("Permission denied"). path may be a readable path as listFolder gives.
+QString folderListError(const QString& folder);
 // The bytes that reach path: each part that names nothing in UTF-8 is looked up among the shown
-// names of its folder (listFolder, listSubfolders).
+// names of its folder (listFolder, listSubfolders). Empty, reaching nothing, for a path that holds
+// a NUL.
 QByteArray inputPathBytes(const QString& path);
 // Whether a and b reach one existing file (by device and inode, so a link or a listed name counts
 // as the file it stands for). False when either reaches nothing.

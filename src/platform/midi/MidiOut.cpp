@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -70,7 +74,9 @@ void appendLine(std::string& out, long long us, const ShortMessage& m, long long
 // a send costs no write or flush; a reader of the file still sees each line within 20 ms.
 class LogFile {
 public:
-    LogFile(std::FILE* f, QByteArray path) : m_file(f), m_path(std::move(path)) {
+    LogFile(int fd, QByteArray path) : m_fd(fd), m_path(std::move(path)) {
+        struct stat st {};
+        m_size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
         m_pending.reserve(kRoom);
         m_writing.reserve(kRoom);
         m_thread = std::thread([this] { run(); });
@@ -83,9 +89,16 @@ public:
         m_wake.notify_all();
         m_thread.join();
         flush();
-        std::fclose(m_file);
+        ::close(m_fd);
     }
-    std::string& lines() { return m_pending; }  // with mutex() held
+    // With mutex() held. Lines the writer cannot take fast enough (a disk that blocks) are not
+    // gathered for ever: past kMaxPending the log ends.
+    std::string* lines() {
+        if (m_pending.size() < kMaxPending)
+            return &m_pending;
+        m_behind.store(true, std::memory_order_release);
+        return nullptr;
+    }
     std::mutex& mutex() { return m_mutex; }
     // The file could not take more: lines are no longer gathered.
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
@@ -99,18 +112,38 @@ public:
             std::lock_guard lock(m_mutex);
             out.swap(m_pending);
         }
-        if (out.empty() || failed())
+        if (failed())
             return;
-        errno = 0;
-        if (std::fwrite(out.data(), 1, out.size(), m_file) == out.size() && std::fflush(m_file) == 0)
+        if (m_behind.load(std::memory_order_acquire)) {
+            end("the disk does not keep up");
             return;
-        const int error = errno ? errno : EIO;
-        m_failed.store(true, std::memory_order_release);
-        std::fprintf(stderr, "Plectrona: the MIDI log %s cannot take more (%s); it ends here\n", m_path.constData(),
-                     std::strerror(error));
+        }
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(m_fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int error = n < 0 ? errno : ENOSPC;
+                // The log ends on its last whole line.
+                const size_t whole = out.rfind('\n', done == 0 ? std::string::npos : done - 1);
+                const off_t keep = m_size + off_t(whole == std::string::npos || done == 0 ? 0 : whole + 1);
+                if (::ftruncate(m_fd, keep) == 0)
+                    m_size = keep;
+                end(std::strerror(error));
+                return;
+            }
+            done += size_t(n);
+        }
+        m_size += off_t(done);
     }
 
 private:
+    void end(const char* why) {
+        m_failed.store(true, std::memory_order_release);
+        std::fprintf(stderr, "Plectrona: the MIDI log %s cannot take more (%s); it ends here\n", m_path.constData(),
+                     why);
+    }
     // Sleeps on a lock of its own: the senders' lock is held only for the swap.
     void run() {
         std::unique_lock lock(m_stopMutex);
@@ -122,14 +155,18 @@ private:
         }
     }
 
-    std::FILE* m_file;
+    int m_fd;
     QByteArray m_path;
+    off_t m_size = 0;  // the writer's: what the file holds
     std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_behind{false};
     std::mutex m_mutex;       // m_pending
     std::mutex m_stopMutex;   // m_stop
     std::mutex m_writeMutex;  // keeps the lines in order between two flushes
     std::condition_variable m_wake;
     static constexpr size_t kRoom = 64 * 1024;
+    // Far more than "Play from here" logs at once.
+    static constexpr size_t kMaxPending = 16 * 1024 * 1024;
     std::string m_pending;
     std::string m_writing;  // with m_writeMutex held
     bool m_stop = false;
@@ -174,8 +211,8 @@ void refreshLog() {
     }
     s.log.reset();
     if (!path.isEmpty())
-        if (std::FILE* f = std::fopen(path.constData(), "a"))
-            s.log = std::make_unique<LogFile>(f, path);
+        if (const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); fd >= 0)
+            s.log = std::make_unique<LogFile>(fd, path);
     s.logPath = path;
 }
 
@@ -187,7 +224,8 @@ void logMessage(const ShortMessage& m) {
     const bool due = t_due != Clock::time_point{};
     const auto dueUs = due ? std::chrono::duration_cast<std::chrono::microseconds>(t_due - timeBase()).count() : 0;
     std::lock_guard lock(s.log->mutex());
-    appendLine(s.log->lines(), static_cast<long long>(us), m, static_cast<long long>(dueUs), due);
+    if (std::string* lines = s.log->lines())
+        appendLine(*lines, static_cast<long long>(us), m, static_cast<long long>(dueUs), due);
 }
 
 void closeAll() {

@@ -275,6 +275,8 @@ bool WholeFileWriter::open() {
     if (const int refused = exists ? writeRefusal(m_target, old) : 0)
         return fail(refused);
     m_oldExists = exists && S_ISREG(old.st_mode);
+    m_oldDevice = exists ? quint64(old.st_dev) : 0;
+    m_oldInode = exists ? quint64(old.st_ino) : 0;
     const QByteArray folder = folderOf(m_target);
     const QString tag = scratchTag(fileNameOf(m_target));
     clearStaleScratch(folder, tag);
@@ -357,15 +359,41 @@ bool WholeFileWriter::write(const char* data, qint64 size) {
 }
 
 bool WholeFileWriter::commitInPlace() {
-    const QByteArray& target = m_target;
-    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC);
+    // Opened once, and only when it is still the regular file the checks were made on: a link, a
+    // pipe or another file put in its place meanwhile is not written to.
+    const int fd =
+        ::open(m_target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(errno);
-    // The old bytes, to put back should the write fail after all.
-    QByteArray old;
-    if (const int readErr = readWhole(fd, old)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        return fail(readErr);
+        return fail(err);
+    }
+    if (!S_ISREG(st.st_mode) || quint64(st.st_dev) != m_oldDevice || quint64(st.st_ino) != m_oldInode) {
+        ::close(fd);
+        m_failed = true;
+        m_error = QStringLiteral("The file was replaced by another while it was being saved.");
+        return false;
+    }
+    // The old bytes, to put back should the write fail after all, read from what was opened.
+    QByteArray old(qsizetype(st.st_size), Qt::Uninitialized);
+    for (qint64 done = 0; done < old.size();) {
+        const ssize_t n = ::pread(fd, old.data() + done, size_t(old.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : 0;
+            // A file that shrank meanwhile keeps what it still has.
+            if (err == 0) {
+                old.truncate(qsizetype(done));
+                break;
+            }
+            ::close(fd);
+            return fail(err);
+        }
+        done += n;
     }
     const qint64 size = m_buffer.size();
     int err = size > 0 ? ::posix_fallocate(fd, 0, off_t(size)) : 0;

@@ -53,6 +53,8 @@ private:
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_oldExists = false;
+    quint64 m_oldDevice = 0;  // the file the checks were made on, which an in-place write must meet
+    quint64 m_oldInode = 0;
     bool m_failed = false;
     QByteArray m_buffer;
     QString m_error;

@@ -1,15 +1,21 @@
 #include "platform/settings/Settings.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QVariantMap>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -39,11 +45,73 @@ SettingsFailureHandler &failureHandler() {
     return h;
 }
 
+SettingsReadFailureHandler& readFailureHandler() {
+    static SettingsReadFailureHandler h;
+    return h;
+}
+
 QVariantMap contents(QSettings &s) {
     QVariantMap map;
     for (const QString &k : s.allKeys())
         map.insert(k, s.value(k));
     return map;
+}
+
+// The settings file as found: QSettings would open a pipe and wait on it for ever, read a file of
+// any size whole, and take a file it cannot read for an empty one, so only the one reader of files
+// from outside opens it.
+struct Stored {
+    enum State { Missing, Read, Unreadable } state = Missing;
+    QByteArray bytes;
+    QString reason;
+};
+
+Stored readStored(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    InputBytes in = readInputFile(name, kMaxSettingsBytes);
+    if (in.ok())
+        return {Stored::Read, std::move(in.bytes), {}};
+    struct stat st {};
+    if (in.status == InputStatus::CannotOpen && ::stat(name.constData(), &st) != 0 && errno == ENOENT)
+        return {};
+    return {Stored::Unreadable, {}, in.error.isEmpty() ? inputStatusText(in.status) : in.error};
+}
+
+// Said once for each file, however many keys start-up reads.
+void tellUnreadable(const QString& path, const QString& reason) {
+    static QMutex mutex;
+    static QSet<QString> told;
+    {
+        QMutexLocker lock(&mutex);
+        if (told.contains(path))
+            return;
+        told.insert(path);
+    }
+    if (readFailureHandler())
+        readFailureHandler()(path, reason);
+}
+
+// The values of a file's bytes, read by QSettings from a private copy under a name never read
+// before (QSettings keeps what it read per name). The last file's values are kept for the next key.
+QVariantMap valuesOf(const QString& path, const QByteArray& bytes) {
+    static QMutex mutex;
+    static QString cachedPath;
+    static QByteArray cachedBytes;
+    static QVariantMap cachedValues;
+    QMutexLocker lock(&mutex);
+    if (bytes.isEmpty())
+        return {};
+    if (cachedPath == path && cachedBytes == bytes)
+        return cachedValues;
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/.plectrona-settings-XXXXXX.ini"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush())
+        return {};
+    copy.close();
+    QSettings s(copy.fileName(), QSettings::IniFormat);
+    cachedValues = contents(s);
+    cachedPath = path;
+    cachedBytes = bytes;
+    return cachedValues;
 }
 
 // QSettings writes its file through a buffer whose write errors it never hears of, and would put
@@ -52,12 +120,13 @@ QVariantMap contents(QSettings &s) {
 // only a copy that holds every expected value goes over the real file, through the one writer.
 void changeSettings(const QString &app, const std::function<void(QSettings &)> &change) {
     const QString path = settingsFile(app);
-    QByteArray old;
-    {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly))
-            old = in.readAll();
+    const Stored stored = readStored(path);
+    // Written from nothing, the file would keep only this change of everything the user had.
+    if (stored.state == Stored::Unreadable) {
+        tellUnreadable(path, stored.reason);
+        return;
     }
+    const QByteArray& old = stored.bytes;
     const QString pattern = settingsFolder() + QStringLiteral("/.settings-XXXXXX.ini");
     QTemporaryFile scratch(pattern), check(pattern);
     QString error;
@@ -103,6 +172,10 @@ void setSettingsFailureHandler(SettingsFailureHandler handler) {
     failureHandler() = std::move(handler);
 }
 
+void setSettingsReadFailureHandler(SettingsReadFailureHandler handler) {
+    readFailureHandler() = std::move(handler);
+}
+
 void setSettingsFolder(const QString &folder) {
     folderOverride() = folder;
 }
@@ -130,8 +203,13 @@ QString settingsFile(const QString &app) {
 QString GetSetting(const QString &app, const QString &section, const QString &key, const QString &def) {
     if (key.isEmpty())
         return def;
-    QSettings s(settingsFile(app), QSettings::IniFormat);
-    const QVariant v = s.value(groupKey(section, key));
+    const QString path = settingsFile(app);
+    const Stored stored = readStored(path);
+    if (stored.state == Stored::Unreadable)
+        tellUnreadable(path, stored.reason);
+    if (stored.state != Stored::Read)
+        return def;
+    const QVariant v = valuesOf(path, stored.bytes).value(groupKey(section, key));
     if (!v.isValid())
         return def;
     // A hand-edited line with commas reads back as a list; give the text as written.

@@ -23,6 +23,15 @@ void DeleteSetting(const QString &app, const QString &section, const QString &ke
 using SettingsFailureHandler = std::function<void(const QString &reason)>;
 void setSettingsFailureHandler(SettingsFailureHandler handler);
 
+// No settings file is read past this size.
+inline constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
+// A settings file that is there but is no readable regular file of at most kMaxSettingsBytes
+// (a pipe, a device, a folder, one this user may not read) is never opened to wait on and never
+// written over: every key reads as its default and every change is dropped, so nothing the user
+// had is lost. The handler hears of it once, with the file and the reason.
+using SettingsReadFailureHandler = std::function<void(const QString& path, const QString& reason)>;
+void setSettingsReadFailureHandler(SettingsReadFailureHandler handler);
+
 // The folder holding the INI files; an empty folder restores the XDG default.
 void setSettingsFolder(const QString &folder);
 QString settingsFolder();

@@ -89,7 +89,24 @@ int16_t TonePitch(const Track& track, int string, const QString& fret) {
 
 bool IsTied(const Chord& chord) { return chord.Technique == QLatin1String(fm::kTieTechnique); }
 
-TrackWalk::TrackWalk(const Track& track, bool reverb) : m_track(&track), m_reverb(reverb) {
+int16_t NoteVelocity(int16_t volume, int16_t boost) {
+    // Wide arithmetic: a damaged volume or boost gives a number, never a failure.
+    const int velocity = (7 - int(volume)) * 10 + 3 * int(boost);
+    return int16_t(std::clamp(velocity, 0, 127));
+}
+
+bool SharesChannel(const TabFile& song, size_t track) {
+    if (track >= song.Tracks.size())
+        return false;
+    const int16_t channel = song.Tracks[track].MIDIChannel;
+    for (size_t t = 0; t < song.Tracks.size(); ++t)
+        if (t != track && song.Tracks[t].MIDIChannel == channel)
+            return true;
+    return false;
+}
+
+TrackWalk::TrackWalk(const Track& track, bool reverb, bool sharedChannel)
+    : m_track(&track), m_reverb(reverb), m_sharedChannel(sharedChannel) {
     // Room for the largest bar's starts now: the tick fills them in place at each bar.
     size_t most = 0;
     for (const Bar& bar : track.Bars)
@@ -191,18 +208,21 @@ ChordStart TrackWalk::startChord() {
                 s.held |= bit(string);
                 continue;
             }
-            if (!m_reverb || !now) {
+            if (!m_reverb) {
                 end(string);
                 continue;
             }
-            // With reverb a string rings until it sounds anew.
+            // With reverb a string rings until it sounds anew, past the track's end until the stop.
+            if (!now)
+                continue;
             const Note& note = now->note(string);
-            if (TonePitch(*m_track, string, note.Fret) >= 0 || isDead(note.Fret))
+            if (NoteVelocity(*m_track, note) > 0 &&
+                (TonePitch(*m_track, string, note.Fret) >= 0 || isDead(note.Fret)))
                 end(string);
         }
         // The ordinary cut silences the channel: after a chord that is not tied, and after a tie
-        // that holds nothing but ends something.
-        if (!m_reverb) {
+        // that holds nothing but ends something. Another track's notes on the channel go on.
+        if (!m_reverb && !m_sharedChannel) {
             const bool endsAny = std::any_of(s.ended.begin(), s.ended.end(), [](const Sounding& e) { return e.pitch >= 0; });
             s.cutChannel = !tied || (s.held == 0 && endsAny);
         }
@@ -214,7 +234,7 @@ ChordStart TrackWalk::startChord() {
                 continue;
             const Note& note = now->note(string);
             const int16_t pitch = TonePitch(*m_track, string, note.Fret);
-            if (pitch >= 0)
+            if (pitch >= 0 && NoteVelocity(*m_track, note) > 0)
                 m_sound[size_t(string - 1)] = {pitch, note.Volume};
         }
     }
@@ -277,6 +297,43 @@ int32_t LongestLastBar(const TabFile& song) {
     return longest;
 }
 
+bool PastSongEnd(int32_t longestLastBar, int32_t bar, bool anyInRepeat) {
+    return !anyInRepeat && bar > std::max<int32_t>(0, longestLastBar);
+}
+
+int64_t StopTick(const TabFile& song, int64_t limit) {
+    std::vector<TrackWalk> walks;
+    walks.reserve(song.Tracks.size());
+    for (const Track& t : song.Tracks) {
+        walks.emplace_back(t, song.Reverb);
+        walks.back().setQuiet(true);
+    }
+    const int32_t longest = LongestLastBar(song);
+    const auto pastFor = [&](const TrackWalk& w) {
+        return PastSongEnd(longest, w.place().bar, anyInRepeat(walks));
+    };
+    int64_t tick = 0;
+    while (tick < limit) {
+        int64_t n = kNever;
+        for (const TrackWalk& w : walks)
+            n = std::min(n, w.ticksToNextEvent());
+        // A quiet tick changes nothing, so an end test true now is true at the next tick.
+        if (n > 1 && std::any_of(walks.begin(), walks.end(), pastFor))
+            return tick + 1;
+        if (n == kNever || n - 1 >= limit - tick)
+            return -1;
+        for (TrackWalk& w : walks)
+            w.pass(n - 1);
+        tick += n;
+        for (TrackWalk& w : walks) {
+            if (pastFor(w))
+                return tick;
+            w.tick();
+        }
+    }
+    return -1;
+}
+
 Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int track, int16_t bar,
                     int64_t limit) {
     Reached r;
@@ -284,7 +341,9 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
         return r;
     TrackWalk& own = tracks[size_t(track)];
     const int32_t longest = LongestLastBar(song);
-    const auto songEndsFor = [&](const TrackWalk& w) { return w.place().bar > longest && !anyInRepeat(tracks); };
+    const auto songEndsFor = [&](const TrackWalk& w) {
+        return PastSongEnd(longest, w.place().bar, anyInRepeat(tracks));
+    };
     // Nothing sounds on the way; the walks keep sound again however this ends.
     struct Quiet {
         std::vector<TrackWalk>& tracks;

@@ -8,9 +8,12 @@
 // - a chord start after a chord that is not tied cuts the track's channel (every note ends);
 // - after a tied chord, a note on the same string with the same fret is held, not struck again;
 //   every other note still sounding ends (the whole channel is cut when no note is held);
-// - with reverb nothing is cut, but a string that sounds anew ends its own note first, and the
-//   track's end ends what still sounds.
+// - on a channel that other tracks play too, nothing cuts the channel: the notes that end get
+//   note-offs of their own, so one track never silences another;
+// - with reverb nothing is cut, but a string that sounds anew ends its own note first; the
+//   track's last notes ring until the song stops (StopTick), where the stop silences them.
 // The chord played before decides, also after a repeat jump (the closing bar's last chord).
+// A note sounds with NoteVelocity; one whose velocity works out at 0 or less is a rest.
 
 #include "document/FileStructure.h"
 
@@ -69,12 +72,21 @@ struct Step {
 int16_t TonePitch(const Track& track, int string, const QString& fret);
 // True when the chord's technique is a tie.
 bool IsTied(const Chord& chord);
+// The note-on velocity of a note of the track: (7 - volume code) x 10 + 3 x VolumeBoost, at most
+// 127; 0 for a note that works out at 0 or less (a damaged volume or boost), which is not struck.
+int16_t NoteVelocity(int16_t volume, int16_t boost);
+inline int16_t NoteVelocity(const Track& track, const Note& note) {
+    return NoteVelocity(note.Volume, track.VolumeBoost);
+}
+// True when another track of the song plays on the track's channel.
+bool SharesChannel(const TabFile& song, size_t track);
 
 class TrackWalk {
 public:
     TrackWalk() = default;
-    // The track must outlive the walk and stay unchanged while it walks.
-    TrackWalk(const Track& track, bool reverb);
+    // The track must outlive the walk and stay unchanged while it walks. sharedChannel: other
+    // tracks play on its channel (SharesChannel), so its chord starts never cut the channel.
+    TrackWalk(const Track& track, bool reverb, bool sharedChannel = false);
 
     const Place& place() const { return m_place; }
     // Past the last bar: the track has ended and stays so.
@@ -102,6 +114,7 @@ private:
 
     const Track* m_track = nullptr;
     bool m_reverb = false;
+    bool m_sharedChannel = false;
     bool m_quiet = false;
     Place m_place;
     std::array<Sounding, kStrings> m_sound{};
@@ -138,5 +151,13 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
 
 // The greatest last bar index over the tracks (-1 with none).
 int32_t LongestLastBar(const TabFile& song);
+
+// Playback's end test, made for a track at its step of a tick: its bar lies past the longest
+// track's last bar (LongestLastBar, 0 with none) and no track is inside a repeat.
+bool PastSongEnd(int32_t longestLastBar, int32_t bar, bool anyInRepeat);
+// The tick (from 1, as TrackWalk::tick counts them) in which playback stops, every track stepped
+// in order and the end test made before each track's step; -1 where it does not stop within
+// `limit` ticks. The notes still sounding then (a reverb track's last notes) end there.
+int64_t StopTick(const TabFile& song, int64_t limit);
 
 }  // namespace songwalk

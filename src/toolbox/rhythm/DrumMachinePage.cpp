@@ -166,6 +166,7 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         // reaching to just short of the grid.
         vol->setMinimumWidth(20);
         vol->onMouseDown = [this, t](int button) { lblTrackVolume_MouseDown(t, button); };
+        vol->installEventFilter(this);
     }
     picDrumMachine = new DrumGridPicture(&panel);
     picDrumMachine->move(152, 32);
@@ -248,6 +249,20 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
 bool DrumMachinePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DrumSpeed && event->type() == QEvent::FocusOut)
         runHandler([this] { DrumSpeed_Validate(); });
+    if (event->type() == QEvent::KeyPress) {
+        // Return is the left click's step up; the keys of a right click, and minus, step down, and
+        // plus steps up, once a press as a click would.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool down = key->key() == Qt::Key_Menu || key->key() == Qt::Key_Minus ||
+                          (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier));
+        const bool up = key->key() == Qt::Key_Plus;
+        for (int t = 0; (down || up) && t < 16; ++t)
+            if (watched == lblTrackVolume(t)) {
+                if (!key->isAutoRepeat())
+                    runHandler([this, t, down] { lblTrackVolume_MouseDown(t, down ? 2 : 1); });
+                return true;
+            }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -395,7 +395,13 @@ TEST_F(MidiImport, ChordImportNamesTheTrackAfterTheChosenOne) {
 TEST_F(MidiImport, PercussionChannelWritesDrumCodes) {
     fullImport({noteOn(0, 36, 100, 9), noteOn(0, 42, 100, 9), noteOn(0, 81, 100, 9)}, withRange("1", "127"));
     EXPECT_EQ(barText(0, 0).substr(0, 9), "0[D2,D8] ");
-    EXPECT_EQ(summary.outOfRange, 1);
+    // A drum never moves by octaves, and the last page says so.
+    EXPECT_EQ(summary.outOfRange, 0);
+    EXPECT_EQ(summary.drumsOutOfRange, 1);
+    const QString text = midiimport::SummaryText(summary);
+    EXPECT_TRUE(text.contains("1 drum note outside the chosen notes, or outside 35 to 80, was left out."))
+        << qPrintable(text);
+    EXPECT_FALSE(text.contains("octave")) << qPrintable(text);
 }
 
 TEST(NotePlacement, ChoosesStringAndFret) {

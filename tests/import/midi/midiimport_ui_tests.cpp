@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "MidiTestFile.h"
 #include "TabChain.h"
 
@@ -657,6 +658,42 @@ TEST_F(Wizard, BoxesStartFromTheFileAndTheChosenTrack) {
     EXPECT_TRUE(w.Label4->text().contains("moved up by octaves"));
     EXPECT_TRUE(w.Label5->text().contains("moved down by octaves"));
     EXPECT_TRUE(w.Label6->text().contains("64th notes"));
+}
+
+// A drum never moves by octaves: the note boxes say what they do to the chosen track's notes.
+TEST_F(Wizard, NoteBoxCaptionsSayWhatBecomesOfTheChosenTracksNotes) {
+    const struct {
+        int row;
+        const char* minimum;
+        const char* maximum;
+    } rows[] = {
+        {2, "Drum notes lower than this, or lower than 35, are left out; drums are never moved.",
+         "Drum notes higher than this, or higher than 80, are left out; drums are never moved."},
+        {1, "Lower notes are moved up by octaves;", "Higher notes are moved down by octaves;"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        dialogs.answerFile(fixture("format0_band.mid"));
+        frmMidiImport w(host);
+        ASSERT_TRUE(w.Form_Load());
+        w.Command3->click();
+        w.TrackList->setCurrentRow(r.row);
+        releaseOverTrackList(w);
+        ASSERT_EQ(w.currentPage(), 6);
+        EXPECT_TRUE(w.Label4->text().contains(r.minimum)) << qPrintable(w.Label4->text());
+        EXPECT_TRUE(w.Label5->text().contains(r.maximum)) << qPrintable(w.Label5->text());
+        // Whatever the wording, it fits the caption's place.
+        for (QLabel* l : {w.Label4, w.Label5})
+            EXPECT_LE(l->heightForWidth(l->width()), l->height()) << qPrintable(l->text());
+    }
+}
+
+// The keyboard's place shows from the moment the wizard opens, and its OK shows when it has it.
+TEST_F(Wizard, FocusIsShownFromTheStart) {
+    frmMidiImport w(host);
+    focuslook::showActive(&w);
+    EXPECT_TRUE(focuslook::focusShown(w.Option3));
+    EXPECT_TRUE(focuslook::defaultButtonShowsFocus(w.Command3, w.Option3));
 }
 
 TEST_F(Wizard, AFormatZeroFileListsAndImportsEachChannel) {

@@ -168,7 +168,8 @@ TEST(RealMidiFiles, EveryOpenMsxFileImports) {
             EXPECT_GE(Document.Tracks[0].Bars.size(), 1u);
             EXPECT_EQ(overfullBars(0), 0);
             const midiimport::ImportSummary& s = chords.summary();
-            EXPECT_EQ(s.read, s.written + s.tooShort + s.outOfRange + s.doubled + s.noString + s.tooLong);
+            EXPECT_EQ(s.read, s.written + s.tooShort + s.outOfRange + s.drumsOutOfRange + s.doubled +
+                                  s.noString + s.tooLong);
         }
     }
 }

@@ -131,7 +131,7 @@ TEST(RoundTrip, NotesComeBackAtTheirPitchAndOnset) {
             sum.written += s.written;
             sum.movedByOctaves += s.movedByOctaves;
             sum.tooShort += s.tooShort;
-            sum.outOfRange += s.outOfRange;
+            sum.outOfRange += s.outOfRange + s.drumsOutOfRange;
             sum.doubled += s.doubled;
             sum.noString += s.noString;
         }

@@ -1,12 +1,39 @@
 #include "platform/controls/ChoiceList.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using controls::ChoiceList;
+
+// A list with no row current shows the keyboard's place when Tab brings it, full or empty, and
+// still makes no row current.
+TEST(ChoiceList, FocusWithNoCurrentRowIsShown) {
+    for (int rows : {3, 0}) {
+        SCOPED_TRACE(rows);
+        QWidget window;
+        auto* list = new ChoiceList(&window);
+        for (int i = 0; i < rows; ++i)
+            list->addItem(QStringLiteral("Tuning %1").arg(i));
+        list->resize(120, 120);
+        auto* other = new QPushButton("Other", &window);
+        other->move(0, 130);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        const QImage away = list->viewport()->grab().toImage();
+        QTest::keyClick(other, Qt::Key_Tab);
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentRow(), -1);
+        EXPECT_NE(list->viewport()->grab().toImage(), away);
+    }
+}
 
 // Each step as the user or the program does it, and whether it is a choice.
 TEST(ChoiceList, OnlyTheUsersClickKeysAndEnterChoose) {

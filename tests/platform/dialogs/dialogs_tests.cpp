@@ -3,10 +3,15 @@
 #include "platform/dialogs/RecordingDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -248,6 +253,74 @@ TEST(QtDialogsBoxes, UntitledCommonDialogsShowTheirOwnCaptions) {
         r.show();
         EXPECT_EQ(seen, QString::fromLatin1(r.caption));
     }
+}
+
+// Both file dialogs start in the folder last chosen in either, whatever the working folder: after
+// File, Open in "sub dir" the song is unnamed, and the save starts there, so "soft2" is the same
+// file again, not a copy in the folder the program was started from.
+TEST(QtDialogsFiles, EachFileDialogStartsWhereTheLastOneEnded) {
+    QTemporaryDir songs;
+    ASSERT_TRUE(songs.isValid());
+    ASSERT_TRUE(QDir(songs.path()).mkpath("sub dir"));
+    ASSERT_TRUE(QDir(songs.path()).mkpath("other"));
+    for (const char* name : {"soft2.kz4", "sub dir/soft2.kz4"}) {
+        QFile f(songs.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(songs.path()));
+
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Plectrona 3.5 Music|*.kz4");
+    dlg.DefaultExt = QStringLiteral("kz4");
+    QString seen;
+    // The open dialog starts in the working folder; the user goes into "sub dir" and opens.
+    pressWhenShown([&](QWidget* w) {
+        seen = w->findChild<QComboBox*>("lookIn")->currentData().toString();
+        w->findChild<QLineEdit*>("fileName")->setText("sub dir/soft2.kz4");
+        w->findChild<QPushButton*>("open")->click();
+    });
+    ASSERT_TRUE(dlg.ShowOpen());
+    EXPECT_EQ(seen, songs.path());
+    EXPECT_EQ(dlg.FileName, songs.path() + "/sub dir/soft2.kz4");
+
+    dlg.FileName.clear();  // the song is unnamed after an open
+    pressWhenShown([&](QWidget* w) {
+        auto* save = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(save, nullptr);
+        seen = save->directory().absolutePath();
+        save->selectFile("soft2");
+        static_cast<QDialog*>(save)->accept();
+    });
+    ASSERT_TRUE(dlg.ShowSave());
+    EXPECT_EQ(seen, songs.path() + "/sub dir");
+    EXPECT_EQ(dlg.FileName, songs.path() + "/sub dir/soft2.kz4");
+
+    // A save elsewhere moves the next open there; a name of its own still leads.
+    pressWhenShown([&](QWidget* w) {
+        auto* save = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(save, nullptr);
+        save->setDirectory(songs.filePath("other"));
+        save->selectFile("new");
+        static_cast<QDialog*>(save)->accept();
+    });
+    ASSERT_TRUE(dlg.ShowSave());
+    EXPECT_EQ(dlg.FileName, songs.path() + "/other/new.kz4");
+    dlg.FileName.clear();
+    pressWhenShown([&](QWidget* w) {
+        seen = w->findChild<QComboBox*>("lookIn")->currentData().toString();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(dlg.ShowOpen());
+    EXPECT_EQ(seen, songs.path() + "/other");
+    dlg.FileName = songs.path() + "/soft2.kz4";
+    pressWhenShown([&](QWidget* w) {
+        seen = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(dlg.ShowSave());
+    EXPECT_EQ(seen, songs.path());
+    QDir::setCurrent(working);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "FolderState.h"
 #include "platform/dialogs/OpenDialogModel.h"
 #include "platform/dialogs/OpenFileDialog.h"
@@ -9,14 +10,17 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -170,6 +174,15 @@ TEST_F(SongFolder, FiltersPatternsAndNamesThatReachNothing) {
     EXPECT_EQ(named.initialName(), u"olé.kz4"_qs);
 }
 
+TEST_F(SongFolder, OpenShowsWhenItHasTheKeyboard) {
+    RecordingDialogs boxes;
+    OpenFileDialog dlg(request());
+    auto* open = dlg.findChild<QPushButton*>("open");
+    auto* name = dlg.findChild<QLineEdit*>("fileName");
+    ASSERT_TRUE(open && name);
+    EXPECT_TRUE(focuslook::defaultButtonShowsFocus(open, name));
+}
+
 // The window over it: the keyboard alone reaches a song in a Latin-1 folder, and Escape cancels.
 TEST_F(SongFolder, TheWindowIsDrivenByTheKeyboard) {
     RecordingDialogs boxes;
@@ -222,6 +235,202 @@ TEST_F(SongFolder, TheWindowIsDrivenByTheKeyboard) {
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
     EXPECT_FALSE(cancelled.answer().has_value());
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Makes a file whose content is its own name, so the file an answer reaches can be told.
+void makeFile(const QByteArray& folder, const QByteArray& name) {
+    const QByteArray path = folder + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+    ::close(fd);
+}
+
+QListWidgetItem* listed(QListWidget* list, const QString& name) {
+    const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
+FileDialogRequest songRequest(const QString& folder) {
+    FileDialogRequest r;
+    r.filter = QStringLiteral("All Files|*.*");
+    r.defaultExt = QStringLiteral("kz4");
+    r.initDir = folder;
+    return r;
+}
+
+// A name picked in the list opens that very file, whatever a typed name would mean: no pattern,
+// no trimming, no quotes. Each is picked by Return in the list, by a double-click and by a click
+// then the Open button.
+TEST(OpenDialogPicks, ANamePickedInTheListOpensThatFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray names[] = {"Why?.kz4",  "a*b.kz4",   " lead.kz4",   "lead.kz4", "lead.kz4 ",
+                                "\"q\".kz4", "\"r.kz4\"", "caf\xE9.kz4", "*.kz4"};
+    for (const QByteArray& n : names)
+        makeFile(root, n);
+    const struct {
+        QString shown;
+        QByteArray file;
+    } rows[] = {
+        {"Why?.kz4", "Why?.kz4"},        {"a*b.kz4", "a*b.kz4"},     {" lead.kz4", " lead.kz4"},
+        {"lead.kz4 ", "lead.kz4 "},      {"\"q\".kz4", "\"q\".kz4"}, {"\"r.kz4\"", "\"r.kz4\""},
+        {u"café.kz4"_qs, "caf\xE9.kz4"}, {"*.kz4", "*.kz4"},
+    };
+
+    // The model alone.
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shown.toStdString());
+        OpenDialogModel m(songRequest(dir.path()));
+        const Outcome o = m.pick(r.shown);
+        ASSERT_EQ(o.kind, Outcome::Accepted);
+        EXPECT_EQ(readInputFile(o.path, 1000).bytes, r.file);
+    }
+
+    RecordingDialogs boxes;
+    enum class How { Return, DoubleClick, ClickAndOpen };
+    for (How how : {How::Return, How::DoubleClick, How::ClickAndOpen})
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.shown.toStdString() + " by " + std::to_string(int(how)));
+            OpenFileDialog dlg(songRequest(dir.path()));
+            dlg.resize(520, 600);  // every name in full view: a click on a half-shown one scrolls it
+            dlg.show();
+            dlg.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+            auto* list = dlg.findChild<QListWidget*>("files");
+            QListWidgetItem* item = listed(list, r.shown);
+            ASSERT_NE(item, nullptr);
+            const QPoint at = list->visualItemRect(item).center();
+            switch (how) {
+            case How::Return:
+                list->setFocus();
+                list->setCurrentItem(item);
+                QTest::keyClick(list, Qt::Key_Return);
+                break;
+            case How::DoubleClick:
+                // Through the window, as the system delivers it: two presses make the double-click.
+                QTest::mouseDClick(dlg.windowHandle(), Qt::LeftButton, {}, list->viewport()->mapTo(&dlg, at));
+                break;
+            case How::ClickAndOpen:
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                EXPECT_EQ(dlg.findChild<QLineEdit*>("fileName")->text(), r.shown);
+                QTest::mouseClick(dlg.findChild<QPushButton*>("open"), Qt::LeftButton);
+                break;
+            }
+            EXPECT_TRUE(dlg.answer().has_value());
+            if (dlg.answer())
+                EXPECT_EQ(readInputFile(dlg.answer()->fileName, 1000).bytes, r.file);
+        }
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // Typed, the same names keep their typed meaning: a pattern filters, blanks go.
+    OpenDialogModel typed(songRequest(dir.path()));
+    EXPECT_EQ(typed.resolve("Why?.kz4").kind, Outcome::Filtered);
+    EXPECT_EQ(readInputFile(typed.resolve(" lead.kz4").path, 1000).bytes, "lead.kz4");
+    ::unlink((root + "/caf\xE9.kz4").constData());  // beyond QTemporaryDir's removal
+}
+
+// Names sort as Qt's own dialog sorts them: digits as numbers, letter case aside, folders first.
+TEST(OpenDialogPicks, NamesSortWithTheirNumbersReadAsNumbers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    for (const QByteArray n :
+         {"10.kz4", "9.kz4", "B.kz4", "a.kz4", "a10.kz4", "a2.kz4", "A2.kz4", "\xC9t\xE9.kz4"})
+        makeFile(root, n);
+    for (const char* f : {"Set 10", "set 9"})
+        ASSERT_EQ(::mkdir((root + '/' + f).constData(), 0755), 0);
+    OpenDialogModel m(songRequest(dir.path()));
+    QStringList names;
+    for (const Item& i : m.items())
+        names << i.name;
+    EXPECT_EQ(names, (QStringList{"set 9", "Set 10", "9.kz4", "10.kz4", "a.kz4", "A2.kz4", "a2.kz4",
+                                  "a10.kz4", "B.kz4", u"Été.kz4"_qs}));
+    ::unlink((root + "/\xC9t\xE9.kz4").constData());
+}
+
+// A folder that cannot be entered is refused with the reason, and the dialog stays where it was;
+// going up leaves no name from the folder left behind in the box.
+TEST(OpenDialogPicks, AFolderThatCannotBeEnteredSaysWhyAndUpClearsTheName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkdir((root + "/inner").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/gone").constData(), 0755), 0);
+    makeFile(root, "inner/soft2.kz4");
+
+    RecordingDialogs boxes;
+    OpenFileDialog dlg(songRequest(dir.path()));
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* list = dlg.findChild<QListWidget*>("files");
+    auto* name = dlg.findChild<QLineEdit*>("fileName");
+    auto* lookIn = dlg.findChild<QComboBox*>("lookIn");
+    QListWidgetItem* gone = listed(list, "gone");
+    ASSERT_NE(gone, nullptr);
+    ASSERT_EQ(::rmdir((root + "/gone").constData()), 0);
+    boxes.answerMsgBox(vbOK);
+    list->setFocus();
+    list->setCurrentItem(gone);
+    QTest::keyClick(list, Qt::Key_Return);
+    const auto shown = boxes.shown(RecordingDialogs::Kind::MsgBox);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].prompt, dir.path() + "/gone\nThe folder cannot be opened. No such file or directory.");
+    EXPECT_EQ(lookIn->currentData().toString(), dir.path());
+    EXPECT_TRUE(dlg.isVisible());
+
+    list->setCurrentItem(listed(list, "inner"));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(lookIn->currentData().toString(), dir.path() + "/inner");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(name->text(), "soft2.kz4");
+    QTest::keyClick(list, Qt::Key_Backspace);
+    EXPECT_EQ(lookIn->currentData().toString(), dir.path());
+    EXPECT_EQ(name->text(), QString());
+    // Open with the box empty and the list on the folder just left goes back into it.
+    QTest::mouseClick(dlg.findChild<QPushButton*>("open"), Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(lookIn->currentData().toString(), dir.path() + "/inner");
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+// As a user without the right to read a folder (root reads them all), in a child process: the
+// folder is refused with the system's reason and the model stays where it was.
+TEST(OpenDialogPicks, AFolderThisUserMayNotReadIsRefusedWithTheReason) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to be another user";
+    QTemporaryDir dir(QStringLiteral("/tmp/plectrona-opendialog-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray locked = QFile::encodeName(dir.path()) + "/locked";
+    ASSERT_EQ(::mkdir(locked.constData(), 0700), 0);
+    makeFile(locked, "song.kz4");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        OpenDialogModel m(songRequest(dir.path()));
+        const Outcome o = m.resolve("locked");
+        if (o.kind != Outcome::Unreadable || o.reason != qt_error_string(EACCES))
+            _exit(11);
+        if (m.folder() != dir.path() || m.setFolder(dir.path() + "/locked") ||
+            m.error() != qt_error_string(EACCES))
+            _exit(12);
+        if (m.pick("locked").kind != Outcome::Unreadable)
+            _exit(13);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

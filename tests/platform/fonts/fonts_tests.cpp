@@ -1,8 +1,12 @@
 #include "platform/fonts/Fonts.h"
 
+#include "Ink.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -99,6 +103,60 @@ TEST(FontTable, BoldDrawsHeavierStrokes) {
             const double plain = ink(mapFont(QString::fromLatin1(face), points));
             const double bold = ink(mapFont(QString::fromLatin1(face), points, true));
             EXPECT_GT(bold, 1.25 * plain) << face << " " << points;
+        }
+}
+
+// A face of bitmaps only is drawn at the sizes its strike stands for and unscaled; elsewhere the
+// scalable stand-in has the widths the layout was made with.
+TEST(FontTable, BitmapFaceOnlyWhereAStrikeStandsForTheSize) {
+    struct Row {
+        const char* face;
+        double points;
+        double scale;
+        const char* family;
+    };
+    const Row rows[] = {
+        {"MS Sans Serif", 8.25, 1, "MS Sans Serif"}, {"MS Sans Serif", 9.75, 1, "MS Sans Serif"},
+        {"MS Sans Serif", 8.25, 2, "Tahoma"},        {"MS Sans Serif", 9.75, 2, "Tahoma"},
+        {"MS Sans Serif", 9.75, 1.25, "Tahoma"},     {"MS Sans Serif", 24, 1, "Tahoma"},
+        {"Unknown Face", 8.25, 2, "Tahoma"},         {"Tahoma", 8.25, 2, "Tahoma"},
+        {"Arial", 8.25, 2, "Liberation Sans"},
+    };
+    for (const Row& r : rows) {
+        const QFont f = mapFont(QString::fromLatin1(r.face), r.points, true, r.scale);
+        EXPECT_EQ(QFontInfo(f).family(), QString::fromLatin1(r.family))
+            << r.face << " " << r.points << " x" << r.scale;
+        EXPECT_TRUE(f.bold());
+    }
+    EXPECT_DOUBLE_EQ(mapFont(QStringLiteral("Tahoma"), 8.25, false, 2).pointSizeF(), 8.25);
+
+    const QString caption = QStringLiteral("Ticks Per Quarter Note");
+    for (double points : {8.25, 9.75}) {
+        const double bitmap = QFontMetricsF(mapFont(QStringLiteral("MS Sans Serif"), points, false, 1))
+                                  .horizontalAdvance(caption);
+        const double scaled = QFontMetricsF(mapFont(QStringLiteral("MS Sans Serif"), points, false, 2))
+                                  .horizontalAdvance(caption);
+        EXPECT_NEAR(scaled, bitmap, 0.05 * bitmap) << points;
+    }
+    // No strike stands for 24 points: the face's widths grown to the size asked for.
+    const double strike =
+        QFontMetricsF(mapFont(QStringLiteral("MS Sans Serif"), 9.75, false, 1)).horizontalAdvance(caption);
+    const double large =
+        QFontMetricsF(mapFont(QStringLiteral("MS Sans Serif"), 24, false, 1)).horizontalAdvance(caption);
+    EXPECT_NEAR(large, strike * 32 / 13, 0.05 * large);
+}
+
+// At twice the scale a caption's glyphs grow with their advances: four times the ink, where the
+// bitmap face would only space its one size of glyphs further apart.
+TEST(FontTable, CaptionsAtTwiceTheScaleFillTheirAdvances) {
+    QLabel label(QStringLiteral("Ticks Per Quarter Note 480"));
+    label.resize(220, 24);
+    label.setFont(mapFont(QStringLiteral("MS Sans Serif"), 8.25, false, 1));
+    EXPECT_LT(inktest::inkGrowth(&label), 2.0) << "the measure sees a bitmap drawn unscaled";
+    for (const char* face : {"MS Sans Serif", "Tahoma"})
+        for (double points : {8.25, 9.75}) {
+            label.setFont(mapFont(QString::fromLatin1(face), points, false, 2));
+            EXPECT_GT(inktest::inkGrowth(&label), 2.8) << face << " " << points;
         }
 }
 

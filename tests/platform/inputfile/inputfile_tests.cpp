@@ -69,6 +69,21 @@ TEST(InputFile, RefusesWhatIsNotARegularFileOfItsKindWithoutWaiting) {
     EXPECT_EQ(readInputFile(QByteArray(), 10).status, InputStatus::CannotOpen);
 }
 
+// A NUL ends a name for the system: a path holding one reaches nothing, not the part before it.
+TEST(InputFile, APathHoldingANulReachesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeBytes(QFile::encodeName(dir.filePath("song.kz4")), "song");
+    for (const QString& path :
+         {dir.filePath("song.kz4") + QChar(0) + ".txt", dir.path() + '/' + QChar(0) + "x"}) {
+        EXPECT_TRUE(inputPathBytes(path).isEmpty());
+        EXPECT_EQ(readInputFile(path, 100).status, InputStatus::CannotOpen);
+        EXPECT_EQ(readInputFile(QFile::encodeName(path), 100).status, InputStatus::CannotOpen);
+        EXPECT_FALSE(folderListError(path).isEmpty());
+        EXPECT_FALSE(isSameFile(path, path));
+    }
+}
+
 TEST(InputFile, FindsALineLongerThanTheLimit) {
     struct Row {
         QByteArray bytes;

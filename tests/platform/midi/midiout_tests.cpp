@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+
 #include <chrono>
 #include <thread>
 
@@ -193,6 +198,41 @@ TEST_F(MidiLayer, ALogThatCannotTakeMoreStopsAndSaysSo) {
     EXPECT_EQ(said.count(QStringLiteral("the MIDI log /dev/full cannot take more (No space left on device)")), 1)
         << said.toStdString();
     EXPECT_EQ(rec.messages.size(), 101U);
+}
+
+[[noreturn]] void logOntoAFullDisk(const QString& log, rlim_t size) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size, size};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    pm::setProvider(&pm::RecordingMidi::instance());
+    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(log));
+    int32_t h = 0;
+    pm::midiOutOpen(h, -1);
+    for (int i = 0; i < 200; ++i)
+        pm::midiOutShortMsg(h, pm::ShortMessage{0x90, i % 128, 100});
+    pm::midiOutClose(h);
+    std::exit(0);
+}
+
+// A disk that fills up mid-line: the log ends on its last whole line, never on a torn one.
+TEST(MidiLayerDeathTest, ALogOnAFullDiskEndsOnAWholeLine) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("full.log"));
+    constexpr rlim_t kLimit = 1001;  // a line is 13 or more bytes: the limit falls inside one
+    EXPECT_EXIT(logOntoAFullDisk(log, kLimit), ::testing::ExitedWithCode(0),
+                "the MIDI log .*full.log cannot take more");
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 500);
+    EXPECT_LE(bytes.size(), qint64(kLimit));
+    EXPECT_TRUE(bytes.endsWith('\n')) << bytes.right(40).toStdString();
+    const QRegularExpression line(QStringLiteral("^\\d+ 90 [0-9A-F]{2} 64$"));
+    for (const QByteArray& l : bytes.split('\n')) {
+        if (!l.isEmpty()) {
+            EXPECT_TRUE(line.match(QString::fromLatin1(l)).hasMatch()) << l.toStdString();
+        }
+    }
 }
 
 TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {

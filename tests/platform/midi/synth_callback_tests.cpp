@@ -6,12 +6,14 @@
 
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/MidiOut.h"
+#include "platform/midi/TimeBase.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -48,7 +50,9 @@ TEST(BuiltInSynthCallback, NeverAllocatesOpensAFileOrWaitsOnALock) {
     if (pm::generalMidiSoundFont().isEmpty())
         GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
     QTemporaryDir dir;
-    pm::OutputTestClock clock(Clock::now());
+    // From the WAV's first frame on (the process's MIDI time base): a clock behind it would find
+    // the writer waiting for a period ahead of it, and ask for none.
+    pm::OutputTestClock clock(std::max(Clock::now(), pm::timeBase()));
     const pm::FluidSynthOptions options{{}, QStringLiteral("live-file"), dir.filePath(QStringLiteral("p.wav")), {}, &clock};
     std::unique_ptr<pm::OutputPort> port;
     ASSERT_EQ(pm::FluidSynthDevice::open(port, options), pm::MMSYSERR_NOERROR);
@@ -80,7 +84,7 @@ TEST(BuiltInSynthCallback, NeverAllocatesOpensAFileOrWaitsOnALock) {
     pm::FluidSynthDevice::setPeriodObserver(nullptr);
     port->close();
     const threadwatch::Counts counts = threadwatch::counts();
-    EXPECT_GT(g_periods.load(), 100);
+    EXPECT_GT(g_periods.load(), 100) << pm::FluidSynthDevice::underruns() << " underruns";
     EXPECT_EQ(counts.allocations, 0);
     // FluidSynth's own mixer opens an OpenMP region with one thread in some of its renders, and
     // the OpenMP runtime takes and frees its team's memory for it: outside this program's reach.

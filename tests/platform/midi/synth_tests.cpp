@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -295,15 +296,18 @@ TEST(BuiltInSynth, TriesEachAudioDriverInTurnAndSaysWhichFailedAndWhy) {
 // The built-in synthesizer as device -1, rendering into a file.
 class SynthToFile : public pm::DeviceProvider {
 public:
-    explicit SynthToFile(QString wav) : m_wav(std::move(wav)) {}
+    explicit SynthToFile(QString wav, QString driver = QStringLiteral("file"), pm::OutputTestClock* clock = nullptr)
+        : m_wav(std::move(wav)), m_driver(std::move(driver)), m_clock(clock) {}
     int count() override { return 0; }
     int caps(int32_t, pm::MIDIOUTCAPS& caps) override { return pm::FluidSynthDevice::caps(caps); }
     int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
-        return pm::FluidSynthDevice::open(port, {{}, QStringLiteral("file"), m_wav, {}});
+        return pm::FluidSynthDevice::open(port, {{}, m_driver, m_wav, {}, m_clock});
     }
 
 private:
     QString m_wav;
+    QString m_driver;
+    pm::OutputTestClock* m_clock;
 };
 
 void FileSynth::expectALateMessageOnItsDueSample(std::chrono::milliseconds late, double toleranceMs) {
@@ -361,12 +365,28 @@ TEST_F(LiveFileSynth, AMessageSentLateWithinTheLeadLandsOnItsDueSample) {
     expectALateMessageOnItsDueSample(std::chrono::milliseconds(18), 0.8);
 }
 
-// A live output whose periods stop coming (its sound server gone, its card unplugged): what is
-// sent meanwhile waits in a queue of bounded size, and once no period came for half a second
-// every send fails, which the device layer reports as the sound card's failure.
-TEST_F(LiveFileSynth, AnOutputWhosePeriodsStopFailsItsSendsWithinASecondAndKeepsNoMore) {
+// A live output whose periods pause (a sound server that restarts, an output starved under load)
+// is waited out: what is sent meanwhile waits for its sample and sounds once the periods come
+// again. One whose periods do not come back fails every send once none came for 0.9 s, which the
+// device layer reports as the sound card's failure; and a queue that fills up fails sooner.
+TEST_F(LiveFileSynth, APauseIsWaitedOutAndOnlyAnOutputThatStaysAwayFailsItsSends) {
     testClock->advanceBy(std::chrono::milliseconds(20));
-    ASSERT_EQ(port->send({0x90, 60, 100}), pm::MMSYSERR_NOERROR);
+    ASSERT_EQ(port->send({0xC0, 19, 0}), pm::MMSYSERR_NOERROR);
+    testClock->hold(true);
+    testClock->advanceBy(std::chrono::milliseconds(600));
+    const qint64 pausedAt = QFileInfo(wav).size();
+    {
+        const pm::DueScope due(now());
+        EXPECT_EQ(port->send({0x90, 60, 110}), pm::MMSYSERR_NOERROR) << "a pause of 600 ms";
+    }
+    testClock->hold(false);
+    testClock->advanceBy(std::chrono::milliseconds(300));
+    {
+        const pm::DueScope due(now());
+        EXPECT_EQ(port->send({0x90, 64, 110}), pm::MMSYSERR_NOERROR) << "after the pause";
+    }
+    testClock->advanceBy(std::chrono::milliseconds(200));
+
     testClock->hold(true);
     int failedAt = -1;
     {
@@ -377,14 +397,48 @@ TEST_F(LiveFileSynth, AnOutputWhosePeriodsStopFailsItsSendsWithinASecondAndKeeps
     }
     EXPECT_GT(failedAt, 100) << "the queue holds a few ticks' worth";
     EXPECT_LT(failedAt, 9000) << "the queue is bounded";
-
     // A message with no due time goes straight in while nothing waits; with the output gone, none
     // goes anywhere once the periods have stayed away for long enough.
-    testClock->advanceBy(std::chrono::milliseconds(400));
-    testClock->advanceBy(std::chrono::milliseconds(200));
+    testClock->advanceBy(std::chrono::milliseconds(1000));
     EXPECT_NE(port->send({0xB0, 123, 0}), pm::MMSYSERR_NOERROR);
     testClock->hold(false);
     port->close();
+    // Both notes sound in the file after the pause.
+    const std::vector<int16_t> all = samplesOfWav(wav);
+    const size_t from = size_t(std::max<qint64>(pausedAt - 44, 0) / 2);
+    ASSERT_GT(all.size(), from);
+    EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(from), all.end())), 1000);
+}
+
+// As a sound card does: a period its writer has not made by the time it is played is played as
+// silence, which the WAV shows and the count says, and what is made after comes that much later.
+TEST_F(LiveFileSynth, APeriodNotMadeInTimeIsPlayedAsSilenceAndCounted) {
+    testClock->advanceBy(std::chrono::milliseconds(20));
+    port->send({0xC0, 16, 0});  // a drawbar organ sounds as long as it is held
+    {
+        const pm::DueScope due(now());
+        port->send({0x90, 60, 120});
+    }
+    testClock->advanceBy(std::chrono::milliseconds(300));
+    const int before = pm::FluidSynthDevice::underruns();
+    testClock->hold(true);
+    testClock->advanceBy(std::chrono::milliseconds(50));
+    testClock->hold(false);
+    testClock->advanceBy(std::chrono::milliseconds(300));
+    EXPECT_EQ(pm::FluidSynthDevice::underruns() - before, 1);
+    port->close();
+
+    // The longest run of silent frames inside the held note is the underrun's, a period or so
+    // short of the 50 ms the writer was held.
+    const std::vector<int16_t> all = samplesOfWav(wav);
+    const size_t from = size_t(std::max<qint64>(openedBytes - 44, 0) / 4) + 44100 / 10;
+    size_t run = 0, longest = 0;
+    for (size_t f = from; 2 * f + 1 < all.size(); ++f) {
+        run = all[2 * f] == 0 && all[2 * f + 1] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GE(longest, size_t(44100 * 40 / 1000));
+    EXPECT_LE(longest, size_t(44100 * 55 / 1000));
 }
 
 // The output's thread runs at a real-time priority, as FluidSynth's own drivers ask for theirs,
@@ -507,6 +561,41 @@ TEST(BuiltInSynthDeathTest, EndingWithTheDeviceStillOpenLeavesACompleteWav) {
     ASSERT_GT(bytes.size(), 44 + 44100);  // about 0.3 s of stereo samples
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + 40);
     EXPECT_EQ(p[0] | (p[1] << 8) | (p[2] << 16) | (qint64(p[3]) << 24), bytes.size() - 44);
+    EXPECT_GT(peakOf(samplesOfWav(wav)), 1000);
+}
+
+// An output whose thread hangs (a sound server that stopped answering) does not hold the program:
+// ending it while the output is stuck takes well under the alarm's bound (it used to wait for the
+// thread for ever), and the WAV ends whole, its header counting what it holds.
+TEST(BuiltInSynthDeathTest, EndingWhileTheOutputHangsDoesNotWaitForItAndLeavesACompleteWav) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("stuck.wav"));
+    EXPECT_EXIT(
+        {
+            ::alarm(60);  // a program that waits for the thread dies of the alarm instead
+            // Never freed: the hanging thread waits on it to the end.
+            auto* clock = new pm::OutputTestClock(std::max(Clock::now(), pm::timeBase()));
+            static SynthToFile synth(wav, QStringLiteral("live-file"), clock);
+            pm::setProvider(&synth);
+            int32_t h = 0;
+            pm::midiOutOpen(h, -1);
+            pm::midiOutWaitReady(h);
+            pm::midiOutShortMsg(h, {0x90, 64, 127});
+            clock->advanceBy(std::chrono::milliseconds(300));
+            clock->stick(true);
+            clock->advanceBy(std::chrono::milliseconds(300));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    QFile f(wav);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_GT(bytes.size(), 44);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+    EXPECT_EQ(p[4] | (p[5] << 8) | (p[6] << 16) | (qint64(p[7]) << 24), bytes.size() - 8);
+    EXPECT_EQ(p[40] | (p[41] << 8) | (p[42] << 16) | (qint64(p[43]) << 24), bytes.size() - 44);
     EXPECT_GT(peakOf(samplesOfWav(wav)), 1000);
 }
 

@@ -336,4 +336,83 @@ TEST(SaveFile, AScratchFileOfASaveStillRunningIsKept) {
     EXPECT_EQ(entries(dir.path()), QStringList{"song.kz4"});
 }
 
+// The in-place write opens its file once and writes only when that is still the regular file its
+// checks were made on: a link, a pipe or another file put in its place between the checks and the
+// write is left alone, and nothing waits on the pipe. Run as a user without the right to the
+// folder (so the write is in place), the file swapped by root between open and commit.
+TEST(SaveFile, InPlaceWriteTouchesOnlyTheFileItChecked) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to be another user";
+    struct Row {
+        const char* what;
+        std::function<void(const QString& path, const QString& other)> swap;
+    };
+    const Row rows[] = {
+        {"a link to another file",
+         [](const QString& path, const QString& other) {
+             ::unlink(QFile::encodeName(path).constData());
+             EXPECT_EQ(::symlink(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+                       0);
+         }},
+        {"a pipe",
+         [](const QString& path, const QString&) {
+             ::unlink(QFile::encodeName(path).constData());
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+         }},
+        {"another file",
+         [](const QString& path, const QString& other) {
+             const QString copy = path + ".new";
+             put(copy, readAll(other));
+             EXPECT_EQ(::chmod(QFile::encodeName(copy).constData(), 0666), 0);
+             EXPECT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()), 0);
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir(QStringLiteral("/tmp/plectrona-savefile-XXXXXX"));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString folder = dir.filePath("locked");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + "/setlist.kz4";
+        const QString other = dir.filePath("other.kz4");
+        put(path, "the checked file");
+        put(other, "someone else's file");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        int opened[2], go[2];
+        ASSERT_EQ(pipe(opened), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(60);  // a write that waits on the pipe fails the test instead of holding it
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(10);
+            platform::WholeFileWriter w(path);
+            if (!w.open() || !w.write("the new content"))
+                _exit(11);
+            char c = 0;
+            if (::write(opened[1], "x", 1) != 1 || ::read(go[0], &c, 1) != 1)
+                _exit(12);
+            _exit(w.commit() || w.errorString().isEmpty() ? 13 : 0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(opened[0], &c, 1), 1);
+        r.swap(path, other);
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        for (int fd : {opened[0], opened[1], go[0], go[1]})
+            ::close(fd);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readAll(other), "someone else's file");
+        if (QFileInfo(path).isFile()) {
+            EXPECT_EQ(readAll(path), "someone else's file");
+        }
+    }
+}
+
 }  // namespace

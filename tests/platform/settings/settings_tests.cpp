@@ -1,9 +1,17 @@
 #include "platform/settings/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -92,6 +100,126 @@ TEST(SettingsFolder, FollowsXdgConfigHome) {
                 QStringLiteral("True"));
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/Plectrona/kz35.ini")));
     qputenv("XDG_CONFIG_HOME", old);
+}
+
+// What lies at a path, as a backup tool would compare it: type, size, inode, change time, bytes.
+QByteArray stateOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "missing";
+    QByteArray out = QByteArray::number(st.st_mode) + ' ' + QByteArray::number(qint64(st.st_size)) + ' ' +
+                     QByteArray::number(qulonglong(st.st_ino)) + ' ' +
+                     QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+                     QByteArray::number(qint64(st.st_ctim.tv_nsec));
+    if (S_ISREG(st.st_mode) && st.st_size < 4096) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            out += ' ' + f.readAll();
+    }
+    return out;
+}
+
+// Everything the program does with its settings: reads at start-up, the options dialog's write,
+// a delete. Gives whether every read gave its default.
+bool useSettings() {
+    const QString app = QStringLiteral("KZ35"), section = QStringLiteral("OPTIONS");
+    bool defaults = true;
+    for (int i = 0; i < 3; ++i)
+        defaults =
+            defaults && GetSetting(app, section, QStringLiteral("OPT1"), QStringLiteral("def")) == u"def";
+    SaveSetting(app, section, QStringLiteral("OPT1"), QStringLiteral("changed"));
+    SaveSettings(
+        app, section,
+        {{QStringLiteral("OPT2"), QStringLiteral("a")}, {QStringLiteral("OPT3"), QStringLiteral("b")}});
+    DeleteSetting(app, section, QStringLiteral("OPT4"));
+    return defaults && GetSetting(app, section, QStringLiteral("OPT1"), QStringLiteral("def")) == u"def";
+}
+
+// A settings file that is not a readable regular file of a sane size is never waited on and never
+// written over: every key reads as its default, every change is dropped, and it is said once.
+TEST(SettingsFile, OneThatCannotBeReadIsLeftAsItIsAndSaidOnce) {
+    struct Row {
+        const char* what;
+        std::function<void(const QByteArray& path)> make;
+        QString reason;
+    };
+    const Row rows[] = {
+        {"a pipe", [](const QByteArray& p) { ASSERT_EQ(::mkfifo(p.constData(), 0644), 0); },
+         QStringLiteral("It is not a file but a folder, a device or a pipe.")},
+        {"a device", [](const QByteArray& p) { ASSERT_EQ(::symlink("/dev/zero", p.constData()), 0); },
+         QStringLiteral("It is not a file but a folder, a device or a pipe.")},
+        {"a folder", [](const QByteArray& p) { ASSERT_EQ(::mkdir(p.constData(), 0755), 0); },
+         qt_error_string(EISDIR)},
+        {"too large",
+         [](const QByteArray& p) {
+             QFile f(QFile::decodeName(p));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[options]\nopt1=kept\n");
+             ASSERT_TRUE(f.resize(kMaxSettingsBytes + 1));
+         },
+         QStringLiteral("The file is too large.")},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        setSettingsFolder(dir.path());
+        const QString path = settingsFile(QStringLiteral("KZ35"));
+        r.make(QFile::encodeName(path));
+        const QByteArray before = stateOf(path);
+        QStringList told;
+        setSettingsReadFailureHandler([&](const QString& file, const QString& why) { told << file << why; });
+        setSettingsFailureHandler([&](const QString& why) { told << QStringLiteral("write: ") + why; });
+        EXPECT_TRUE(useSettings());
+        EXPECT_EQ(told, (QStringList{path, r.reason}));
+        EXPECT_EQ(stateOf(path), before);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(path).fileName()});
+        setSettingsReadFailureHandler({});
+        setSettingsFailureHandler({});
+        setSettingsFolder({});
+    }
+}
+
+// A settings file this user may not read (root reads them all, so a child runs as nobody): the
+// file keeps every setting, though the folder would let the write through.
+TEST(SettingsFile, OneThisUserMayNotReadKeepsEverySetting) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to be another user";
+    QTemporaryDir dir(QStringLiteral("/tmp/plectrona-settings-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    setSettingsFolder(dir.path());
+    SaveSetting(QStringLiteral("KZ35"), QStringLiteral("OPTIONS"), QStringLiteral("OPT1"),
+                QStringLiteral("kept"));
+    SaveSetting(QStringLiteral("KZ35"), QStringLiteral("OPTIONS"), QStringLiteral("OPT9"),
+                QStringLiteral("also kept"));
+    const QString path = settingsFile(QStringLiteral("KZ35"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    const QByteArray before = stateOf(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        int told = 0;
+        QString reason;
+        setSettingsReadFailureHandler([&](const QString&, const QString& why) { ++told, reason = why; });
+        setSettingsFailureHandler([&](const QString&) { told += 100; });
+        if (!useSettings())
+            _exit(11);
+        _exit(told == 1 && reason == qt_error_string(EACCES) ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(stateOf(path), before);
+    EXPECT_EQ(GetSetting(QStringLiteral("KZ35"), QStringLiteral("OPTIONS"), QStringLiteral("OPT9")),
+              u"also kept");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(path).fileName()});
+    setSettingsFolder({});
 }
 
 } // namespace

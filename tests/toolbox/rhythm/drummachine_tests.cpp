@@ -131,6 +131,28 @@ TEST_F(DrumMachineTest, VolumesWrapAndAGroupClearsInEveryTrack) {
         EXPECT_EQ(DrumGrid()[s][s], s < 8 || s > 11) << s;
 }
 
+// The keyboard steps a volume both ways: Return as the left click, the right click's keys and minus
+// down, plus up.
+TEST_F(DrumMachineTest, TheKeyboardStepsAVolumeBothWays) {
+    ToolLabel* label = page->lblTrackVolume(3);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* volume;
+    } rows[] = {
+        {Qt::Key_Minus, {}, "9"},  {Qt::Key_Menu, {}, "8"}, {Qt::Key_F10, Qt::ShiftModifier, "7"},
+        {Qt::Key_Return, {}, "8"}, {Qt::Key_Plus, {}, "9"}, {Qt::Key_F10, {}, "9"},
+    };
+    for (const auto& r : rows) {
+        QTest::keyClick(label, r.key, r.modifiers);
+        EXPECT_EQ(label->text(), r.volume) << QKeySequence(r.key | r.modifiers).toString().toStdString();
+    }
+    // From 1 the step down wraps to 10, as the right click does.
+    label->setText("1");
+    QTest::keyClick(label, Qt::Key_Minus);
+    EXPECT_EQ(label->text(), "10");
+}
+
 // "1" alone is a few pixels wide: a click a little right of the digit still reaches the label.
 TEST_F(DrumMachineTest, AOneDigitVolumeIsAsEasyToHitAsTen) {
     for (int t : {0, 7, 15}) {

@@ -84,7 +84,9 @@ public:
         // A port opened since owns the output now; this one leaves it sounding.
         if (synth->output == m_output) {
             synth->stopOutput();
-            synth->silence();
+            // A thread left behind may hold the synth: nothing more is rendered here.
+            if (!synth->abandoned())
+                synth->silence();
         }
         return MMSYSERR_NOERROR;
     }
@@ -193,6 +195,8 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
     port = std::make_unique<FluidSynthPort>(h.synth);
     return MMSYSERR_NOERROR;
 }
+
+int FluidSynthDevice::underruns() { return WavWriter::underruns(); }
 
 QString FluidSynthDevice::outputScheduling() { return lastOutputScheduling(); }
 

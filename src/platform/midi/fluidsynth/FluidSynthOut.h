@@ -45,6 +45,9 @@ public:
     // What the last output's thread runs at ("SCHED_FIFO 60", "nice -10 (rtkit)", "default"),
     // once its first period has run; empty before.
     static QString outputScheduling();
+    // The periods a "live-file" output played as silence because they were not made in time
+    // (underruns), by every output of this process so far.
+    static int underruns();
     // For tests: called on the output's own thread as each period it renders begins and ends.
     static void setPeriodObserver(void (*observer)(bool begins));
     // For tests: called on the reading thread as a program's preset not yet read is about to be.

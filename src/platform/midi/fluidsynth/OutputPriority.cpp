@@ -71,13 +71,16 @@ OutputPriorityWatcher::OutputPriorityWatcher(int priority, Raise raise)
     m_worker = std::thread([this] { run(); });
 }
 
-OutputPriorityWatcher::~OutputPriorityWatcher() {
+OutputPriorityWatcher::~OutputPriorityWatcher() { stop(); }
+
+void OutputPriorityWatcher::stop() {
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_wake.notify_all();
-    m_worker.join();
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 // A store and a system call: the output's thread neither waits nor allocates here. The watcher
@@ -104,6 +107,10 @@ void OutputPriorityWatcher::run() {
     if (m_stop)
         return;
     const pid_t thread = m_thread.load(std::memory_order_acquire);
+    // The output stops only after this watcher has: a thread gone by now ended on its own, and
+    // its id may be another's.
+    if (::syscall(SYS_tgkill, ::getpid(), thread, 0) != 0)
+        return;
     lock.unlock();
     QString now = schedulingOf(thread);
     // A driver that raised its thread itself keeps what it chose.

@@ -33,6 +33,8 @@ public:
     using Raise = std::function<QString(pid_t thread, int priority)>;
     explicit OutputPriorityWatcher(int priority, Raise raise = &raiseOutputThread);
     ~OutputPriorityWatcher();
+    // Ends the watcher's thread; periodRuns() stays safe to call until the watcher is gone.
+    void stop();
     OutputPriorityWatcher(const OutputPriorityWatcher&) = delete;
     OutputPriorityWatcher& operator=(const OutputPriorityWatcher&) = delete;
 

@@ -13,7 +13,7 @@ OutputTestClock::Clock::time_point OutputTestClock::now() const {
 // their own times and not in bursts.
 void OutputTestClock::advanceTo(Clock::time_point t) {
     std::unique_lock lock(m_mutex);
-    const auto gone = [this] { return m_held || !m_driver; };
+    const auto gone = [this] { return m_held || m_stuck || !m_driver; };
     for (;;) {
         m_changed.wait(lock, [&] { return gone() || m_waitingFor != Clock::time_point::min(); });
         if (gone() || m_waitingFor > t)
@@ -32,6 +32,12 @@ void OutputTestClock::hold(bool held) {
     m_changed.notify_all();
 }
 
+void OutputTestClock::stick(bool stuck) {
+    std::lock_guard lock(m_mutex);
+    m_stuck = stuck;
+    m_changed.notify_all();
+}
+
 void OutputTestClock::driverStarts() {
     std::lock_guard lock(m_mutex);
     m_driver = true;
@@ -42,7 +48,7 @@ bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop
     std::unique_lock lock(m_mutex);
     m_waitingFor = t;
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return stop || (!m_held && m_now >= t); });
+    m_changed.wait(lock, [&] { return !m_stuck && (stop || (!m_held && m_now >= t)); });
     m_waitingFor = Clock::time_point::min();
     return stop;
 }

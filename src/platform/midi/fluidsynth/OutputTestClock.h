@@ -19,6 +19,9 @@ public:
     void advanceTo(Clock::time_point t);
     void advanceBy(Clock::duration d) { advanceTo(now() + d); }
     void hold(bool held);
+    // Stuck, the driver's thread hangs in its wait and does not even see a stop, as one whose
+    // sound server stopped answering.
+    void stick(bool stuck);
 
     // The driver's side: it begins, waits until `t` is reached and not held (or `stop` is set),
     // and goes.
@@ -33,6 +36,7 @@ private:
     Clock::time_point m_now;
     Clock::time_point m_waitingFor = Clock::time_point::min();
     bool m_held = false;
+    bool m_stuck = false;
     bool m_driver = false;
 };
 

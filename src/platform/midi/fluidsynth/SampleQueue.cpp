@@ -26,14 +26,15 @@ uint64_t framesIn(std::chrono::nanoseconds span) {
     return uint64_t(ns / kNsPerSecond) * kSampleRate + uint64_t(ns % kNsPerSecond) * kSampleRate / kNsPerSecond;
 }
 
-SampleQueue::SampleQueue() : m_ring(kCapacity), m_waiting(kCapacity), m_due(kCapacity) {}
+SampleQueue::SampleQueue(size_t capacity)
+    : m_capacity(capacity), m_ring(capacity), m_waiting(capacity), m_due(capacity) {}
 
 bool SampleQueue::post(Clock::time_point at, const WireMessage& message) {
     std::lock_guard lock(m_posting);
     const uint64_t tail = m_tail.load(std::memory_order_relaxed);
-    if (tail - m_head.load(std::memory_order_acquire) >= kCapacity)
+    if (tail - m_head.load(std::memory_order_acquire) >= m_capacity)
         return false;
-    m_ring[tail % kCapacity] = {at, message};
+    m_ring[tail % m_capacity] = {at, message};
     m_count.fetch_add(1, std::memory_order_acq_rel);
     m_tail.store(tail + 1, std::memory_order_release);
     return true;
@@ -62,8 +63,8 @@ void SampleQueue::renderBlock(uint64_t first, int frames, const FrameOf& frameOf
     }
     uint64_t head = m_head.load(std::memory_order_relaxed);
     const uint64_t tail = m_tail.load(std::memory_order_acquire);
-    for (; head != tail && m_waitingSize < kCapacity; ++head)
-        m_waiting[m_waitingSize++] = m_ring[head % kCapacity];
+    for (; head != tail && m_waitingSize < m_capacity; ++head)
+        m_waiting[m_waitingSize++] = m_ring[head % m_capacity];
     m_head.store(head, std::memory_order_release);
 
     const uint64_t end = first + uint64_t(frames);

@@ -39,8 +39,8 @@ public:
     // what an output that stopped rendering can gather.
     static constexpr size_t kCapacity = 4096;
 
-    SampleQueue();
-    // False, and nothing kept, when kCapacity messages wait already.
+    explicit SampleQueue(size_t capacity = kCapacity);
+    // False, and nothing kept, when `capacity` messages wait already.
     bool post(Clock::time_point at, const WireMessage& message);
     // Nothing waits, and nothing taken for a block is still being handed over: a message that
     // goes to the synth directly now cannot overtake one sent before it.
@@ -76,6 +76,7 @@ private:
     // Senders hand messages to the renderer through a ring of fixed size: one sender at a time
     // (m_posting), the renderer reads without a lock.
     std::mutex m_posting;
+    size_t m_capacity;
     std::vector<Timed> m_ring;
     std::atomic<uint64_t> m_head{0};  // the renderer's
     std::atomic<uint64_t> m_tail{0};  // the senders'

@@ -48,6 +48,27 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
     }
 }
 
+bool Synth::deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run) {
+    struct Deleting {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+    };
+    auto d = std::make_shared<Deleting>();
+    std::thread([d, driver] {
+        delete_fluid_audio_driver(driver);
+        std::lock_guard lock(d->mutex);
+        d->finished = true;
+        d->done.notify_all();
+    }).detach();
+    std::unique_lock lock(d->mutex);
+    if (d->done.wait_for(lock, kDriverStops, [&d] { return d->finished; }))
+        return true;
+    // Its thread may still call with this: kept for ever.
+    (void)run.release();
+    return false;
+}
+
 Synth::~Synth() {
     stopOutput();
     if (m_loader.joinable())
@@ -59,7 +80,12 @@ Synth::~Synth() {
 }
 
 std::shared_ptr<Synth> Synth::create(const QString& font) {
-    auto s = std::make_shared<Synth>();
+    // An output thread left behind may still call into the synth: it is never freed then, and
+    // the program ends without waiting for that thread.
+    auto s = std::shared_ptr<Synth>(new Synth, [](Synth* p) {
+        if (!p->abandoned())
+            delete p;
+    });
     s->font = font;
     s->settings = new_fluid_settings();
     if (!s->settings)
@@ -104,13 +130,27 @@ bool Synth::startOutput(const QStringList& drivers, const QString& file, OutputT
 }
 
 void Synth::stopOutput() {
-    // The output goes first: it renders from the synth on its own thread.
-    if (m_driver)
-        delete_fluid_audio_driver(m_driver);
+    // The watcher stops before the thread it raises can end and its id be given to another; it
+    // is freed once that thread no longer calls it.
+    if (m_priority)
+        m_priority->stop();
+    // Its periods, if they ever come again, play silence.
+    m_current.store(0, std::memory_order_release);
+    // The output goes first: it renders from the synth on its own thread. One whose thread hangs
+    // (a sound server that stopped answering) is left behind: nobody waits for it.
+    if (m_driver && !deleteDriverWithin(m_driver, m_run))
+        m_abandoned = true;
     m_driver = nullptr;
     m_queued.store(false, std::memory_order_release);
-    m_file.reset();
+    if (!WavWriter::finish(m_file))
+        m_abandoned = true;
+    m_watcher.store(nullptr, std::memory_order_release);
+    if (m_abandoned)
+        (void)m_priority.release();
     m_priority.reset();
+    if (m_abandoned)
+        (void)m_run.release();
+    m_run.reset();
     // What still waited for its sample goes with the output; the open after resets the synth.
     m_scheduled.store(false, std::memory_order_release);
     m_live.clear();
@@ -120,11 +160,31 @@ void Synth::stopOutput() {
 
 // Silence until the synthesizer is ready.
 void Synth::render(int frames, float* left, float* right) {
-    if (!ready())
+    if (!ready() || resting())
         return;
+    const uint32_t applied = m_applied.load(std::memory_order_acquire);
     renderInto(synth, frames, left, right);
     rendered += static_cast<uint64_t>(frames);
+    float* out[2] = {left, right};
+    heard(applied, out, 2, frames);
     limiter.process(left, right, frames);
+}
+
+bool Synth::resting() const {
+    return m_quietFrames >= kRestAfter && m_applied.load(std::memory_order_acquire) == m_quietSince;
+}
+
+void Synth::heard(uint32_t applied, float* const* out, int n, int frames) {
+    float peak = 0.0F;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < frames; ++k)
+            peak = std::max(peak, std::fabs(out[i][k]));
+    if (peak >= kInaudible || applied != m_quietSince) {
+        m_quietSince = applied;
+        m_quietFrames = 0;
+    }
+    if (peak < kInaudible)
+        m_quietFrames += frames;
 }
 
 // At its own sample: of the WAV when the file driver renders, kScheduleLead after its due
@@ -140,14 +200,17 @@ int Synth::deliver(const WireMessage& w) {
     if (wasReady && m_queued.load(std::memory_order_acquire)) {
         std::lock_guard lock(mutex);
         if (m_file) {
-            m_file->post(w);
-            return MMSYSERR_NOERROR;
+            if (m_file->post(w))
+                return MMSYSERR_NOERROR;
+            reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's WAV file fell behind"));
+            return MMSYSERR_ERROR;
         }
     }
     if (m_scheduled.load(std::memory_order_acquire)) {
         const Clock::time_point now = this->now();
-        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) >
-            kStalled) {
+        // A pause (a sound server that restarts, an output starved under load) is waited out;
+        // meanwhile messages wait for their sample.
+        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) > kGone) {
             reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output stopped playing"));
             return MMSYSERR_ERROR;
         }
@@ -205,6 +268,7 @@ void Synth::reset() {
     }
     std::lock_guard api(m_api);
     fluid_synth_system_reset(synth);
+    m_applied.fetch_add(1, std::memory_order_acq_rel);
     m_bank.fill(0);
     settle();
     std::bitset<kPresets> keep;
@@ -232,6 +296,7 @@ void Synth::silence() {
         return;
     std::lock_guard api(m_api);
     fluid_synth_all_sounds_off(synth, -1);
+    m_applied.fetch_add(1, std::memory_order_acq_rel);
     settle();
 }
 
@@ -260,6 +325,7 @@ void Synth::load() {
         pinWanted();
         for (const WireMessage& w : m_early) {
             prepare(w, false);
+            m_applied.fetch_add(1, std::memory_order_acq_rel);
             applyToSynth(made, w);
         }
         m_state.store(Ready, std::memory_order_release);
@@ -364,6 +430,7 @@ void Synth::applyNow(const WireMessage& w, bool prepared) {
     if (!prepared)
         prepare(w);
     std::lock_guard api(m_api);
+    m_applied.fetch_add(1, std::memory_order_acq_rel);
     applyToSynth(synth, w);
 }
 
@@ -380,7 +447,12 @@ void Synth::settle() {
 // Nothing here reads a file, allocates or waits: a sender that holds the synth (reading a
 // preset, sending straight in) only makes the due messages wait for the next period.
 int Synth::audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
-    auto* s = static_cast<Synth*>(data);
+    const auto* run = static_cast<const OutputRun*>(data);
+    return run->synth->period(run->id, len, nfx, fx, nout, out);
+}
+
+int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[]) {
+    Synth* s = this;
     struct Observed {
         Observed() {
             if (auto* o = s_observer.load(std::memory_order_acquire))
@@ -391,27 +463,37 @@ int Synth::audioCallback(void* data, int len, int nfx, float* fx[], int nout, fl
                 o(false);
         }
     } observed;
-    if (len <= 0)
-        return FLUID_OK;
-    if (s->m_priority)
-        s->m_priority->periodRuns();
-    const Clock::time_point now = s->now();
-    s->m_lastPeriod.store(now.time_since_epoch().count(), std::memory_order_release);
-    const uint64_t first = s->m_outputFrames;
-    s->m_clock.observe(first, now);
-    s->m_outputFrames += static_cast<uint64_t>(len);
-    if (!s->ready()) {
-        // Nothing waits for its sample before the synth is ready: it is all with the loader.
+    const auto silent = [&] {
         for (int i = 0; i < nout; ++i)
             std::fill_n(out[i], len, 0.0F);
         for (int i = 0; i < nfx; ++i)
             std::fill_n(fx[i], len, 0.0F);
         return FLUID_OK;
-    }
+    };
+    if (len <= 0)
+        return FLUID_OK;
+    // An output left behind that comes back touches nothing.
+    if (id != s->m_current.load(std::memory_order_acquire))
+        return silent();
+    if (auto* priority = s->m_watcher.load(std::memory_order_acquire))
+        priority->periodRuns();
+    const Clock::time_point now = s->now();
+    s->m_lastPeriod.store(now.time_since_epoch().count(), std::memory_order_release);
+    const uint64_t first = s->m_outputFrames;
+    s->m_clock.observe(first, now);
+    s->m_outputFrames += static_cast<uint64_t>(len);
+    // Nothing waits for its sample before the synth is ready: it is all with the loader. At rest
+    // (nothing sounds, nothing waits, nothing went in since) silence is written, not rendered.
+    if (!s->ready() || (s->m_live.empty() && s->resting()))
+        return silent();
+    const uint32_t applied = s->m_applied.load(std::memory_order_acquire);
     const SampleQueue::FrameOf frameOf = [s](Clock::time_point at) {
         return s->m_clock.frameOf(at, kScheduleLead - Limiter::kDelay);
     };
-    const SampleQueue::Apply apply = [s](const WireMessage& w) { applyToSynth(s->synth, w); };
+    const SampleQueue::Apply apply = [s](const WireMessage& w) {
+        s->m_applied.fetch_add(1, std::memory_order_acq_rel);
+        applyToSynth(s->synth, w);
+    };
     const bool handOver = s->m_api.try_lock();
     constexpr int kMaxBuffers = 16;
     int result = FLUID_OK;
@@ -452,6 +534,8 @@ int Synth::audioCallback(void* data, int len, int nfx, float* fx[], int nout, fl
     }
     if (handOver)
         s->m_api.unlock();
+    s->heard(applied, out, nout, len);
+    s->heard(applied, fx, nfx, len);
     if (nout >= 2)
         s->limiter.process(out[0], out[1], len);
     return result;
@@ -460,12 +544,23 @@ int Synth::audioCallback(void* data, int len, int nfx, float* fx[], int nout, fl
 bool Synth::startDriver(const QString& driver, const QString& file, QString& why) {
     m_started = now();
     m_lastPeriod.store(m_started.time_since_epoch().count(), std::memory_order_release);
+    const int id = output;
+    m_run = std::make_unique<OutputRun>(OutputRun{this, id});
+    m_current.store(id, std::memory_order_release);
     if (driver == QLatin1String("file")) {
         m_file = WavWriter::start(
-            file, [this](int n, float* l, float* r) { render(n, l, r); },
+            file,
+            [this, id](int n, float* l, float* r) {
+                if (id == m_current.load(std::memory_order_acquire))
+                    render(n, l, r);
+            },
             [this](const WireMessage& w) { applyNow(w, true); },
             [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; },
-            {-kRenderLead, Limiter::kDelay, nullptr}, why);
+            // The file is made a while after the clock: a burst of sends ("Play from here" steps
+            // through the song at once) waits meanwhile.
+            {-kRenderLead, Limiter::kDelay, nullptr, false, 16 * SampleQueue::kCapacity,
+             [this] { return ready() && resting(); }},
+            why);
         if (m_file)
             m_started = m_file->started();
         m_queued.store(bool(m_file), std::memory_order_release);
@@ -476,11 +571,11 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
         const auto twoPeriods = std::chrono::nanoseconds(2LL * kPeriodSize * 1'000'000'000LL / kSampleRate);
         m_file = WavWriter::start(
             file,
-            [this](int n, float* l, float* r) {
+            [this, id](int n, float* l, float* r) {
                 float* out[2] = {l, r};
-                audioCallback(this, n, 0, nullptr, 2, out);
+                period(id, n, 0, nullptr, 2, out);
             },
-            {}, {}, {twoPeriods, {}, m_testClock}, why);
+            {}, {}, {twoPeriods, {}, m_testClock, true, 1}, why);
         if (m_file)
             m_started = m_file->started();
         m_scheduled.store(bool(m_file), std::memory_order_release);
@@ -495,7 +590,7 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
         qputenv("JACK_NO_START_SERVER", "1");
     FluidLogCapture capture;
     watchPriority();
-    m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, this);
+    m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, m_run.get());
     if (m_driver)
         m_scheduled.store(true, std::memory_order_release);
     // A driver without the callback form needs the synthesizer itself, plays unlimited,
@@ -519,6 +614,7 @@ void Synth::watchPriority() {
         priority = kOutputPriority;
     m_priority.reset();
     m_priority = std::make_unique<OutputPriorityWatcher>(priority);
+    m_watcher.store(m_priority.get(), std::memory_order_release);
 }
 
 void Synth::report(const QString& driver, const QString& why) {

@@ -35,6 +35,14 @@ namespace platform::midi {
 // device failure.
 void applyToSynth(fluid_synth_t* synth, const WireMessage& w);
 
+class Synth;
+
+// What a FluidSynth driver calls back with: the synth and which of its outputs it is.
+struct OutputRun {
+    Synth* synth;
+    int id;
+};
+
 class Synth {
 public:
     using Clock = std::chrono::steady_clock;
@@ -49,7 +57,11 @@ public:
 
     // Called with the mutex held, as stopOutput() and settle().
     bool startOutput(const QStringList& drivers, const QString& file, OutputTestClock* testClock);
+    // Never waits long for the output's thread: one that hangs is left behind (abandoned()).
     void stopOutput();
+    // An output's thread was left behind, hanging: it may still call into this synth, which
+    // must then outlive it (it is never freed).
+    bool abandoned() const { return m_abandoned; }
 
     // Silence until the synthesizer is ready.
     void render(int frames, float* left, float* right);
@@ -100,8 +112,15 @@ private:
     static constexpr int kDrumBank = 128;
     // What a reset selects: the piano, and the standard kit on the percussion channel.
     static constexpr int kDefaults[] = {0, kDrumBank << 7};
-    // A live output whose periods stopped this long ago has gone.
-    static constexpr std::chrono::milliseconds kStalled{500};
+    // A live output whose periods stopped this long ago has gone; a shorter pause is waited out.
+    static constexpr std::chrono::milliseconds kGone{900};
+    // How long a driver that is told to stop may take before it is left behind.
+    static constexpr std::chrono::milliseconds kDriverStops{400};
+    // Below 16-bit resolution.
+    static constexpr float kInaudible = 3e-5F;
+    // Quiet this long with nothing gone in (a reverb tail has died; a note that begins silent
+    // has begun to sound), the output rests.
+    static constexpr uint64_t kRestAfter = kSampleRate;
 
     Clock::time_point now() const { return m_testClock ? m_testClock->now() : Clock::now(); }
 
@@ -122,6 +141,11 @@ private:
     void applyNow(const WireMessage& w, bool prepared);
     void settle();
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+    int period(int id, int len, int nfx, float* fx[], int nout, float* out[]);
+    // The renderer's: nothing sounds, and nothing went into the synth since it went quiet.
+    bool resting() const;
+    void heard(uint32_t applied, float* const* out, int n, int frames);
+    static bool deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run);
     bool startDriver(const QString& driver, const QString& file, QString& why);
     void watchPriority();
     void report(const QString& driver, const QString& why);
@@ -135,7 +159,15 @@ private:
     OutputClock m_clock;                      // the output's thread alone
     uint64_t m_outputFrames = 0;              // the output's thread alone: frames asked for since it started
     std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
-    std::unique_ptr<OutputPriorityWatcher> m_priority;  // set while no output runs
+    std::unique_ptr<OutputPriorityWatcher> m_priority;       // set while no output runs
+    std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
+    std::unique_ptr<OutputRun> m_run;
+    std::atomic<int> m_current{0};  // the output whose periods render; 0: none
+    bool m_abandoned = false;
+    // Messages that went into the synth, and the renderer's view of the quiet since.
+    std::atomic<uint32_t> m_applied{0};
+    uint32_t m_quietSince = 0;
+    uint64_t m_quietFrames = 0;
     Clock::time_point m_started;
     OutputTestClock* m_testClock = nullptr;
 

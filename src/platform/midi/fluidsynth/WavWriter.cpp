@@ -44,6 +44,7 @@ std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, 
     auto w = std::unique_ptr<WavWriter>(new WavWriter(fd, path, std::move(render), std::move(apply)));
     w->m_phase = std::move(phase);
     w->m_timing = timing;
+    w->m_queue = std::make_unique<SampleQueue>(std::max<size_t>(timing.queue, 1));
     w->m_started = timeBase();
     w->m_frames = goesOn ? c.frames : 0;
     c.path = path;
@@ -71,24 +72,72 @@ WavWriter::~WavWriter() {
         m_timing.clock->wake();
     if (m_thread.joinable())
         m_thread.join();
+    closeFile();
+}
+
+bool WavWriter::finish(std::unique_ptr<WavWriter>& writer) {
+    if (!writer)
+        return true;
+    WavWriter& w = *writer;
+    std::unique_lock lock(w.m_mutex);
+    w.m_stop = true;
+    w.m_stopAt = w.now();
+    w.m_wake.notify_all();
+    if (w.m_timing.clock)
+        w.m_timing.clock->wake();
+    // A writer still making the file up to the clock gets the time it needs; one that stopped
+    // moving is a stuck driver, and the program does not wait for it.
+    uint64_t seen = w.m_progress.load();
+    while (!w.m_ended) {
+        if (w.m_endedChanged.wait_for(lock, kStuck, [&w] { return w.m_ended; }))
+            break;
+        const uint64_t now = w.m_progress.load();
+        if (now == seen)
+            break;
+        seen = now;
+    }
+    if (w.m_ended) {
+        lock.unlock();
+        writer.reset();
+        return true;
+    }
+    w.m_abandoned = true;
+    lock.unlock();
+    w.closeFile();
+    w.m_thread.detach();
+    (void)writer.release();
+    return false;
+}
+
+void WavWriter::closeFile() {
     if (m_timing.clock)
         m_timing.clock->driverGone();
     if (!m_failed) {
-        writeHeader(uint32_t(m_frames * 4));
+        // A period written by a thread left behind, not yet counted, goes.
+        if (::ftruncate(m_fd, off_t(44 + m_frames * 4)) == 0)
+            writeHeader(uint32_t(m_frames * 4));
         Continued& c = continued();
         if (c.path == m_path)
             c.frames = m_frames;
     }
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
+    m_failed = true;
+    if (const int n = m_underruns.load(std::memory_order_relaxed); n > 0)
+        std::fprintf(stderr,
+                     "Plectrona: the built-in synthesizer's live-file output had %d underruns (periods "
+                     "played as silence)\n",
+                     n);
 }
 
-void WavWriter::post(const WireMessage& message) {
+bool WavWriter::post(const WireMessage& message) {
+    // A file that could take no more plays on into nothing.
     if (failed())
-        return;
+        return true;
     const Clock::time_point due = currentDue();
-    // A full queue means the writer is far behind; the message is lost, not kept for ever.
-    m_queue.post(due != Clock::time_point{} ? due : now(), message);
+    // A full queue means the writer is far behind; the message is lost, and the send says so.
+    return m_queue->post(due != Clock::time_point{} ? due : now(), message);
 }
 
 WavWriter::Continued& WavWriter::continued() {
@@ -204,31 +253,62 @@ void WavWriter::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto at = m_started + std::chrono::nanoseconds(nsOfFrames(m_frames));
+        // At rest a period not due yet waits for a batch of them.
+        auto wakeAt = at - m_timing.ahead;
+        const bool resting = m_timing.resting && m_queue->empty() && m_timing.resting();
+        if (resting && now() < wakeAt)
+            wakeAt += kRestBatch;
         // At the end the file is made up to the clock, so what was sent until then sounds.
-        if (waitUntil(lock, at - m_timing.ahead) && at >= m_stopAt)
+        const bool stopping = waitUntil(lock, wakeAt);
+        if (m_abandoned || (stopping && at >= m_stopAt))
             break;
         if (m_frames >= kMaxFrames) {
             fail();
             break;
         }
         const uint64_t first = m_frames;
+        // The card reached this period before it was made: it played silence up to the period
+        // it is in now, and what is made from here on comes out that much later.
+        const bool late = m_timing.underruns && !stopping && now() > at;
+        const uint64_t upTo = late
+                                  ? std::clamp((framesIn(now() - m_started) / kPeriodSize + 1) * kPeriodSize,
+                                               first + kPeriodSize, std::max(kMaxFrames, first + kPeriodSize))
+                                  : first + kPeriodSize;
+        if (late)
+            m_underruns.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
-        left.fill(0.0F);
-        right.fill(0.0F);
-        m_queue.renderBlock(first, kPeriodSize, frameOf, piece, m_apply, m_phase ? m_phase() : -1);
-        for (int i = 0; i < kPeriodSize; ++i) {
-            pcm[2 * i] = toPcm(left[i]);
-            pcm[2 * i + 1] = toPcm(right[i]);
+        bool written = true;
+        if (resting && m_queue->empty()) {
+            pcm.fill(0);
+            written = writeAll(pcm.data(), sizeof pcm);
+        } else if (late) {
+            s_underruns.fetch_add(1, std::memory_order_relaxed);
+            pcm.fill(0);
+            for (uint64_t f = first; f < upTo && written; f += kPeriodSize)
+                written = writeAll(pcm.data(), size_t(std::min<uint64_t>(upTo - f, kPeriodSize)) * 4);
+        } else {
+            left.fill(0.0F);
+            right.fill(0.0F);
+            m_queue->renderBlock(first, kPeriodSize, frameOf, piece, m_apply, m_phase ? m_phase() : -1);
+            for (int i = 0; i < kPeriodSize; ++i) {
+                pcm[2 * i] = toPcm(left[i]);
+                pcm[2 * i + 1] = toPcm(right[i]);
+            }
+            // Written at once, so a reader sees the file grow with the audio.
+            written = writeAll(pcm.data(), sizeof pcm);
         }
-        // Written at once, so a reader sees the file grow with the audio.
-        const bool written = writeAll(pcm.data(), sizeof pcm);
+        m_progress.fetch_add(1, std::memory_order_relaxed);
         lock.lock();
+        if (m_abandoned)
+            break;
         if (!written) {
             fail();
             break;
         }
-        m_frames += kPeriodSize;
+        m_frames = upTo;
     }
+    m_ended = true;
+    m_endedChanged.notify_all();
 }
 
 int16_t WavWriter::toPcm(float v) {

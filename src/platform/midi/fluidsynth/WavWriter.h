@@ -42,6 +42,14 @@ public:
         Clock::duration ahead{};    // how long before (negative: after) the clock reaches a block it is made
         Clock::duration earlier{};  // how much earlier than their due time messages go in
         OutputTestClock* clock = nullptr;
+        // As a sound card: a period not made by the time it is played is played as silence.
+        bool underruns = false;
+        // Messages that may wait for their sample; none where they wait elsewhere.
+        size_t queue = SampleQueue::kCapacity;
+        // The synth rests (nothing sounds, nothing went in since): the writer then makes its
+        // silent periods in batches, waking a few times a second instead of every period. For the
+        // "file" driver alone, which makes every period long after the clock anyway.
+        std::function<bool()> resting;
     };
 
     // A reopening with the same path goes on where the file ended, after the silence since.
@@ -49,12 +57,20 @@ public:
                                             Timing timing, QString& error);
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
+    // Stops the writer and closes the file whole. A writer whose thread makes no progress for
+    // kStuck is left behind: the file ends with what it had, its header says so, and the writer
+    // (released here, never freed) writes nothing more if its thread ever comes back. False then.
+    static bool finish(std::unique_ptr<WavWriter>& writer);
+    // Periods played as silence because they were not made in time, by every writer so far.
+    static int underruns() { return s_underruns.load(std::memory_order_relaxed); }
+
     WavWriter& operator=(const WavWriter&) = delete;
 
     Clock::time_point started() const { return m_started; }
     // The file could not take more: nothing more goes into it.
     bool failed() const { return m_stopped.load(std::memory_order_acquire); }
-    void post(const WireMessage& message);
+    // False when the writer is so far behind that the message finds no room.
+    bool post(const WireMessage& message);
 
 private:
     // What a file that closed holds, so a reopening goes on after it.
@@ -78,6 +94,11 @@ private:
     bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at);
     void run();
     static int16_t toPcm(float v);
+    void closeFile();
+
+    static constexpr std::chrono::milliseconds kStuck{400};
+    static constexpr std::chrono::milliseconds kRestBatch{100};
+    static inline std::atomic<int> s_underruns{0};
 
     int m_fd;
     QString m_path;
@@ -85,7 +106,7 @@ private:
     Apply m_apply;
     Phase m_phase;
     Timing m_timing;
-    SampleQueue m_queue;
+    std::unique_ptr<SampleQueue> m_queue;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -96,6 +117,11 @@ private:
     Clock::time_point m_stopAt;
     uint64_t m_frames = 0;
     Clock::time_point m_started;
+    std::atomic<int> m_underruns{0};
+    std::atomic<uint64_t> m_progress{0};  // periods handled, for finish() to watch
+    bool m_ended = false;                 // under m_mutex: the thread is done
+    bool m_abandoned = false;             // under m_mutex: the file is closed, write nothing more
+    std::condition_variable m_endedChanged;
 };
 
 }  // namespace platform::midi

@@ -1,0 +1,32 @@
+#include "platform/controls/FocusStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace controls {
+
+void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_PushButton || !(option->state & State_HasFocus) ||
+        !(option->state & State_KeyboardFocusChange))
+        return;
+    // A dotted frame inside the face, in the caption's colour, as the classic look draws it.
+    const QRect face = subElementRect(SE_PushButtonFocusRect, option, widget).adjusted(1, 1, -1, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter->drawRect(face.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+void installFocusStyle() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || qobject_cast<FocusStyle*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new FocusStyle(QApplication::style()->name()));
+}
+
+}  // namespace controls
