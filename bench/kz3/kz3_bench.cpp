@@ -1,7 +1,8 @@
 // Reading a large kz3 song: 15 tracks (one of them drums) of 200 and 800 bars, ghost chords on and
 // off; and File, Import of a 12 MB song from disk by a fresh process (kz3_open_probe), with the
-// memory the import took as a multiple of the file.
+// memory the import took as a multiple of the file; and the refusal of a 1 GiB file of zeros.
 #include "ProbeBench.h"
+#include "document/Kz4File.h"
 #include "import/kz3/Kz3Reader.h"
 
 #include <benchmark/benchmark.h>
@@ -84,5 +85,27 @@ BENCHMARK(BM_ImportKz3FromDisk)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// File, Import of a file of zeros one byte under the size limit (sparse: the disk holds none of
+// it): refused for a line longer than any song holds, as fast and in as little memory as the kz4
+// reader refuses it. The figures are of a fresh process, as the user waits on it.
+void BM_RefuseSparseKz3(benchmark::State& state) {
+    static const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zeros.kz3"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(document::kMaxTabFileBytes - 1)) {
+        state.SkipWithError("the file could not be made");
+        return;
+    }
+    file.close();
+    const benchprobe::ProbeFigures f = benchprobe::runProbes(state, KZ3_REFUSE_PROBE, path.toStdString(),
+                                                             "the probe did not refuse the file");
+    if (!f.ok)
+        return;
+    state.counters["peak_MB"] = f.peakBytes / 1e6;
+    state.counters["refusal_MB"] = f.ownBytes / 1e6;
+    state.counters["in_process_ms"] = f.inProcessMs;
+}
+BENCHMARK(BM_RefuseSparseKz3)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

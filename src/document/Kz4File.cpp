@@ -522,6 +522,33 @@ private:
 
 struct WriteFailed {};
 
+// Characters beyond 16 bits: each is one byte in the file, not two.
+size_t surrogatePairs(const QString& s) {
+    const char16_t* d = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    size_t pairs = 0;
+    // A unit cannot be both halves, so no pair overlaps another and no skip is needed.
+    for (qsizetype i = 0; i + 1 < n; ++i)
+        pairs += size_t((d[i] & 0xFC00) == 0xD800) & size_t((d[i + 1] & 0xFC00) == 0xDC00);
+    return pairs;
+}
+
+// The bytes BlockSink would write, line for line, without writing them.
+struct SizeCount {
+    qint64 bytes = 0;
+    void raw(std::string_view s) { bytes += qint64(s.size()) + 2; }
+    void text(const QString& s) { bytes += qint64(size_t(s.size()) - surrogatePairs(s)) + 2; }
+    void flag(bool v) { bytes += (v ? 4 : 5) + 2; }
+    void number(int32_t v) { bytes += 1 + digitCount(magnitude(v)) + 1 + 2; }
+    void lastIndex(size_t count) {
+        if (count == 0)
+            throw vb::RangeError();
+        if (count > 32768)
+            throw vb::OverflowError();
+        number(int32_t(count - 1));
+    }
+};
+
 }  // namespace
 
 namespace {
@@ -652,6 +679,12 @@ QByteArray writeTabFile(const TabFile& file) {
     return out;
 }
 
+qint64 tabFileSize(const TabFile& file) {
+    SizeCount count;
+    walk(file, count);
+    return count.bytes;
+}
+
 QStringList charactersLostInTabFile(const TabFile& file) {
     // Only the texts that leave plain ASCII are looked at: a large song is mostly frets.
     struct Collector {
@@ -677,6 +710,16 @@ QString saveTabFileToPath(const QString& path, const TabFile& file) {
     // Nothing is written that the reader would refuse.
     if (const std::optional<QString> why = whatFileCannotHold(file))
         return *why;
+    // Nor a file larger than the reader opens: counted first, so the old file is never touched.
+    try {
+        if (const qint64 size = tabFileSize(file); size > kMaxTabFileBytes)
+            return QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no file "
+                                  "larger than %2 bytes.")
+                .arg(size)
+                .arg(kMaxTabFileBytes);
+    } catch (const std::exception& e) {
+        return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
+    }
     platform::WholeFileWriter out(path);
     if (!out.open())
         return out.errorString();

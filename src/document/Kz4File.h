@@ -57,10 +57,14 @@ ReadResult readTabFileFromPath(const QByteArray& path);
 // chords, vb::OverflowError for a list longer than 32768.
 QByteArray writeTabFile(const TabFile& file);
 
+// The bytes writeTabFile gives for the document, counted without building them. Throws as
+// writeTabFile does.
+qint64 tabFileSize(const TabFile& file);
+
 // Writes the document to path through a temporary file in the same folder that replaces the old
 // file only once complete. Returns an empty text on success, else what went wrong; on failure the
 // old file is left as it was. A song the file cannot hold (whatFileCannotHold) is refused before
-// anything is written.
+// anything is written, and so is one whose file would be larger than kMaxTabFileBytes.
 QString saveTabFileToPath(const QString& path, const TabFile& file);
 
 // The characters of the document's texts that a kz4 file cannot hold (it is Windows-1252): each

@@ -50,16 +50,11 @@ OpenResult openRead(MainView& view, document::ReadResult read, const QString& pr
         return OpenResult::CannotOpen;
     }
     // Refused before a byte is read: the document stays as it was.
-    if (read.status == document::ReadStatus::NotAFile) {
+    if (read.status == document::ReadStatus::NotAFile || read.status == document::ReadStatus::TooLarge) {
         const QString path = dlg.FileName;
         dlg.FileName = previousName;
         platform::MsgBox(platform::withReason(QString::fromUtf8(kCannotReadText), read.error) + "\n\n" + path,
                          platform::vbCritical, "Error");
-        return OpenResult::Refused;
-    }
-    if (read.status == document::ReadStatus::TooLarge) {
-        dlg.FileName = previousName;
-        showBadFormat();
         return OpenResult::Refused;
     }
     if (!read.signatureRead) {
@@ -248,14 +243,14 @@ void OpenCommandLineFile(MainView& view, QString& CommandLine) {
         }
         // Both ways reach the file through its own bytes, through the same reader as File, Open.
         document::ReadResult read = document::readTabFileFromPath(byBytes ? longBytes : QFile::encodeName(path));
-        if (read.status == document::ReadStatus::CannotOpen || read.status == document::ReadStatus::NotAFile) {
+        if (read.status == document::ReadStatus::CannotOpen || read.status == document::ReadStatus::NotAFile ||
+            read.status == document::ReadStatus::TooLarge) {
             fail(platform::withReason(QString::fromUtf8(kCannotReadText), read.error) + "\n\n" + path,
                  "Error");
             return;
         }
-        // Larger than any song, or not even a first line (an empty file): not a song.
-        if (read.status == document::ReadStatus::TooLarge ||
-            (read.status == document::ReadStatus::ReadFailure && !read.signatureRead))
+        // Not even a first line (an empty file): not a song.
+        if (read.status == document::ReadStatus::ReadFailure && !read.signatureRead)
             read.status = document::ReadStatus::CannotOpen;
         const OpenResult result = openRead(view, std::move(read), path);
         switch (result) {

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QValidator>
+#include <QVariant>
 
 #include <cmath>
 #include <limits>
@@ -57,21 +58,36 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& text, int x, in
 }
 
 // A box lays out all of its text at every change, which for a text of many megabytes (from a
-// damaged or hostile file) takes minutes. Such a text is shown cut, without the write back that
-// would cut the song's: the song keeps the whole text unless the user edits the box.
+// damaged or hostile file) takes minutes. Such a text is shown cut, and the part the box does not
+// show is kept after whatever the box holds: an edit never shortens the song's text.
 constexpr qsizetype kShownChars = 32767;
+constexpr const char* kHiddenRest = "hiddenRest";
 
 void showField(QLineEdit* e, const QString& text) {
+    e->setToolTip(QString());
+    e->setProperty(kHiddenRest, QVariant());
     if (text.size() <= kShownChars) {
         e->setText(text);
         return;
     }
+    // Never half of a character beyond 16 bits on either side of the cut.
+    const qsizetype shown = text.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
+    e->setProperty(kHiddenRest, text.mid(shown));
+    e->setToolTip(QStringLiteral("The box shows the first %L1 of the %L2 characters; the rest is kept after them.")
+                      .arg(shown)
+                      .arg(text.size()));
     const QSignalBlocker quiet(e);
-    e->setText(text.left(kShownChars));
+    e->setText(text.left(shown));
 }
 
 void bindText(QLineEdit* e, QString TabFile::*field) {
-    QObject::connect(e, &QLineEdit::textChanged, e, [field](const QString& t) { Document.*field = t; });
+    QObject::connect(e, &QLineEdit::textChanged, e, [e, field](const QString& t) {
+        // The user's edit keeps what the box could not show; a write by the program (setText, which
+        // clears the box's modified state) is the whole new text.
+        if (!e->isModified())
+            e->setProperty(kHiddenRest, QVariant());
+        Document.*field = t + e->property(kHiddenRest).toString();
+    });
 }
 
 void bindFlag(QCheckBox* c, bool TabFile::*field) {

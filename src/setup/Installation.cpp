@@ -195,6 +195,13 @@ void frmMain::RunInstallation() {
 
 void frmMain::reportNotMade(const QStringList& notMade, bool programCopied) {
     auto* finished = findChild<QLabel*>(QStringLiteral("lblFinished"));
+    // The last page's heading and its step say what the page says.
+    const QString incomplete = QStringLiteral("Installation Incomplete");
+    const QString heading = notMade.isEmpty() ? QStringLiteral("Installation Complete") : incomplete;
+    if (auto* title = findChild<QLabel*>(QStringLiteral("lblPageTitle(4)")))
+        title->setText(heading);
+    if (lblInstall[4])
+        lblInstall[4]->setText(heading);
     if (notMade.isEmpty()) {
         if (finished)
             finished->setText(
@@ -215,7 +222,7 @@ void frmMain::reportNotMade(const QStringList& notMade, bool programCopied) {
     platform::MsgBox((programCopied ? QStringLiteral("Plectrona has been installed, but these were not made:\n\n")
                                     : QStringLiteral("Plectrona could not be installed. These were not made:\n\n")) +
                          lines.join(u'\n'),
-                     platform::vbOKOnly | platform::vbExclamation, QStringLiteral("Installation Incomplete"));
+                     platform::vbOKOnly | platform::vbExclamation, incomplete);
 }
 
 void frmMain::installationFailed(const QString& why) {

@@ -127,7 +127,8 @@ void frmMain::buildPages() {
         page->setGeometry(twipRect(2520, 0, 4935, 4935));
         page->setVisible(i == 0);
         picInstall[i] = page;
-        textLabel(page, QLatin1String(titles[i]), twipRect(120, i == 0 ? 160 : 165, 4695, 375), title);
+        textLabel(page, QLatin1String(titles[i]), twipRect(120, i == 0 ? 160 : 165, 4695, 375), title)
+            ->setObjectName(QString("lblPageTitle(%1)").arg(i));
 
         if (i < 4) {
             auto* quit = new QPushButton(QStringLiteral("Quit"), page);

@@ -282,6 +282,8 @@ TEST(Kz4File, RandomDocumentsRoundTrip) {
         ASSERT_TRUE(r.ok()) << "document " << i << ": " << r.error.toStdString() << " at " << r.line;
         ASSERT_TRUE(r.file.sameContent(doc)) << "document " << i;
         ASSERT_EQ(document::writeTabFile(r.file), bytes);
+        // What Save counts against the reader's limit is what it writes.
+        ASSERT_EQ(document::tabFileSize(doc), bytes.size()) << "document " << i;
     }
 }
 
@@ -449,6 +451,44 @@ TEST(Kz4File, LongTextsAreWrittenWhole) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), bytes);
     }
+}
+
+// A song whose file would be larger than the reader opens is refused before anything is written:
+// an old file stays as it was and a new one is not made. Its sixteen longest texts share one
+// string, so the song takes one text's memory.
+TEST(Kz4File, SaveRefusesASongWhoseFileTheReaderWouldRefuse) {
+    TabFile doc = newDocument();
+    const QString longest(qsizetype(document::kMaxTextLength), u'a');
+    for (QString* text : {&doc.ExtraInfo, &doc.Album, &doc.Artist, &doc.Author, &doc.Copyright, &doc.Lyrics,
+                          &doc.Title, &doc.Tracks[0].Name})
+        *text = longest;
+    Chord& c = doc.Tracks[0].Bars[0].Chords[0];
+    c.Text = longest;
+    c.Technique = longest;
+    for (int k = 1; k <= 6; ++k)
+        c.note(k).Technique = longest;
+    const qint64 size = document::tabFileSize(doc);
+    ASSERT_GT(size, document::kMaxTabFileBytes);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("old.kz4"));
+    const QByteArray old = document::writeTabFile(newDocument());
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QString told = QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no "
+                                        "file larger than 1073741824 bytes.")
+                             .arg(size);
+    for (const QString& path : {existing, dir.filePath(QStringLiteral("new.kz4"))})
+        EXPECT_EQ(document::saveTabFileToPath(path, doc), told);
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("old.kz4")});
 }
 
 TEST(Kz4File, TracksBarsAndChordsFollowInFileOrder) {

@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, CommandLinesThatCannotBeOpenedSayWhyAndStartANewDocument)
         {folder, "Error", mainwindow::kCannotReadText, folder},
         {pipe, "Error", mainwindow::kCannotReadText, pipe},
         {zero, "Error", mainwindow::kCannotReadText, "/dev/zero"},  // named as the link resolves
-        {sparse, "Bad Format", mainwindow::kBadFormatText},
+        {sparse, "Error", mainwindow::kCannotReadText + QString("The file is too large."), sparse},
         {rawMissing.name, "Error", notFound, dir.filePath(u"Goneé.kz4"_qs), rawMissing.bytes},
         {rawFolder.name, "Error", mainwindow::kCannotReadText, dir.filePath(u"Dossieré.kz4"_qs),
          rawFolder.bytes},
@@ -468,7 +468,7 @@ TEST_F(MainWindowTest, RefusedOpenKeepsTheDocumentAndItsName) {
         {pipe, mainwindow::kCannotReadText},
         {zero, mainwindow::kCannotReadText},
         {folder, mainwindow::kCannotReadText},
-        {sparse, mainwindow::kBadFormatText},
+        {sparse, mainwindow::kCannotReadText + QString("The file is too large.")},
     };
     for (const auto& r : refused) {
         const std::string name = r.path.toStdString();
@@ -1148,7 +1148,7 @@ TEST_F(FilePropertiesTest, ShowingTheBoxesKeepsTextsOfAnyLength) {
 }
 
 // A title of many megabytes (from a hostile file) is shown cut, at once, and the song keeps it
-// whole; an edit of the box then writes what the box holds.
+// whole; a write of the box by the program then writes what the box holds.
 TEST_F(FilePropertiesTest, AHugeTitleIsShownCutAndKeptWhole) {
     const QString huge(8 << 20, u'T');
     Document.Speed = 10;
@@ -1162,6 +1162,39 @@ TEST_F(FilePropertiesTest, AHugeTitleIsShownCutAndKeptWhole) {
     frmFileProperties dlg;
     dlg.txtTitle->setText("Short");
     EXPECT_EQ(Document.Title, "Short");
+}
+
+// A text longer than its box shows loses nothing to the user's keys: lyrics and an artist of
+// 40,000 characters each take a key where the box ends, the rest kept after it; another box takes
+// its edit; OK, Save and the reopened song hold every character.
+TEST_F(FilePropertiesTest, EditsNeverShortenATextTheBoxCannotShowWhole) {
+    QString lyrics;
+    for (int i = 0; i < 40000; ++i)
+        lyrics += QChar(u'a' + i % 26);
+    const QString artist(40000, u'A');
+    Document.Lyrics = lyrics;
+    Document.Artist = artist;
+    {
+        frmFileProperties dlg;
+        dlg.show();
+        QTest::mouseClick(dlg.txtLyrics, Qt::LeftButton);
+        QTest::keyClick(dlg.txtLyrics, Qt::Key_End);
+        QTest::keyClick(dlg.txtLyrics, Qt::Key_Exclam);
+        QTest::keyClick(dlg.txtArtist, Qt::Key_End);
+        QTest::keyClick(dlg.txtArtist, Qt::Key_X);
+        QTest::keyClicks(dlg.txtAuthor, "Me");
+        dlg.Command1_Click();
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("long.kz4");
+    ASSERT_EQ(document::saveTabFileToPath(path, Document), QString());
+    const document::ReadResult read = document::readTabFileFromPath(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.file.Lyrics.size(), 40001);
+    EXPECT_EQ(read.file.Lyrics, lyrics.left(32767) + u'!' + lyrics.mid(32767));
+    EXPECT_EQ(read.file.Artist, artist.left(32767) + u'x' + artist.mid(32767));
+    EXPECT_TRUE(read.file.Author.endsWith("Me"));
 }
 
 TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {

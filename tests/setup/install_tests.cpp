@@ -264,6 +264,7 @@ TEST_F(InstallTest, AShortcutThatCannotBeMadeIsNamedAndTheXdgDesktopIsUsed) {
     EXPECT_TRUE(QFileInfo::exists(bureau + "/Plectrona 3.5.desktop"));
     EXPECT_EQ(w->findChild<QLabel*>("lblFinished")->text(),
               "Plectrona has been successfully installed. Would you like to launch it now?");
+    EXPECT_EQ(w->findChild<QLabel*>("lblPageTitle(4)")->text(), "Installation Complete");
 }
 
 TEST_F(InstallTest, InstallingTwiceReplacesEveryFileWithoutAWord) {
@@ -353,6 +354,9 @@ TEST_F(InstallTest, AFullDiskIsToldFileByFileAndNeverCalledASuccess) {
     EXPECT_EQ(QDir(installed()).entryList(QStringList{".~*"}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(w->currentPage(), 4);
     EXPECT_FALSE(w->findChild<QLabel*>("lblFinished")->text().contains("successfully"));
+    // The page is headed as what it says, and so is its step.
+    EXPECT_EQ(w->findChild<QLabel*>("lblPageTitle(4)")->text(), "Installation Incomplete");
+    EXPECT_EQ(w->findChild<QLabel*>("lblInstall(4)")->text(), "Installation Incomplete");
     auto boxes = dialogs.shown(platform::RecordingDialogs::Kind::MsgBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Installation Incomplete");

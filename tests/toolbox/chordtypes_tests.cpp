@@ -82,6 +82,24 @@ TEST_F(ChordTypesTest, BuiltInsAStartCouldNotWriteAreWrittenByTheNext) {
               QStringList{"My Chord Types"});
 }
 
+// The mark that lets the next start go on is written before any type; one that cannot be written
+// says why and leaves the folder as it was, to be seeded whole by a start that can.
+TEST_F(ChordTypesTest, ASeedingThatCannotMarkItsProgressWritesNothingAndSaysWhy) {
+    const QString folder = toolbox::chordTypesFolder();
+    const QString marker = root.filePath(".My Chord Types.unfinished");
+    ASSERT_TRUE(QDir().mkpath(marker + "/held"));
+    try {
+        toolbox::InitChordTypes();
+        ADD_FAILURE() << "no failure told";
+    } catch (const platform::WriteError& e) {
+        EXPECT_EQ(e.reason(), "The built-in chord types could not be written. Is a directory.");
+    }
+    EXPECT_TRUE(toolbox::listChordTypes(folder).isEmpty());
+    ASSERT_TRUE(QDir(marker).removeRecursively());
+    ASSERT_TRUE(toolbox::InitChordTypes());
+    EXPECT_EQ(toolbox::listChordTypes(folder).size(), 33);
+}
+
 TEST_F(ChordTypesTest, BuiltInMasksMatchTheirIntervals) {
     // Each mask is 22 characters of 0/1 with the root set; names are unique.
     QStringList names;

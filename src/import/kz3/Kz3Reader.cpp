@@ -5,7 +5,10 @@
 #include "platform/inputfile/InputFile.h"
 #include "platform/vb/Vb.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -293,20 +296,83 @@ ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions &options) {
     return result;
 }
 
+namespace {
+
+// Lines end at CR, as in every file the program writes; the LF of a CR LF belongs to no line.
+// Fed block by block, so a file with a line longer than any song holds is refused once that
+// line has been read, not after the whole file.
+class LineLengthCheck {
+public:
+    explicit LineLengthCheck(size_t maxLine) : m_max(maxLine) {}
+    // False once some line is longer than maxLine.
+    bool add(const char *data, size_t size) {
+        size_t i = 0;
+        while (i < size) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (data[i] == '\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            const void *cr = std::memchr(data + i, '\r', size - i);
+            const size_t end = cr ? size_t(static_cast<const char *>(cr) - data) : size;
+            m_line += end - i;
+            if (m_line > m_max)
+                return false;
+            if (!cr)
+                break;
+            m_line = 0;
+            m_afterCr = true;
+            i = end + 1;
+        }
+        return true;
+    }
+
+private:
+    size_t m_max;
+    size_t m_line = 0;
+    bool m_afterCr = false;
+};
+
+} // namespace
+
 ReadResult ReadKz3File(const QString &path, const GhostChordOptions &options) {
-    const platform::InputBytes file = platform::readInputFile(path, document::kMaxTabFileBytes);
     ReadResult result;
-    if (!file.ok()) {
-        result.reason = file.error;
+    auto refuse = [&](const QString &why) {
+        result.reason = why;
+        result.refusal = why;
         return result;
+    };
+    QFile file;
+    QString error;
+    const platform::InputStatus opened =
+        platform::openInputFile(file, path, document::kMaxTabFileBytes, error);
+    if (opened != platform::InputStatus::Ok)
+        return refuse(error.isEmpty() ? platform::inputStatusText(opened) : error);
+    // Read a block at a time: what a kz3 line holds becomes a kz4 line, no longer than a kz4 file
+    // may have it, and a file that breaks that rule (a file of zeros) is refused as early as the kz4
+    // reader refuses it, not after the whole file has been read.
+    LineLengthCheck lines(document::kMaxLineBytes);
+    QByteArray bytes;
+    for (;;) {
+        if (bytes.capacity() - bytes.size() < qsizetype(document::kFileBlockBytes))
+            bytes.reserve(std::max(bytes.capacity() * 2, bytes.size() + qsizetype(document::kFileBlockBytes)));
+        const qsizetype at = bytes.size();
+        bytes.resize(at + qsizetype(document::kFileBlockBytes));
+        const qint64 got = file.read(bytes.data() + at, qint64(document::kFileBlockBytes));
+        if (got < 0)
+            return refuse(file.errorString());
+        bytes.resize(at + qsizetype(got));
+        if (got == 0)
+            break;
+        if (!lines.add(bytes.constData() + at, size_t(got)))
+            return refuse(QStringLiteral("A line is longer than any song holds."));
+        // A file that grows while it is read is held to the limit its size was checked against.
+        if (bytes.size() > document::kMaxTabFileBytes)
+            return refuse(platform::inputStatusText(platform::InputStatus::TooLarge));
     }
-    // What a kz3 line holds becomes a kz4 line: no longer than a kz4 file may have it.
-    if (platform::hasLineLongerThan(std::string_view(file.bytes.constData(), size_t(file.bytes.size())),
-                                    document::kMaxLineBytes)) {
-        result.reason = QStringLiteral("a line is too long");
-        return result;
-    }
-    return ReadKz3(std::string_view(file.bytes.constData(), size_t(file.bytes.size())), options);
+    return ReadKz3(std::string_view(bytes.constData(), size_t(bytes.size())), options);
 }
 
 bool ChordHasRepeatMarker(int track, int bar, int chord) {

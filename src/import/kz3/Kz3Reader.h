@@ -17,6 +17,8 @@ namespace kz3 {
 // The box every failed import shows, whatever went wrong.
 inline constexpr char16_t kImportFailedText[] =
     u"The file was not imported successfully. It is recommended that you restart Plectrona.";
+// The box for a file refused before it was read as a song, followed by the reason.
+inline constexpr char16_t kImportRefusedText[] = u"The file was not imported successfully.";
 inline constexpr char16_t kImportFailedTitle[] = u"Error";
 inline constexpr char16_t kRepeatRemovedText[] = u"Rpt Info Removed!";
 inline constexpr char16_t kImportDoneTitle[] = u"Import";
@@ -35,6 +37,9 @@ struct GhostChordOptions {
 struct ReadResult {
     std::optional<TabFile> song;
     QString reason; // for logs and tests; the user sees kImportFailedText
+    // Why the file was refused before it was read as a song (not a file, too large, no lines), as
+    // the user reads it; empty when the read itself failed.
+    QString refusal;
     int line = 0;   // 1-based line where the read stopped, 0 when not at a line
     // What the import changed so that a Plectrona file can hold the song, for the user.
     QStringList changes;

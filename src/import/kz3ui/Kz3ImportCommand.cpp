@@ -4,6 +4,7 @@
 #include "import/kz3ui/frmImport.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/inputfile/InputFile.h"
 
 namespace kz3 {
 
@@ -32,8 +33,11 @@ bool ImportKZ3(bool GhostChords, int16_t GhostVolume, const ImportHost &host) {
         return false;
     ReadResult read = ReadKz3File(dialog.FileName, GhostChordOptions{GhostChords, GhostVolume});
     if (!read.ok()) {
-        platform::MsgBox(QString::fromUtf16(kImportFailedText), platform::vbOKOnly | platform::vbCritical,
-                         QString::fromUtf16(kImportFailedTitle));
+        // A refusal touched nothing: it says why instead of advising a restart.
+        const QString text = read.refusal.isEmpty()
+                                 ? QString::fromUtf16(kImportFailedText)
+                                 : platform::withReason(QString::fromUtf16(kImportRefusedText), read.refusal);
+        platform::MsgBox(text, platform::vbOKOnly | platform::vbCritical, QString::fromUtf16(kImportFailedTitle));
         return false;
     }
     Document = std::move(*read.song);

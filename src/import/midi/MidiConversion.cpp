@@ -70,14 +70,16 @@ QStringList ChangedMeterLines(const std::vector<ImportSummary::ChangedMeter>& ch
                 ++more;
             }
         const QString file = QStringLiteral("%1/%2").arg(m.fileBeats).arg(m.fileUnit);
-        const int64_t difference =
-            document::barTicksOf(m.beats, m.unit) - document::barTicksOf(m.fileBeats, m.fileUnit);
+        // The bars written against the file's own bars, exactly: a file's bar need not be a whole
+        // number of 64ths (3/128 is 1.5), though every bar written is.
+        const double fileBar = double(m.fileBeats) * 64.0 / double(m.fileUnit);
+        const double difference = double(document::barTicksOf(m.beats, m.unit)) - fileBar;
         QString length;
         if (difference == 0)
             length = QStringLiteral("with bars of the same length");
         else
             length = QStringLiteral("with bars %1 64th%2 %3")
-                         .arg(std::abs(difference))
+                         .arg(QString::number(std::abs(difference), 'g', 12))
                          .arg(std::abs(difference) == 1 ? "" : "s")
                          .arg(difference > 0 ? "longer" : "shorter");
         const QString where = more == 0 ? QStringLiteral("Bar %1").arg(m.bar + 1)

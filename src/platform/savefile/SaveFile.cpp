@@ -42,12 +42,30 @@ int writeAll(int fd, const char* data, qint64 size, off_t at = -1) {
     return 0;
 }
 
+// The whole file open as fd, from its start; 0 or why not.
+int readWhole(int fd, QByteArray& bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    bytes.resize(qsizetype(st.st_size));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
 int closeChecked(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
 // 0, or why the folder's entries could not be put on the disk. A file system that cannot sync a
 // folder keeps its entries its own way.
-int syncFolder(const QString& folder) {
-    const int dfd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int syncFolder(const QByteArray& folder) {
+    const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
         return 0;
     int err = ::fsync(dfd) == 0 ? 0 : errno;
@@ -57,54 +75,66 @@ int syncFolder(const QString& folder) {
     return err;
 }
 
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray fileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// The path with every link and "." or ".." resolved; empty when it reaches nothing.
+QByteArray canonical(const QByteArray& path) {
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray out(resolved);
+    ::free(resolved);
+    return out;
 }
 
 // The file a save replaces: through links to the file they name, so a link stays a link; a link
-// that names no file yet names the file to make. 0, or why the path cannot be followed.
-int resolveTarget(const QString& path, QString& target) {
-    QString current = path;
+// that names no file yet names the file to make. 0, or why the path cannot be followed. Paths are
+// bytes, so a name that is not UTF-8 is reached as it is.
+int resolveTarget(const QByteArray& path, QByteArray& target) {
+    QByteArray current = path;
     for (int hops = 0;; ++hops) {
         struct stat st {};
-        if (::lstat(encoded(current).constData(), &st) != 0) {
+        if (::lstat(current.constData(), &st) != 0) {
             const int err = errno;
             if (err != ENOENT || hops == 0) {
                 target = current;
                 return err == ENOENT ? 0 : err;
             }
             // The link's file is to be made: in the folder the link names, which must be there.
-            const QString folder = QFileInfo(folderOf(current)).canonicalFilePath();
+            const QByteArray folder = canonical(folderOf(current));
             if (folder.isEmpty())
                 return ENOENT;
-            target = folder + u'/' + current.mid(current.lastIndexOf(u'/') + 1);
+            target = folder + '/' + fileNameOf(current);
             return 0;
         }
         if (!S_ISLNK(st.st_mode)) {
-            target = hops == 0 ? current : QFileInfo(current).canonicalFilePath();
+            target = hops == 0 ? current : canonical(current);
             return target.isEmpty() ? ENOENT : 0;
         }
         if (hops == 40)
             return ELOOP;
-        const QString folder = folderOf(current);
+        const QByteArray folder = folderOf(current);
         // As the system does: a link in a shared folder open to all (/tmp) is followed only when
         // it is the user's own or the folder owner's.
         struct stat dir {};
-        if (::stat(encoded(folder).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+        if (::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
             (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
             return EACCES;
         QByteArray link(PATH_MAX, Qt::Uninitialized);
-        const ssize_t n = ::readlink(encoded(current).constData(), link.data(), size_t(link.size()));
+        const ssize_t n = ::readlink(current.constData(), link.data(), size_t(link.size()));
         if (n < 0)
             return errno;
         if (n >= link.size())
             return ENAMETOOLONG;
         link.truncate(n);
-        const QString next = QFile::decodeName(link);
-        current = next.startsWith(u'/') ? next : folder + u'/' + next;
+        current = link.startsWith('/') ? link : folder + '/' + link;
     }
 }
 
@@ -123,8 +153,8 @@ bool inGroup(gid_t gid) {
 // The permission bits are read as they apply to this user, also for root, who passes every check
 // of the system but the read-only mount. 0, or why the file may not be written. (A program that
 // is running may not be written but may be replaced.)
-int writeRefusal(const QString& path, const struct stat& st) {
-    if (::faccessat(AT_FDCWD, encoded(path).constData(), W_OK, AT_EACCESS) != 0 &&
+int writeRefusal(const QByteArray& path, const struct stat& st) {
+    if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM || errno == EROFS))
         return errno;
     const uid_t uid = ::geteuid();
@@ -144,9 +174,9 @@ constexpr QLatin1StringView kScratchPrefix(".~plectrona-");
 constexpr QLatin1StringView kScratchSuffix(".tmp");
 constexpr int kScratchRandom = 6;
 
-QString scratchTag(const QString& fileName) {
+QString scratchTag(const QByteArray& fileName) {
     quint32 h = 2166136261u;  // FNV-1a: the same tag in every run
-    for (const char c : fileName.toUtf8()) {
+    for (const char c : fileName) {
         h ^= quint8(c);
         h *= 16777619u;
     }
@@ -165,14 +195,14 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Scratch files of this target that no save holds any more (a save keeps its own locked until it
 // ends; a kill or a power loss drops the lock): the user's own, removed.
-void clearStaleScratch(const QString& folder, const QString& tag) {
+void clearStaleScratch(const QByteArray& folder, const QString& tag) {
     const QString prefix = kScratchPrefix + tag + u'-';
     const QStringList names =
-        QDir(folder).entryList({prefix + u'*' + kScratchSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+        QDir(QFile::decodeName(folder)).entryList({prefix + u'*' + kScratchSuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (!isScratchFileName(name))
             continue;
-        const QByteArray path = encoded(folder + u'/' + name);
+        const QByteArray path = folder + '/' + encoded(name);
         const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -215,7 +245,9 @@ QString unfinishedFileText(const QString& path) {
     return QStringLiteral("The file could not be written whole.");
 }
 
-WholeFileWriter::WholeFileWriter(const QString& path) : m_path(path) {}
+WholeFileWriter::WholeFileWriter(const QString& path) : m_path(encoded(path)) {}
+
+WholeFileWriter::WholeFileWriter(const QByteArray& pathBytes) : m_path(pathBytes) {}
 
 WholeFileWriter::~WholeFileWriter() { cancel(); }
 
@@ -236,9 +268,8 @@ bool WholeFileWriter::open() {
         return fail(ENOENT);
     if (const int err = resolveTarget(m_path, m_target))
         return fail(err);
-    const QFileInfo info(m_target);
     struct stat old {};
-    const bool exists = ::stat(encoded(m_target).constData(), &old) == 0;
+    const bool exists = ::stat(m_target.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return fail(EISDIR);
     if (const int refused = exists ? writeRefusal(m_target, old) : 0)
@@ -246,13 +277,13 @@ bool WholeFileWriter::open() {
     m_oldExists = exists && S_ISREG(old.st_mode);
     m_oldDevice = exists ? quint64(old.st_dev) : 0;
     m_oldInode = exists ? quint64(old.st_ino) : 0;
-    const QString folder = info.absolutePath();
-    const QString tag = scratchTag(info.fileName());
+    const QByteArray folder = folderOf(m_target);
+    const QString tag = scratchTag(fileNameOf(m_target));
     clearStaleScratch(folder, tag);
     int err = 0;
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        const QString name = folder + u'/' + scratchName(tag);
-        const QByteArray encodedName = encoded(name);
+        const QByteArray name = folder + '/' + encoded(scratchName(tag));
+        const QByteArray& encodedName = name;
         const int fd = ::open(encodedName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             err = errno;
@@ -331,7 +362,7 @@ bool WholeFileWriter::commitInPlace() {
     // Opened once, and only when it is still the regular file the checks were made on: a link, a
     // pipe or another file put in its place meanwhile is not written to.
     const int fd =
-        ::open(encoded(m_target).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        ::open(m_target.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return fail(errno);
     struct stat st {};
@@ -396,22 +427,8 @@ bool WholeFileWriter::commitInPlace() {
 // The new content, whole in the scratch file, goes into the old file in place; the scratch file goes.
 bool WholeFileWriter::commitFromScratch() {
     QByteArray bytes;
-    struct stat st {};
-    int err = ::fstat(m_fd, &st) == 0 ? 0 : errno;
-    if (err == 0) {
-        bytes.resize(qsizetype(st.st_size));
-        qint64 done = 0;
-        while (err == 0 && done < bytes.size()) {
-            const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                err = n < 0 ? errno : EIO;
-            else
-                done += n;
-        }
-    }
-    ::unlink(encoded(m_temp).constData());
+    const int err = readWhole(m_fd, bytes);
+    ::unlink(m_temp.constData());
     m_temp.clear();
     ::close(m_fd);
     m_fd = -1;
@@ -435,7 +452,7 @@ bool WholeFileWriter::commit() {
     if (err == 0 && ::fsync(m_fd) != 0)
         err = errno, fail(err);
     // Renamed while still held, so no other save clears it as stale on the way.
-    if (err == 0 && ::rename(encoded(m_temp).constData(), encoded(m_target).constData()) != 0) {
+    if (err == 0 && ::rename(m_temp.constData(), m_target.constData()) != 0) {
         err = errno;
         // A shared folder (sticky, as /tmp) lets only a file's owner replace it; a file the user may
         // write is then written in place.
@@ -451,7 +468,7 @@ bool WholeFileWriter::commit() {
     ::close(m_fd);  // the content is synced: nothing is left for the close to report
     m_fd = -1;
     m_buffer.clear();
-    err = syncFolder(QFileInfo(m_target).absolutePath());
+    err = syncFolder(folderOf(m_target));
     return err == 0 || fail(err);
 }
 
@@ -461,15 +478,17 @@ void WholeFileWriter::cancel() {
         m_fd = -1;
     }
     if (!m_temp.isEmpty()) {
-        ::unlink(encoded(m_temp).constData());
+        ::unlink(m_temp.constData());
         m_temp.clear();
     }
     m_inPlace = false;
     m_buffer.clear();
 }
 
-QString saveWholeFile(const QString& path, const QByteArray& bytes) {
-    WholeFileWriter w(path);
+QString saveWholeFile(const QString& path, const QByteArray& bytes) { return saveWholeFileAt(encoded(path), bytes); }
+
+QString saveWholeFileAt(const QByteArray& pathBytes, const QByteArray& bytes) {
+    WholeFileWriter w(pathBytes);
     if (w.open() && w.write(bytes) && w.commit())
         return {};
     return w.errorString();

@@ -24,6 +24,9 @@ bool isScratchFileName(const QString& fileName);
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(const QString& path);
+    // A file named by its own bytes: a name that is not UTF-8 (as a listing found it) is written as
+    // it is, never under its readable form.
+    explicit WholeFileWriter(const QByteArray& pathBytes);
     // A writer not committed leaves the old file as it was.
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
@@ -44,9 +47,9 @@ private:
     bool commitInPlace();
     bool commitFromScratch();
 
-    QString m_path;
-    QString m_target;
-    QString m_temp;
+    QByteArray m_path;
+    QByteArray m_target;
+    QByteArray m_temp;
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_oldExists = false;
@@ -59,6 +62,8 @@ private:
 
 // "" when the file at path now holds exactly bytes; else the reason, the old file as it was.
 QString saveWholeFile(const QString& path, const QByteArray& bytes);
+// As saveWholeFile, for a path given by its own bytes.
+QString saveWholeFileAt(const QByteArray& pathBytes, const QByteArray& bytes);
 
 // A file that could not be written; what() is the reason, in UTF-8, fit to show the user.
 struct WriteError : std::runtime_error {

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
@@ -104,6 +105,12 @@ UserDataBytes readUserDataFile(const QString &path, qint64 limit, bool cutAtLimi
     out.status = UserDataBytes::Ok;
     out.bytes = std::move(file.bytes);
     return out;
+}
+
+void saveUserDataFileOrThrow(const QString &path, const QByteArray &bytes) {
+    const QString error = path.isEmpty() ? writeErrorText(ENOENT) : saveWholeFileAt(inputPathBytes(path), bytes);
+    if (!error.isEmpty())
+        throw WriteError(error);
 }
 
 QString displayText(const QString &text, qsizetype max) {

@@ -49,6 +49,11 @@ struct UserDataBytes {
 // bytes instead (for kinds whose box shows only that much anyway).
 UserDataBytes readUserDataFile(const QString &path, qint64 limit, bool cutAtLimit = false);
 
+// Writes a user-data file whole, as saveWholeFileOrThrow does, over the file its path names as
+// listed: a name shown in its readable form (listUserDataFiles) is written by its own bytes, so a
+// listed entry is saved where it was opened; a name that names nothing yet is made in UTF-8.
+void saveUserDataFileOrThrow(const QString &path, const QByteArray &bytes);
+
 // Text from a file, cut to fit a message box or a label: line ends and other control characters
 // become blanks, and a text longer than `max` characters keeps its first ones and "...".
 QString displayText(const QString &text, qsizetype max = 80);

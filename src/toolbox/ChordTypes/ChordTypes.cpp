@@ -69,12 +69,10 @@ bool seedBuiltIns(const QString& folder, const QString& what, const QStringList&
     } else if (!QFileInfo::exists(marker) && !holdsNothing(folder)) {
         return false;
     }
-    // Until every file is there, the next start goes on where this one stopped.
-    {
-        QFile mark(marker);
-        if (mark.open(QIODevice::WriteOnly))
-            mark.close();
-    }
+    // Until every file is there, the next start goes on where this one stopped; a seeding that
+    // could not go on later does not start.
+    if (const QString error = platform::saveWholeFile(marker, {}); !error.isEmpty())
+        throw platform::WriteError(QStringLiteral("The built-in %1 could not be written. %2").arg(what, error));
     bool wrote = false;
     int failed = 0;
     QString reason;
@@ -123,7 +121,7 @@ void writeChordTypeFile(const QString& folder, const QString& name, const QStrin
         throw std::runtime_error("invalid chord type name");
     vb::LineWriter w;
     w.line(text);
-    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), w.bytes());
+    platform::saveUserDataFileOrThrow(QDir(folder).filePath(name), w.bytes());
 }
 
 QString firstField(const QByteArray& bytes) {

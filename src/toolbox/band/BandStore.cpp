@@ -43,7 +43,7 @@ void writeGigFile(const QString& folder, const QString& name, const QString& not
     if (folder.isEmpty() || !platform::isSafeFileName(name))
         throw std::runtime_error("invalid gig name");
     const QByteArray bytes = vb::toCp1252(toFileText(notes) + QStringLiteral("\r\n"));
-    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), bytes);
+    platform::saveUserDataFileOrThrow(QDir(folder).filePath(name), bytes);
 }
 
 QString gigNotesOf(const QByteArray& bytes) {

@@ -51,9 +51,7 @@ bool replaceWithCopy(const QString& source, const QString& target) {
         return false;
     if (!in.ok())
         throw SourceRefused{QFileInfo(source).fileName(), std::move(in)};
-    const QString error = platform::saveWholeFile(target, in.bytes);
-    if (!error.isEmpty())
-        throw platform::WriteError(error);
+    platform::saveUserDataFileOrThrow(target, in.bytes);
     return true;
 }
 const QString kFolder = QStringLiteral("My Guitar Lessons");

@@ -86,7 +86,7 @@ void WriteScaleFile(const QString& folder, const QString& name, const std::array
         line += padGroup(g);
     vb::LineWriter w;
     w.line(line);
-    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), w.bytes());
+    platform::saveUserDataFileOrThrow(QDir(folder).filePath(name), w.bytes());
 }
 
 namespace {

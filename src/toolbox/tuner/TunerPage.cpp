@@ -372,7 +372,7 @@ void TunerPage::SaveTuning() {
         vb::LineWriter out;
         out.line(letters);
         // Like every user-data file: the old tuning of that name stays until the new one is whole.
-        platform::saveWholeFileOrThrow(path, out.bytes());
+        platform::saveUserDataFileOrThrow(path, out.bytes());
         refreshTunings();
     } catch (const platform::WriteError& e) {
         platform::MsgBox(

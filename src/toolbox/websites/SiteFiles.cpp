@@ -49,7 +49,7 @@ void writeSiteFile(const QString& folder, const QString& name, const Site& site)
     if (folder.isEmpty() || !platform::isSafeFileName(name))
         throw std::runtime_error("invalid site name");
     const QByteArray bytes = siteBytes(site);
-    platform::saveWholeFileOrThrow(QDir(folder).filePath(name), bytes);
+    platform::saveUserDataFileOrThrow(QDir(folder).filePath(name), bytes);
 }
 
 Site readSiteFile(const QString& path, SiteRead* status) {

@@ -1,3 +1,4 @@
+#include "document/Kz4File.h"
 #include "import/kz3/Kz3Reader.h"
 #include "import/kz3ui/Kz3ImportCommand.h"
 #include "import/kz3ui/frmImport.h"
@@ -7,8 +8,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -151,16 +154,31 @@ TEST(frmImportOk, ImportsAndAppliesTheChoices) {
     }
 }
 
+// A file refused before it is read says why; a read that fails gives the import's own box.
 TEST(frmImportOk, CancelledOrFailedImportKeepsTheOpenSong) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sparse = dir.filePath("zeros.kz3");
+    {
+        QFile f(sparse);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(document::kMaxTabFileBytes - 1));
+    }
+    const QString failed =
+        "The file was not imported successfully. It is recommended that you restart Plectrona.";
     struct Row {
         const char *what;
-        QString file; // empty: the user cancels the file dialog
-        bool errorBox;
+        QString file;   // empty: the user cancels the file dialog
+        QString prompt; // the error box; empty for none
     };
     const std::vector<Row> rows{
-        {"cancelled", QString(), false},
-        {"missing file", fixture("no-such-file.kz3"), true},
-        {"not a kz3 file", fixture("../kz3_reader_tests.cpp"), true},
+        {"cancelled", QString(), QString()},
+        {"missing file", fixture("no-such-file.kz3"),
+         "The file was not imported successfully. No such file or directory."},
+        {"a folder", dir.path(), "The file was not imported successfully. Is a directory."},
+        {"no line ends", sparse,
+         "The file was not imported successfully. A line is longer than any song holds."},
+        {"not a kz3 file", fixture("../kz3_reader_tests.cpp"), failed},
     };
     for (const Row &row : rows) {
         openSongOfMyOwn();
@@ -169,7 +187,7 @@ TEST(frmImportOk, CancelledOrFailedImportKeepsTheOpenSong) {
             dialogs.cancelFile();
         else
             dialogs.answerFile(row.file);
-        if (row.errorBox)
+        if (!row.prompt.isEmpty())
             dialogs.answerMsgBox(platform::vbOK);
         Host rec;
         const kz3::ImportHost host = rec.host();
@@ -178,11 +196,9 @@ TEST(frmImportOk, CancelledOrFailedImportKeepsTheOpenSong) {
         f.Command1_Click();
 
         const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
-        ASSERT_EQ(boxes.size(), row.errorBox ? 1u : 0u) << row.what;
-        if (row.errorBox) {
-            EXPECT_EQ(
-                boxes[0].prompt,
-                "The file was not imported successfully. It is recommended that you restart Plectrona.");
+        ASSERT_EQ(boxes.size(), row.prompt.isEmpty() ? 0u : 1u) << row.what;
+        if (!row.prompt.isEmpty()) {
+            EXPECT_EQ(boxes[0].prompt, row.prompt) << row.what;
             EXPECT_EQ(boxes[0].title, "Error");
             EXPECT_EQ(boxes[0].icon(), platform::vbCritical);
         }

@@ -9,6 +9,7 @@
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,10 @@ namespace {
     const QString error = document::saveTabFileToPath(path, song);
     if (!error.isEmpty())
         return ::testing::AssertionFailure() << "save refused: " << error.toStdString();
+    // Save counted what it wrote against the reader's limit: the count must be the file.
+    if (const qint64 written = QFileInfo(path).size(); written != document::tabFileSize(song))
+        return ::testing::AssertionFailure()
+               << "counted " << document::tabFileSize(song) << " bytes, wrote " << written;
     const document::ReadResult read = document::readTabFileFromPath(path);
     if (!read.ok())
         return ::testing::AssertionFailure()
@@ -65,7 +70,7 @@ TEST(ImportLimits, MidiMetersSaveAndReopenWithTheirBarsOrTheImportSaysWhatChange
          "which became 4/32, with bars 1 64th longer."},
         {3, 128, "1/32",
          "Bar 2: a Plectrona file cannot hold the time signature 3/128, which became "
-         "1/32, with bars of the same length."},
+         "1/32, with bars 0.5 64ths longer."},
         {33, 4, "32/4",
          "Bar 2: a Plectrona file cannot hold the time signature 33/4, which became 32/4, with bars 16 64ths "
          "shorter."},

@@ -131,4 +131,22 @@ TEST(InputFileReaders, Kz4RefusesALineLongerThanAnyItWrites) {
     EXPECT_EQ(document::readTabFile(bytes).error, QStringLiteral("a line is too long"));
 }
 
+// A kz3 file is held to the same rule: a file of zeros just under the size limit is refused,
+// with the reason, after reading little more than the longest line a song holds.
+TEST(InputFileReaders, Kz3RefusesALineLongerThanAnySongHoldsWithoutReadingTheRest) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("zeros.kz3");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(document::kMaxTabFileBytes - 1));
+    }
+    const long before = peakKiB();
+    const kz3::ReadResult read = kz3::ReadKz3File(path, {});
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.refusal, QStringLiteral("A line is longer than any song holds."));
+    EXPECT_LT(peakKiB() - before, long(document::kMaxLineBytes / 1024) * 4);
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/userdata/UserData.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,23 @@ TEST(UserDataFolders, ListingLeavesOutDesktopFilesAndDecodesLatin1Names) {
     EXPECT_EQ(readUserDataFile(dir.filePath(QString::fromUtf8("Na\u00efve")), 10).bytes, QByteArray());
     EXPECT_EQ(::access(latin1.constData(), F_OK), 0);
     EXPECT_EQ(::access(clash.constData(), F_OK), 0);
+
+    // A save by a listed name goes over the file listed, by its own bytes; a new name is made in
+    // UTF-8. No name on disk changes.
+    const QStringList before = listUserDataFiles(dir.path());
+    const struct {
+        const char *shown;
+        QByteArray onDisk;
+    } saves[] = {{"Caf\u00e9 Blues", latin1},
+                 {"Na\u00efve (2)", clash},
+                 {"Na\u00efve", QFile::encodeName(dir.filePath(QString::fromUtf8("Na\u00efve")))},
+                 {"Ol\u00e9", QFile::encodeName(dir.filePath(QString::fromUtf8("Ol\u00e9")))}};
+    for (const auto &r : saves) {
+        const QByteArray bytes = "new " + QByteArray(r.shown);
+        saveUserDataFileOrThrow(dir.filePath(QString::fromUtf8(r.shown)), bytes);
+        EXPECT_EQ(readInputFile(r.onDisk, 100).bytes, bytes) << r.shown;
+    }
+    EXPECT_EQ(listUserDataFiles(dir.path()), QStringList(before) << QString::fromUtf8("Ol\u00e9"));
     ::unlink(latin1.constData());  // beyond the reach of QTemporaryDir's removal
     ::unlink(clash.constData());
 }

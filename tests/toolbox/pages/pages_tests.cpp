@@ -1,5 +1,6 @@
 #include "../ToolboxFixture.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "playback/ctlHiPreTimer.h"
 #include "toolbox/band/BandManager.h"
 #include "toolbox/chordpage/ChordTypeManager.h"
@@ -19,11 +20,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -407,6 +413,135 @@ TEST_F(AllPagesTest, PageListsActOnlyOnTheUsersPickAndTheKeysChoose) {
         }
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(userFiles(), filesBefore);
+    }
+}
+
+// A folder's names as bytes, as `ls -b` would tell them apart.
+QList<QByteArray> folderBytes(const QString& folder) {
+    QList<QByteArray> names;
+    for (const platform::ListedFile& f : platform::listFolder(folder))
+        names << f.bytes;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray rawPath(const char* folder, const QByteArray& name) {
+    return QFile::encodeName(platform::userDataFolder(QString::fromLatin1(folder))) + '/' + name;
+}
+
+void writeRaw(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+QByteArray readRaw(const QByteArray& path) {
+    platform::InputBytes in = platform::readInputFile(path, 1 << 20);
+    return in.ok() ? in.bytes : QByteArray("<missing>");
+}
+
+// An entry named by another system (Latin-1 bytes) is picked in its page's list under its readable
+// name and saved: the save goes over that very file, by its own bytes. The folder's names stay
+// byte for byte what they were, and the file holds what the page wrote.
+TEST_F(AllPagesTest, EveryUserDataPageSavesALatin1EntryOverTheFileItOpened) {
+    auto* scales = window->findChild<scales::ScaleManager*>();
+    auto* tunings = window->findChild<tuner::TunerPage*>();
+    auto* chords = window->findChild<chordpage::ChordTypeManager*>();
+    auto* band = window->findChild<band::BandManager*>();
+    auto* sites = window->findChild<websites::SiteManager*>();
+    auto* lessons = window->findChild<lessons::GuitarLessons*>();
+    ASSERT_TRUE(scales && tunings && chords && band && sites && lessons);
+    QTemporaryDir source;
+    ASSERT_TRUE(source.isValid());
+    struct Row {
+        int page;
+        const char* folder;
+        QByteArray name;  // on disk
+        QByteArray old;   // what the file held
+        QListWidget* list;
+        std::function<void()> save;  // after the pick: an edit, then the page's Save
+        QByteArray now;              // what the file holds after the save
+    };
+    const Row rows[] = {
+        {ChordsManager, "My Chord Types", "caf\xe9", "1000100100000000000000\r\n", chords->lstChordTypes(),
+         [&] {
+             chords->lstChordTypeIntervals()->item(10)->setSelected(true);
+             QTest::mouseClick(window->findChild<QWidget*>("lblChordTypeOption(2)"), Qt::LeftButton);
+         },
+         "1000100100100000000000\r\n"},
+        {ScaleManager, "My Scale Types", "Gamme \xe9", "023990239902499029990145999999\r\n", scales->scType(),
+         [&] { scales->SaveUserScale(scales->scType()->currentItem()->text()); }, ""},
+        {GuitarTuner, "My Tunings", "Accord\xe9", "AAAAAAA\r\n", tunings->lstTunings(),
+         [&] {
+             // The pick loads the tuning; its name is typed as the list shows it.
+             tunings->txtTuningName()->setText(tunings->lstTunings()->currentItem()->text());
+             QTest::mouseClick(window->findChild<QWidget*>("lblTunerOption(0)"), Qt::LeftButton);
+         },
+         ""},
+        {SiteManager, "My Websites", "Caf\xe9 site", "https://old.example/\r\nold\r\n", sites->sitesList(),
+         [&] {
+             sites->siteURL()->setText("https://new.example/");
+             QTest::mouseClick(window->findChild<QWidget*>("lblWebsiteOption(2)"), Qt::LeftButton);
+         },
+         "https://new.example/\r\nold\r\n"},
+        {BandManager, "My Gigs", "01-02-2027 -- Caf\xe9", "old notes\r\n", band->File2(),
+         [&] {
+             band->txtmemo()->setPlainText("new notes");
+             QTest::mouseClick(window->findChild<QWidget*>("lblBandOption(4)"), Qt::LeftButton);
+         },
+         "new notes\r\n"},
+        {GuitarLessons, "My Guitar Lessons", "Le\xe7on.rtf", "{\\rtf1 Old}", lessons->lstLessons(),
+         [&] {
+             const QString from = source.filePath(lessons->lstLessons()->currentItem()->text());
+             writeFile(from, "{\\rtf1 New}");
+             boxes.answerFile(from);
+             QTest::mouseClick(window->findChild<QWidget*>("lblLessonOption(1)"), Qt::LeftButton);
+         },
+         "{\\rtf1 New}"},
+    };
+    for (const Row& r : rows)
+        writeRaw(rawPath(r.folder, r.name), r.old);
+    // The pages read their folders when the window loads.
+    frmToolbox::Unload();
+    window = frmToolbox::Load();
+    window->show();
+    QApplication::setActiveWindow(window);
+    scales = window->findChild<scales::ScaleManager*>();
+    tunings = window->findChild<tuner::TunerPage*>();
+    chords = window->findChild<chordpage::ChordTypeManager*>();
+    band = window->findChild<band::BandManager*>();
+    sites = window->findChild<websites::SiteManager*>();
+    lessons = window->findChild<lessons::GuitarLessons*>();
+    QListWidget* lists[] = {chords->lstChordTypes(), scales->scType(), tunings->lstTunings(), sites->sitesList(),
+                            band->File2(), lessons->lstLessons()};
+    boxes.onUnscripted([](const platform::RecordingDialogs::Shown&) {});
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.folder);
+        QListWidget* list = lists[i];
+        const QString folder = platform::userDataFolder(QString::fromLatin1(r.folder));
+        const QList<QByteArray> before = folderBytes(folder);
+        window->lblToolmenu_Click(r.page);
+        if (r.page == GuitarLessons)
+            QTest::mouseClick(window->findChild<QWidget*>("lblLessonOption(3)"), Qt::LeftButton);
+        const QString shown = QString::fromLatin1(r.name);  // its Windows-1252 reading
+        const QList<QListWidgetItem*> found = list->findItems(shown, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << shown.toStdString();
+        list->scrollToItem(found[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found[0]).center());
+        ASSERT_EQ(list->currentItem(), found[0]);
+        boxes.clear();
+        r.save();
+        for (const auto& box : boxes.shown())
+            EXPECT_FALSE(box.title.contains("Error")) << box.prompt.toStdString();
+        EXPECT_EQ(folderBytes(folder), before);
+        const QByteArray now = readRaw(rawPath(r.folder, r.name));
+        if (r.now.isEmpty())
+            EXPECT_NE(now, "<missing>");
+        else
+            EXPECT_EQ(now, r.now);
+        EXPECT_EQ(list->findItems(shown, Qt::MatchExactly).size(), 1);
     }
 }
 
