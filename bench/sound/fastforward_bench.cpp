@@ -57,45 +57,8 @@ void buildSong() {
     }
 }
 
-// The synth's port, noting when the first note-on of a press reaches it and which pitch it had.
-struct FirstNote {
-    std::atomic<bool> armed{false};
-    std::atomic<int64_t> at{0};  // steady_clock ticks; 0 while none came
-    std::atomic<int> pitch{0};
-};
-
-class WatchedPort : public pm::OutputPort {
-public:
-    WatchedPort(std::unique_ptr<pm::OutputPort> port, FirstNote& first) : m_port(std::move(port)), m_first(first) {}
-    int send(const pm::ShortMessage& m) override {
-        const int r = m_port->send(m);
-        if ((m.status & 0xF0) == 0x90 && m.data2 > 0 && m.channelInRange && m_first.armed.exchange(false)) {
-            m_first.pitch = m.data1;
-            m_first.at = Clock::now().time_since_epoch().count();
-        }
-        return r;
-    }
-    int close() override { return m_port->close(); }
-    Clock::time_point started() const override { return m_port->started(); }
-
-private:
-    std::unique_ptr<pm::OutputPort> m_port;
-    FirstNote& m_first;
-};
-
-class WatchedSynth : public bench::FileSynth {
-public:
-    WatchedSynth(const QString& wav, FirstNote& first) : FileSynth(wav), m_first(first) {}
-    int open(int32_t id, std::unique_ptr<pm::OutputPort>& port) override {
-        const int r = FileSynth::open(id, port);
-        if (r == pm::MMSYSERR_NOERROR)
-            port = std::make_unique<WatchedPort>(std::move(port), m_first);
-        return r;
-    }
-
-private:
-    FirstNote& m_first;
-};
+using bench::FirstNote;
+using bench::WatchedSynth;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

@@ -2,6 +2,7 @@
 // it reaches are its own UTF-8 bytes whenever those name something, any other answer names an
 // existing entry, and looking it up never changes the folder. The input is the path, in UTF-8,
 // taken under the folder unless it starts with '/'.
+#include "../FolderState.h"
 #include "platform/inputfile/InputFile.h"
 
 #include <QByteArray>
@@ -18,12 +19,11 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using fuzzdoor::check;
+using fuzzdoor::State;
+using fuzzdoor::stateOf;
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+namespace {
 
 void makeFile(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -45,25 +45,6 @@ QByteArray songFolder() {
         return t;
     }();
     return root;
-}
-
-using State = std::vector<std::pair<QByteArray, long>>;
-
-State stateOf(const QByteArray& folder) {
-    State out;
-    DIR* d = opendir(folder.constData());
-    while (const dirent* e = d ? readdir(d) : nullptr) {
-        // The folder above is anyone's (/tmp): its change time is not ours to compare.
-        if (QByteArray(e->d_name) == "..")
-            continue;
-        struct stat st {};
-        ::lstat((folder + '/' + e->d_name).constData(), &st);
-        out.emplace_back(QByteArray(e->d_name), long(st.st_ctim.tv_sec) ^ long(st.st_ctim.tv_nsec));
-    }
-    if (d)
-        closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 // The parts of a path: the separators once repeated ones are taken as one.

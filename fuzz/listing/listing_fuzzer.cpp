@@ -2,6 +2,7 @@
 // under a name of its own that no other entry shares, reaches each by its own bytes through the
 // shown name, and changes nothing on disk. The input is the names, split at NUL and '/'; a leading
 // 0x01 makes a folder.
+#include "../FolderState.h"
 #include "platform/inputfile/InputFile.h"
 
 #include <QByteArray>
@@ -18,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+using fuzzdoor::check;
+using fuzzdoor::State;
+using fuzzdoor::stateOf;
+
 namespace {
 
 QByteArray scratchFolder() {
@@ -28,30 +33,6 @@ QByteArray scratchFolder() {
         return t;
     }();
     return root;
-}
-
-using State = std::vector<std::pair<QByteArray, long>>;
-
-State stateOf(const QByteArray& folder) {
-    State out;
-    DIR* d = opendir(folder.constData());
-    while (const dirent* e = d ? readdir(d) : nullptr) {
-        // The folder above is anyone's (/tmp): its change time is not ours to compare.
-        if (QByteArray(e->d_name) == "..")
-            continue;
-        struct stat st {};
-        ::lstat((folder + '/' + e->d_name).constData(), &st);
-        out.emplace_back(QByteArray(e->d_name), long(st.st_ctim.tv_sec) ^ long(st.st_ctim.tv_nsec));
-    }
-    if (d)
-        closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-void check(bool ok) {
-    if (!ok)
-        std::abort();
 }
 
 }  // namespace

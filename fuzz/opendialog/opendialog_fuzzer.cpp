@@ -2,6 +2,7 @@
 // read otherwise (patterns, blanks, quotes, Latin-1): nothing crashes or writes; the dialog always
 // looks at a folder; and every name it then lists, picked, reaches exactly its own file or folder.
 // The input is the filter list, a newline, then the typed text; the first byte sets the flags.
+#include "../FolderState.h"
 #include "platform/dialogs/OpenDialogModel.h"
 #include "platform/inputfile/InputFile.h"
 
@@ -20,12 +21,11 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using fuzzdoor::check;
+using fuzzdoor::State;
+using fuzzdoor::stateOf;
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+namespace {
 
 // Each file holds its own name, so the file an answer reaches can be told.
 void makeFile(const QByteArray& folder, const QByteArray& name) {
@@ -49,25 +49,6 @@ QByteArray songFolder() {
         return t;
     }();
     return root;
-}
-
-using State = std::vector<std::pair<QByteArray, long>>;
-
-State stateOf(const QByteArray& folder) {
-    State out;
-    DIR* d = opendir(folder.constData());
-    while (const dirent* e = d ? readdir(d) : nullptr) {
-        // The folder above is anyone's (/tmp): its change time is not ours to compare.
-        if (QByteArray(e->d_name) == "..")
-            continue;
-        struct stat st {};
-        ::lstat((folder + '/' + e->d_name).constData(), &st);
-        out.emplace_back(QByteArray(e->d_name), long(st.st_ctim.tv_sec) ^ long(st.st_ctim.tv_nsec));
-    }
-    if (d)
-        closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
 bool isFolder(const QString& path) {

@@ -418,6 +418,15 @@ int digitCount(uint32_t v) {
 
 uint32_t magnitude(int32_t v) { return v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v); }
 
+// A list's last index as the file holds it; refuses a list that could not be read back.
+int32_t storedLastIndex(size_t count) {
+    if (count == 0)
+        throw vb::RangeError();
+    if (count > 32768)
+        throw vb::OverflowError();
+    return int32_t(count - 1);
+}
+
 // The lines go into a block that is handed to `flush` whenever the next line might not fit, so a
 // large song is written in one walk without its whole file in memory.
 template <typename Flush> class BlockSink {
@@ -472,14 +481,7 @@ public:
         m_p = p;
         endLine();
     }
-    // Refuses a list that could not be read back.
-    void lastIndex(size_t count) {
-        if (count == 0)
-            throw vb::RangeError();
-        if (count > 32768)
-            throw vb::OverflowError();
-        number(int32_t(count - 1));
-    }
+    void lastIndex(size_t count) { number(storedLastIndex(count)); }
 
 private:
     void endLine() {
@@ -540,13 +542,7 @@ struct SizeCount {
     void text(const QString& s) { bytes += qint64(size_t(s.size()) - surrogatePairs(s)) + 2; }
     void flag(bool v) { bytes += (v ? 4 : 5) + 2; }
     void number(int32_t v) { bytes += 1 + digitCount(magnitude(v)) + 1 + 2; }
-    void lastIndex(size_t count) {
-        if (count == 0)
-            throw vb::RangeError();
-        if (count > 32768)
-            throw vb::OverflowError();
-        number(int32_t(count - 1));
-    }
+    void lastIndex(size_t count) { number(storedLastIndex(count)); }
 };
 
 }  // namespace

@@ -184,15 +184,8 @@ OpenDialogModel::Outcome OpenDialogModel::resolve(const QString& typed) {
         m_typedPatterns = patternsOf(name);
         return {Outcome::Filtered, QString()};
     }
-    switch (kindOf(path)) {
-    case Kind::Folder:
-        return enterOrRefuse(path);
-    case Kind::File:
-    case Kind::Other:
-        return {Outcome::Accepted, path};
-    case Kind::None:
-        break;
-    }
+    if (const std::optional<Outcome> there = reach(path))
+        return *there;
     // A name typed without its extension finds the file that has the default one.
     if (!m_defaultExt.isEmpty() && !name.contains(u'.')) {
         const QString withExt = path + u'.' + m_defaultExt;
@@ -210,16 +203,22 @@ OpenDialogModel::Outcome OpenDialogModel::pick(const QString& name) {
     if (name.isEmpty() || name.contains(u'/'))
         return {Outcome::NotFound, m_folder + u'/' + name};
     const QString path = m_folder == u"/" ? u'/' + name : m_folder + u'/' + name;
+    if (const std::optional<Outcome> there = reach(path))
+        return *there;
+    return {Outcome::NotFound, path};
+}
+
+std::optional<OpenDialogModel::Outcome> OpenDialogModel::reach(const QString& path) {
     switch (kindOf(path)) {
     case Kind::Folder:
         return enterOrRefuse(path);
     case Kind::File:
     case Kind::Other:
-        return {Outcome::Accepted, path};
+        return Outcome{Outcome::Accepted, path};
     case Kind::None:
         break;
     }
-    return {Outcome::NotFound, path};
+    return std::nullopt;
 }
 
 OpenDialogModel::Outcome OpenDialogModel::enterOrRefuse(const QString& folder) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace platform {
 
 // One entry of a "Desc|*.a;*.b|..." filter list.
@@ -73,6 +75,8 @@ public:
 private:
     QString pathOf(const QString& typed) const;
     Outcome enterOrRefuse(const QString& folder);
+    // A folder there is entered, anything else there is the choice; nothing when nothing is there.
+    std::optional<Outcome> reach(const QString& path);
     QString m_folder;
     QString m_error;
     QList<FileFilter> m_filters;

@@ -323,8 +323,9 @@ TEST(OpenDialogPicks, ANamePickedInTheListOpensThatFile) {
                 break;
             }
             EXPECT_TRUE(dlg.answer().has_value());
-            if (dlg.answer())
+            if (dlg.answer()) {
                 EXPECT_EQ(readInputFile(dlg.answer()->fileName, 1000).bytes, r.file);
+            }
         }
     EXPECT_TRUE(boxes.shown().empty());
 
