@@ -179,13 +179,6 @@ std::optional<int32_t> barLengthTicks(const Bar& b) {
     return vb::CInt(length);
 }
 
-int64_t exactTotalTicks(const Bar& b) {
-    int64_t sixths = 0;
-    for (const Chord& c : b.Chords)
-        sixths += sixthsOf(c);
-    return roundSixths(sixths);
-}
-
 }  // namespace
 
 std::vector<int32_t> ChordStartTicks(const Bar& b) {
@@ -198,25 +191,26 @@ std::vector<int32_t> ChordStartTicks(const Bar& b) {
 void ChordStartTicks(const Bar& b, std::vector<int32_t>& starts) {
     starts.clear();
     starts.push_back(0);
-    const std::optional<int32_t> length = barLengthTicks(b);
-    int64_t perChord = 0;
-    for (const Chord& c : b.Chords)
-        perChord += StrumTicks(c.Length, c.LengthMod);
     // A chord never plays in less than a tick: one that rounds to none takes one from the chords
     // after it, which keep to the exact grid again where they can. So the last start is where the
     // chords end as they play.
     const auto add = [&starts](int64_t at) {
         starts.push_back(static_cast<int32_t>(std::max<int64_t>(at, int64_t(starts.back()) + 1)));
     };
-    if (length && perChord == *length && exactTotalTicks(b) != *length) {
-        for (const Chord& c : b.Chords)
-            add(int64_t(starts.back()) + StrumTicks(c.Length, c.LengthMod));
-        return;
-    }
+    // The exact grid and the chords' played ticks in one go: the played ticks win only where they
+    // fill the bar and the grid does not, which is rare enough to go over the chords again.
+    int64_t perChord = 0;
     int64_t sixths = 0;
     for (const Chord& c : b.Chords) {
+        perChord += StrumTicks(c.Length, c.LengthMod);
         sixths += sixthsOf(c);
         add(roundSixths(sixths));
+    }
+    const std::optional<int32_t> length = barLengthTicks(b);
+    if (length && perChord == *length && roundSixths(sixths) != *length) {
+        starts.resize(1);
+        for (const Chord& c : b.Chords)
+            add(int64_t(starts.back()) + StrumTicks(c.Length, c.LengthMod));
     }
 }
 

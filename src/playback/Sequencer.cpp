@@ -7,7 +7,6 @@
 #include "playback/PlayCommands.h"
 
 #include <algorithm>
-#include <bitset>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -133,24 +132,70 @@ int32_t TickInterval(double tempo) { return fm::TickMilliseconds(tempo); }
 
 void SilenceSongChannelsAbove8() { SilenceSongChannelsAbove8(Document); }
 
-void SilenceSongChannelsAbove8(const TabFile& song) {
-    // A set without a heap: the tick that ends the song calls this.
-    std::bitset<16> channels;
+namespace {
+
+// Bit per channel 9..15 that the song plays on: the tracks' own, and 9 for a percussion hit.
+uint16_t songChannelsAbove8(const TabFile& song) {
+    uint16_t channels = 0;
     for (const Track& track : song.Tracks) {
         if (track.MIDIChannel >= 9 && track.MIDIChannel <= 15)
-            channels.set(size_t(track.MIDIChannel));
-        if (channels.test(9))
+            channels |= uint16_t(1u << track.MIDIChannel);
+        if (channels & (1u << 9))
             continue;
         // Percussion hits go to channel 9 whatever the track's own channel.
         for (const Bar& bar : track.Bars)
             for (const Chord& chord : bar.Chords)
                 for (const Note& note : chord.Notes)
                     if (note.Fret.contains(QLatin1Char('D')))
-                        channels.set(9);
+                        channels |= uint16_t(1u << 9);
     }
+    return channels;
+}
+
+void silenceChannelsAbove8(uint16_t channels) {
     for (int16_t channel = 9; channel <= 15; ++channel)
-        if (channels.test(size_t(channel)))
+        if (channels & (1u << channel))
             SilenceChannel(channel);
+}
+
+}  // namespace
+
+void SilenceSongChannelsAbove8(const TabFile& song) { silenceChannelsAbove8(songChannelsAbove8(song)); }
+
+Sequencer::~Sequencer() { joinScan(); }
+
+void Sequencer::joinScan() {
+    if (m_scan.joinable())
+        m_scan.join();
+}
+
+void Sequencer::startScan() {
+    m_scanned = false;
+    // The copy does not change while it plays, so its channels are found once, beside the start.
+    const auto scan = [this] {
+        m_songChannels = songChannelsAbove8(m_song);
+        m_scanned.store(true, std::memory_order_release);
+    };
+    try {
+        m_scan = std::thread(scan);
+    } catch (const std::system_error&) {
+        scan();
+    }
+}
+
+void Sequencer::silenceSongAbove8() {
+    if (!m_hasSong) {
+        SilenceSongChannelsAbove8(song());
+        return;
+    }
+    // The window waits for the search under way; the tick never waits, and searches itself only
+    // when a song too short to have been searched yet ends.
+    if (!onTimerThread())
+        joinScan();
+    if (m_scanned.load(std::memory_order_acquire))
+        silenceChannelsAbove8(m_songChannels);
+    else
+        SilenceSongChannelsAbove8(m_song);
 }
 
 template <class F> void Sequencer::post(F work, bool mustArrive) {
@@ -343,7 +388,7 @@ void Sequencer::StopTab() {
         step([&] { m_view.setTimerEnabled(false); });
     // Each part on its own, so the main window always comes back.
     step([] { SilenceAllChannels(); });
-    step([&] { SilenceSongChannelsAbove8(song()); });
+    step([&] { silenceSongAbove8(); });
     m_sounded = 0;
     if (fromTick)
         step([&] { m_view.setTimerEnabled(false); });
@@ -364,6 +409,7 @@ void Sequencer::dropSong(bool joinTimer) {
         m_view.setTimerEnabled(false);
     if (m_ticking > 0)
         return;
+    joinScan();
     m_walks.clear();
     m_tempos.clear();
     m_hasSong = false;
@@ -409,9 +455,11 @@ bool Sequencer::prepare() {
     m_view.setTimerEnabled(false);
     ++m_generation;
     m_walks.clear();
+    joinScan();
     // Shares Document's bars: the bars only the copy before held are freed here.
     m_song = Document;
     m_hasSong = true;
+    startScan();
     m_startTempo = 0;
     m_track = m_view.CurrentTrack();
     m_follow = FollowTabPlayback;

@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,9 @@ void SilenceSongChannelsAbove8(const TabFile& song);
 class Sequencer {
 public:
     explicit Sequencer(PlaybackView& view) : m_view(view) {}
+    ~Sequencer();
+    Sequencer(const Sequencer&) = delete;
+    Sequencer& operator=(const Sequencer&) = delete;
 
     PlayState& state() { return m_state; }
     const PlayState& state() const { return m_state; }
@@ -152,6 +156,10 @@ private:
     bool tempoOf(int track, int bar, int chord, int16_t& tempo) const;
     // True on the timer's thread while it runs this sequencer's tick.
     bool onTimerThread() const;
+    // The song copy's channels above 8, searched on a thread of their own at each start.
+    void startScan();
+    void joinScan();
+    void silenceSongAbove8();
 
     PlaybackView& m_view;
     PlayState m_state;
@@ -191,6 +199,9 @@ private:
         bool fails;
     };
     std::vector<TempoMark> m_tempos;
+    std::thread m_scan;
+    std::atomic<bool> m_scanned{false};
+    std::atomic<uint16_t> m_songChannels{0};
 };
 
 }  // namespace playback
