@@ -19,9 +19,26 @@ render::DrawingSurface& PictureBox::surface() {
     const int h = std::max(1, height());
     // Drawn at the screen's own resolution, so text stays sharp where the desktop is scaled.
     const double ratio = devicePixelRatioF();
+    if (!m_surface && m_kept && m_kept->Width() == w && m_kept->Height() == h && m_kept->pixelRatio() == ratio) {
+        // A fresh surface's first fill faults its pages in; the kept one is wiped instead.
+        m_surface = std::move(m_kept);
+        m_surface->Cls();
+        m_surface->ForeColor = 0;
+        m_surface->FontSize = 8.25;
+        m_surface->FontBold = false;
+        m_surface->FontUnderline = false;
+        m_surface->FontName = QStringLiteral("Tahoma");
+    }
+    m_kept.reset();
     if (!m_surface || m_surface->Width() != w || m_surface->Height() != h || m_surface->pixelRatio() != ratio)
         m_surface = std::make_unique<render::ImageSurface>(w, h, ratio);
     return *m_surface;
+}
+
+void PictureBox::clear() {
+    if (m_surface)
+        m_kept = std::move(m_surface);
+    update();
 }
 
 QImage PictureBox::image() const { return m_surface ? m_surface->image() : QImage(); }

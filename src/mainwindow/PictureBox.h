@@ -20,6 +20,9 @@ public:
     render::DrawingSurface& surface();
     // The image as last drawn; null before the first drawing.
     QImage image() const;
+    // Back to a new picture box's look and drawing state: nothing drawn. The surface's memory is
+    // kept for the next drawing at the same size.
+    void clear();
     void setBackColor(uint32_t bgr);
     uint32_t backColor() const { return m_backColor; }
 
@@ -34,6 +37,7 @@ protected:
 
 private:
     std::unique_ptr<render::ImageSurface> m_surface;
+    std::unique_ptr<render::ImageSurface> m_kept;
     uint32_t m_backColor = 0xFFFFFF;
 };
 

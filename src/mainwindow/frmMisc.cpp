@@ -22,6 +22,11 @@
 namespace {
 
 QPointer<frmMisc> g_instance;
+// A window unloaded after playback alone, hidden and set back as built, for the next Play: building
+// it anew was half of Play's click on a large song.
+QPointer<frmMisc> g_parked;
+
+constexpr uint32_t kPlaybackOnly = 1u << 8;
 
 // Outer size in twips to the client size: the tool window's frame takes 6 px across and 24 down.
 constexpr int kFrameWidth = 6;
@@ -70,8 +75,13 @@ struct Use {
 } // namespace
 
 frmMisc& frmMisc::instance(QWidget* owner) {
-    if (!g_instance)
-        g_instance = new frmMisc(owner);
+    if (!g_instance) {
+        if (g_parked && g_parked->parentWidget() == owner)
+            g_instance = g_parked;
+        else
+            g_instance = new frmMisc(owner);
+        g_parked = nullptr;
+    }
     return *g_instance;
 }
 
@@ -82,6 +92,13 @@ void frmMisc::Unload() {
         frmMisc* w = g_instance;
         g_instance = nullptr;
         w->hide();
+        if (w->m_shown == kPlaybackOnly && !w->isModal()) {
+            w->reset();
+            if (g_parked && g_parked != w)
+                g_parked->deleteLater();
+            g_parked = w;
+            return;
+        }
         // A modal loop showing it ends here too.
         if (w->isModal())
             w->done(0);
@@ -100,6 +117,22 @@ frmMisc::frmMisc(QWidget* owner) : QDialog(owner) {
     setPalette(pal);
     setFixedSize(7605 / 15 - kFrameWidth, 4545 / 15 - kFrameHeight);
     buildPanels();
+}
+
+void frmMisc::reset() {
+    // What the playback panel's use changes, set back as the constructor leaves it.
+    for (QWidget* panel : m_picMisc)
+        if (panel)
+            panel->hide();
+    m_handlers = {};
+    m_marker->move(32, 152);
+    m_marker->show();
+    m_playback->clear();
+    setFixedSize(7605 / 15 - kFrameWidth, 4545 / 15 - kFrameHeight);
+    setWindowTitle("frmMisc");
+    // Centred over its owner again when it next comes up.
+    setAttribute(Qt::WA_Moved, false);
+    m_shown = 0;
 }
 
 QLabel* frmMisc::makeStopLink(QWidget* panel, const char* name, void (frmMisc::*handler)()) {
@@ -262,6 +295,7 @@ void frmMisc::ShowMisc(int Index) {
     if (Index < 0 || Index >= kPanels || Index == 2)
         throw vb::RangeError();
     m_picMisc[static_cast<size_t>(Index)]->show();
+    m_shown |= 1u << Index;
     Use u = uses[Index];
     if (Index == 8) {
         if (FollowTabPlayback) {

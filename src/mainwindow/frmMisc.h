@@ -1,10 +1,12 @@
 #pragma once
 // The shared status window: one small tool window of panels, one panel per use.
-// A caller picks the panel with ShowMisc and shows the window; every use ends with Unload.
+// A caller picks the panel with ShowMisc and shows the window; every use ends with Unload, after
+// which the next use finds the window as newly built.
 
 #include <QDialog>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -73,6 +75,8 @@ private:
     // The keyboard on the stop link, the window in front: what a key started a key stops.
     void focusStopLink();
     void buildPanels();
+    // Back to the state the constructor leaves, for a window kept between plays.
+    void reset();
 
     Handlers m_handlers;
     std::array<QWidget*, kPanels> m_picMisc{};
@@ -83,4 +87,6 @@ private:
     QLabel* m_lblMetronome = nullptr;
     std::array<QFrame*, 5> m_shpMetronome{};
     std::array<QLabel*, kPanels> m_stopLinks{};
+    // Bit per panel shown since the window was built or set back.
+    uint32_t m_shown = 0;
 };

@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -206,6 +207,57 @@ TEST_F(PlaybackWindow, ClosingTheWindowStopsThePlaybackBeforeTheOutputIsSilenced
         EXPECT_EQ(calls.last().toStdString(), "close") << calls.join(", ").toStdString();
         EXPECT_TRUE(calls.contains("B0 78 00")) << "silenced";
     }
+}
+
+// Every Play finds the status window as newly loaded: what the last playback moved, hid or drew
+// is gone, and a later use of another panel shows nothing of the playback.
+TEST_F(PlaybackWindow, EachUseFindsTheStatusWindowAsNewlyLoaded) {
+    const auto play = [&] {
+        win->imgToolbar_Click(5);
+        EXPECT_TRUE(frmMisc::isLoaded());
+        return &frmMisc::instance();
+    };
+    const auto stop = [&](frmMisc* misc) {
+        auto* link = misc->findChild<QLabel*>("Label11");
+        ASSERT_NE(link, nullptr);
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_FALSE(frmMisc::isLoaded());
+        QCoreApplication::processEvents();
+    };
+
+    frmMisc* misc = play();
+    const QImage first = misc->playbackView()->image();
+    tick();
+    EXPECT_EQ(misc->PicMarker()->x(), 44);
+    misc->PicMarker()->hide();
+    misc->playbackView()->surface().FontBold = true;
+    stop(misc);
+
+    misc = play();
+    EXPECT_EQ(misc->playbackView()->image(), first);
+    EXPECT_EQ(misc->PicMarker()->pos(), QPoint(32, 152));
+    EXPECT_TRUE(misc->PicMarker()->isVisibleTo(misc));
+    EXPECT_FALSE(misc->playbackView()->surface().FontBold);
+    stop(misc);
+
+    FollowTabPlayback = false;
+    misc = play();
+    EXPECT_EQ(misc->windowTitle(), "Playing...");
+    EXPECT_EQ(misc->size(), QSize(3105 / 15 - 6, 855 / 15 - 24));
+    EXPECT_TRUE(misc->playbackView()->image().isNull()) << "nothing drawn without following";
+    stop(misc);
+
+    frmMisc& other = win->statusWindow();
+    for (int i = 0; i < frmMisc::kPanels; ++i)
+        if (other.picMisc(i))
+            EXPECT_FALSE(other.picMisc(i)->isVisibleTo(&other)) << i;
+    EXPECT_FALSE(other.handlers().stopTab);
+    other.ShowMisc(7);
+    EXPECT_EQ(other.windowTitle(), "Opening");
+    QPointer<frmMisc> gone = &other;
+    frmMisc::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull()) << "a window of other uses is not kept";
 }
 
 // The marker must show on the white panel.
