@@ -1,6 +1,7 @@
 // FluidSynth's messages logged on the output's thread: kept without a lock or an allocation while
-// the printer is held up, the overflow counted, and printed in order once it runs again. In this
-// binary, whose malloc and locks count on a watched thread (tests/support/ThreadWatch).
+// the printer is held up, the overflow counted, the sleeping printer woken, and printed in order
+// once it runs again. In this binary, whose malloc and locks count on a watched thread
+// (tests/support/ThreadWatch).
 
 #include "ThreadWatch.h"
 
@@ -41,7 +42,15 @@ TEST(FluidLogRing, KeepsWhatIsLoggedWhileThePrinterIsHeldAndPrintsItInOrderLater
     std::vector<std::string> messages;
     for (int i = 0; i < int(pm::FluidLogRing::kSlots) + kOver; ++i)
         messages.push_back("voice " + std::to_string(i));
-    pm::FluidLogRing ring;
+    // Left to a printer that never woke, so its thread never outlives the ring.
+    auto* owned = new pm::FluidLogRing;
+    pm::FluidLogRing& ring = *owned;
+    // The printer sleeps until something is logged.
+    std::promise<void> woke;
+    std::thread sleeper([&ring, &woke, seen = ring.pushes()] {
+        ring.waitForPush(seen);
+        woke.set_value();
+    });
     threadwatch::reset();
     std::promise<void> logged;
     std::unique_lock printer(ring.mutex());
@@ -56,7 +65,14 @@ TEST(FluidLogRing, KeepsWhatIsLoggedWhileThePrinterIsHeldAndPrintsItInOrderLater
     const bool done = logged.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     printer.unlock();
     output.join();
+    const bool wakes = woke.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!wakes) {
+        sleeper.detach();
+        FAIL() << "the printer slept through " << messages.size() << " messages";
+    }
+    sleeper.join();
     ASSERT_TRUE(done) << "logging waited for the printer";
+    EXPECT_EQ(ring.pushes(), uint32_t(messages.size())) << "every message counts, kept or not";
     const threadwatch::Counts counts = threadwatch::counts();
     EXPECT_EQ(counts.allocations, 0);
     EXPECT_EQ(counts.waits, 0);
@@ -72,6 +88,7 @@ TEST(FluidLogRing, KeepsWhatIsLoggedWhileThePrinterIsHeldAndPrintsItInOrderLater
     ring.push(longLine.c_str());
     EXPECT_EQ(printed(ring),
               "fluidsynth: after\nfluidsynth: " + longLine.substr(0, pm::FluidLogRing::kText - 1) + "\n");
+    delete owned;
 }
 
 }  // namespace

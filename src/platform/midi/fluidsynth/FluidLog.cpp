@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,16 +29,26 @@ void FluidLogRing::push(const char* text) {
                 std::strncpy(slot.text, text, kText - 1);
                 slot.text[kText - 1] = '\0';
                 slot.seq.store(pos + 1, std::memory_order_release);
+                pushed();
                 return;
             }
         } else if (diff < 0) {
             m_dropped.fetch_add(1, std::memory_order_relaxed);
+            pushed();
             return;
         } else {
             pos = m_head.load(std::memory_order_relaxed);
         }
     }
 }
+
+// A futex wake when the printer sleeps, nothing more: no lock, no allocation.
+void FluidLogRing::pushed() {
+    m_pushes.fetch_add(1, std::memory_order_release);
+    m_pushes.notify_one();
+}
+
+void FluidLogRing::waitForPush(uint32_t seen) const { m_pushes.wait(seen, std::memory_order_acquire); }
 
 void FluidLogRing::printTo(std::FILE* out) {
     drain([out](const char* text) { std::fprintf(out, "fluidsynth: %s\n", text); });
@@ -77,10 +86,13 @@ void installFluidLog() {
         ring();
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, level <= FLUID_WARN ? &fluidLog : nullptr, nullptr);
+        // Asleep until something is logged: a program at rest wakes no thread for it.
         std::thread([] {
+            FluidLogRing& r = ring();
             for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const uint32_t seen = r.pushes();
                 printWaiting();
+                r.waitForPush(seen);
             }
         }).detach();
     });

@@ -38,10 +38,16 @@ public:
     // With mutex() held: what waits, one line each, then how many were dropped.
     void printTo(std::FILE* out);
     int takeDropped() { return m_dropped.exchange(0, std::memory_order_relaxed); }
+    // Counts every push (kept or dropped), so a printer can sleep until there is something.
+    uint32_t pushes() const { return m_pushes.load(std::memory_order_acquire); }
+    // Returns once pushes() is no longer `seen`.
+    void waitForPush(uint32_t seen) const;
     std::mutex& mutex() { return m_mutex; }
     QStringList* capture = nullptr;  // under mutex()
 
 private:
+    void pushed();
+
     struct Slot {
         std::atomic<uint64_t> seq{0};
         char text[kText] = {};
@@ -50,6 +56,7 @@ private:
     std::atomic<uint64_t> m_head{0};
     uint64_t m_tail = 0;  // under m_mutex
     std::atomic<int> m_dropped{0};
+    std::atomic<uint32_t> m_pushes{0};
     std::mutex m_mutex;
 };
 
