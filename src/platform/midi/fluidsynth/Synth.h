@@ -144,6 +144,7 @@ private:
     int period(int id, int len, int nfx, float* fx[], int nout, float* out[]);
     // The renderer's: nothing sounds, and nothing went into the synth since it went quiet.
     bool resting() const;
+    void wakeOutput();
     void heard(uint32_t applied, float* const* out, int n, int frames);
     static bool deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run);
     bool startDriver(const QString& driver, const QString& file, QString& why);
@@ -159,6 +160,7 @@ private:
     OutputClock m_clock;                      // the output's thread alone
     uint64_t m_outputFrames = 0;              // the output's thread alone: frames asked for since it started
     std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
+    std::atomic<bool> m_liveRests{false};     // the "live-file" writer rests: a send wakes it
     std::unique_ptr<OutputPriorityWatcher> m_priority;       // set while no output runs
     std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
     std::unique_ptr<OutputRun> m_run;
