@@ -5,6 +5,8 @@
 // here on bars 1, 2 and 999, pressed in turn seven times each; the first Play of the process on
 // its own.
 //
+// Stop's time on the window thread is measured too: it must search no song there.
+//
 // Every start waits one tick of the song speed (100 ms) before its first chord, whatever the bar;
 // bar 999 against bar 2 is the silent stepping's own cost. A first note sooner than that tick, or
 // not the first chord of the bar pressed, fails the run.
@@ -77,7 +79,7 @@ void BM_PlayClick(benchmark::State& state) {
 
     // -1: Play; otherwise Play from here on that bar (0-based).
     const int cases[] = {-1, 0, 1, 998};
-    std::map<int, std::vector<double>> toNote, click;
+    std::map<int, std::vector<double>> toNote, click, stop;
     double firstClick = 0, firstNote = 0;
     const char* error = nullptr;
     for (auto _ : state) {
@@ -103,7 +105,9 @@ void BM_PlayClick(benchmark::State& state) {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 const int64_t noteAt = first.at;
                 first.armed = false;
+                const Clock::time_point stopping = Clock::now();
                 win.StopTab();
+                const double stopMs = ms(Clock::now() - stopping);
                 QCoreApplication::processEvents();
                 if (noteAt == 0) {
                     error = "no note-on within 5 s of the click";
@@ -126,6 +130,7 @@ void BM_PlayClick(benchmark::State& state) {
                 }
                 toNote[c].push_back(ms(note - clicked));
                 click[c].push_back(ms(returned - clicked));
+                stop[c].push_back(stopMs);
             }
         }
         frmMisc::Unload();
@@ -143,6 +148,8 @@ void BM_PlayClick(benchmark::State& state) {
         state.counters[name + "note_min_ms"] = at(toNote[c], 0);
         state.counters[name + "note_median_ms"] = at(toNote[c], 0.5);
         state.counters[name + "note_max_ms"] = at(toNote[c], 1);
+        state.counters[name + "stop_median_ms"] = at(stop[c], 0.5);
+        state.counters[name + "stop_max_ms"] = at(stop[c], 1);
     }
     state.counters["first_play_click_ms"] = firstClick;
     state.counters["first_play_note_ms"] = firstNote;
