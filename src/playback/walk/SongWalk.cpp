@@ -137,6 +137,12 @@ const std::vector<int32_t>& TrackWalk::starts() {
     if (m_startsBar != m_place.bar) {
         fm::ChordStartTicks(m_track->Bars[size_t(m_place.bar)], m_starts);
         m_startsBar = m_place.bar;
+        // The next bar's chord lengths are asked for soon: on a long song memory, not counting,
+        // is what the stepping waits on.
+        const size_t next = size_t(m_place.bar) + 1;
+        if (next < m_track->Bars.size())
+            for (const Chord& c : m_track->Bars[next].Chords)
+                __builtin_prefetch(&c.Length);
     }
     return m_starts;
 }
