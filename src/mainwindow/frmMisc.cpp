@@ -76,10 +76,13 @@ struct Use {
 
 frmMisc& frmMisc::instance(QWidget* owner) {
     if (!g_instance) {
-        if (g_parked && g_parked->parentWidget() == owner)
+        if (g_parked && g_parked->parentWidget() == owner) {
             g_instance = g_parked;
-        else
+        } else {
+            if (g_parked)
+                g_parked->deleteLater();
             g_instance = new frmMisc(owner);
+        }
         g_parked = nullptr;
     }
     return *g_instance;
