@@ -49,7 +49,9 @@ bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop
     m_waitingFor = t;
     m_changed.notify_all();
     m_changed.wait(lock, [&] { return !m_stuck && (stop || (!m_held && m_now >= t)); });
-    m_waitingFor = Clock::time_point::min();
+    // A driver left behind that gets going again leaves the wait of the one opened since alone.
+    if (m_waitingFor == t)
+        m_waitingFor = Clock::time_point::min();
     return stop;
 }
 
