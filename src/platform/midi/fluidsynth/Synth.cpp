@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +17,28 @@ namespace {
 
 // The output thread's SCHED_FIFO priority where FluidSynth names none: above the timer threads'.
 constexpr int kOutputPriority = 60;
+
+// Runs work on a thread of the default scheduling and waits for it: the threads it starts do not
+// inherit a real-time priority of the caller's (a tick's), which the priority watcher would take
+// for one their driver chose.
+void atDefaultPriority(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+    const sched_param none{};
+    pthread_attr_setschedparam(&attr, &none);
+    pthread_t thread;
+    const auto run = [](void* w) -> void* {
+        (*static_cast<const std::function<void()>*>(w))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)) == 0)
+        pthread_join(thread, nullptr);
+    else
+        work();
+    pthread_attr_destroy(&attr);
+}
 
 }  // namespace
 
@@ -205,10 +230,10 @@ bool Synth::keepOutput(Clock::time_point now) {
 void Synth::reopenOutput() {
     const Clock::time_point started = m_started;
     stopDriver();
-    m_clock = OutputClock{};
-    m_outputFrames = 0;
     QString why;
-    if (!startDriver(m_driverName, m_path, why))
+    bool running = false;
+    atDefaultPriority([&] { running = startDriver(m_driverName, m_path, why); });
+    if (!running)
         report(m_driverName, why);
     // Tried again at a later send; meanwhile messages wait for their sample.
     m_scheduled.store(true, std::memory_order_release);
@@ -218,6 +243,9 @@ void Synth::reopenOutput() {
 // Silence until the synthesizer is ready.
 void Synth::render(int frames, float* left, float* right) {
     if (!ready() || resting())
+        return;
+    const Rendering rendering(*this, -1);
+    if (!rendering.owns())
         return;
     const uint32_t applied = m_applied.load(std::memory_order_acquire);
     renderInto(synth, frames, left, right);
@@ -531,6 +559,16 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
     // An output left behind that comes back touches nothing.
     if (id != s->m_current.load(std::memory_order_acquire))
         return silent();
+    // One renderer at a time: an output opened again while the last one's thread was held inside
+    // its period (starved, or stopped) plays silence until that period is over.
+    const Rendering rendering(*s, id);
+    if (!rendering.owns() || id != s->m_current.load(std::memory_order_acquire))
+        return silent();
+    if (s->m_clockRun != id) {
+        s->m_clock = OutputClock{};
+        s->m_outputFrames = 0;
+        s->m_clockRun = id;
+    }
     if (auto* priority = s->m_watcher.load(std::memory_order_acquire))
         priority->periodRuns();
     const Clock::time_point now = s->now();

@@ -172,6 +172,27 @@ private:
     std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
     std::unique_ptr<OutputRun> m_run;
     std::atomic<int> m_current{0};  // the output whose periods render; 0: none
+    // Who renders from the synth now (an output's run id, -1 for the others); 0: nobody.
+    std::atomic<int> m_renderer{0};
+    class Rendering {
+    public:
+        Rendering(Synth& s, int who) : m_s(s) {
+            int nobody = 0;
+            m_owns = s.m_renderer.compare_exchange_strong(nobody, who, std::memory_order_acq_rel);
+        }
+        ~Rendering() {
+            if (m_owns)
+                m_s.m_renderer.store(0, std::memory_order_release);
+        }
+        Rendering(const Rendering&) = delete;
+        Rendering& operator=(const Rendering&) = delete;
+        bool owns() const { return m_owns; }
+
+    private:
+        Synth& m_s;
+        bool m_owns = false;
+    };
+    int m_clockRun = 0;  // the renderer's: the run m_clock and m_outputFrames are of
     int m_runs = 0;                 // counts the outputs' runs, reopenings included
     // Under mutex: the output that runs, so a stalled one can be opened again as it was.
     QString m_driverName;
