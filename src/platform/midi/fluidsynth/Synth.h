@@ -116,10 +116,10 @@ private:
     static constexpr int kDefaults[] = {0, kDrumBank << 7};
     // A live output whose periods stopped this long ago is closed and opened again (a shorter pause
     // is waited out), at most once in as long...
-    static constexpr std::chrono::milliseconds kStalled{300};
+    static constexpr std::chrono::milliseconds kStalled{250};
     // ...and has gone when it has not come back, for longer than this, this long after a send
     // first found it stopped: the failure is reported within a second of the last period.
-    static constexpr std::chrono::milliseconds kGiveUp{600};
+    static constexpr std::chrono::milliseconds kGiveUp{550};
     // How long a driver that is told to stop may take before it is left behind.
     static constexpr std::chrono::milliseconds kDriverStops{400};
     // Below 16-bit resolution.
