@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bitset>
 #include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace playback {
@@ -395,7 +397,8 @@ bool Sequencer::tempoOf(int track, int bar, int chord, int16_t& tempo) const {
     return true;
 }
 
-// Steps 1 to 4 of both play commands. False (nothing done) for a speed that cannot be played.
+// Steps 1 to 4 of both play commands, but for the window work (showPanel). False (nothing done)
+// for a speed that cannot be played.
 bool Sequencer::prepare() {
     if (Document.Speed < 1) {
         m_view.showError(QString::fromLatin1(kSpeedErrorText), QString::fromLatin1(kSpeedErrorTitle));
@@ -434,6 +437,10 @@ bool Sequencer::prepare() {
         }
     }
     std::sort(m_tempos.begin(), m_tempos.end(), [](const TempoMark& a, const TempoMark& b) { return a.text < b.text; });
+    return true;
+}
+
+void Sequencer::showPanel() {
     m_view.showPlaybackPanel();
     m_panelWidth = m_view.panelWidth();
     if (m_follow) {
@@ -452,7 +459,6 @@ bool Sequencer::prepare() {
         m_view.drawBarTabOnly(t, 0, 30, 70, spacing);
         m_view.refreshPanel();
     }
-    return true;
 }
 
 void Sequencer::StartPlayTimer(int32_t interval) {
@@ -464,6 +470,7 @@ void Sequencer::StartPlayTimer(int32_t interval) {
 void Sequencer::PlayTab() {
     if (!prepare())
         return;
+    showPanel();
     m_view.setMainVisible(false);
     m_view.showStatusWindow();
     StartPlayTimer(TickInterval(Document.Speed));
@@ -476,8 +483,33 @@ void Sequencer::PlayFromCursor() {
     // timer's first tick then plays that moment as Play would.
     const int16_t target = m_view.CurrentBar();
     songwalk::Reached reached;
-    if (m_walks.size() == m_state.tracks())
-        reached = songwalk::FastForward(m_song, m_walks, m_track, target, kFastForwardLimit);
+    if (m_walks.size() == m_state.tracks()) {
+        // The stepping reads only the song copy and moves only the walks, which nothing else
+        // touches before the timer starts: it runs beside the window work of the start.
+        const auto stepTo = [this, target, &reached] {
+            try {
+                reached = songwalk::FastForward(m_song, m_walks, m_track, target, kFastForwardLimit);
+            } catch (const std::exception&) {
+                reached = {};
+            }
+        };
+        std::thread stepper;
+        try {
+            stepper = std::thread(stepTo);
+        } catch (const std::system_error&) {
+            stepTo();
+        }
+        struct Join {
+            std::thread& t;
+            ~Join() {
+                if (t.joinable())
+                    t.join();
+            }
+        } join{stepper};
+        showPanel();
+    } else {
+        showPanel();
+    }
     for (size_t i = 0; i < m_walks.size(); ++i)
         syncState(i);
     if (!reached.reached) {

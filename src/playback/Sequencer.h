@@ -140,6 +140,8 @@ private:
     // Stores the follow view's spacing of the current track's bar, and draws it unless silent.
     void followDraw(int16_t bar, bool draw);
     bool prepare();
+    // The playback panel, and bar 1 of the current track on it when following.
+    void showPanel();
     // Lets the song copy go, on the user-interface thread: after joining the timer's thread when
     // the stop came from a tick; kept while a tick called on this thread is under way.
     void dropSong(bool joinTimer);

@@ -715,4 +715,150 @@ TEST(BarFill, FullExactlyWhenThePlayedTicksSumToTheLength) {
         EXPECT_GT(counts[fill], 100) << fill;
 }
 
+// The silent stepping of Play from here against the plain walk, one tick of every track at a time
+// with the end test before each track's step, stopped short of the tick that takes the track into
+// the bar: the same places, ticks, tempo in force and bars passed, and from there the same chord
+// starts, cuts and held notes. Random songs with repeats, ties, tempo markers, bars without chords,
+// 1/64 triplets and tracks whose bars end at different ticks.
+TEST(SilentStepping, StandsWhereTheWalkTickByTickStands) {
+    std::mt19937 random(99);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    constexpr int64_t kLimit = 20000;
+    int reached = 0, failed = 0, withTempo = 0, deep = 0;
+    for (int round = 0; round < 1000; ++round) {
+        SCOPED_TRACE(round);
+        TabFile song;
+        song.Reverb = pick(6) == 0;
+        const int tracks = 1 + pick(4);
+        // Half the songs in one rhythm, so tracks start chords (and markers) in the same ticks.
+        const bool together = pick(2) == 0;
+        std::vector<std::vector<std::pair<int16_t, int16_t>>> rhythm;
+        for (int t = 0; t < tracks; ++t) {
+            Track track;
+            track.MIDIChannel = int16_t(pick(3));
+            track.Tuning = {35, 40, 45, 50, 55, 59, 64};
+            const int bars = 1 + pick(12);
+            for (int b = 0; b < bars; ++b) {
+                Bar bar;
+                bar.Beats = 4;
+                bar.BeatUnit = 4;
+                bar.OpenRepeat = pick(5) == 0;
+                bar.RepeatCount = int16_t(pick(6) == 0 ? 1 + pick(2) : 0);
+                if (!together || size_t(b) >= rhythm.size()) {
+                    rhythm.resize(size_t(b) + 1);
+                    rhythm[size_t(b)].clear();
+                    for (int c = 0, n = pick(8) == 0 ? 0 : 1 + pick(5); c < n; ++c)
+                        rhythm[size_t(b)].emplace_back(int16_t(pick(7)),
+                                                       int16_t(pick(4) == 0 ? 1 + pick(2) : 0));
+                }
+                for (const auto& [length, mod] : rhythm[size_t(b)]) {
+                    Chord chord;
+                    chord.Length = length;
+                    chord.LengthMod = mod;
+                    chord.note(1).Fret = QString::number(pick(3));
+                    if (pick(5) == 0)
+                        chord.Technique = QStringLiteral("22");
+                    if (pick(together ? 4 : 10) == 0)
+                        chord.Text = QStringLiteral("t=%1").arg(20 + pick(100));
+                    bar.Chords.push_back(chord);
+                }
+                track.Bars.push_back(bar);
+            }
+            song.Tracks.push_back(track);
+        }
+        const int own = pick(tracks);
+        const auto target = int16_t(pick(int(song.Tracks[size_t(own)].Bars.size())));
+        const auto walks = [&song] {
+            std::vector<songwalk::TrackWalk> w;
+            for (size_t t = 0; t < song.Tracks.size(); ++t)
+                w.emplace_back(song.Tracks[t], song.Reverb, songwalk::SharesChannel(song, t));
+            return w;
+        };
+
+        std::vector<songwalk::TrackWalk> plain = walks();
+        for (songwalk::TrackWalk& w : plain)
+            w.setQuiet(true);
+        songwalk::Reached expected;
+        const int32_t longest = songwalk::LongestLastBar(song);
+        while (expected.ticks < kLimit) {
+            songwalk::TrackWalk& mine = plain[size_t(own)];
+            if (mine.place().bar == target) {
+                expected.reached = true;
+                break;
+            }
+            if (mine.ended())
+                break;
+            songwalk::TrackWalk next = mine;
+            if (mine.place().tick != 0 && next.tick().leftBar && next.place().bar == target) {
+                expected.reached = true;
+                break;
+            }
+            bool songEnded = false;
+            for (size_t i = 0; i < plain.size() && !songEnded; ++i) {
+                const bool inRepeat =
+                    std::any_of(plain.begin(), plain.end(),
+                                [](const songwalk::TrackWalk& w) { return w.place().inRepeat != 0; });
+                if (songwalk::PastSongEnd(longest, plain[i].place().bar, inRepeat)) {
+                    songEnded = true;
+                    break;
+                }
+                const songwalk::Step step = plain[i].tick();
+                if (step.started)
+                    if (const int16_t tempo = songwalk::TempoAt(song.Tracks[i], step.start); tempo > 0)
+                        expected.tempo = tempo;
+                if (int(i) == own && step.leftBar)
+                    expected.bars.push_back(plain[i].place().bar);
+            }
+            if (songEnded)
+                break;
+            ++expected.ticks;
+        }
+        if (!expected.reached && expected.ticks >= kLimit)
+            continue;
+
+        std::vector<songwalk::TrackWalk> stepped = walks();
+        const songwalk::Reached r = songwalk::FastForward(song, stepped, own, target, kLimit);
+        ASSERT_EQ(r.reached, expected.reached);
+        if (!r.reached) {
+            ++failed;
+            continue;
+        }
+        ++reached;
+        withTempo += expected.tempo > 0 ? 1 : 0;
+        deep += expected.bars.size() > 3 ? 1 : 0;
+        EXPECT_EQ(r.ticks, expected.ticks);
+        EXPECT_EQ(r.tempo, expected.tempo);
+        EXPECT_EQ(r.bars, expected.bars);
+        for (size_t i = 0; i < plain.size(); ++i) {
+            const songwalk::Place& a = stepped[i].place();
+            const songwalk::Place& b = plain[i].place();
+            EXPECT_EQ(std::tie(a.tick, a.chord, a.bar, a.repeatStart, a.repeatsLeft, a.inRepeat),
+                      std::tie(b.tick, b.chord, b.bar, b.repeatStart, b.repeatsLeft, b.inRepeat))
+                << "track " << i;
+            plain[i].setQuiet(false);
+        }
+        // The chord played before decides the first cut from here: the same steps follow.
+        for (int k = 0; k < 200; ++k) {
+            for (size_t i = 0; i < plain.size(); ++i) {
+                const songwalk::Step a = stepped[i].tick();
+                const songwalk::Step b = plain[i].tick();
+                ASSERT_EQ(std::tie(a.ended, a.leftBar, a.started), std::tie(b.ended, b.leftBar, b.started))
+                    << "tick " << k << ", track " << i;
+                if (!a.started)
+                    continue;
+                EXPECT_EQ(std::tie(a.start.bar, a.start.chord, a.start.cutChannel, a.start.held),
+                          std::tie(b.start.bar, b.start.chord, b.start.cutChannel, b.start.held))
+                    << "tick " << k << ", track " << i;
+                for (size_t n = 0; n < a.start.ended.size(); ++n)
+                    EXPECT_EQ(a.start.ended[n].pitch, b.start.ended[n].pitch)
+                        << "tick " << k << ", track " << i;
+            }
+        }
+    }
+    EXPECT_GT(reached, 800);
+    EXPECT_GT(failed, 8);
+    EXPECT_GT(withTempo, 400);
+    EXPECT_GT(deep, 200);
+}
+
 }  // namespace

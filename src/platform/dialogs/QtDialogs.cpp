@@ -64,17 +64,68 @@ QMessageBox::Icon iconFor(int style) {
     }
 }
 
+// Qt's box grows to the screen's limit and then wraps its text at blanks only: a word wider than
+// that (a folder name of a long path) ran past the box's right edge, cut off. Such a word gets a
+// zero-width break after each character. Those would come along in a copy of the text (a path
+// pasted elsewhere would name nothing), so that box's text is not selectable.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *e) override {
+        QMessageBox::showEvent(e);
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        const QPoint centre = geometry().center();
+        // Each round may narrow the box, so a word that fitted may no longer; the box narrows no
+        // further than its own lower limit, which a few rounds reach.
+        int round = 0;
+        for (; label && round < 4 && label->minimumSizeHint().width() > label->width(); ++round) {
+            setTextInteractionFlags(Qt::NoTextInteraction);
+            setText(breakableWider(text(), QFontMetricsF(label->font()), label->contentsRect().width()));
+        }
+        // Narrowed, it stays where it was placed: over the middle of its window.
+        if (round > 0)
+            move(centre - rect().center());
+    }
+
+private:
+    // The text with a break after each character of every word wider than width.
+    static QString breakableWider(const QString &text, const QFontMetricsF &metrics, int width) {
+        QString out;
+        qsizetype at = 0;
+        while (at < text.size()) {
+            qsizetype end = at;
+            while (end < text.size() && !text.at(end).isSpace())
+                ++end;
+            const QString word = text.mid(at, end - at);
+            if (metrics.horizontalAdvance(word) > width) {
+                for (const QChar c : word) {
+                    out += c;
+                    out += QChar(0x200B);
+                }
+            } else {
+                out += word;
+            }
+            while (end < text.size() && text.at(end).isSpace())
+                out += text.at(end++);
+            at = end;
+        }
+        return out;
+    }
+};
+
 } // namespace
 
 int QtDialogs::msgBox(const QString &prompt, int style, const QString &title) {
     // On the heap and watched: a window that goes while the box is up (the song's status window
     // at the song's end) deletes the box, its child, with it, and exec() then returns.
-    QPointer<QMessageBox> owned = new QMessageBox(QApplication::activeWindow());
+    QPointer<MessageBox> owned = new MessageBox(QApplication::activeWindow());
     struct Drop {
-        QPointer<QMessageBox> &box;
+        QPointer<MessageBox> &box;
         ~Drop() { delete box.data(); }
     } drop{owned};
-    QMessageBox &box = *owned;
+    MessageBox &box = *owned;
     box.setWindowTitle(titleOr(title));
     box.setTextFormat(Qt::PlainText); // a message may carry a user's text
     box.setText(prompt);

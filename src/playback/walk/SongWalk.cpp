@@ -133,6 +133,59 @@ int32_t TrackWalk::chordTicks(int bar, int chord) {
     return fm::ChordTicksAt(m_starts, chord);
 }
 
+const std::vector<int32_t>& TrackWalk::starts() {
+    if (m_startsBar != m_place.bar) {
+        fm::ChordStartTicks(m_track->Bars[size_t(m_place.bar)], m_starts);
+        m_startsBar = m_place.bar;
+    }
+    return m_starts;
+}
+
+int TrackWalk::startOf(int chord) const {
+    return chord >= 0 && size_t(chord) < m_starts.size() ? m_starts[size_t(chord)] : 0;
+}
+
+int64_t TrackWalk::ticksToBarStep() const {
+    if (ended())
+        return kNever;
+    // A place without a chord (a bar without any) leaves its bar at the next tick.
+    if (!chord())
+        return 1;
+    const std::vector<int32_t>& at = const_cast<TrackWalk*>(this)->starts();
+    const int last = lastChordIndex(m_track->Bars[size_t(m_place.bar)]);
+    // Chord c plays from the tick after at[c] to at[c + 1]; the bar step takes the tick after.
+    return std::max<int64_t>(1, int64_t(at[size_t(last) + 1]) - at[size_t(m_place.chord)] - m_place.tick + 1);
+}
+
+TrackWalk::Skipped TrackWalk::skip(int64_t n) {
+    Skipped s;
+    if (n <= 0 || ended())
+        return s;
+    if (!m_quiet) {
+        for (int64_t k = 0; k < n; ++k)
+            tick();
+        return s;
+    }
+    if (m_track->Bars[size_t(m_place.bar)].OpenRepeat)
+        m_place.repeatStart = m_place.bar;
+    const std::vector<int32_t>& at = starts();
+    const int last = lastChordIndex(m_track->Bars[size_t(m_place.bar)]);
+    s.from = at[size_t(m_place.chord)] + m_place.tick;
+    const int64_t to = s.from + n;
+    // The chords whose start lies in (from, to]: each starts on the tick after at[c].
+    const auto begin = at.begin();
+    const auto end = begin + last + 1;
+    s.first = int(std::lower_bound(begin, end, s.from) - begin);
+    s.last = int(std::lower_bound(begin, end, to) - begin) - 1;
+    if (s.last >= s.first) {
+        m_place.chord = int16_t(s.last);
+        m_playedBar = m_place.bar;
+        m_playedChord = s.last;
+    }
+    m_place.tick = int16_t(to - at[size_t(m_place.chord)]);
+    return s;
+}
+
 int64_t TrackWalk::ticksToNextEvent() const {
     if (ended())
         return kNever;
@@ -341,8 +394,27 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
         return r;
     TrackWalk& own = tracks[size_t(track)];
     const int32_t longest = LongestLastBar(song);
+    // Kept up to date as the tracks step, so the end test costs no pass over the tracks.
+    int inRepeat = int(std::count_if(tracks.begin(), tracks.end(),
+                                     [](const TrackWalk& w) { return w.place().inRepeat != 0; }));
     const auto songEndsFor = [&](const TrackWalk& w) {
-        return PastSongEnd(longest, w.place().bar, anyInRepeat(tracks));
+        return PastSongEnd(longest, w.place().bar, inRepeat > 0);
+    };
+    // A song holds few distinct texts however long it is: each is read once.
+    std::vector<std::pair<uint32_t, int16_t>> read;
+    const auto tempoOf = [&](size_t t, int b, int c) -> int16_t {
+        const Chord* chord = chordOf(song.Tracks[t], b, c);
+        const uint32_t text = chord ? chord->Text.id() : 0;
+        if (text == 0)
+            return 0;
+        for (const auto& [id, tempo] : read)
+            if (id == text)
+                return tempo;
+        ChordStart at;
+        at.bar = int16_t(b);
+        at.chord = int16_t(c);
+        read.emplace_back(text, TempoAt(song.Tracks[t], at));
+        return read.back().second;
     };
     // Nothing sounds on the way; the walks keep sound again however this ends.
     struct Quiet {
@@ -361,15 +433,34 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
     while (own.place().bar != bar) {
         if (own.ended() || r.ticks >= limit)
             return r;
+        // Up to the next tick in which some track leaves its bar: the places that decide the song's
+        // end and the repeats change only there.
         int64_t n = kNever;
         for (const TrackWalk& w : tracks)
-            n = std::min(n, w.ticksToNextEvent());
-        // Nothing changes in the quiet ticks, so each would end the song as the next one would.
-        if (n > 1 && std::any_of(tracks.begin(), tracks.end(), songEndsFor))
-            return r;
-        for (TrackWalk& w : tracks)
-            w.pass(n - 1);
-        r.ticks += n - 1;
+            n = std::min(n, w.ticksToBarStep());
+        n = std::min(n, std::max<int64_t>(1, limit - r.ticks));
+        if (n > 1) {
+            // Nothing changes in the quiet ticks, so each would end the song as the next one would.
+            if (std::any_of(tracks.begin(), tracks.end(), songEndsFor))
+                return r;
+            // The marker in force is the last one started; in one tick, the last track's.
+            int64_t markedAt = 0;
+            for (size_t i = 0; i < tracks.size(); ++i) {
+                const TrackWalk::Skipped s = tracks[i].skip(n - 1);
+                for (int c = s.last; c >= s.first; --c) {
+                    const int16_t tempo = tempoOf(i, tracks[i].place().bar, c);
+                    if (tempo <= 0)
+                        continue;
+                    const int64_t at = int64_t(tracks[i].startOf(c)) + 1 - s.from;
+                    if (at >= markedAt) {
+                        markedAt = at;
+                        r.tempo = tempo;
+                    }
+                    break;
+                }
+            }
+            r.ticks += n - 1;
+        }
 
         // Stop short of the tick that takes the track into the bar: that one is played.
         Place next = own.place();
@@ -386,9 +477,11 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
         for (size_t i = 0; i < tracks.size(); ++i) {
             if (songEndsFor(tracks[i]))
                 return r;
+            const bool wasInRepeat = tracks[i].place().inRepeat != 0;
             const Step step = tracks[i].tick();
+            inRepeat += int(tracks[i].place().inRepeat != 0) - int(wasInRepeat);
             if (step.started) {
-                const int16_t tempo = TempoAt(song.Tracks[i], step.start);
+                const int16_t tempo = tempoOf(i, step.start.bar, step.start.chord);
                 if (tempo > 0)
                     r.tempo = tempo;
             }

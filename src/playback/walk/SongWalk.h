@@ -98,6 +98,21 @@ public:
     int64_t ticksToNextEvent() const;
     // n ticks (fewer than ticksToNextEvent) in which nothing starts.
     void pass(int64_t n);
+    // Ticks from now to the one in which the bar step runs (at least 1); the largest value for an
+    // ended track.
+    int64_t ticksToBarStep() const;
+    // The chords of the bar that started in a skip, first to last (none when first > last), and
+    // the ticks of the bar played before it: chord c started at its tick startOf(c) + 1 - from.
+    struct Skipped {
+        int from = 0;
+        int first = 0;
+        int last = -1;
+    };
+    // While quiet: n ticks (fewer than ticksToBarStep) at once, the chords that start in them
+    // counted as played; so the silent stepping costs a bar what a tick costs.
+    Skipped skip(int64_t n);
+    // The tick of the current bar at which its chord starts (0 for the first).
+    int startOf(int chord) const;
     // What sounds now, per string.
     const std::array<Sounding, kStrings>& sounding() const { return m_sound; }
     // Nothing sounds (the silent stepping); the chord played before still decides the next cut.
@@ -109,6 +124,8 @@ public:
 
 private:
     int32_t chordTicks(int bar, int chord);
+    // The current bar's chord starts, measured once per arrival.
+    const std::vector<int32_t>& starts();
     void leaveBar();
     ChordStart startChord();
 

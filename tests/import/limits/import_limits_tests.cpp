@@ -9,6 +9,8 @@
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -37,6 +39,40 @@ namespace {
                << "reopen failed at line " << read.line << ": " << read.error.toStdString();
     if (!read.file.sameContent(song))
         return ::testing::AssertionFailure() << "the reopened song differs";
+    return ::testing::AssertionSuccess();
+}
+
+// Save refuses the song with the writer's own reason, before anything is written: the old file
+// and the folder are as they were, and no scratch file is left.
+::testing::AssertionResult refusedAsTooLarge(const TabFile& song, const QTemporaryDir& dir) {
+    const QString existing = dir.filePath("old.kz4");
+    const QByteArray old("Plectrona 3.5\r\n");
+    {
+        QFile f(existing);
+        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size())
+            return ::testing::AssertionFailure() << "cannot make the old file";
+    }
+    const auto entries = [&] {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+    const qint64 size = document::tabFileSize(song);
+    if (size <= document::kMaxTabFileBytes)
+        return ::testing::AssertionFailure() << "the song's file would be only " << size << " bytes";
+    const QString told =
+        QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no "
+                       "file larger than %2 bytes.")
+            .arg(size)
+            .arg(document::kMaxTabFileBytes);
+    for (const QString& path : {existing, dir.filePath("new.kz4")})
+        if (const QString error = document::saveTabFileToPath(path, song); error != told)
+            return ::testing::AssertionFailure() << "save said \"" << error.toStdString() << "\"";
+    if (entries() != before)
+        return ::testing::AssertionFailure() << "the folder holds " << entries().join(' ').toStdString();
+    QFile f(existing);
+    if (!f.open(QIODevice::ReadOnly) || f.readAll() != old)
+        return ::testing::AssertionFailure() << "the old file changed";
     return ::testing::AssertionSuccess();
 }
 
@@ -177,14 +213,29 @@ std::string kz3Text(int tracks, int bars, const std::string& instrument, const s
     return out;
 }
 
+// One fretted track of two bars: the first slot's string 1 holds a fret text `length` bytes long and
+// every later slot is a rest, which the import fills with the notes before it. The song's texts
+// share that one text.
+std::string kz3OneLongFret(size_t length) {
+    std::string out =
+        "Song\r\nAuthor\r\nFalse\r\n280\r\nExtra\r\n\r\n1\r\n\r\n\r\n2\r\nT0\r\n\r\nTrue\r\n24\r\n";
+    for (int k = 0; k < 6; ++k)
+        out += "13\r\n";
+    out.append(length, '7');
+    for (int cell = 0; cell < 31 * 6; ++cell)
+        out += "\r\n";
+    return out;
+}
+
 }  // namespace
 
 TEST(ImportLimits, Kz3ExtremesSaveAndReopenOrTheImportSaysWhatChanged) {
     struct Row {
         const char* name;
         std::string text;
-        size_t tracks;     // tracks of the song
-        const char* told;  // what the import said it changed; "" for nothing
+        size_t tracks;          // tracks of the song
+        const char* told;       // what the import said it changed; "" for nothing
+        bool tooLarge = false;  // its file would cross the reader's limit
     };
     const Row rows[] = {
         {"one track, two bars", kz3Text(1, 2, "24", "280", "13"), 1, ""},
@@ -195,6 +246,8 @@ TEST(ImportLimits, Kz3ExtremesSaveAndReopenOrTheImportSaysWhatChanged) {
          "The file has 40 tracks and a song takes 15: tracks 16 to 40 were left out."},
         {"values far outside their fields", kz3Text(2, 3, "32767", "900000", "-500"), 2, ""},
         {"a repeat marker", kz3Text(1, 3, "24", "280", "13", 5), 1, ""},
+        // 31 slots of a 36 MiB fret: over 1.1 GB written, from a 36 MiB file.
+        {"a long fret filled into the rests", kz3OneLongFret(size_t(36) << 20), 1, "", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -203,7 +256,7 @@ TEST(ImportLimits, Kz3ExtremesSaveAndReopenOrTheImportSaysWhatChanged) {
         ASSERT_TRUE(read.ok()) << read.reason.toStdString();
         EXPECT_EQ(read.song->Tracks.size(), r.tracks);
         EXPECT_EQ(read.changes.join(u'\n'), QString::fromUtf8(r.told));
-        EXPECT_TRUE(savesAndReopens(*read.song, dir));
+        EXPECT_TRUE(r.tooLarge ? refusedAsTooLarge(*read.song, dir) : savesAndReopens(*read.song, dir));
     }
     // A bar count beyond a track's 32768 bars is refused, not cut.
     const std::string tooMany = "Song\r\nAuthor\r\nFalse\r\n280\r\n\r\n\r\n1\r\n\r\n\r\n32770\r\n";

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -231,6 +232,48 @@ TEST(QtDialogsBoxes, ABoxWhoseWindowGoesMeanwhileReturns) {
         owner->deleteLater();
     });
     EXPECT_EQ(qt.msgBox(QStringLiteral("Gone"), vbOKOnly + vbCritical, QStringLiteral("T")), vbOK);
+}
+
+// Every piece of a box's text stays inside the box, a folder name longer than the box is wide
+// included. The same test runs at twice the scale.
+TEST(QtDialogsBoxes, TextStaysInsideTheBox) {
+    const QString longName(240, u'x');
+    QStringList notMade;
+    for (const char *name : {"1 - Getting Started.rtf", "3 - Playing Chords Part 1.rtf",
+                             "5 - Hammer-ons and Pull-offs.rtf", "8 - Harmonics.rtf"})
+        notMade << QStringLiteral("the lesson \"%1\": There is not enough space on the disk.").arg(name);
+    notMade << QStringLiteral("the program \"kz350\": There is not enough space on the disk.")
+            << QStringLiteral("and 36 more");
+    const QString rows[] = {
+        QStringLiteral(
+            "Plectrona could not be installed into /home/user/%1/Plectrona 3.5. There is not enough "
+            "space on the disk.")
+            .arg(longName),
+        QStringLiteral("Plectrona could not be installed. These were not made:\n\n") + notMade.join(u'\n'),
+        QStringLiteral("The lesson '%1.rtf' is too large to be a lesson and was not opened.").arg(longName),
+    };
+    QtDialogs qt;
+    for (const QString &prompt : rows) {
+        SCOPED_TRACE(prompt.left(40).toStdString());
+        pressWhenShown([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            const QRect inBox(label->mapTo(box, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(box->rect().contains(inBox));
+            // Its widest unbreakable piece fits the label's width, and all its lines its height.
+            EXPECT_LE(label->minimumSizeHint().width(), label->width());
+            EXPECT_LE(label->heightForWidth(label->width()), label->height());
+            // A box whose words had to be broken keeps the breaks out of any copy of its text.
+            if (box->text() != prompt) {
+                EXPECT_EQ(QString(box->text()).remove(QChar(0x200B)), prompt);
+                EXPECT_EQ(label->textInteractionFlags(), Qt::NoTextInteraction);
+            }
+            box->defaultButton()->click();
+        });
+        qt.msgBox(prompt, vbOKOnly | vbExclamation, QStringLiteral("Installation Incomplete"));
+    }
 }
 
 TEST(QtDialogsBoxes, InputBoxGivesTextOrCancel) {
