@@ -18,10 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QListWidget>
-
-#include <stdexcept>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -166,7 +166,8 @@ private:
             // was left behind.
             size_t piece = std::min(out.size() - done, size_t(PIPE_BUF));
             if (done + piece < out.size())
-                if (const size_t nl = out.rfind('\n', done + piece - 1); nl != std::string::npos && nl >= done)
+                if (const size_t nl = out.rfind('\n', done + piece - 1);
+                    nl != std::string::npos && nl >= done)
                     piece = nl + 1 - done;
             const ssize_t n = ::write(m_fd, out.data() + done, piece);
             if (n < 0 && errno == EINTR)
@@ -196,7 +197,8 @@ private:
     void run() {
         std::unique_lock lock(m_stopMutex);
         for (;;) {
-            m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop || m_asked > m_done; });
+            m_wake.wait_for(lock, std::chrono::milliseconds(20),
+                            [this] { return m_stop || m_asked > m_done; });
             const uint64_t asked = m_asked;
             const bool stop = m_stop;
             lock.unlock();
@@ -218,8 +220,8 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_behind{false};
     std::atomic<uint64_t> m_progress{0};  // pieces written
-    std::mutex m_mutex;      // m_pending
-    std::mutex m_stopMutex;  // everything below but the buffers
+    std::mutex m_mutex;                   // m_pending
+    std::mutex m_stopMutex;               // everything below but the buffers
     std::condition_variable m_wake;
     std::condition_variable m_written;
     static constexpr size_t kRoom = 64 * 1024;
@@ -231,9 +233,9 @@ private:
     std::string m_writing;  // the writer's
     bool m_stop = false;
     bool m_ended = false;
-    bool m_late = false;    // a flush stopped waiting, and the writer has not come back since
-    uint64_t m_asked = 0;   // flushes asked for
-    uint64_t m_done = 0;    // of them, written
+    bool m_late = false;   // a flush stopped waiting, and the writer has not come back since
+    uint64_t m_asked = 0;  // flushes asked for
+    uint64_t m_done = 0;   // of them, written
     std::thread m_thread;
 };
 

@@ -412,7 +412,8 @@ std::optional<std::chrono::milliseconds> sendTicksFor(pm::OutputPort& port, pm::
                                                       std::chrono::milliseconds span) {
     for (auto t = std::chrono::milliseconds(0); t <= span; t += std::chrono::milliseconds(10)) {
         const pm::DueScope due(clock.now());
-        if (port.send({0x90, 60, 100}) != pm::MMSYSERR_NOERROR || port.send({0xB0, 120, 0}) != pm::MMSYSERR_NOERROR)
+        if (port.send({0x90, 60, 100}) != pm::MMSYSERR_NOERROR ||
+            port.send({0xB0, 120, 0}) != pm::MMSYSERR_NOERROR)
             return t;
         clock.advanceBy(std::chrono::milliseconds(10));
     }
@@ -441,7 +442,8 @@ TEST_F(LiveFileSynth, AnOutputThatNeverComesBackFailsItsSendsWithinASecond) {
 // the note ends), and later notes reach the WAV.
 TEST_F(LiveFileSynth, AnOutputThatHangsIsOpenedAgainAndNothingSentMeanwhileIsLost) {
     testClock->advanceBy(std::chrono::milliseconds(20));
-    ASSERT_EQ(port->send({0xC0, 16, 0}), pm::MMSYSERR_NOERROR);  // a drawbar organ sounds as long as it is held
+    ASSERT_EQ(port->send({0xC0, 16, 0}),
+              pm::MMSYSERR_NOERROR);  // a drawbar organ sounds as long as it is held
     {
         const pm::DueScope due(now());
         ASSERT_EQ(port->send({0x90, 60, 110}), pm::MMSYSERR_NOERROR);
@@ -471,8 +473,9 @@ TEST_F(LiveFileSynth, AnOutputThatHangsIsOpenedAgainAndNothingSentMeanwhileIsLos
     const size_t quietFrom = size_t(std::max<qint64>(cutBy - 44, 0) / 2) - 44100 / 10 * 2;
     const size_t loudFrom = size_t(std::max<qint64>(cutBy - 44, 0) / 2);
     ASSERT_GT(all.size(), loudFrom);
-    EXPECT_LT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(quietFrom), all.begin() + qsizetype(loudFrom))),
-              1000);
+    EXPECT_LT(
+        peakOf(std::vector<int16_t>(all.begin() + qsizetype(quietFrom), all.begin() + qsizetype(loudFrom))),
+        1000);
     EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(loudFrom), all.end())), 1000);
 }
 

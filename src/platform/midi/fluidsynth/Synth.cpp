@@ -217,8 +217,8 @@ bool Synth::keepOutput(Clock::time_point now) {
     }
     if (m_reopens == 0 || now - m_reopened >= kStalled) {
         ++m_reopens;
-        std::fprintf(stderr,
-                     "Plectrona: the built-in synthesizer's audio output stopped playing; opening it again\n");
+        std::fprintf(
+            stderr, "Plectrona: the built-in synthesizer's audio output stopped playing; opening it again\n");
         reopenOutput();
         // The time a hung output took to be left behind counts from here.
         m_reopened = this->now();
@@ -295,7 +295,8 @@ int Synth::deliver(const WireMessage& w) {
         const Clock::time_point now = this->now();
         // A pause (a sound server that restarts, an output starved or hung under load) is waited
         // out or the output opened again; meanwhile messages wait for their sample.
-        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) > kStalled &&
+        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) >
+                kStalled &&
             !keepOutput(now))
             return MMSYSERR_ERROR;
         const Clock::time_point due = currentDue();

@@ -193,7 +193,7 @@ private:
         bool m_owns = false;
     };
     int m_clockRun = 0;  // the renderer's: the run m_clock and m_outputFrames are of
-    int m_runs = 0;                 // counts the outputs' runs, reopenings included
+    int m_runs = 0;      // counts the outputs' runs, reopenings included
     // Under mutex: the output that runs, so a stalled one can be opened again as it was.
     QString m_driverName;
     QString m_path;
