@@ -62,6 +62,9 @@ public:
     // An output's thread was left behind, hanging: it may still call into this synth, which
     // must then outlive it (it is never freed).
     bool abandoned() const { return m_abandoned; }
+    // A period is under way (one of a thread left behind, held inside it): the synth and its lock
+    // may be held.
+    bool renderingElsewhere() const { return m_renderer.load(std::memory_order_acquire) != 0; }
 
     // Silence until the synthesizer is ready.
     void render(int frames, float* left, float* right);
