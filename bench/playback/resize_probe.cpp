@@ -200,13 +200,19 @@ int probe(int busy, int seconds) {
         return 1;
     }
     std::vector<double> late;
+    int slid = 0;
     for (size_t n = 0; n < strums.size(); ++n) {
-        if (strums[n].due < 0 || strums[n].due - strums[0].due != (long long)n * kTicksPerStrum * kTickUs) {
+        // A tick that runs far past its deadline moves the schedule on by its lateness, so a
+        // strum may come later than the one before it plus its length, never sooner.
+        const long long gap = n == 0 ? 0 : strums[n].due - strums[n - 1].due;
+        if (strums[n].due < 0 || (n > 0 && gap < (long long)kTicksPerStrum * kTickUs)) {
             std::fprintf(stderr, "due times in the log are off the tick schedule (strum %zu)\n", n);
             return 1;
         }
+        slid += n > 0 && gap != (long long)kTicksPerStrum * kTickUs;
         late.push_back(double(strums[n].sent - strums[n].due) / 1000.0);
     }
+    std::printf("the schedule slid %d times past a late tick\n", slid);
     const long long leadUs = std::chrono::microseconds(platform::midi::kScheduleLead).count() +
                              2LL * 128 * 1'000'000 / kRate;
     const benchlog::WavFrames frames = benchlog::readWavFrames(wav);

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "FailingMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -207,3 +209,4 @@ BENCHMARK(BM_OutputPeriodWithAColdFluidR3)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
+PLECTRONA_BENCHMARK_MAIN_FAILING_ON_ERROR()

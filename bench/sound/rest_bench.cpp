@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "FailingMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,3 +93,5 @@ BENCHMARK_CAPTURE(BM_RestWithFluidR3, live_file, "live-file")
     ->UseRealTime();
 
 }  // namespace
+
+PLECTRONA_BENCHMARK_MAIN_FAILING_ON_ERROR()

@@ -102,6 +102,47 @@ TEST(OutputPriorityWatcher, RaisesTheOutputThreadOnceUnlessItsDriverDidAndEndsWi
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
 }
 
+// An output that closes takes its watcher down before its thread ends: a thread id that has
+// ended (and may be given to another thread) is never raised, neither by the stopped watcher when
+// a period comes late nor by the watcher of the output opened after. Each call is checked against
+// the thread it names while the call runs.
+TEST(OutputPriorityWatcher, NeverRaisesTheThreadOfAnOutputThatClosed) {
+    struct Call {
+        pid_t thread;
+        bool alive;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+    const auto raise = [&](pid_t thread, int) {
+        std::lock_guard lock(mutex);
+        calls.push_back({thread, ::syscall(SYS_tgkill, ::getpid(), thread, 0) == 0});
+        return QStringLiteral("SCHED_FIFO 60");
+    };
+    pid_t closed = 0;
+    pm::OutputPriorityWatcher first(60, raise);
+    {
+        FakeOutput output(first, false);
+        EXPECT_EQ(waitForScheduling(first), QStringLiteral("SCHED_FIFO 60"));
+        closed = output.tid();
+        first.stop();
+    }
+    // A period of the closed output's driver that comes after: nobody is raised.
+    std::thread([&first] { first.periodRuns(); }).join();
+    pm::OutputPriorityWatcher second(60, raise);
+    pid_t reopened = 0;
+    {
+        FakeOutput output(second, false);
+        EXPECT_EQ(waitForScheduling(second), QStringLiteral("SCHED_FIFO 60"));
+        reopened = output.tid();
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(calls.size(), 2U);
+    EXPECT_EQ(calls[0].thread, closed);
+    EXPECT_EQ(calls[1].thread, reopened);
+    for (const Call& c : calls)
+        EXPECT_TRUE(c.alive) << "raised thread " << c.thread << " after it ended";
+}
+
 // The real raising, on a thread of this process: it ends at a real-time priority where the
 // process may have one, and says what it got in the words schedulingOf uses.
 TEST(OutputPriority, RaisesAThreadAsFarAsTheSystemLetsAndSaysWhatItGot) {

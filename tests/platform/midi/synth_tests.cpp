@@ -135,6 +135,27 @@ protected:
     }
 };
 
+// The "file" output on a clock the test moves: it makes nothing until the clock passes a period
+// (and its 150 ms lead), so what is sent meanwhile waits in its queue.
+class FileSynthByHand : public FileSynth {
+protected:
+    void SetUp() override {
+        testClock = std::make_unique<pm::OutputTestClock>(std::max(Clock::now(), pm::timeBase()));
+        FileSynth::SetUp();
+    }
+};
+
+// The WAV's frame an instant falls on: its timeline begins at the process's time base.
+size_t frameAt(Clock::time_point t) {
+    return size_t(std::chrono::duration_cast<std::chrono::nanoseconds>(t - pm::timeBase()).count() * 441 / 10'000'000);
+}
+
+int peakIn(const std::vector<int16_t>& samples, size_t fromFrame, size_t toFrame) {
+    const size_t from = std::min(2 * fromFrame, samples.size());
+    const size_t to = std::min(2 * toFrame, samples.size());
+    return peakOf(std::vector<int16_t>(samples.begin() + qsizetype(from), samples.begin() + qsizetype(to)));
+}
+
 // Whichever General MIDI SoundFont the system has (TimGM6mb, FluidR3_GM): a full strum of the
 // nylon guitar a new track plays peaks at -6..-3 dBFS, below the limiter; the steel-string guitar
 // too stays below it (the limiter holds its output at -0.5 dBFS, so a lower peak was never
@@ -477,6 +498,99 @@ TEST_F(LiveFileSynth, AnOutputThatHangsIsOpenedAgainAndNothingSentMeanwhileIsLos
         peakOf(std::vector<int16_t>(all.begin() + qsizetype(quietFrom), all.begin() + qsizetype(loudFrom))),
         1000);
     EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(loudFrom), all.end())), 1000);
+}
+
+// A "file" output far behind takes messages until its queue is full; the send after says it
+// failed, and every message it took goes into the WAV, in order: the volume alternates between 0
+// and 127 on a held note, so the last one taken decides whether the note is heard after it.
+TEST_F(FileSynthByHand, AFullQueueFailsTheSendAndLosesNothingItTook) {
+    testClock->advanceBy(std::chrono::milliseconds(20));
+    port->send({0xC0, 16, 0});  // a drawbar organ sounds as long as it is held
+    const Clock::time_point noteAt = now();
+    {
+        const pm::DueScope due(noteAt);
+        ASSERT_EQ(port->send({0x90, 60, 120}), pm::MMSYSERR_NOERROR);
+    }
+    // The clock stands still: the writer takes nothing from the queue meanwhile. Two messages a
+    // frame, no more than FluidSynth takes in one of its blocks.
+    const Clock::time_point volumeAt = noteAt + std::chrono::milliseconds(500);
+    constexpr auto kStep = std::chrono::microseconds(11);
+    int failedAt = -1;
+    for (int i = 0; i < 1'000'000 && failedAt < 0; ++i) {
+        const pm::DueScope due(volumeAt + i * kStep);
+        if (port->send({0xB0, 7, i % 2 == 0 ? 0 : 127}) != pm::MMSYSERR_NOERROR)
+            failedAt = i;
+    }
+    ASSERT_GT(failedAt, 1000) << "the queue holds a burst of a song's sends";
+    const bool heardAfter = (failedAt - 1) % 2 == 1;
+    const Clock::time_point lastAt = volumeAt + failedAt * kStep;
+    testClock->advanceTo(lastAt + std::chrono::seconds(3));
+    port->close();
+
+    const std::vector<int16_t> all = samplesOfWav(wav);
+    ASSERT_GE(all.size() / 2, frameAt(lastAt + std::chrono::seconds(2)));
+    EXPECT_GT(peakIn(all, frameAt(noteAt + std::chrono::milliseconds(100)), frameAt(volumeAt)), 1000);
+    // The reverb of what sounded before rings a while after a volume of 0.
+    const int after =
+        peakIn(all, frameAt(lastAt + std::chrono::milliseconds(1500)), frameAt(lastAt + std::chrono::seconds(2)));
+    if (heardAfter) {
+        EXPECT_GT(after, 1000) << failedAt << " taken, the last at 127";
+    } else {
+        EXPECT_LT(after, 50) << failedAt << " taken, the last at 0";
+    }
+}
+
+// At rest (nothing sounds, nothing waits) the "live-file" output writes silence without asking
+// the synth for a period, up to the clock and no further; a note sent then starts as far after
+// its due time as one sent while playing, on the same timeline.
+TEST_F(LiveFileSynth, AtRestSilenceIsWrittenWithoutRenderingAndANoteThenStartsOnTime) {
+    static std::atomic<int> periods{0};
+    pm::FluidSynthDevice::setPeriodObserver([](bool begins) {
+        if (begins)
+            periods.fetch_add(1);
+    });
+    const auto strike = [this] {
+        const Clock::time_point at = now();
+        {
+            const pm::DueScope due(at);
+            port->send({0x90, 64, 127});
+        }
+        testClock->advanceBy(std::chrono::milliseconds(150));
+        const pm::DueScope due(at + std::chrono::milliseconds(150));
+        port->send({0xB0, 120, 0});
+        return at;
+    };
+    testClock->advanceBy(std::chrono::milliseconds(50));
+    const Clock::time_point playing = strike();
+    // The reverb dies away, and a second of quiet after it the output rests.
+    testClock->advanceBy(std::chrono::seconds(6));
+    const int before = periods.load();
+    testClock->advanceBy(std::chrono::seconds(2));
+    EXPECT_EQ(periods.load(), before) << "the synth was asked for periods at rest";
+    // Every period a sound card would have asked for by now is in the file, and none after.
+    constexpr int64_t kAheadNs = 2LL * 128 * 1'000'000'000LL / 44100;
+    const uint64_t asked = (frameAt(now() + std::chrono::nanoseconds(kAheadNs)) / 128 + 1) * 128;
+    EXPECT_NEAR(double(QFileInfo(wav).size() - 44) / 4, double(asked), 128.0);
+
+    const Clock::time_point atRest = strike();
+    testClock->advanceBy(std::chrono::milliseconds(500));
+    EXPECT_GT(periods.load(), before) << "the synth plays again";
+    pm::FluidSynthDevice::setPeriodObserver(nullptr);
+    port->close();
+
+    // Where each strike begins against its due time: within one of the synth's 64-frame blocks.
+    const std::vector<int16_t> all = samplesOfWav(wav);
+    const auto onsetAfter = [&all](Clock::time_point due) -> int64_t {
+        for (size_t f = frameAt(due); 2 * f + 1 < all.size(); ++f)
+            if (std::abs(all[2 * f]) > 2000 || std::abs(all[2 * f + 1]) > 2000)
+                return int64_t(f) - int64_t(frameAt(due));
+        return -1;
+    };
+    const int64_t whilePlaying = onsetAfter(playing);
+    const int64_t whileResting = onsetAfter(atRest);
+    ASSERT_GE(whilePlaying, 0);
+    ASSERT_GE(whileResting, 0) << "the note sent at rest is missing";
+    EXPECT_NEAR(double(whileResting), double(whilePlaying), 64.0);
 }
 
 // As a sound card does: a period its writer has not made by the time it is played is played as

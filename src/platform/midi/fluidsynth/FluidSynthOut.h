@@ -26,7 +26,7 @@ struct FluidSynthOptions {
     QString audioDriver;       // empty: PLECTRONA_AUDIO_DRIVER, else every driver FluidSynth has in turn
     QString audioFile;         // for the "file" driver; empty: PLECTRONA_AUDIO_FILE, else fluidsynth.wav
     QStringList audioDrivers;  // tried in turn when audioDriver is empty; empty: audioDrivers() below
-    OutputTestClock* testClock = nullptr;  // "live-file" only: the time the output keeps
+    OutputTestClock* testClock = nullptr;  // "file", "live-file": the time the output keeps
 };
 
 class FluidSynthDevice {

@@ -14,8 +14,12 @@ OutputTestClock::Clock::time_point OutputTestClock::now() const {
 void OutputTestClock::advanceTo(Clock::time_point t) {
     std::unique_lock lock(m_mutex);
     const auto gone = [this] { return m_held || m_stuck || !m_driver; };
+    // A driver at rest that a send woke goes on from the time of the send, not a later one.
+    const auto waiting = [this] {
+        return m_waitingFor != Clock::time_point::min() && !(m_restWait && m_woken && m_woken->load());
+    };
     for (;;) {
-        m_changed.wait(lock, [&] { return gone() || m_waitingFor != Clock::time_point::min(); });
+        m_changed.wait(lock, [&] { return gone() || waiting(); });
         if (gone() || m_waitingFor > t)
             break;
         m_now = std::max(m_now, m_waitingFor);
@@ -23,7 +27,11 @@ void OutputTestClock::advanceTo(Clock::time_point t) {
         m_changed.wait(lock, [&] { return gone() || m_waitingFor > m_now; });
     }
     m_now = std::max(m_now, t);
+    ++m_moves;
     m_changed.notify_all();
+    // A driver at rest makes what is due by now before this returns.
+    if (!gone() && m_restWait && m_waitingFor != Clock::time_point::min())
+        m_changed.wait(lock, [&] { return gone() || (waiting() && m_movesSeen == m_moves); });
 }
 
 void OutputTestClock::hold(bool held) {
@@ -44,14 +52,24 @@ void OutputTestClock::driverStarts() {
     m_waitingFor = Clock::time_point::min();
 }
 
-bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop) {
+bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop,
+                              const std::atomic<bool>* woken, bool resting) {
     std::unique_lock lock(m_mutex);
     m_waitingFor = t;
+    m_restWait = resting;
+    m_woken = woken;
+    m_movesSeen = m_moves;
     m_changed.notify_all();
-    m_changed.wait(lock, [&] { return !m_stuck && (stop || (!m_held && m_now >= t)); });
+    m_changed.wait(lock, [&] {
+        const bool goes = m_now >= t || (woken && woken->load()) || (resting && m_moves != m_movesSeen);
+        return !m_stuck && (stop || (!m_held && goes));
+    });
     // A driver left behind that gets going again leaves the wait of the one opened since alone.
-    if (m_waitingFor == t)
+    if (m_waitingFor == t) {
         m_waitingFor = Clock::time_point::min();
+        m_restWait = false;
+        m_woken = nullptr;
+    }
     return stop;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// A clock a test moves by hand, for the "live-file" driver: the driver asks for each period only
-// as this clock passes it, and the output reads the time from it. Held, the driver asks for
-// nothing, as a sound card that went away.
+// A clock a test moves by hand, for the "file" and "live-file" drivers: the driver asks for each
+// period only as this clock passes it, and the output reads the time from it. Held, the driver
+// asks for nothing, as a sound card that went away.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace platform::midi {
@@ -23,10 +24,12 @@ public:
     // sound server stopped answering.
     void stick(bool stuck);
 
-    // The driver's side: it begins, waits until `t` is reached and not held (or `stop` is set),
-    // and goes.
+    // The driver's side: it begins, waits until `t` is reached and not held (or `stop` is set,
+    // or `woken`: a send for a driver at rest), and goes. A driver at rest also goes whenever
+    // the clock moves, so advanceTo() returns with everything due by then made.
     void driverStarts();
-    bool waitFor(Clock::time_point t, const std::atomic<bool>& stop);
+    bool waitFor(Clock::time_point t, const std::atomic<bool>& stop, const std::atomic<bool>* woken = nullptr,
+                 bool resting = false);
     void wake();
     void driverGone();
 
@@ -38,6 +41,10 @@ private:
     bool m_held = false;
     bool m_stuck = false;
     bool m_driver = false;
+    uint64_t m_moves = 0;      // advanceTo() calls that ended
+    bool m_restWait = false;   // the driver waits at rest
+    uint64_t m_movesSeen = 0;  // m_moves when it began to
+    const std::atomic<bool>* m_woken = nullptr;
 };
 
 }  // namespace platform::midi

@@ -167,6 +167,7 @@ void Synth::stopOutput() {
     m_live.clear();
     m_clock = OutputClock{};
     m_outputFrames = 0;
+    m_liveRests.store(false);
 }
 
 // The output alone: what waits for its sample stays for the next.
@@ -305,11 +306,25 @@ int Synth::deliver(const WireMessage& w) {
                 reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output fell behind"));
                 return MMSYSERR_ERROR;
             }
+            wakeOutput();
             return MMSYSERR_NOERROR;
         }
     }
     applyNow(w, wasReady);
+    wakeOutput();
     return MMSYSERR_NOERROR;
+}
+
+// A "live-file" writer resting between batches goes back to asking for each period in time for
+// what was just sent.
+void Synth::wakeOutput() {
+    // Pairs with the fence where it begins to rest: either it sees the send, or this sees it rest.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_liveRests.load())
+        return;
+    std::lock_guard lock(mutex);
+    if (m_file)
+        m_file->wake();
 }
 
 // The presets these programs select are read now, on the caller's thread; kept until a
@@ -565,11 +580,7 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
     const Rendering rendering(*s, id);
     if (!rendering.owns() || id != s->m_current.load(std::memory_order_acquire))
         return silent();
-    if (s->m_clockRun != id) {
-        s->m_clock = OutputClock{};
-        s->m_outputFrames = 0;
-        s->m_clockRun = id;
-    }
+    s->ownClock(id);
     if (auto* priority = s->m_watcher.load(std::memory_order_acquire))
         priority->periodRuns();
     const Clock::time_point now = s->now();
@@ -653,8 +664,13 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
             [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; },
             // The file is made a while after the clock: a burst of sends ("Play from here" steps
             // through the song at once) waits meanwhile.
-            {-kRenderLead, Limiter::kDelay, nullptr, false, 16 * SampleQueue::kCapacity,
-             [this] { return ready() && resting(); }},
+            {-kRenderLead,
+             Limiter::kDelay,
+             m_testClock,
+             false,
+             16 * SampleQueue::kCapacity,
+             [this] { return ready() && resting(); },
+             {}},
             why);
         if (m_file)
             m_started = m_file->started();
@@ -664,13 +680,35 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
     if (driver == QLatin1String("live-file")) {
         watchPriority();
         const auto twoPeriods = std::chrono::nanoseconds(2LL * kPeriodSize * 1'000'000'000LL / kSampleRate);
+        // At rest (nothing sounds, nothing waits) it writes silence without asking for periods,
+        // as the sound card's frames go on: counted here, and the output still seen running.
+        const auto rests = [this, id] {
+            if (id != m_current.load(std::memory_order_acquire))
+                return false;
+            m_liveRests.store(true);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            if (ready() && m_live.empty() && resting())
+                return true;
+            m_liveRests.store(false);
+            return false;
+        };
+        const auto rested = [this, id](int frames) {
+            if (id != m_current.load(std::memory_order_acquire))
+                return;
+            const Rendering rendering(*this, id);
+            if (!rendering.owns() || id != m_current.load(std::memory_order_acquire))
+                return;
+            ownClock(id);
+            m_outputFrames += static_cast<uint64_t>(frames);
+            m_lastPeriod.store(now().time_since_epoch().count(), std::memory_order_release);
+        };
         m_file = WavWriter::start(
             file,
             [this, id](int n, float* l, float* r) {
                 float* out[2] = {l, r};
                 period(id, n, 0, nullptr, 2, out);
             },
-            {}, {}, {twoPeriods, {}, m_testClock, true, 1}, why);
+            {}, {}, {twoPeriods, {}, m_testClock, true, 1, rests, rested}, why);
         if (m_file)
             m_started = m_file->started();
         m_scheduled.store(bool(m_file), std::memory_order_release);

@@ -153,6 +153,7 @@ private:
     int period(int id, int len, int nfx, float* fx[], int nout, float* out[]);
     // The renderer's: nothing sounds, and nothing went into the synth since it went quiet.
     bool resting() const;
+    void wakeOutput();
     void heard(uint32_t applied, float* const* out, int n, int frames);
     static bool deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run);
     void stopDriver();
@@ -171,6 +172,7 @@ private:
     OutputClock m_clock;                      // the output's thread alone
     uint64_t m_outputFrames = 0;              // the output's thread alone: frames asked for since it started
     std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
+    std::atomic<bool> m_liveRests{false};     // the "live-file" writer rests: a send wakes it
     std::unique_ptr<OutputPriorityWatcher> m_priority;       // set while no output runs
     std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
     std::unique_ptr<OutputRun> m_run;
@@ -196,6 +198,14 @@ private:
         bool m_owns = false;
     };
     int m_clockRun = 0;  // the renderer's: the run m_clock and m_outputFrames are of
+    // The renderer's, at a run's first period: its frames count from there.
+    void ownClock(int id) {
+        if (m_clockRun != id) {
+            m_clock = OutputClock{};
+            m_outputFrames = 0;
+            m_clockRun = id;
+        }
+    }
     int m_runs = 0;      // counts the outputs' runs, reopenings included
     // Under mutex: the output that runs, so a stalled one can be opened again as it was.
     QString m_driverName;

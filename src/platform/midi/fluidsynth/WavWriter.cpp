@@ -140,7 +140,55 @@ bool WavWriter::post(const WireMessage& message) {
         return true;
     const Clock::time_point due = currentDue();
     // A full queue means the writer is far behind; the message is lost, and the send says so.
-    return m_queue->post(due != Clock::time_point{} ? due : now(), message);
+    if (!m_queue->post(due != Clock::time_point{} ? due : now(), message))
+        return false;
+    wake();
+    return true;
+}
+
+void WavWriter::wake() {
+    // Pairs with the fence in restsNow(): either the writer sees what was sent before it rests,
+    // or this sees it resting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_dozing.load())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_woken.store(true);
+    }
+    m_wake.notify_all();
+    if (m_timing.clock)
+        m_timing.clock->wake();
+}
+
+// With m_mutex held, before the writer waits.
+bool WavWriter::restsNow() {
+    m_dozing.store(false);
+    if (!m_timing.resting || !m_queue->empty())
+        return false;
+    m_woken.store(false);
+    m_dozing.store(true);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_queue->empty() && m_timing.resting())
+        return true;
+    m_dozing.store(false);
+    return false;
+}
+
+// Where the silence written at rest ends: every period the writer would have made by now (or,
+// stopping, every one that begins before the stop), as it makes them one at a time.
+uint64_t WavWriter::restingUpTo(bool stopping) const {
+    uint64_t upTo = 0;
+    if (stopping) {
+        const uint64_t f = framesIn(m_stopAt - m_started);
+        upTo = std::max((f + kPeriodSize - 1) / kPeriodSize * kPeriodSize, m_frames + kPeriodSize);
+    } else {
+        const auto due = now() + m_timing.ahead - m_started;
+        if (due < Clock::duration::zero())
+            return m_frames;
+        upTo = (framesIn(due) / kPeriodSize + 1) * kPeriodSize;
+    }
+    return std::min(upTo, kMaxFrames);
 }
 
 WavWriter::Continued& WavWriter::continued() {
@@ -149,6 +197,10 @@ WavWriter::Continued& WavWriter::continued() {
 }
 
 namespace {
+
+// Silence is written from here, a batch at a time, without allocating.
+constexpr uint64_t kSilenceFrames = uint64_t(kPeriodSize) * 32;
+constexpr std::array<int16_t, kSilenceFrames * 2> kSilence{};
 
 int64_t nsOfFrames(uint64_t frames) {
     return int64_t(frames / kSampleRate) * 1'000'000'000 +
@@ -235,11 +287,14 @@ void WavWriter::fail() {
                  qPrintable(m_path), qPrintable(why));
 }
 
-bool WavWriter::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at) {
-    if (!m_timing.clock)
-        return m_wake.wait_until(lock, at, [this] { return m_stop.load(); });
+// At rest a send ends the wait too.
+bool WavWriter::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at, bool resting) {
+    if (!m_timing.clock) {
+        m_wake.wait_until(lock, at, [this, resting] { return m_stop.load() || (resting && m_woken.load()); });
+        return m_stop.load();
+    }
     lock.unlock();
-    m_timing.clock->waitFor(at, m_stop);
+    m_timing.clock->waitFor(at, m_stop, resting ? &m_woken : nullptr, resting);
     lock.lock();
     return m_stop.load();
 }
@@ -253,16 +308,20 @@ void WavWriter::run() {
     const SampleQueue::RenderPiece piece = [&](int offset, int frames) {
         m_render(frames, left.data() + offset, right.data() + offset);
     };
+    // The file was padded up to the open: the first period begins there, however late this
+    // thread came, and is no underrun (a sound card's stream begins with its first period).
+    bool begun = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto at = m_started + std::chrono::nanoseconds(nsOfFrames(m_frames));
-        // At rest a period not due yet waits for a batch of them.
-        auto wakeAt = at - m_timing.ahead;
-        const bool resting = m_timing.resting && m_queue->empty() && m_timing.resting();
-        if (resting && now() < wakeAt)
-            wakeAt += kRestBatch;
+        // At rest the writer sleeps past the period due next, until a batch of them is due or
+        // something is sent.
+        const bool resting = restsNow();
+        const auto wakeAt =
+            at - m_timing.ahead + (resting ? Clock::duration(kRestBatch) : Clock::duration::zero());
         // At the end the file is made up to the clock, so what was sent until then sounds.
-        const bool stopping = waitUntil(lock, wakeAt);
+        const bool stopping = waitUntil(lock, wakeAt, resting);
+        m_dozing.store(false);
         if (m_abandoned || (stopping && at >= m_stopAt))
             break;
         if (m_frames >= kMaxFrames) {
@@ -270,25 +329,34 @@ void WavWriter::run() {
             break;
         }
         const uint64_t first = m_frames;
-        // The card reached this period before it was made: it played silence up to the period
-        // it is in now, and what is made from here on comes out that much later.
-        const bool late = m_timing.underruns && !stopping && now() > at;
-        const uint64_t upTo = late
-                                  ? std::clamp((framesIn(now() - m_started) / kPeriodSize + 1) * kPeriodSize,
-                                               first + kPeriodSize, std::max(kMaxFrames, first + kPeriodSize))
-                                  : first + kPeriodSize;
-        if (late)
-            m_underruns.fetch_add(1, std::memory_order_relaxed);
+        uint64_t upTo = first + kPeriodSize;
+        bool late = false;
+        if (resting) {
+            // What a sound card would have asked for meanwhile is silence, written as it is and
+            // not rendered. Woken before the next period is due, the writer waits for it.
+            upTo = restingUpTo(stopping);
+            if (upTo <= first)
+                continue;
+        } else if (m_timing.underruns && !stopping && now() > at) {
+            // As a sound card: a period the clock has passed is played as silence up to the
+            // period it is in now, and what is made from here on comes out that much later.
+            late = true;
+            upTo = std::clamp((framesIn(now() - m_started) / kPeriodSize + 1) * kPeriodSize,
+                              first + kPeriodSize, std::max(kMaxFrames, first + kPeriodSize));
+        }
+        const bool underrun = late && begun;
+        begun = true;
         lock.unlock();
         bool written = true;
-        if (resting && m_queue->empty()) {
-            pcm.fill(0);
-            written = writeAll(pcm.data(), sizeof pcm);
-        } else if (late) {
-            s_underruns.fetch_add(1, std::memory_order_relaxed);
-            pcm.fill(0);
-            for (uint64_t f = first; f < upTo && written; f += kPeriodSize)
-                written = writeAll(pcm.data(), size_t(std::min<uint64_t>(upTo - f, kPeriodSize)) * 4);
+        if (resting || late) {
+            if (underrun) {
+                m_underruns.fetch_add(1, std::memory_order_relaxed);
+                s_underruns.fetch_add(1, std::memory_order_relaxed);
+            }
+            for (uint64_t f = first; f < upTo && written; f += kSilenceFrames)
+                written = writeAll(kSilence.data(), size_t(std::min<uint64_t>(upTo - f, kSilenceFrames)) * 4);
+            if (resting && written && m_timing.rested)
+                m_timing.rested(int(upTo - first));
         } else {
             left.fill(0.0F);
             right.fill(0.0F);

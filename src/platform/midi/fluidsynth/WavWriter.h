@@ -46,10 +46,14 @@ public:
         bool underruns = false;
         // Messages that may wait for their sample; none where they wait elsewhere.
         size_t queue = SampleQueue::kCapacity;
-        // The synth rests (nothing sounds, nothing went in since): the writer then makes its
-        // silent periods in batches, waking a few times a second instead of every period. For the
-        // "file" driver alone, which makes every period long after the clock anyway.
+        // The synth rests (nothing sounds, nothing waits, nothing went in since): the writer then
+        // writes silence without rendering, a batch at a time, waking a few times a second instead
+        // of every period, or as soon as wake() says something was sent. Asked on the writer's
+        // thread just before it rests.
         std::function<bool()> resting;
+        // The frames written at rest without rendering: a renderer that counts its frames goes on
+        // counting (they are the periods a sound card would have asked for meanwhile).
+        std::function<void(int frames)> rested;
     };
 
     // A reopening with the same path goes on where the file ended, after the silence since.
@@ -71,6 +75,10 @@ public:
     bool failed() const { return m_stopped.load(std::memory_order_acquire); }
     // False when the writer is so far behind that the message finds no room.
     bool post(const WireMessage& message);
+    // Something was sent: a writer at rest goes back to making each period when it is due. Any
+    // thread, after what it sent is visible to Timing::resting; it waits for nothing the writer
+    // holds longer than a check.
+    void wake();
 
 private:
     // What a file that closed holds, so a reopening goes on after it.
@@ -91,7 +99,9 @@ private:
     bool padToNow();
     bool writeHeader(uint32_t dataBytes);
     void fail();
-    bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at);
+    bool waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at, bool resting = false);
+    bool restsNow();
+    uint64_t restingUpTo(bool stopping) const;
     void run();
     static int16_t toPcm(float v);
     void closeFile();
@@ -111,7 +121,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
-    bool m_failed = false;  // the writer's (and the opener's before it starts)
+    std::atomic<bool> m_dozing{false};  // the writer rests: a send must wake it
+    std::atomic<bool> m_woken{false};   // written under m_mutex
+    bool m_failed = false;              // the writer's (and the opener's before it starts)
     std::atomic<bool> m_stopped{false};
     int m_errno = 0;
     Clock::time_point m_stopAt;
