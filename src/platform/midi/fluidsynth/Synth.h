@@ -122,7 +122,7 @@ private:
     static constexpr std::chrono::milliseconds kStalled{250};
     // ...and has gone when it has not come back, for longer than this, this long after a send
     // first found it stopped: the failure is reported within a second of the last period.
-    static constexpr std::chrono::milliseconds kGiveUp{550};
+    static constexpr std::chrono::milliseconds kGiveUp{500};
     // How long a driver that is told to stop may take before it is left behind.
     static constexpr std::chrono::milliseconds kDriverStops{400};
     // Below 16-bit resolution.
