@@ -73,8 +73,10 @@ void appendLine(std::string& out, long long us, const ShortMessage& m, long long
 }
 
 // Lines are gathered in memory and written by a thread of their own every few milliseconds, so
-// a send costs no write or flush; a reader of the file still sees each line within 20 ms. Nobody
-// waits long for that thread: a disk that blocks holds neither a close nor the exit.
+// a send costs no write or flush; a reader of the file sees each line within 20 ms while lines
+// come, and the first after a rest within half a second (a writer that woke every 20 ms at rest
+// cost more than the whole program otherwise does). Nobody waits long for that thread: a disk
+// that blocks holds neither a close nor the exit.
 class LogFile {
 public:
     LogFile(int fd, QByteArray path) : m_fd(fd), m_path(std::move(path)) {
@@ -144,7 +146,8 @@ private:
         return true;
     }
 
-    void writePending() {
+    // Whether there was anything to write.
+    bool writePending() {
         // Swapped, not moved out: both buffers keep their room, so a sender appends without
         // allocating (a tick sends from its timer thread).
         std::string& out = m_writing;
@@ -153,11 +156,11 @@ private:
             std::lock_guard lock(m_mutex);
             out.swap(m_pending);
         }
-        if (failed())
-            return;
+        if (out.empty() || failed())
+            return false;
         if (m_behind.load(std::memory_order_acquire)) {
             end("the disk does not keep up");
-            return;
+            return false;
         }
         size_t done = 0;
         while (done < out.size()) {
@@ -180,12 +183,13 @@ private:
                 if (::ftruncate(m_fd, keep) == 0)
                     m_size = keep;
                 end(std::strerror(error));
-                return;
+                return false;
             }
             done += size_t(n);
             m_progress.fetch_add(1, std::memory_order_release);
         }
         m_size += off_t(done);
+        return true;
     }
     void end(const char* why) {
         m_failed.store(true, std::memory_order_release);
@@ -196,13 +200,13 @@ private:
     // writes what is left, then ends.
     void run() {
         std::unique_lock lock(m_stopMutex);
+        bool busy = true;
         for (;;) {
-            m_wake.wait_for(lock, std::chrono::milliseconds(20),
-                            [this] { return m_stop || m_asked > m_done; });
+            m_wake.wait_for(lock, busy ? kBusyWake : kRestWake, [this] { return m_stop || m_asked > m_done; });
             const uint64_t asked = m_asked;
             const bool stop = m_stop;
             lock.unlock();
-            writePending();
+            busy = writePending();
             lock.lock();
             m_done = asked;
             m_late = false;
@@ -229,6 +233,8 @@ private:
     static constexpr size_t kMaxPending = 16 * 1024 * 1024;
     // How long a writer may make no progress before a close or the exit stops waiting for it.
     static constexpr std::chrono::milliseconds kWait{300};
+    static constexpr std::chrono::milliseconds kBusyWake{20};
+    static constexpr std::chrono::milliseconds kRestWake{500};
     std::string m_pending;
     std::string m_writing;  // the writer's
     bool m_stop = false;
