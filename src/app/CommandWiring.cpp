@@ -109,6 +109,7 @@ void WireToolbox(frmMain& w) {
     };
     w.commands.loadToolbox = [] { toolbox::LoadAndUnloadToolbox(); };
     w.commands.showToolbox = [] { toolbox::ShowToolbox(); };
+    w.commands.stopToolLoops = [] { toolbox::StopToolLoops(); };
     w.commands.showDrumKit = [&w] { toolbox::ShowDrumKit(&w); };
     w.commands.showPiano = [&w] { toolbox::ShowPiano(&w); };
     w.updateCommandStates();

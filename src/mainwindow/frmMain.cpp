@@ -558,13 +558,18 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The song's tick sends on its own thread: playback ends, and the last tick (also one that
-    // ended the song itself) has returned, before the output is silenced and closed under it.
+    // The song's tick and the toolbox's loops send on threads of their own: playback and every
+    // loop end, and their last ticks (also one that ended the song itself) have returned, before
+    // the output is silenced and closed under them.
     handler([this] {
         if (playbackWindows->sequencer().isPlaying())
             StopTab();
     });
     handler([this] { playbackWindows->PlayTimer().setEnabled(false); });
+    handler([this] {
+        if (commands.stopToolLoops)
+            commands.stopToolLoops();
+    });
     handler([] { SilenceAllChannels(); });
     handler([] { playback::SilenceSongChannelsAbove8(); });
     handler([] { CloseMIDIOut(); });

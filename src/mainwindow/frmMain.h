@@ -144,6 +144,7 @@ public:
     struct Commands {
         std::function<void()> loadToolbox;    // load and unload frmToolbox once
         std::function<void()> showToolbox;    // frmToolbox modeless
+        std::function<void()> stopToolLoops;  // the toolbox's loops, their ticks returned
         std::function<void()> showExport, showImportKZ3, showImportMIDI;
         std::function<void()> showDrumKit, showPiano;  // frmSecDrum, frmsecPiano modal
     } commands;

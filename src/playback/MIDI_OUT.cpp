@@ -21,9 +21,11 @@ namespace {
 
 std::function<void(const QString&, const QString&)> g_errorBox;
 std::function<void()> g_beforeEnd;
-bool g_ending = false;
+// The box or the save prompt is up.
+std::atomic<bool> g_ending{false};
 // A report from another thread is on its way to the user-interface thread: a tick's further
-// failures add none while it is there or its box is up.
+// failures add none while it is there or its box is up, nor while a box of the user-interface
+// thread's own is up.
 std::atomic<bool> g_reportQueued{false};
 
 // The one owner of the output: a close and open the program makes itself is a span that a send
@@ -174,12 +176,19 @@ void MIDIOutError(int16_t code) {
     // The box and the save prompt belong to the user-interface thread; a tick only reports there.
     if (QCoreApplication* app = QCoreApplication::instance();
         app && QThread::currentThread() != app->thread()) {
-        if (MIDIDeviceCheck && !g_reportQueued.exchange(true))
+        if (MIDIDeviceCheck && !g_ending && !g_reportQueued.exchange(true))
             QMetaObject::invokeMethod(
                 app,
                 [code] {
-                    MIDIOutError(code);
-                    g_reportQueued = false;
+                    // The failure's episode ends with its report however the report ends; nothing
+                    // escapes into the event loop.
+                    struct Reported {
+                        ~Reported() { g_reportQueued = false; }
+                    } reported;
+                    try {
+                        MIDIOutError(code);
+                    } catch (...) {
+                    }
                 },
                 Qt::QueuedConnection);
         return;

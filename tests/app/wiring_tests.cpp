@@ -177,3 +177,131 @@ TEST(LinkKeys, EveryKindOfLinkTakesTheKeyboardAlike) {
     tool->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(sidebar::foreColor(side), 0u);
 }
+
+#include "platform/midi/MidiOut.h"
+#include "platform/midi/recording/RecordingMidi.h"
+#include "platform/timer/HiResTimer.h"
+#include "platform/timer/ManualTimerService.h"
+#include "playback/MIDI_CMD.h"
+#include "playback/MIDI_OUT.h"
+#include "playback/ctlHiPreTimer.h"
+#include "toolbox/rhythm/DrumMachinePage.h"
+#include "toolbox/rhythm/MetronomePage.h"
+#include "toolbox/scales/ScaleManager.h"
+#include "toolbox/shell/DrumGrid.h"
+#include "toolbox/tuner/TunerPage.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+
+#include <stdexcept>
+
+namespace {
+
+// The timer device's double, whose stops are written down among the MIDI calls, in their order.
+class LoopStopsRecorded : public platform::timer::ManualTimerService {
+public:
+    explicit LoopStopsRecorded(platform::midi::RecordingMidi& rec) : m_rec(rec) {}
+    void killEvent(uint32_t id) override {
+        m_rec.calls << QStringLiteral("timer stopped");
+        ManualTimerService::killEvent(id);
+    }
+
+private:
+    platform::midi::RecordingMidi& m_rec;
+};
+
+}  // namespace
+
+// Closing the main window while a toolbox loop plays: the loop's timer is stopped (its thread
+// joined, so no tick is left running) before the output is silenced and closed; no tick sends to
+// a closed output, so no "Sound Card Unavailable" box comes.
+TEST(ProgramWiring, ClosingTheWindowStopsAToolboxLoopBeforeTheOutputIsSilencedAndClosed) {
+    struct Row {
+        const char* name;
+        std::function<void(frmToolbox&)> start;
+    } rows[] = {
+        {"metronome",
+         [](frmToolbox& t) {
+             auto* page = t.findChild<toolbox::rhythm::MetronomePage*>("MetronomePage");
+             page->chkInfiniteMetronome->setChecked(true);
+             page->lblMetronomeOption_Click(1);
+         }},
+        {"drum machine",
+         [](frmToolbox& t) {
+             toolbox::DrumGrid()[0][0] = true;
+             t.findChild<toolbox::rhythm::DrumMachinePage*>("DrumMachinePage")->PlayDrumBeat();
+         }},
+        {"scale loop",
+         [](frmToolbox& t) {
+             auto* page = t.findChild<toolbox::scales::ScaleManager*>();
+             for (int s = 0; s < 6; ++s)
+                 for (int i = 0; i < 2; ++i)
+                     page->noteLabel(s, i)->setText(QString::number(s + 2));
+             page->StartScaleLoop();
+         }},
+        {"tuning loop",
+         [](frmToolbox& t) {
+             auto* page = t.findChild<toolbox::tuner::TunerPage*>("TunerPage");
+             page->List1()->setCurrentRow(1);
+             page->List1_Click();
+             page->lblTunerOption_Click(3);
+         }},
+    };
+    QTemporaryDir dir;
+    platform::setUserDataRoot(dir.filePath("data"));
+    platform::setSettingsFolder(dir.filePath("config"));
+    auto& rec = platform::midi::RecordingMidi::instance();
+    platform::midi::setProvider(&rec);
+    LoopStopsRecorded timers(rec);
+    platform::timer::setTimerService(&timers);
+    QStringList boxes;
+    SetMIDIOutErrorBox([&boxes](const QString&, const QString& title) { boxes << title; });
+    SetMIDIOutBeforeEnd([] { throw std::runtime_error("the program would end"); });
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        rec.reset();
+        platform::RecordingDialogs dialogs;
+        {
+            frmMain w([](QDialog&) { return 1; });
+            WireToolbox(w);
+            // The loops' stop panels modeless, as the user leaves them while the loop plays.
+            toolbox::host().showModal = [](QDialog& d) { d.show(); };
+            w.show();
+            OpenMIDIOut(-1);
+            ASSERT_NE(MIDIOutHandle, 0);
+            w.commands.showToolbox();
+            frmToolbox* toolbox = frmToolbox::instance();
+            ASSERT_NE(toolbox, nullptr);
+            r.start(*toolbox);
+            const uint32_t loop = timers.liveId();
+            ASSERT_NE(loop, 0u);
+            ASSERT_TRUE(timers.fire(loop));
+            ASSERT_FALSE(rec.messages.empty()) << "the loop sounds";
+            MIDIDeviceCheck = true;
+            rec.clearRecord();
+            dialogs.answerMsgBox(platform::vbNo);  // the save prompt
+            w.close();
+            EXPECT_FALSE(timers.isLive(loop));
+            const QStringList calls = rec.calls;
+            ASSERT_FALSE(calls.isEmpty());
+            EXPECT_EQ(calls.first().toStdString(), "timer stopped") << calls.join(", ").toStdString();
+            EXPECT_EQ(calls.last().toStdString(), "close") << calls.join(", ").toStdString();
+            EXPECT_TRUE(calls.contains("B0 78 00")) << "silenced";
+            QCoreApplication::processEvents();
+            MIDIDeviceCheck = false;
+            frmToolbox::Unload();
+            frmMisc::Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(", ").toStdString();
+        toolbox::ClearDrumGrid();
+    }
+    SetMIDIOutErrorBox({});
+    SetMIDIOutBeforeEnd({});
+    platform::timer::setTimerService(nullptr);
+    platform::midi::setProvider(nullptr);
+    toolbox::host() = {};
+    platform::setSettingsFolder({});
+    platform::setUserDataRoot({});
+}

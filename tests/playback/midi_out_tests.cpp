@@ -2,6 +2,11 @@
 
 #include "platform/vb/Vb.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <thread>
+
 namespace pm = platform::midi;
 
 namespace {
@@ -118,6 +123,68 @@ TEST_F(MidiOut, WithTheCheckOnEveryKindOfFailureShowsTheBoxThenEnds) {
         MIDIDeviceCheck = false;
         CloseMIDIOut();
         MIDIDeviceCheck = true;
+    }
+}
+
+// Counts the calls handed to the window thread's event loop (queued to the application object).
+class QueuedCalls : public QObject {
+public:
+    QueuedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QueuedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
+
+// A tick's failures are reported on the window's thread once per episode: however many sends fail
+// while a report is on its way or its box is up, also a box the window's own send raised, one
+// report at most is queued; once an episode has ended with its report, the next failure queues
+// one more.
+TEST_F(MidiOut, FailedSendsOfATickQueueOneReportPerEpisode) {
+    openRecording();
+    rec.sendResult = pm::MMSYSERR_ERROR;
+    MIDIDeviceCheck = true;
+    const auto tickFails = [](int times) {
+        std::thread([times] {
+            for (int i = 0; i < times; ++i)
+                NoteOn(0, 60, 100);
+        }).join();
+    };
+    // The box's own loop runs the window's events while the ticks go on failing.
+    SetMIDIOutErrorBox([this, &tickFails](const QString &, const QString &title) {
+        boxes << title;
+        for (int i = 0; i < 20; ++i) {
+            tickFails(10);
+            QCoreApplication::processEvents();
+        }
+    });
+    struct Row {
+        const char *name;
+        bool byTheWindow;
+    } rows[] = {
+        {"begun by a tick", false},
+        {"begun by the window's own send", true},
+        {"begun by a tick after the last ended", false},
+    };
+    QueuedCalls queued;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        boxes.clear();
+        queued.count = 0;
+        if (r.byTheWindow) {
+            EXPECT_THROW(NoteOn(0, 60, 100), ProgramEnded);
+        } else {
+            tickFails(500);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(boxes.size(), 1) << boxes.join(", ").toStdString();
+        EXPECT_EQ(queued.count, r.byTheWindow ? 0 : 1);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -117,7 +118,14 @@ private:
 } // namespace
 
 int QtDialogs::msgBox(const QString &prompt, int style, const QString &title) {
-    MessageBox box(QApplication::activeWindow());
+    // On the heap and watched: a window that goes while the box is up (the song's status window
+    // at the song's end) deletes the box, its child, with it, and exec() then returns.
+    QPointer<MessageBox> owned = new MessageBox(QApplication::activeWindow());
+    struct Drop {
+        QPointer<MessageBox> &box;
+        ~Drop() { delete box.data(); }
+    } drop{owned};
+    MessageBox &box = *owned;
     box.setWindowTitle(titleOr(title));
     box.setTextFormat(Qt::PlainText); // a message may carry a user's text
     box.setText(prompt);
@@ -134,6 +142,8 @@ int QtDialogs::msgBox(const QString &prompt, int style, const QString &title) {
         if (s.answer == vbCancel || specs.size() == 1 || (buttonsOf(style) == vbYesNo && s.answer == vbNo))
             box.setEscapeButton(s.button);
     box.exec();
+    if (!owned)
+        return specs.size() == 1 ? vbOK : vbCancel;
     QAbstractButton *clicked = box.clickedButton();
     for (const ButtonSpec &s : specs)
         if (clicked && box.button(s.button) == clicked)

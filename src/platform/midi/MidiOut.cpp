@@ -9,9 +9,11 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -71,7 +73,10 @@ void appendLine(std::string& out, long long us, const ShortMessage& m, long long
 }
 
 // Lines are gathered in memory and written by a thread of their own every few milliseconds, so
-// a send costs no write or flush; a reader of the file still sees each line within 20 ms.
+// a send costs no write or flush; a reader of the file sees each line within 20 ms while lines
+// come, and the first after a rest within half a second (a writer that woke every 20 ms at rest
+// cost more than the whole program otherwise does). Nobody waits long for that thread: a disk
+// that blocks holds neither a close nor the exit.
 class LogFile {
 public:
     LogFile(int fd, QByteArray path) : m_fd(fd), m_path(std::move(path)) {
@@ -81,15 +86,29 @@ public:
         m_writing.reserve(kRoom);
         m_thread = std::thread([this] { run(); });
     }
-    ~LogFile() {
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Ends the log with what its writer writes. One that stops moving for kWait (its disk blocks)
+    // is left behind with its file: it is never freed, and the file ends on the last whole piece
+    // it wrote.
+    static void close(std::unique_ptr<LogFile>& log) {
+        if (!log)
+            return;
+        LogFile& l = *log;
         {
-            std::lock_guard lock(m_stopMutex);
-            m_stop = true;
+            std::unique_lock lock(l.m_stopMutex);
+            l.m_stop = true;
+            l.m_wake.notify_all();
+            if (!l.waitWhileMoving(lock, [&l] { return l.m_ended; })) {
+                l.m_thread.detach();
+                (void)log.release();
+                return;
+            }
         }
-        m_wake.notify_all();
-        m_thread.join();
-        flush();
-        ::close(m_fd);
+        l.m_thread.join();
+        ::close(l.m_fd);
+        log.reset();
     }
     // With mutex() held. Lines the writer cannot take fast enough (a disk that blocks) are not
     // gathered for ever: past kMaxPending the log ends.
@@ -102,8 +121,33 @@ public:
     std::mutex& mutex() { return m_mutex; }
     // The file could not take more: lines are no longer gathered.
     bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // Returns once what was logged so far is written, or once the writer stopped moving for kWait;
+    // while it has not come back from that write, at once.
     void flush() {
-        std::lock_guard writing(m_writeMutex);
+        std::unique_lock lock(m_stopMutex);
+        if (m_late || m_ended)
+            return;
+        const uint64_t asked = ++m_asked;
+        m_wake.notify_all();
+        if (!waitWhileMoving(lock, [this, asked] { return m_done >= asked; }))
+            m_late = true;
+    }
+
+private:
+    // With m_stopMutex held: a writer busy with a long log gets the time it needs.
+    template <class Done> bool waitWhileMoving(std::unique_lock<std::mutex>& lock, Done done) {
+        uint64_t seen = m_progress.load(std::memory_order_acquire);
+        while (!m_written.wait_for(lock, kWait, done)) {
+            const uint64_t now = m_progress.load(std::memory_order_acquire);
+            if (now == seen)
+                return false;
+            seen = now;
+        }
+        return true;
+    }
+
+    // Whether there was anything to write.
+    bool writePending() {
         // Swapped, not moved out: both buffers keep their room, so a sender appends without
         // allocating (a tick sends from its timer thread).
         std::string& out = m_writing;
@@ -112,15 +156,23 @@ public:
             std::lock_guard lock(m_mutex);
             out.swap(m_pending);
         }
-        if (failed())
-            return;
+        if (out.empty() || failed())
+            return false;
         if (m_behind.load(std::memory_order_acquire)) {
             end("the disk does not keep up");
-            return;
+            return false;
         }
         size_t done = 0;
         while (done < out.size()) {
-            const ssize_t n = ::write(m_fd, out.data() + done, out.size() - done);
+            // In pieces of whole lines no longer than PIPE_BUF: a pipe takes each whole or not at
+            // all, so a log read through one never shows a torn line, also where this thread
+            // was left behind.
+            size_t piece = std::min(out.size() - done, size_t(PIPE_BUF));
+            if (done + piece < out.size())
+                if (const size_t nl = out.rfind('\n', done + piece - 1);
+                    nl != std::string::npos && nl >= done)
+                    piece = nl + 1 - done;
+            const ssize_t n = ::write(m_fd, out.data() + done, piece);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -131,28 +183,39 @@ public:
                 if (::ftruncate(m_fd, keep) == 0)
                     m_size = keep;
                 end(std::strerror(error));
-                return;
+                return false;
             }
             done += size_t(n);
+            m_progress.fetch_add(1, std::memory_order_release);
         }
         m_size += off_t(done);
+        return true;
     }
-
-private:
     void end(const char* why) {
         m_failed.store(true, std::memory_order_release);
         std::fprintf(stderr, "Plectrona: the MIDI log %s cannot take more (%s); it ends here\n", m_path.constData(),
                      why);
     }
-    // Sleeps on a lock of its own: the senders' lock is held only for the swap.
+    // Sleeps on a lock of its own: the senders' lock is held only for the swap. At the stop it
+    // writes what is left, then ends.
     void run() {
         std::unique_lock lock(m_stopMutex);
-        while (!m_stop) {
-            m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; });
+        bool busy = true;
+        for (;;) {
+            m_wake.wait_for(lock, busy ? kBusyWake : kRestWake, [this] { return m_stop || m_asked > m_done; });
+            const uint64_t asked = m_asked;
+            const bool stop = m_stop;
             lock.unlock();
-            flush();
+            busy = writePending();
             lock.lock();
+            m_done = asked;
+            m_late = false;
+            m_written.notify_all();
+            if (stop)
+                break;
         }
+        m_ended = true;
+        m_written.notify_all();
     }
 
     int m_fd;
@@ -160,16 +223,25 @@ private:
     off_t m_size = 0;  // the writer's: what the file holds
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_behind{false};
-    std::mutex m_mutex;       // m_pending
-    std::mutex m_stopMutex;   // m_stop
-    std::mutex m_writeMutex;  // keeps the lines in order between two flushes
+    std::atomic<uint64_t> m_progress{0};  // pieces written
+    std::mutex m_mutex;                   // m_pending
+    std::mutex m_stopMutex;               // everything below but the buffers
     std::condition_variable m_wake;
+    std::condition_variable m_written;
     static constexpr size_t kRoom = 64 * 1024;
     // Far more than "Play from here" logs at once.
     static constexpr size_t kMaxPending = 16 * 1024 * 1024;
+    // How long a writer may make no progress before a close or the exit stops waiting for it.
+    static constexpr std::chrono::milliseconds kWait{300};
+    static constexpr std::chrono::milliseconds kBusyWake{20};
+    static constexpr std::chrono::milliseconds kRestWake{500};
     std::string m_pending;
-    std::string m_writing;  // with m_writeMutex held
+    std::string m_writing;  // the writer's
     bool m_stop = false;
+    bool m_ended = false;
+    bool m_late = false;   // a flush stopped waiting, and the writer has not come back since
+    uint64_t m_asked = 0;  // flushes asked for
+    uint64_t m_done = 0;   // of them, written
     std::thread m_thread;
 };
 
@@ -190,6 +262,7 @@ struct State {
         for (auto& [h, p] : ports)
             p.port->close();
         ports.clear();
+        LogFile::close(log);
     }
 };
 
@@ -209,7 +282,7 @@ void refreshLog() {
             s.log->flush();
         return;
     }
-    s.log.reset();
+    LogFile::close(s.log);
     if (!path.isEmpty())
         if (const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); fd >= 0)
             s.log = std::make_unique<LogFile>(fd, path);

@@ -2,6 +2,10 @@
 
 #include "toolbox/shell/frmToolbox.h"
 
+#include "playback/ctlHiPreTimer.h"
+
+#include <QApplication>
+
 namespace toolbox {
 
 void LoadAndUnloadToolbox() {
@@ -27,6 +31,13 @@ void ShowToolboxPage(int page) {
     w->show();
     w->raise();
     w->activateWindow();
+}
+
+void StopToolLoops() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmToolbox*>(w))
+            for (ctlHiPreTimer* loop : w->findChildren<ctlHiPreTimer*>())
+                loop->setEnabled(false);  // joins its thread
 }
 
 }  // namespace toolbox

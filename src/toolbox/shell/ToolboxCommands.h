@@ -10,5 +10,8 @@ void LoadAndUnloadToolbox();
 void ShowToolbox();
 // A page link of the main window: page (0..7) chosen, the main window hidden, the toolbox shown.
 void ShowToolboxPage(int page);
+// The program ends: every loop of a toolbox window (metronome, drum machine, scale and tuning
+// loops), also of one unloaded and not yet gone, stops, and its tick has returned.
+void StopToolLoops();
 
 }  // namespace toolbox

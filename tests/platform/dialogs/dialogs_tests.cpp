@@ -216,6 +216,24 @@ TEST(QtDialogsBoxes, DefaultButtonAndPlainText) {
               vbCancel);
 }
 
+// The window a box belongs to goes while the box is up (the song's status window at the song's
+// end, under the sound card's box): the box goes with it and the call returns the lone button's
+// answer, instead of freeing the box a second time.
+TEST(QtDialogsBoxes, ABoxWhoseWindowGoesMeanwhileReturns) {
+    QtDialogs qt;
+    auto *owner = new QWidget;
+    owner->show();
+    owner->activateWindow();
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != owner)
+        GTEST_SKIP() << "this platform activates no window";
+    pressWhenShown([owner](QWidget *w) {
+        EXPECT_EQ(w->parentWidget(), owner);
+        owner->deleteLater();
+    });
+    EXPECT_EQ(qt.msgBox(QStringLiteral("Gone"), vbOKOnly + vbCritical, QStringLiteral("T")), vbOK);
+}
+
 // Every piece of a box's text stays inside the box, a folder name longer than the box is wide
 // included. The same test runs at twice the scale.
 TEST(QtDialogsBoxes, TextStaysInsideTheBox) {

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -229,6 +232,44 @@ TEST(MidiLayerDeathTest, ALogOnAFullDiskEndsOnAWholeLine) {
     EXPECT_TRUE(bytes.endsWith('\n')) << bytes.right(40).toStdString();
     const QRegularExpression line(QStringLiteral("^\\d+ 90 [0-9A-F]{2} 64$"));
     for (const QByteArray& l : bytes.split('\n')) {
+        if (!l.isEmpty()) {
+            EXPECT_TRUE(line.match(QString::fromLatin1(l)).hasMatch()) << l.toStdString();
+        }
+    }
+}
+
+// Logs far more than a pipe holds into one nobody reads, closes and ends the process.
+[[noreturn]] void logIntoAPipeNobodyReads(const QString& fifo) {
+    ::alarm(60);  // a close or an exit that waits for the writer dies of the alarm instead
+    pm::setProvider(&pm::RecordingMidi::instance());
+    qputenv("PLECTRONA_MIDI_LOG", QFile::encodeName(fifo));
+    int32_t h = 0;
+    pm::midiOutOpen(h, -1);
+    for (int i = 0; i < 20000; ++i)
+        pm::midiOutShortMsg(h, pm::ShortMessage{0x90, i % 128, 100});
+    pm::midiOutClose(h);
+    std::exit(0);
+}
+
+// A log whose writer is held (a disk that blocks; here a pipe whose reader stopped reading)
+// holds neither the device's close nor the exit, and what reached it are whole lines.
+TEST(MidiLayerDeathTest, ALogWhoseWriterIsHeldDoesNotHoldTheEndAndHoldsWholeLines) {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("log.fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EXIT(logIntoAPipeNobodyReads(QFile::decodeName(fifo)), ::testing::ExitedWithCode(0), "");
+    QByteArray got;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        got.append(buffer, n);
+    ::close(reader);
+    ASSERT_GT(got.size(), 1000) << "the pipe was filled";
+    EXPECT_LT(got.size(), 20000 * 10) << "the writer was held";
+    EXPECT_TRUE(got.endsWith('\n')) << got.right(40).toStdString();
+    const QRegularExpression line(QStringLiteral("^\\d+ 90 [0-9A-F]{2} 64$"));
+    for (const QByteArray& l : got.split('\n')) {
         if (!l.isEmpty()) {
             EXPECT_TRUE(line.match(QString::fromLatin1(l)).hasMatch()) << l.toStdString();
         }

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -387,10 +388,9 @@ TEST_F(LiveFileSynth, AMessageSentLateWithinTheLeadLandsOnItsDueSample) {
 }
 
 // A live output whose periods pause (a sound server that restarts, an output starved under load)
-// is waited out: what is sent meanwhile waits for its sample and sounds once the periods come
-// again. One whose periods do not come back fails every send once none came for 0.9 s, which the
-// device layer reports as the sound card's failure; and a queue that fills up fails sooner.
-TEST_F(LiveFileSynth, APauseIsWaitedOutAndOnlyAnOutputThatStaysAwayFailsItsSends) {
+// is opened again: what is sent meanwhile waits for its sample and sounds once periods come again.
+// A queue that fills up meanwhile fails its sends.
+TEST_F(LiveFileSynth, APauseIsWaitedOutAndWhatWasSentMeanwhileSounds) {
     testClock->advanceBy(std::chrono::milliseconds(20));
     ASSERT_EQ(port->send({0xC0, 19, 0}), pm::MMSYSERR_NOERROR);
     testClock->hold(true);
@@ -418,10 +418,6 @@ TEST_F(LiveFileSynth, APauseIsWaitedOutAndOnlyAnOutputThatStaysAwayFailsItsSends
     }
     EXPECT_GT(failedAt, 100) << "the queue holds a few ticks' worth";
     EXPECT_LT(failedAt, 9000) << "the queue is bounded";
-    // A message with no due time goes straight in while nothing waits; with the output gone, none
-    // goes anywhere once the periods have stayed away for long enough.
-    testClock->advanceBy(std::chrono::milliseconds(1000));
-    EXPECT_NE(port->send({0xB0, 123, 0}), pm::MMSYSERR_NOERROR);
     testClock->hold(false);
     port->close();
     // Both notes sound in the file after the pause.
@@ -429,6 +425,79 @@ TEST_F(LiveFileSynth, APauseIsWaitedOutAndOnlyAnOutputThatStaysAwayFailsItsSends
     const size_t from = size_t(std::max<qint64>(pausedAt - 44, 0) / 2);
     ASSERT_GT(all.size(), from);
     EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(from), all.end())), 1000);
+}
+
+// Sends a tick's worth (a note struck and its cut) every 10 ms of the output's time for `span`,
+// the clock moving on as a sound card's would; the time of the first that failed, or none.
+std::optional<std::chrono::milliseconds> sendTicksFor(pm::OutputPort& port, pm::OutputTestClock& clock,
+                                                      std::chrono::milliseconds span) {
+    for (auto t = std::chrono::milliseconds(0); t <= span; t += std::chrono::milliseconds(10)) {
+        const pm::DueScope due(clock.now());
+        if (port.send({0x90, 60, 100}) != pm::MMSYSERR_NOERROR ||
+            port.send({0xB0, 120, 0}) != pm::MMSYSERR_NOERROR)
+            return t;
+        clock.advanceBy(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+// An output whose periods stop for good (its sound server gone) is opened again a few times
+// and then taken as gone: the sends fail, which the device layer reports as the sound card's
+// failure, after longer than a pause that is waited out and within a second of its last period.
+TEST_F(LiveFileSynth, AnOutputThatNeverComesBackFailsItsSendsWithinASecond) {
+    ASSERT_FALSE(sendTicksFor(*port, *testClock, std::chrono::milliseconds(100)));
+    testClock->hold(true);
+    ::testing::internal::CaptureStderr();
+    const auto failedAt = sendTicksFor(*port, *testClock, std::chrono::milliseconds(2000));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(failedAt);
+    EXPECT_GT(*failedAt, std::chrono::milliseconds(600));
+    EXPECT_LE(*failedAt, std::chrono::milliseconds(1000));
+    EXPECT_NE(said.find("opening it again"), std::string::npos) << said;
+    testClock->hold(false);
+    port->close();
+}
+
+// An output whose thread hangs (a sound server that stopped answering) is left behind and a new
+// one opened: nothing fails, what is sent meanwhile is kept (a cut of a held organ note too, so
+// the note ends), and later notes reach the WAV.
+TEST_F(LiveFileSynth, AnOutputThatHangsIsOpenedAgainAndNothingSentMeanwhileIsLost) {
+    testClock->advanceBy(std::chrono::milliseconds(20));
+    ASSERT_EQ(port->send({0xC0, 16, 0}),
+              pm::MMSYSERR_NOERROR);  // a drawbar organ sounds as long as it is held
+    {
+        const pm::DueScope due(now());
+        ASSERT_EQ(port->send({0x90, 60, 110}), pm::MMSYSERR_NOERROR);
+    }
+    testClock->advanceBy(std::chrono::milliseconds(300));
+    testClock->stick(true);
+    testClock->advanceBy(std::chrono::milliseconds(400));
+    {
+        // Found stalled: the hung output is left behind and another opened, stuck until the
+        // clock goes on below.
+        const pm::DueScope due(now());
+        EXPECT_EQ(port->send({0x80, 60, 0}), pm::MMSYSERR_NOERROR);
+    }
+    testClock->stick(false);
+    testClock->advanceBy(std::chrono::milliseconds(600));
+    const qint64 cutBy = QFileInfo(wav).size();
+    {
+        const pm::DueScope due(now());
+        EXPECT_EQ(port->send({0xC0, 19, 0}), pm::MMSYSERR_NOERROR);
+        EXPECT_EQ(port->send({0x90, 64, 110}), pm::MMSYSERR_NOERROR);
+    }
+    testClock->advanceBy(std::chrono::milliseconds(300));
+    port->close();
+    const std::vector<int16_t> all = samplesOfWav(wav);
+    // The organ note was cut when the output came back: half a second on, what is left is the
+    // reverb's tail, far below the held note; the later note sounds.
+    const size_t quietFrom = size_t(std::max<qint64>(cutBy - 44, 0) / 2) - 44100 / 10 * 2;
+    const size_t loudFrom = size_t(std::max<qint64>(cutBy - 44, 0) / 2);
+    ASSERT_GT(all.size(), loudFrom);
+    EXPECT_LT(
+        peakOf(std::vector<int16_t>(all.begin() + qsizetype(quietFrom), all.begin() + qsizetype(loudFrom))),
+        1000);
+    EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(loudFrom), all.end())), 1000);
 }
 
 // A "file" output far behind takes messages until its queue is full; the send after says it

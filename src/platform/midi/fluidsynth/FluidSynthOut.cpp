@@ -84,8 +84,9 @@ public:
         // A port opened since owns the output now; this one leaves it sounding.
         if (synth->output == m_output) {
             synth->stopOutput();
-            // A thread left behind may hold the synth: nothing more is rendered here.
-            if (!synth->abandoned())
+            // A thread left behind may hold the synth: nothing more is rendered here while it
+            // renders (an output opened again since left one behind that is long gone).
+            if (!synth->abandoned() || !synth->renderingElsewhere())
                 synth->silence();
         }
         return MMSYSERR_NOERROR;

@@ -64,9 +64,12 @@ bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop
         const bool goes = m_now >= t || (woken && woken->load()) || (resting && m_moves != m_movesSeen);
         return !m_stuck && (stop || (!m_held && goes));
     });
-    m_waitingFor = Clock::time_point::min();
-    m_restWait = false;
-    m_woken = nullptr;
+    // A driver left behind that gets going again leaves the wait of the one opened since alone.
+    if (m_waitingFor == t) {
+        m_waitingFor = Clock::time_point::min();
+        m_restWait = false;
+        m_woken = nullptr;
+    }
     return stop;
 }
 

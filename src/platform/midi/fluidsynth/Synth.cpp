@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -14,6 +17,28 @@ namespace {
 
 // The output thread's SCHED_FIFO priority where FluidSynth names none: above the timer threads'.
 constexpr int kOutputPriority = 60;
+
+// Runs work on a thread of the default scheduling and waits for it: the threads it starts do not
+// inherit a real-time priority of the caller's (a tick's), which the priority watcher would take
+// for one their driver chose.
+void atDefaultPriority(const std::function<void()>& work) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+    pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+    const sched_param none{};
+    pthread_attr_setschedparam(&attr, &none);
+    pthread_t thread;
+    const auto run = [](void* w) -> void* {
+        (*static_cast<const std::function<void()>*>(w))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)) == 0)
+        pthread_join(thread, nullptr);
+    else
+        work();
+    pthread_attr_destroy(&attr);
+}
 
 }  // namespace
 
@@ -116,10 +141,16 @@ bool Synth::startOutput(const QStringList& drivers, const QString& file, OutputT
     ++output;
     limiter.reset();
     m_testClock = testClock;
+    m_stallSeen = {};
+    m_reopens = 0;
+    m_lastPeriod.store(now().time_since_epoch().count(), std::memory_order_release);
     for (const QString& d : drivers) {
         QString why;
-        if (startDriver(d, file, why))
+        if (startDriver(d, file, why)) {
+            m_driverName = d;
+            m_path = file;
             return true;
+        }
         report(d, why);
     }
     if (drivers.size() > 1)
@@ -130,6 +161,17 @@ bool Synth::startOutput(const QStringList& drivers, const QString& file, OutputT
 }
 
 void Synth::stopOutput() {
+    stopDriver();
+    // What still waited for its sample goes with the output; the open after resets the synth.
+    m_scheduled.store(false, std::memory_order_release);
+    m_live.clear();
+    m_clock = OutputClock{};
+    m_outputFrames = 0;
+    m_liveRests.store(false);
+}
+
+// The output alone: what waits for its sample stays for the next.
+void Synth::stopDriver() {
     // The watcher stops before the thread it raises can end and its id be given to another; it
     // is freed once that thread no longer calls it.
     if (m_priority)
@@ -151,17 +193,60 @@ void Synth::stopOutput() {
     if (m_abandoned)
         (void)m_run.release();
     m_run.reset();
-    // What still waited for its sample goes with the output; the open after resets the synth.
-    m_scheduled.store(false, std::memory_order_release);
-    m_live.clear();
-    m_clock = OutputClock{};
-    m_outputFrames = 0;
-    m_liveRests.store(false);
+}
+
+// A send found the live output's periods stopped. Closed and opened again through the same
+// driver (a hung one left behind, as at the exit), a few times, while messages wait for their
+// sample and the synth sounds on; false once it has not come back in time.
+bool Synth::keepOutput(Clock::time_point now) {
+    std::unique_lock lock(mutex, std::try_to_lock);
+    // An open, a close or another sender's reopening is under way: this one waits with the rest.
+    if (!lock.owns_lock())
+        return true;
+    const Clock::time_point last{Clock::duration(m_lastPeriod.load(std::memory_order_acquire))};
+    if (!m_scheduled.load(std::memory_order_acquire) || now - last <= kStalled)
+        return true;
+    // An output that came back for a moment only (a period or two, then stopped again) is the
+    // same stall: one that flaps is not opened again for ever.
+    if (last - m_stallSeen > kGiveUp) {
+        m_stallSeen = now;
+        m_reopens = 0;
+    }
+    if (now - m_stallSeen > kGiveUp) {
+        reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output stopped playing"));
+        return false;
+    }
+    if (m_reopens == 0 || now - m_reopened >= kStalled) {
+        ++m_reopens;
+        std::fprintf(
+            stderr, "Plectrona: the built-in synthesizer's audio output stopped playing; opening it again\n");
+        reopenOutput();
+        // The time a hung output took to be left behind counts from here.
+        m_reopened = this->now();
+    }
+    return true;
+}
+
+// With the mutex held.
+void Synth::reopenOutput() {
+    const Clock::time_point started = m_started;
+    stopDriver();
+    QString why;
+    bool running = false;
+    atDefaultPriority([&] { running = startDriver(m_driverName, m_path, why); });
+    if (!running)
+        report(m_driverName, why);
+    // Tried again at a later send; meanwhile messages wait for their sample.
+    m_scheduled.store(true, std::memory_order_release);
+    m_started = started;
 }
 
 // Silence until the synthesizer is ready.
 void Synth::render(int frames, float* left, float* right) {
     if (!ready() || resting())
+        return;
+    const Rendering rendering(*this, -1);
+    if (!rendering.owns())
         return;
     const uint32_t applied = m_applied.load(std::memory_order_acquire);
     renderInto(synth, frames, left, right);
@@ -209,12 +294,12 @@ int Synth::deliver(const WireMessage& w) {
     }
     if (m_scheduled.load(std::memory_order_acquire)) {
         const Clock::time_point now = this->now();
-        // A pause (a sound server that restarts, an output starved under load) is waited out;
-        // meanwhile messages wait for their sample.
-        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) > kGone) {
-            reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output stopped playing"));
+        // A pause (a sound server that restarts, an output starved or hung under load) is waited
+        // out or the output opened again; meanwhile messages wait for their sample.
+        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) >
+                kStalled &&
+            !keepOutput(now))
             return MMSYSERR_ERROR;
-        }
         const Clock::time_point due = currentDue();
         if (wasReady && (due != Clock::time_point{} || !m_live.empty())) {
             if (!m_live.post(due != Clock::time_point{} ? due : now, w)) {
@@ -490,6 +575,12 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
     // An output left behind that comes back touches nothing.
     if (id != s->m_current.load(std::memory_order_acquire))
         return silent();
+    // One renderer at a time: an output opened again while the last one's thread was held inside
+    // its period (starved, or stopped) plays silence until that period is over.
+    const Rendering rendering(*s, id);
+    if (!rendering.owns() || id != s->m_current.load(std::memory_order_acquire))
+        return silent();
+    s->ownClock(id);
     if (auto* priority = s->m_watcher.load(std::memory_order_acquire))
         priority->periodRuns();
     const Clock::time_point now = s->now();
@@ -556,10 +647,10 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
     return result;
 }
 
+// A reopening keeps the time of the last period: the stall goes on until the new output's first.
 bool Synth::startDriver(const QString& driver, const QString& file, QString& why) {
     m_started = now();
-    m_lastPeriod.store(m_started.time_since_epoch().count(), std::memory_order_release);
-    const int id = output;
+    const int id = ++m_runs;
     m_run = std::make_unique<OutputRun>(OutputRun{this, id});
     m_current.store(id, std::memory_order_release);
     if (driver == QLatin1String("file")) {
@@ -604,6 +695,10 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
         const auto rested = [this, id](int frames) {
             if (id != m_current.load(std::memory_order_acquire))
                 return;
+            const Rendering rendering(*this, id);
+            if (!rendering.owns() || id != m_current.load(std::memory_order_acquire))
+                return;
+            ownClock(id);
             m_outputFrames += static_cast<uint64_t>(frames);
             m_lastPeriod.store(now().time_since_epoch().count(), std::memory_order_release);
         };

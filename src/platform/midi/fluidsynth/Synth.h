@@ -62,6 +62,9 @@ public:
     // An output's thread was left behind, hanging: it may still call into this synth, which
     // must then outlive it (it is never freed).
     bool abandoned() const { return m_abandoned; }
+    // A period is under way (one of a thread left behind, held inside it): the synth and its lock
+    // may be held.
+    bool renderingElsewhere() const { return m_renderer.load(std::memory_order_acquire) != 0; }
 
     // Silence until the synthesizer is ready.
     void render(int frames, float* left, float* right);
@@ -73,8 +76,10 @@ public:
     // At its own sample: of the WAV when the file driver renders, kScheduleLead after its due
     // time on a live output's sample clock; into the synth now when the output has no callback
     // of ours, or for a message with no due time while nothing waits (a key press sounds at once).
-    // A live output whose periods stopped coming (its sound server gone, its card unplugged) is a
-    // failure, and so is one that left kCapacity messages waiting.
+    // A live output whose periods stopped coming (a sound server that restarts, an output starved
+    // or hung) is closed and opened again while messages wait for their sample; one that does not
+    // come back (its sound server gone, its card unplugged) is a failure, and so is one that left
+    // kCapacity messages waiting.
     int deliver(const WireMessage& w);
 
     // The presets these programs select are read now, on the caller's thread; kept until a
@@ -112,8 +117,12 @@ private:
     static constexpr int kDrumBank = 128;
     // What a reset selects: the piano, and the standard kit on the percussion channel.
     static constexpr int kDefaults[] = {0, kDrumBank << 7};
-    // A live output whose periods stopped this long ago has gone; a shorter pause is waited out.
-    static constexpr std::chrono::milliseconds kGone{900};
+    // A live output whose periods stopped this long ago is closed and opened again (a shorter pause
+    // is waited out), at most once in as long...
+    static constexpr std::chrono::milliseconds kStalled{250};
+    // ...and has gone when it has not come back, for longer than this, this long after a send
+    // first found it stopped: the failure is reported within a second of the last period.
+    static constexpr std::chrono::milliseconds kGiveUp{500};
     // How long a driver that is told to stop may take before it is left behind.
     static constexpr std::chrono::milliseconds kDriverStops{400};
     // Below 16-bit resolution.
@@ -147,6 +156,9 @@ private:
     void wakeOutput();
     void heard(uint32_t applied, float* const* out, int n, int frames);
     static bool deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run);
+    void stopDriver();
+    bool keepOutput(Clock::time_point now);
+    void reopenOutput();
     bool startDriver(const QString& driver, const QString& file, QString& why);
     void watchPriority();
     void report(const QString& driver, const QString& why);
@@ -165,6 +177,42 @@ private:
     std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
     std::unique_ptr<OutputRun> m_run;
     std::atomic<int> m_current{0};  // the output whose periods render; 0: none
+    // Who renders from the synth now (an output's run id, -1 for the others); 0: nobody.
+    std::atomic<int> m_renderer{0};
+    class Rendering {
+    public:
+        Rendering(Synth& s, int who) : m_s(s) {
+            int nobody = 0;
+            m_owns = s.m_renderer.compare_exchange_strong(nobody, who, std::memory_order_acq_rel);
+        }
+        ~Rendering() {
+            if (m_owns)
+                m_s.m_renderer.store(0, std::memory_order_release);
+        }
+        Rendering(const Rendering&) = delete;
+        Rendering& operator=(const Rendering&) = delete;
+        bool owns() const { return m_owns; }
+
+    private:
+        Synth& m_s;
+        bool m_owns = false;
+    };
+    int m_clockRun = 0;  // the renderer's: the run m_clock and m_outputFrames are of
+    // The renderer's, at a run's first period: its frames count from there.
+    void ownClock(int id) {
+        if (m_clockRun != id) {
+            m_clock = OutputClock{};
+            m_outputFrames = 0;
+            m_clockRun = id;
+        }
+    }
+    int m_runs = 0;      // counts the outputs' runs, reopenings included
+    // Under mutex: the output that runs, so a stalled one can be opened again as it was.
+    QString m_driverName;
+    QString m_path;
+    Clock::time_point m_stallSeen;  // when a send first found the output's periods stopped
+    Clock::time_point m_reopened;   // when the last reopening of this stall ended
+    int m_reopens = 0;
     bool m_abandoned = false;
     // Messages that went into the synth, and the renderer's view of the quiet since.
     std::atomic<uint32_t> m_applied{0};

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, 
     if (timing.clock)
         timing.clock->driverStarts();
     w->m_thread = std::thread([p = w.get()] { p->run(); });
+    // Found by its name in a listing of the process's threads (top -H, /proc/PID/task).
+    pthread_setname_np(w->m_thread.native_handle(), timing.underruns ? "live-file" : "wav-file");
     return w;
 }
 
