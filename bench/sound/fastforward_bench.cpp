@@ -10,6 +10,7 @@
 
 #include "BenchApp.h"
 #include "FileSynth.h"
+#include "StrumLog.h"
 #include "StrumBar.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/frmMain.h"
@@ -59,13 +60,9 @@ void buildSong() {
 
 using bench::FirstNote;
 using bench::WatchedSynth;
+using benchlog::percentile;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double at(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 void BM_ClickToFirstNote(benchmark::State& state) {
     bench::app();
@@ -147,12 +144,12 @@ void BM_ClickToFirstNote(benchmark::State& state) {
     for (const Case& c : cases) {
         const std::string name = "bar" + std::to_string(c.bar + 1) + "_";
         const auto& v = toNote[c.bar];
-        state.counters[name + "min_ms"] = at(v, 0);
-        state.counters[name + "median_ms"] = at(v, 0.5);
-        state.counters[name + "max_ms"] = at(v, 1);
-        state.counters[name + "click_median_ms"] = at(toReturn[c.bar], 0.5);
+        state.counters[name + "min_ms"] = percentile(v, 0);
+        state.counters[name + "median_ms"] = percentile(v, 0.5);
+        state.counters[name + "max_ms"] = percentile(v, 1);
+        state.counters[name + "click_median_ms"] = percentile(toReturn[c.bar], 0.5);
     }
-    state.counters["bar999_over_bar2_median_ms"] = at(toNote[kBars - 1], 0.5) - at(toNote[1], 0.5);
+    state.counters["bar999_over_bar2_median_ms"] = percentile(toNote[kBars - 1], 0.5) - percentile(toNote[1], 0.5);
     state.counters["log_MB"] = double(QFileInfo(log).size()) / 1e6;
     state.SetLabel("SoundFont " + QFileInfo(font).fileName().toStdString());
 }

@@ -14,6 +14,7 @@
 #include "../document/LargeSong.h"
 #include "BenchApp.h"
 #include "FileSynth.h"
+#include "StrumLog.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
@@ -42,13 +43,9 @@ using Clock = std::chrono::steady_clock;
 
 using bench::FirstNote;
 using bench::WatchedSynth;
+using benchlog::percentile;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double at(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 // The key the first tick strikes first from the bar: the tracks in order, the strings from 1.
 int firstPitch(int bar) {
@@ -143,18 +140,18 @@ void BM_PlayClick(benchmark::State& state) {
     }
     for (const int c : cases) {
         const std::string name = c < 0 ? "play_" : "bar" + std::to_string(c + 1) + "_";
-        state.counters[name + "click_median_ms"] = at(click[c], 0.5);
-        state.counters[name + "click_max_ms"] = at(click[c], 1);
-        state.counters[name + "note_min_ms"] = at(toNote[c], 0);
-        state.counters[name + "note_median_ms"] = at(toNote[c], 0.5);
-        state.counters[name + "note_max_ms"] = at(toNote[c], 1);
-        state.counters[name + "stop_median_ms"] = at(stop[c], 0.5);
-        state.counters[name + "stop_max_ms"] = at(stop[c], 1);
+        state.counters[name + "click_median_ms"] = percentile(click[c], 0.5);
+        state.counters[name + "click_max_ms"] = percentile(click[c], 1);
+        state.counters[name + "note_min_ms"] = percentile(toNote[c], 0);
+        state.counters[name + "note_median_ms"] = percentile(toNote[c], 0.5);
+        state.counters[name + "note_max_ms"] = percentile(toNote[c], 1);
+        state.counters[name + "stop_median_ms"] = percentile(stop[c], 0.5);
+        state.counters[name + "stop_max_ms"] = percentile(stop[c], 1);
     }
     state.counters["first_play_click_ms"] = firstClick;
     state.counters["first_play_note_ms"] = firstNote;
-    state.counters["bar999_over_bar2_median_ms"] = at(toNote[998], 0.5) - at(toNote[1], 0.5);
-    state.counters["bar1_over_bar2_median_ms"] = at(toNote[0], 0.5) - at(toNote[1], 0.5);
+    state.counters["bar999_over_bar2_median_ms"] = percentile(toNote[998], 0.5) - percentile(toNote[1], 0.5);
+    state.counters["bar1_over_bar2_median_ms"] = percentile(toNote[0], 0.5) - percentile(toNote[1], 0.5);
     state.SetLabel("SoundFont " + QFileInfo(font).fileName().toStdString());
 }
 BENCHMARK(BM_PlayClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
