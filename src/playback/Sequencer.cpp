@@ -531,22 +531,8 @@ void Sequencer::PlayFromCursor() {
     // timer's first tick then plays that moment as Play would.
     const int16_t target = m_view.CurrentBar();
     songwalk::Reached reached;
-    if (m_walks.size() == m_state.tracks()) {
-        // The stepping reads only the song copy and moves only the walks, which nothing else
-        // touches before the timer starts: it runs beside the window work of the start.
-        const auto stepTo = [this, target, &reached] {
-            try {
-                reached = songwalk::FastForward(m_song, m_walks, m_track, target, kFastForwardLimit);
-            } catch (const std::exception&) {
-                reached = {};
-            }
-        };
+    {
         std::thread stepper;
-        try {
-            stepper = std::thread(stepTo);
-        } catch (const std::system_error&) {
-            stepTo();
-        }
         struct Join {
             std::thread& t;
             ~Join() {
@@ -554,8 +540,22 @@ void Sequencer::PlayFromCursor() {
                     t.join();
             }
         } join{stepper};
-        showPanel();
-    } else {
+        if (m_walks.size() == m_state.tracks()) {
+            // The stepping reads only the song copy and moves only the walks, which nothing else
+            // touches before the timer starts: it runs beside the window work of the start.
+            const auto stepTo = [this, target, &reached] {
+                try {
+                    reached = songwalk::FastForward(m_song, m_walks, m_track, target, kFastForwardLimit);
+                } catch (const std::exception&) {
+                    reached = {};
+                }
+            };
+            try {
+                stepper = std::thread(stepTo);
+            } catch (const std::system_error&) {
+                stepTo();
+            }
+        }
         showPanel();
     }
     for (size_t i = 0; i < m_walks.size(); ++i)

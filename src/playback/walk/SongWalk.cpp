@@ -126,20 +126,16 @@ int32_t TrackWalk::chordTicks(int bar, int chord) {
     // A chord that is not there ends at once.
     if (!chordOf(*m_track, bar, chord))
         return 0;
+    return fm::ChordTicksAt(starts(bar), chord);
+}
+
+const std::vector<int32_t>& TrackWalk::starts(int bar) {
     if (m_startsBar != bar) {
         fm::ChordStartTicks(m_track->Bars[size_t(bar)], m_starts);
         m_startsBar = bar;
-    }
-    return fm::ChordTicksAt(m_starts, chord);
-}
-
-const std::vector<int32_t>& TrackWalk::starts() {
-    if (m_startsBar != m_place.bar) {
-        fm::ChordStartTicks(m_track->Bars[size_t(m_place.bar)], m_starts);
-        m_startsBar = m_place.bar;
         // The next bar's chord lengths are asked for soon: on a long song memory, not counting,
         // is what the stepping waits on.
-        const size_t next = size_t(m_place.bar) + 1;
+        const size_t next = size_t(bar) + 1;
         if (next < m_track->Bars.size())
             for (const Chord& c : m_track->Bars[next].Chords)
                 __builtin_prefetch(&c.Length);
@@ -157,7 +153,7 @@ int64_t TrackWalk::ticksToBarStep() const {
     // A place without a chord (a bar without any) leaves its bar at the next tick.
     if (!chord())
         return 1;
-    const std::vector<int32_t>& at = const_cast<TrackWalk*>(this)->starts();
+    const std::vector<int32_t>& at = const_cast<TrackWalk*>(this)->starts(m_place.bar);
     const int last = lastChordIndex(m_track->Bars[size_t(m_place.bar)]);
     // Chord c plays from the tick after at[c] to at[c + 1]; the bar step takes the tick after.
     return std::max<int64_t>(1, int64_t(at[size_t(last) + 1]) - at[size_t(m_place.chord)] - m_place.tick + 1);
@@ -174,7 +170,7 @@ TrackWalk::Skipped TrackWalk::skip(int64_t n) {
     }
     if (m_track->Bars[size_t(m_place.bar)].OpenRepeat)
         m_place.repeatStart = m_place.bar;
-    const std::vector<int32_t>& at = starts();
+    const std::vector<int32_t>& at = starts(m_place.bar);
     const int last = lastChordIndex(m_track->Bars[size_t(m_place.bar)]);
     s.from = at[size_t(m_place.chord)] + m_place.tick;
     const int64_t to = s.from + n;

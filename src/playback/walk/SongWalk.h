@@ -124,8 +124,8 @@ public:
 
 private:
     int32_t chordTicks(int bar, int chord);
-    // The current bar's chord starts, measured once per arrival.
-    const std::vector<int32_t>& starts();
+    // A bar's chord starts, measured once per arrival.
+    const std::vector<int32_t>& starts(int bar);
     void leaveBar();
     ChordStart startChord();
 
