@@ -182,33 +182,42 @@ void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::C
     m_hasPrevious = true;
     m_gap = 0;
     if (const Chord *c = walk.chord()) {
-        for (int s = 1; s <= songwalk::kStrings; ++s) {
-            if (start.held & (1u << (s - 1)))
-                continue;
-            const Note &n = c->note(s);
-            const int openPitch = t.Tuning[size_t(7 - s)];
-            // Playback's velocity; a note that works out at none is a rest, with no note-off.
-            const int velocity = songwalk::NoteVelocity(t, n);
-            if (velocity == 0)
-                continue;
-            step([&] {
-                // The keys the walk keeps, so that every note-on has its note-off.
-                const int16_t pitch = songwalk::TonePitch(t, s, n.Fret);
-                if (pitch >= 0) {
-                    writeEvent(statusOf(0x90, channel), pitch, velocity, 0);
-                    return;
-                }
-                if (!n.Fret.startsWith(u'D', Qt::CaseInsensitive))
-                    return;
-                writeEvent(0xC9, 0, 0, 0);
-                int key = 0;
-                bool drum = false;
-                if (!noteNumber(n.Fret, openPitch, false, &key, &drum) || !drum || key < 0 || key > 127)
-                    return;
-                writeEvent(0x99, key, velocity, 0);
-                m_hits.push_back({key, offVelocity(n.Volume)});
-            });
-        }
+        // Playback's passes: the fretted strings, then the dead notes (struck and ended at once, so
+        // one on a key a fretted string just struck ends that note too), then the drum hits.
+        const auto strings = [&](auto &&write) {
+            for (int s = 1; s <= songwalk::kStrings; ++s) {
+                if (start.held & (1u << (s - 1)))
+                    continue;
+                const Note &n = c->note(s);
+                // Playback's velocity; a note that works out at none is a rest, with no note-off.
+                const int velocity = songwalk::NoteVelocity(t, n);
+                if (velocity > 0)
+                    step([&] { write(s, n, velocity); });
+            }
+        };
+        strings([&](int s, const Note &n, int velocity) {
+            // The keys the walk keeps, so that every note-on has its note-off.
+            if (const int16_t pitch = songwalk::TonePitch(t, s, n.Fret); pitch >= 0)
+                writeEvent(statusOf(0x90, channel), pitch, velocity, 0);
+        });
+        strings([&](int s, const Note &n, int velocity) {
+            if (const int16_t pitch = songwalk::DeadNotePitch(t, s, n); pitch >= 0) {
+                writeEvent(statusOf(0x90, channel), pitch, velocity, 0);
+                writeEvent(statusOf(0x80, channel), pitch, offVelocity(n.Volume), 0);
+            }
+        });
+        strings([&](int s, const Note &n, int velocity) {
+            if (songwalk::TonePitch(t, s, n.Fret) >= 0 || !n.Fret.startsWith(u'D', Qt::CaseInsensitive))
+                return;
+            writeEvent(0xC9, 0, 0, 0);
+            int key = 0;
+            bool drum = false;
+            if (!noteNumber(n.Fret, t.Tuning[size_t(7 - s)], false, &key, &drum) || !drum || key < 0 ||
+                key > 127)
+                return;
+            writeEvent(0x99, key, velocity, 0);
+            m_hits.push_back({key, offVelocity(n.Volume)});
+        });
     }
     // The notes stop a hundredth of the sounding time before the next chord.
     const int64_t gap = roundedDelta(double(length) / 101.0);
@@ -234,6 +243,8 @@ void MidiExporter::ExportMidiTracks() {
     // With reverb a track's last notes ring until playback stops, which may be after its end.
     const int64_t stopTick =
         Document.Reverb ? songwalk::StopTick(Document, std::numeric_limits<int64_t>::max()) : -1;
+    // Two instruments on one channel: each track's notes sound its own, as in playback.
+    const std::vector<std::vector<int64_t>> changes = songwalk::ProgramChanges(Document);
     for (int i = 0; i != lastTrack + 1; ++i) {
         auto guardedOrNot = [&](auto &&fn) { step(fn); };
         int channel = -1;
@@ -250,6 +261,8 @@ void MidiExporter::ExportMidiTracks() {
         songwalk::TrackWalk walk(track, Document.Reverb, songwalk::SharesChannel(Document, size_t(i)));
         int64_t tick = 0;
         int64_t endTick = 0;
+        const std::vector<int64_t> &change = changes.at(size_t(i));
+        size_t nextChange = 0;
         for (;;) {
             const int64_t n = walk.ticksToNextEvent();
             if (n == std::numeric_limits<int64_t>::max())
@@ -270,8 +283,13 @@ void MidiExporter::ExportMidiTracks() {
             endSound(start, channel);
             if (start.trackEnds)
                 endTick = tick;
-            else
+            else {
+                if (nextChange < change.size() && change[nextChange] == tick - 1) {
+                    ++nextChange;
+                    step([&] { writeEvent(statusOf(0xC0, channel), track.Instrument, 0, 0); });
+                }
                 vb::guarded([&] { writeChord(walk, start, i, tick - 1, channel); });
+            }
         }
         ringToStop(walk, endTick, stopTick, channel);
     }

@@ -116,8 +116,9 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
     for (int s : order) {
         guarded([&] {
             const Note& n = noteOf(s);
-            if ((n.Fret == QLatin1String("X") || n.Fret == QLatin1String("x")) && t.velocityOf(n) > 0)
-                PlayDeadNote(t.channel, t.openPitch(s), t.velocityOf(n));
+            // The walk decides, so the export writes the same dead notes.
+            if (const int16_t pitch = songwalk::DeadNotePitch(t.openPitch(s), t.boost, n); pitch >= 0)
+                PlayDeadNote(t.channel, pitch, t.velocityOf(n));
         });
     }
     for (int s : order) {

@@ -109,14 +109,16 @@ int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord) {
     return fm::TempoOfChordText(chordOf(song, track, bar, chord).Text);
 }
 
-bool IsPastEndOfSong(const PlayState& state, int16_t bar) { return IsPastEndOfSong(Document, state, bar); }
+bool IsPastEndOfSong(const PlayState& state) { return IsPastEndOfSong(Document, state); }
 
-bool IsPastEndOfSong(const TabFile& song, const PlayState& state, int16_t bar) {
+bool IsPastEndOfSong(const TabFile& song, const PlayState& state) {
     lastTrackIndex(song);  // a song without tracks fails, as the track loop always did
-    // The walk's rule, so the export ends a reverb track's last notes where playback stops.
-    return songwalk::PastSongEnd(
-        songwalk::LongestLastBar(song), bar,
-        std::any_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; }));
+    // The walk's rule (SongOver) on the play state, which the export's StopTick follows too. A
+    // track the state lacks counts as ended, as the tick reads it.
+    for (size_t t = 0; t < song.Tracks.size(); ++t)
+        if (t < state.tracks() && state.PlayBarIndex[t] < int32_t(song.Tracks[t].Bars.size()))
+            return false;
+    return std::none_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; });
 }
 
 int16_t PlayedTicks(int lengthCode, int lengthMod) {
@@ -258,26 +260,33 @@ void Sequencer::PlayTimer_Timer() {
     // its own chords still wins.
     if (const int16_t startTempo = std::exchange(m_startTempo, int16_t(0)); startTempo > 0)
         step([&] { m_view.setTimerInterval(TickInterval(startTempo)); });
-    // One value for the whole tick: a failed lookup keeps what an earlier track gave.
-    int16_t tempo = 0;
+    // The end test reads the places as the tick found them: the tick after the last track's end
+    // stops, whichever track ended last.
+    bool over = false;
+    step([&] { over = IsPastEndOfSong(song, m_state); });
+    // A tick is one moment on a channel: every track ends what it ends before any track strikes,
+    // as a file orders them, so a key one track strikes is never the key another one then ends.
+    size_t struck = 0;
     for (int32_t i = 0;; ++i) {
         int32_t last = -1;
         step([&] { last = lastTrackIndex(song); });
         if (i > last)
             break;
-        stepTrack(size_t(i), tempo);
+        if (stepTrack(size_t(i), over))
+            m_striking[struck++] = size_t(i);
     }
+    // One value for the whole tick: a failed lookup keeps what an earlier track gave.
+    int16_t tempo = 0;
+    for (size_t k = 0; k < struck; ++k)
+        strikeTrack(m_striking[k], tempo);
 }
 
-void Sequencer::stepTrack(size_t i, int16_t& tempo) {
-    PlayState& s = m_state;
+bool Sequencer::stepTrack(size_t i, bool over) {
     const TabFile& song = this->song();
     const int track = int(i);
 
-    step([&] {
-        if (IsPastEndOfSong(song, s, at(s.PlayBarIndex, i)))
-            StopTab();
-    });
+    if (over)
+        step([&] { StopTab(); });
 
     // A track without a walk (one added after the start) counts as ended.
     if (i >= m_walks.size() || m_walks[i].ended()) {
@@ -287,22 +296,22 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
                 step([&] { m_view.hideMarker(); });
             });
         }
-        return;
+        return false;
     }
 
     const songwalk::Step played = m_walks[i].tick();
     syncState(i);
     if (played.leftBar && m_follow)
         followRedraw();
-    if (!played.started)
-        return;
+    if (!played.started || i >= m_starts.size())
+        return false;
 
     const songwalk::ChordStart& start = played.start;
     int16_t channel = 0;
     try {
         channel = trackOf(song, track).MIDIChannel;
     } catch (const std::exception&) {
-        return;
+        return false;
     }
     if (start.cutChannel) {
         step([&] { SilenceChannel(channel); });
@@ -313,23 +322,31 @@ void Sequencer::stepTrack(size_t i, int16_t& tempo) {
             if (ended.pitch >= 0)
                 step([&] { NoteOff(channel, ended.pitch); });
     }
-    if (s.FastForward != kTrue && !m_stoppedInTick) {
-        const int16_t b = start.bar;
-        const int16_t c = start.chord;
-        // A chord the song lacks (the tick past its end asks for one) reads as a failed lookup.
-        const Chord* chord = chordIfAny(song, track, b, c);
-        int16_t chordTempo = 0;
-        if (chord && tempoOf(track, b, c, chordTempo))
-            tempo = chordTempo;
-        step([&] {
-            if (tempo > 0)
-                m_view.setTimerInterval(TickInterval(tempo));
-        });
-        if (chord)
-            m_sounded.fetch_or(soundedChannels(*chord, channel), std::memory_order_relaxed);
-        const bool upward = chord && chord->Stroke == 1;
-        step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, start.held); });
-    }
+    m_starts[i] = start;
+    return true;
+}
+
+void Sequencer::strikeTrack(size_t i, int16_t& tempo) {
+    if (m_state.FastForward == kTrue || m_stoppedInTick)
+        return;
+    const TabFile& song = this->song();
+    const int track = int(i);
+    const songwalk::ChordStart& start = m_starts[i];
+    const int16_t b = start.bar;
+    const int16_t c = start.chord;
+    // A chord the song lacks (the tick past its end asks for one) reads as a failed lookup.
+    const Chord* chord = chordIfAny(song, track, b, c);
+    int16_t chordTempo = 0;
+    if (chord && tempoOf(track, b, c, chordTempo))
+        tempo = chordTempo;
+    step([&] {
+        if (tempo > 0)
+            m_view.setTimerInterval(TickInterval(tempo));
+    });
+    if (chord)
+        m_sounded.fetch_or(soundedChannels(*chord, song.Tracks[i].MIDIChannel), std::memory_order_relaxed);
+    const bool upward = chord && chord->Stroke == 1;
+    step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, start.held); });
 }
 
 void Sequencer::syncState(size_t i) {
@@ -473,6 +490,8 @@ bool Sequencer::prepare() {
     m_state.reset(size_t(fm::LastTrackIndex() + 1));
     for (size_t t = 0; t < m_song.Tracks.size(); ++t)
         m_walks.emplace_back(m_song.Tracks[t], m_song.Reverb, songwalk::SharesChannel(m_song, t));
+    m_starts.assign(m_walks.size(), {});
+    m_striking.assign(m_walks.size(), 0);
     // Tempo markers by text: a song holds few distinct texts however long it is, and the table
     // of texts holds every one of the copy's while the copy lives.
     m_tempos.clear();

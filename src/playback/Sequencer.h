@@ -89,9 +89,10 @@ inline const char* const kBarMissingText = "The current bar does not exist on th
 // 0 for none. Throws for a chord that does not exist or a tempo beyond 16 bits.
 int16_t GetTempoChange(int track, int bar, int chord);
 int16_t GetTempoChange(const TabFile& song, int track, int bar, int chord);
-// True when bar lies past the last bar of the longest track and no track is inside a repeat.
-bool IsPastEndOfSong(const PlayState& state, int16_t bar);
-bool IsPastEndOfSong(const TabFile& song, const PlayState& state, int16_t bar);
+// True when every track's bar lies past its own last bar and no track is inside a repeat: the
+// song ends when its music does, not when a track of short bars has passed the most bars.
+bool IsPastEndOfSong(const PlayState& state);
+bool IsPastEndOfSong(const TabFile& song, const PlayState& state);
 // Length of a chord in ticks as the player counts it: a length that gives 0 ticks counts as 1,
 // so a chord read from a damaged file never holds its track.
 int16_t PlayedTicks(int lengthCode, int lengthMod);
@@ -137,7 +138,11 @@ public:
     static constexpr int64_t kFastForwardLimit = 4'000'000;
 
 private:
-    void stepTrack(size_t i, int16_t& tempo);
+    // The first half of track i's step: the end test (over: the song had ended when the tick
+    // began), the walk's tick and what it ends. True when a chord started (kept in m_starts).
+    bool stepTrack(size_t i, bool over);
+    // The second half, once every track has ended its notes: the tempo rule and the strum.
+    void strikeTrack(size_t i, int16_t& tempo);
     // The play state's copy of track i's place in the walk.
     void syncState(size_t i);
     void followRedraw();
@@ -184,6 +189,10 @@ private:
     std::atomic<bool> m_playing{false};
     // Each track's walk through the song copy: where it is and what sounds.
     std::vector<songwalk::TrackWalk> m_walks;
+    // The chord starts of the tick under way, by track, and the tracks that strike in it: sized
+    // at the start, so the tick allocates nothing.
+    std::vector<songwalk::ChordStart> m_starts;
+    std::vector<size_t> m_striking;
     // Window work of the tick under way, handed over once its MIDI is out.
     struct Pending {
         platform::timer::Work work;

@@ -82,13 +82,15 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
              Document.Tracks[0].Bars[0].Chords[0].LengthMod = 2;
          },
          {"+0 C0 18 00", "+0 90 40 46", "+95050 90 00 00", "+0 80 40 50", "+950 90 00 00"}},
-        {"dead notes and rests keep the timing",
+        {"dead notes: the open string struck and ended at once, as playback sounds them",
          [] {
              Chord &c = Document.Tracks[0].Bars[0].Chords[0];
              c.note(1).Fret = QStringLiteral("X");
              c.note(2).Fret = QStringLiteral("x");
+             c.note(3).Fret = QStringLiteral("0");
          },
-         {"+0 C0 18 00", "+1584 90 00 00", "+16 90 00 00"}},
+         {"+0 C0 18 00", "+0 90 37 46", "+0 90 40 46", "+0 80 40 50", "+0 90 3B 46", "+0 80 3B 50",
+          "+1584 90 00 00", "+0 80 37 50", "+16 90 00 00"}},
         {"percussion on channel 9 whatever the track's channel",
          [] {
              Track &t = Document.Tracks[0];

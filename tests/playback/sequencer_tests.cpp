@@ -61,8 +61,9 @@ TEST_F(Sequencer, WorkedExampleTwoTracksWithOneRepeat) {
     EXPECT_TRUE(cuts(ticks[32], 0));
     EXPECT_FALSE(cuts(ticks[32], 1));
     EXPECT_TRUE(cuts(ticks[192], 0));  // by the last chord of bar 0 after the jump back
-    // Tick 321: past the end, cut, and only bank select and program change.
-    EXPECT_EQ(ticks[320], (QStringList{"B0 78 00", "B0 7B 00", "B0 00 80", "C0 18", "B1 78 00", "B1 7B 00",
+    // Tick 321: past the end, cut, and only bank select and program change; every track's cut
+    // before any track's strum.
+    EXPECT_EQ(ticks[320], (QStringList{"B0 78 00", "B0 7B 00", "B1 78 00", "B1 7B 00", "B0 00 80", "C0 18",
                                        "B1 00 80", "C1 18"}));
     // Tick 322: both tracks stop.
     EXPECT_EQ(view.log.count("unload"), 2);
@@ -311,15 +312,20 @@ TEST_F(Sequencer, ShorterCurrentTrackShowsTheMissingBarMessage) {
     EXPECT_FALSE(later[0].contains("C1 18"));
 }
 
-TEST_F(Sequencer, NothingStartsAfterTheStopInItsTick) {
-    // Track 0 ends a tick before track 1's bar 1 does; track 1 plays on channel 10.
-    addTrack({{0}, {0}});
+TEST_F(Sequencer, TheSongStopsTheTickAfterItsLastTrackEnds) {
+    // Track 0 passes its end at tick 3, with the most bars; track 1, on channel 10, plays its four
+    // 1/64 notes of bar 1 on to tick 5 and passes its end at tick 6.
+    addTrack({{0}, {0}, {0}});
     addTrack({{0}, {0, 0, 0, 0}}, 10);
     seq.PlayTab();
-    run(3);
+    const std::vector<QStringList> ticks = run(6);
+    EXPECT_EQ(view.log.count("unload"), 0);
+    for (int k = 1; k < 5; ++k)
+        EXPECT_EQ(noteOns(ticks[size_t(k)]).filter("A:"), QStringList{"A:65"}) << k;
     const QStringList stopTick = run(1).front();
-    EXPECT_EQ(view.log.count("unload"), 1);
-    ASSERT_EQ(stopTick.size(), 18 + 2 + 2);  // channels 0-8, channel 10, then track 1's cut
+    // Each track's end test stops: channels 0-8 and channel 10, twice.
+    EXPECT_EQ(view.log.count("unload"), 2);
+    ASSERT_EQ(stopTick.size(), 2 * (18 + 2));
     EXPECT_EQ(stopTick[18], "BA 78 00");
     EXPECT_EQ(stopTick[19], "BA 7B 00");
     EXPECT_TRUE(noteOns(stopTick).isEmpty());
@@ -651,7 +657,9 @@ TEST_F(PlayFromCursor, RandomSongsSoundAsPlayFromTheStartSoundsFromThatBar) {
             }
         }
         const int16_t track = int16_t(pick(tracks));
-        const int16_t bar = int16_t(pick(int(Document.Tracks[size_t(track)].Bars.size())));
+        // Now and then a bar past the track's end, which Play never reaches.
+        const int bars = int(Document.Tracks[size_t(track)].Bars.size());
+        const int16_t bar = int16_t(pick(8) == 0 ? bars + 1 : pick(bars));
         const std::optional<Heard> expected = fromStart(track, bar, 150);
         const std::optional<Heard> heard = fromHere(track, bar, 150);
         if (!expected) {

@@ -8,6 +8,7 @@
 #include "platform/vb/Vb.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -419,15 +420,18 @@ TEST_F(OneWalk, TheChordPlayedBeforeDecidesAtTheJump) {
     EXPECT_EQ(at(64)->off, at(65)->on);
 }
 
-// One note as heard: its channel and key, when it starts and ends in milliseconds, its velocity.
+// One note as heard: its channel and key, when it starts and ends in milliseconds, its velocity
+// and the channel's program when it was struck.
 struct Heard {
     int channel, key;
     int64_t on, off;
     int velocity;
+    int program = -1;
     bool operator==(const Heard&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Heard& h) {
-    return os << h.channel << ":" << h.key << "@" << h.on << "-" << h.off << " v" << h.velocity;
+    return os << h.channel << ":" << h.key << "@" << h.on << "-" << h.off << " v" << h.velocity << " p"
+              << h.program;
 }
 bool byStart(const Heard& a, const Heard& b) {
     return std::tie(a.on, a.channel, a.key, a.off) < std::tie(b.on, b.channel, b.key, b.off);
@@ -442,12 +446,15 @@ protected:
         view.intervals.clear();
         seq.PlayTab();
         std::map<std::pair<int, int>, Heard> sounding;
+        std::map<int, int> program;
         std::vector<Heard> notes;
         int64_t ms = 0;
         for (int k = 0; k < 20000 && !view.log.contains("unload"); ++k) {
             const QStringList tick = run(1).front();
             for (const QString& m : tick) {
                 const QStringList b = m.split(' ');
+                if (b.size() == 2 && b[0].startsWith('C'))
+                    program[b[0].mid(1).toInt(nullptr, 16)] = b[1].toInt(nullptr, 16);
                 if (b.size() != 3)
                     continue;
                 const int status = b[0].toInt(nullptr, 16), key = b[1].toInt(nullptr, 16),
@@ -456,7 +463,8 @@ protected:
                 if ((status & 0xF0) == 0x90 && value > 0) {
                     EXPECT_EQ(sounding.count({channel, key}), 0u)
                         << "struck while sounding: " << key << " at " << ms;
-                    sounding[{channel, key}] = {channel, key, ms, -1, value};
+                    sounding[{channel, key}] = {
+                        channel, key, ms, -1, value, program.count(channel) ? program[channel] : -1};
                 } else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80) {
                     if (auto it = sounding.find({channel, key}); it != sounding.end()) {
                         notes.push_back(it->second);
@@ -490,13 +498,44 @@ protected:
         ex.PrepareMidiFile(QStringLiteral("unused.mid"));
         ex.ExportMidiTracks();
         EXPECT_TRUE(EveryNoteEnds(file.file()));
+        // The program a note sounds is the channel's last change before it as a player merges the
+        // tracks: by time, then track after track.
+        struct Change {
+            int64_t at;
+            size_t track, index;
+            int channel, program;
+        };
+        std::vector<Change> changes;
+        for (size_t t = 0; t < file.file().Tracks.size(); ++t) {
+            int64_t at = 0;
+            const std::vector<platform::MidiEvent>& events = file.file().Tracks[t].Events;
+            for (size_t n = 0; n < events.size(); ++n) {
+                at += events[n].Delta;
+                if ((events[n].Status & 0xF0) == 0xC0)
+                    changes.push_back({at, t, n, events[n].Status & 0x0F, events[n].Data1});
+            }
+        }
+        const auto programAt = [&](int channel, int64_t at, size_t track, size_t index) {
+            int program = -1;
+            std::tuple<int64_t, size_t, size_t> latest{-1, 0, 0};
+            for (const Change& c : changes)
+                if (c.channel == channel && std::tie(c.at, c.track, c.index) < std::tie(at, track, index) &&
+                    std::tie(c.at, c.track, c.index) > latest) {
+                    latest = {c.at, c.track, c.index};
+                    program = c.program;
+                }
+            return program;
+        };
         std::vector<Heard> notes;
-        for (const platform::MidiTrack& track : file.file().Tracks) {
+        for (size_t t = 0; t < file.file().Tracks.size(); ++t) {
+            const platform::MidiTrack& track = file.file().Tracks[t];
+            size_t index = 0;
             std::map<std::pair<int, int>, Heard> sounding;
             std::vector<size_t> ending;  // notes whose note-off waits for the silence after it
             int64_t at = 0;
             for (const platform::MidiEvent& e : track.Events) {
                 at += e.Delta;
+                const size_t here = index++;
                 const int kind = e.Status & 0xF0, channel = e.Status & 0x0F;
                 const bool filler = kind == 0x90 && e.Data1 == 0 && e.Data2 == 0;
                 if (kind != 0x80) {
@@ -505,14 +544,17 @@ protected:
                     ending.clear();
                 }
                 if (kind == 0x90 && e.Data2 > 0) {
-                    sounding[{channel, e.Data1}] = {channel, e.Data1, at, -1, e.Data2};
+                    sounding[{channel, e.Data1}] = {channel, e.Data1, at,
+                                                    -1,      e.Data2, programAt(channel, at, t, here)};
                 } else if (kind == 0x80) {
                     auto it = sounding.find({channel, e.Data1});
                     if (it == sounding.end())
                         continue;
                     notes.push_back(it->second);
                     notes.back().off = at;
-                    ending.push_back(notes.size() - 1);
+                    // A dead note ends where it starts.
+                    if (it->second.on != at)
+                        ending.push_back(notes.size() - 1);
                     sounding.erase(it);
                 }
             }
@@ -548,6 +590,7 @@ TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
         const char* name;
         std::function<void()> make;
         std::function<void(const std::vector<Heard>&)> check;
+        bool deadNotes = false;  // notes that end where they start are meant
     };
     const Row rows[] = {
         {"two tracks on one channel: each ends only its own notes",
@@ -644,6 +687,99 @@ TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
              ASSERT_EQ(notes.size(), 1u);
              EXPECT_EQ(notes[0].off, 6500);
          }},
+        {"tracks whose bars differ in length: the song ends when the last track does",
+         [&] {
+             // Speed 32. A: two 1/4 bars [string 1 = 0], [string 1 = 2]. B on channel 1: two 4/4
+             // bars of whole notes [string 3 = 0], [string 3 = 2].
+             Document.Speed = 32;
+             Track& a = addBars(1, 4, {{q}, {q}});
+             fret(a.Bars[1].Chords[0], {{1, "2"}});
+             Track& b = addBars(4, 4, {{w}, {w}});
+             fret(b.Bars[0].Chords[0], {{3, "0"}});
+             fret(b.Bars[1].Chords[0], {{3, "2"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             const Heard* first = find(notes, 1, 55, 0);
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->off, 64 * 31);
+             const Heard* second = find(notes, 1, 57, 64 * 31);
+             ASSERT_NE(second, nullptr);
+             EXPECT_EQ(second->off, 128 * 31);
+         }},
+        {"the same key on a shared channel: struck in the tick another track ends it, it sounds on",
+         [&] {
+             // Speed 32, both on channel 0. A: [string 1 = 0], [string 1 = 3] (67); B: [string 2 = 8]
+             // (67), [string 2 = 5]; whole notes.
+             Document.Speed = 32;
+             Track& a = addTrack({{6}, {6}}, 0);
+             fret(a.Bars[0].Chords[0], {{1, "0"}});
+             fret(a.Bars[1].Chords[0], {{1, "3"}});
+             Track& b = addTrack({{6}, {6}}, 0);
+             fret(b.Bars[0].Chords[0], {{2, "8"}});
+             fret(b.Bars[1].Chords[0], {{2, "5"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 4u);
+             const Heard* first = find(notes, 0, 67, 0);
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->off, 64 * 31);
+             const Heard* second = find(notes, 0, 67, 64 * 31);
+             ASSERT_NE(second, nullptr);
+             EXPECT_EQ(second->off, 128 * 31);
+         }},
+        {"a triplet track that ends after the others plays to its end",
+         [&] {
+             // A: one whole note. B: one bar of seven triplet quarters (75 ticks), frets 0 to 6.
+             addBars(4, 4, {{w}});
+             Track& b = addBars(4, 4, {{q3, q3, q3, q3, q3, q3, q3}});
+             static const char* const frets[] = {"0", "1", "2", "3", "4", "5", "6"};
+             for (size_t c = 0; c < 7; ++c)
+                 fret(b.Bars[0].Chords[c], {{1, frets[c]}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 8u);
+             // On the bar's grid: chord c starts at 32 c / 3 ticks, rounded.
+             const auto at = [](int c) { return int64_t(std::lround(c * 32.0 / 3.0)) * 100; };
+             for (int c = 0; c < 7; ++c) {
+                 const Heard* n = find(notes, 1, 64 + c, at(c));
+                 ASSERT_NE(n, nullptr) << c;
+                 EXPECT_EQ(n->off, at(c + 1));
+             }
+         }},
+        {"two instruments on one channel: each track's notes sound its own",
+         [&] {
+             // A: quarters on string 1, program 24. B: halves on string 3, program 19 (organ).
+             addTrack({{4, 4, 4, 4}}, 0);
+             Track& b = addTrack({{5, 5}}, 0);
+             b.Instrument = 19;
+             fret(b.Bars[0].Chords[0], {{3, "0"}});
+             fret(b.Bars[0].Chords[1], {{3, "2"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 6u);
+             for (const Heard& n : notes)
+                 EXPECT_EQ(n.program, n.key == 64 ? 24 : 19) << n;
+         }},
+        {"a dead note: the open string struck and ended at once",
+         [&] {
+             // Quarters: [string 1 = 0, string 2 = X] [string 1 = X].
+             Track& t = addBars(4, 4, {{q, q}});
+             fret(t.Bars[0].Chords[0], {{1, "0"}, {2, "X"}});
+             fret(t.Bars[0].Chords[1], {{1, "X"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 3u);
+             const Heard* dead = find(notes, 0, 59, 0);
+             ASSERT_NE(dead, nullptr);
+             EXPECT_EQ(dead->off, 0);
+             const Heard* fretted = find(notes, 0, 64, 0);
+             ASSERT_NE(fretted, nullptr);
+             EXPECT_EQ(fretted->off, 1600);
+             const Heard* open = find(notes, 0, 64, 1600);
+             ASSERT_NE(open, nullptr);
+             EXPECT_EQ(open->off, 1600);
+         },
+         true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -655,7 +791,7 @@ TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
         const std::vector<Heard> heard = played();
         EXPECT_EQ(heard, file);
         for (const Heard& n : heard)
-            EXPECT_GT(n.off, n.on) << "never heard: " << n;
+            EXPECT_TRUE(n.off > n.on || (r.deadNotes && n.off == n.on)) << "never heard: " << n;
         r.check(heard);
     }
 }
@@ -716,7 +852,7 @@ TEST(BarFill, FullExactlyWhenThePlayedTicksSumToTheLength) {
 }
 
 // The silent stepping of Play from here against the plain walk, one tick of every track at a time
-// with the end test before each track's step, stopped short of the tick that takes the track into
+// with the end test at the start of each tick, stopped short of the tick that takes the track into
 // the bar: the same places, ticks, tempo in force and bars passed, and from there the same chord
 // starts, cuts and held notes. Random songs with repeats, ties, tempo markers, bars without chords,
 // 1/64 triplets and tracks whose bars end at different ticks.
@@ -767,7 +903,9 @@ TEST(SilentStepping, StandsWhereTheWalkTickByTickStands) {
             song.Tracks.push_back(track);
         }
         const int own = pick(tracks);
-        const auto target = int16_t(pick(int(song.Tracks[size_t(own)].Bars.size())));
+        // Now and then a bar past the track's end, which playing from the start never reaches.
+        const int bars = int(song.Tracks[size_t(own)].Bars.size());
+        const auto target = int16_t(pick(8) == 0 ? bars + 1 : pick(bars));
         const auto walks = [&song] {
             std::vector<songwalk::TrackWalk> w;
             for (size_t t = 0; t < song.Tracks.size(); ++t)
@@ -779,7 +917,6 @@ TEST(SilentStepping, StandsWhereTheWalkTickByTickStands) {
         for (songwalk::TrackWalk& w : plain)
             w.setQuiet(true);
         songwalk::Reached expected;
-        const int32_t longest = songwalk::LongestLastBar(song);
         while (expected.ticks < kLimit) {
             songwalk::TrackWalk& mine = plain[size_t(own)];
             if (mine.place().bar == target) {
@@ -793,15 +930,9 @@ TEST(SilentStepping, StandsWhereTheWalkTickByTickStands) {
                 expected.reached = true;
                 break;
             }
-            bool songEnded = false;
-            for (size_t i = 0; i < plain.size() && !songEnded; ++i) {
-                const bool inRepeat =
-                    std::any_of(plain.begin(), plain.end(),
-                                [](const songwalk::TrackWalk& w) { return w.place().inRepeat != 0; });
-                if (songwalk::PastSongEnd(longest, plain[i].place().bar, inRepeat)) {
-                    songEnded = true;
-                    break;
-                }
+            if (songwalk::SongOver(plain))
+                break;
+            for (size_t i = 0; i < plain.size(); ++i) {
                 const songwalk::Step step = plain[i].tick();
                 if (step.started)
                     if (const int16_t tempo = songwalk::TempoAt(song.Tracks[i], step.start); tempo > 0)
@@ -809,8 +940,6 @@ TEST(SilentStepping, StandsWhereTheWalkTickByTickStands) {
                 if (int(i) == own && step.leftBar)
                     expected.bars.push_back(plain[i].place().bar);
             }
-            if (songEnded)
-                break;
             ++expected.ticks;
         }
         if (!expected.reached && expected.ticks >= kLimit)

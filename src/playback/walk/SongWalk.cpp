@@ -95,6 +95,18 @@ int16_t NoteVelocity(int16_t volume, int16_t boost) {
     return int16_t(std::clamp(velocity, 0, 127));
 }
 
+int16_t DeadNotePitch(int16_t openPitch, int16_t boost, const Note& note) {
+    if (!isDead(note.Fret) || NoteVelocity(note.Volume, boost) <= 0 || openPitch < 0 || openPitch > 127)
+        return -1;
+    return openPitch;
+}
+
+int16_t DeadNotePitch(const Track& track, int string, const Note& note) {
+    if (string < 1 || string > kStrings)
+        return -1;
+    return DeadNotePitch(track.Tuning[size_t(kStrings - string)], track.VolumeBoost, note);
+}
+
 bool SharesChannel(const TabFile& song, size_t track) {
     if (track >= song.Tracks.size())
         return false;
@@ -271,8 +283,8 @@ ChordStart TrackWalk::startChord() {
             if (!now)
                 continue;
             const Note& note = now->note(string);
-            if (NoteVelocity(*m_track, note) > 0 &&
-                (TonePitch(*m_track, string, note.Fret) >= 0 || isDead(note.Fret)))
+            if ((NoteVelocity(*m_track, note) > 0 && TonePitch(*m_track, string, note.Fret) >= 0) ||
+                DeadNotePitch(*m_track, string, note) >= 0)
                 end(string);
         }
         // The ordinary cut silences the channel: after a chord that is not tied, and after a tie
@@ -345,48 +357,89 @@ std::vector<TempoMarker> TempoMarkers(const TabFile& song) {
     return markers;
 }
 
-int32_t LongestLastBar(const TabFile& song) {
-    int32_t longest = -1;
-    for (const Track& t : song.Tracks)
-        longest = std::max<int32_t>(longest, int32_t(t.Bars.size()) - 1);
-    return longest;
+std::vector<std::vector<int64_t>> ProgramChanges(const TabFile& song) {
+    std::vector<std::vector<int64_t>> changes(song.Tracks.size());
+    struct Strike {
+        int64_t tick;
+        size_t track;
+    };
+    std::vector<Strike> strikes;
+    for (size_t t = 0; t < song.Tracks.size(); ++t) {
+        const Track& track = song.Tracks[t];
+        // Only a channel that two instruments share ever needs a change after the first.
+        const bool mixed = std::any_of(song.Tracks.begin(), song.Tracks.end(), [&](const Track& o) {
+            return o.MIDIChannel == track.MIDIChannel && o.Instrument != track.Instrument;
+        });
+        if (!mixed)
+            continue;
+        TrackWalk walk(track, song.Reverb);
+        walk.setQuiet(true);
+        int64_t tick = 0;
+        for (;;) {
+            const int64_t n = walk.ticksToNextEvent();
+            if (n == kNever)
+                break;
+            walk.pass(n - 1);
+            tick += n;
+            if (!walk.tick().started || tick == 1)
+                continue;
+            const Chord* chord = walk.chord();
+            bool strikesNote = false;
+            for (int s = 1; chord && s <= kStrings && !strikesNote; ++s) {
+                const Note& note = chord->note(s);
+                strikesNote = (TonePitch(track, s, note.Fret) >= 0 && NoteVelocity(track, note) > 0) ||
+                              DeadNotePitch(track, s, note) >= 0;
+            }
+            if (strikesNote)
+                strikes.push_back({tick - 1, t});
+        }
+    }
+    std::stable_sort(strikes.begin(), strikes.end(), [](const Strike& a, const Strike& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
+    });
+    // At tick 0 the tracks' own changes come in track order: the last track of a channel holds it.
+    std::array<int, 16> program;
+    program.fill(-1);
+    const auto channelOf = [&](size_t t) -> int* {
+        const int16_t c = song.Tracks[t].MIDIChannel;
+        return c >= 0 && c < 16 ? &program[size_t(c)] : nullptr;
+    };
+    for (size_t t = 0; t < song.Tracks.size(); ++t)
+        if (int* p = channelOf(t))
+            *p = song.Tracks[t].Instrument;
+    for (const Strike& s : strikes) {
+        int* p = channelOf(s.track);
+        if (p && *p != song.Tracks[s.track].Instrument) {
+            *p = song.Tracks[s.track].Instrument;
+            changes[s.track].push_back(s.tick);
+        }
+    }
+    return changes;
 }
 
-bool PastSongEnd(int32_t longestLastBar, int32_t bar, bool anyInRepeat) {
-    return !anyInRepeat && bar > std::max<int32_t>(0, longestLastBar);
+bool SongOver(const std::vector<TrackWalk>& tracks) {
+    return std::all_of(tracks.begin(), tracks.end(), [](const TrackWalk& w) { return w.ended(); }) &&
+           !anyInRepeat(tracks);
 }
 
 int64_t StopTick(const TabFile& song, int64_t limit) {
-    std::vector<TrackWalk> walks;
-    walks.reserve(song.Tracks.size());
+    // The tracks walk apart; only the end waits for the last of them.
+    int64_t last = 0;
     for (const Track& t : song.Tracks) {
-        walks.emplace_back(t, song.Reverb);
-        walks.back().setQuiet(true);
-    }
-    const int32_t longest = LongestLastBar(song);
-    const auto pastFor = [&](const TrackWalk& w) {
-        return PastSongEnd(longest, w.place().bar, anyInRepeat(walks));
-    };
-    int64_t tick = 0;
-    while (tick < limit) {
-        int64_t n = kNever;
-        for (const TrackWalk& w : walks)
-            n = std::min(n, w.ticksToNextEvent());
-        // A quiet tick changes nothing, so an end test true now is true at the next tick.
-        if (n > 1 && std::any_of(walks.begin(), walks.end(), pastFor))
-            return tick + 1;
-        if (n == kNever || n - 1 >= limit - tick)
-            return -1;
-        for (TrackWalk& w : walks)
-            w.pass(n - 1);
-        tick += n;
-        for (TrackWalk& w : walks) {
-            if (pastFor(w))
-                return tick;
-            w.tick();
+        TrackWalk walk(t, song.Reverb);
+        walk.setQuiet(true);
+        int64_t tick = 0;
+        while (!walk.ended()) {
+            const int64_t n = walk.ticksToNextEvent();
+            if (n > limit - tick)
+                return -1;
+            walk.pass(n - 1);
+            tick += n;
+            walk.tick();
         }
+        last = std::max(last, tick);
     }
-    return -1;
+    return last < limit ? last + 1 : -1;
 }
 
 Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int track, int16_t bar,
@@ -395,13 +448,7 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
     if (track < 0 || size_t(track) >= tracks.size())
         return r;
     TrackWalk& own = tracks[size_t(track)];
-    const int32_t longest = LongestLastBar(song);
-    // Kept up to date as the tracks step, so the end test costs no pass over the tracks.
-    int inRepeat = int(std::count_if(tracks.begin(), tracks.end(),
-                                     [](const TrackWalk& w) { return w.place().inRepeat != 0; }));
-    const auto songEndsFor = [&](const TrackWalk& w) {
-        return PastSongEnd(longest, w.place().bar, inRepeat > 0);
-    };
+    // The song ends only once every track has, this one too: its own end is the end test here.
     // A song holds few distinct texts however long it is: each is read once.
     std::vector<std::pair<uint32_t, int16_t>> read;
     const auto tempoOf = [&](size_t t, int b, int c) -> int16_t {
@@ -442,9 +489,6 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
             n = std::min(n, w.ticksToBarStep());
         n = std::min(n, std::max<int64_t>(1, limit - r.ticks));
         if (n > 1) {
-            // Nothing changes in the quiet ticks, so each would end the song as the next one would.
-            if (std::any_of(tracks.begin(), tracks.end(), songEndsFor))
-                return r;
             // The marker in force is the last one started; in one tick, the last track's.
             int64_t markedAt = 0;
             for (size_t i = 0; i < tracks.size(); ++i) {
@@ -477,11 +521,7 @@ Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int tra
             }
         }
         for (size_t i = 0; i < tracks.size(); ++i) {
-            if (songEndsFor(tracks[i]))
-                return r;
-            const bool wasInRepeat = tracks[i].place().inRepeat != 0;
             const Step step = tracks[i].tick();
-            inRepeat += int(tracks[i].place().inRepeat != 0) - int(wasInRepeat);
             if (step.started) {
                 const int16_t tempo = tempoOf(i, step.start.bar, step.start.chord);
                 if (tempo > 0)

@@ -78,6 +78,11 @@ int16_t NoteVelocity(int16_t volume, int16_t boost);
 inline int16_t NoteVelocity(const Track& track, const Note& note) {
     return NoteVelocity(note.Volume, track.VolumeBoost);
 }
+// The key a dead note ("X" or "x") strikes and ends at once: its open string's. -1 for any other
+// fret text, a note with no velocity (a rest) or a key outside 0..127. Playback and the export both
+// sound what this says, and with reverb a dead note ends its string's ringing note as a struck one.
+int16_t DeadNotePitch(int16_t openPitch, int16_t boost, const Note& note);
+int16_t DeadNotePitch(const Track& track, int string, const Note& note);
 // True when another track of the song plays on the track's channel.
 bool SharesChannel(const TabFile& song, size_t track);
 
@@ -154,9 +159,15 @@ struct TempoMarker {
 };
 std::vector<TempoMarker> TempoMarkers(const TabFile& song);
 
+// Where a file of the song changes a track's program as playback's strum does, which sends the
+// track's program before every chord: per track, the ticks (from 0, in order) of its chord starts
+// that strike a note on a channel whose program another track's strum changed since. The tracks of
+// one tick strike in track order; every track's program is its first event, at tick 0.
+std::vector<std::vector<int64_t>> ProgramChanges(const TabFile& song);
+
 // The silent stepping of "Play from here": every track moved together up to the moment before the
 // tick at which track `track` enters bar `bar`, nothing sounding. False where playing from the
-// start never gets there within `limit` ticks (the track ends or loops first, or the song ends).
+// start never gets there within `limit` ticks (the track ends or loops first).
 struct Reached {
     bool reached = false;
     int64_t ticks = 0;        // ticks passed
@@ -166,15 +177,13 @@ struct Reached {
 Reached FastForward(const TabFile& song, std::vector<TrackWalk>& tracks, int track, int16_t bar,
                     int64_t limit);
 
-// The greatest last bar index over the tracks (-1 with none).
-int32_t LongestLastBar(const TabFile& song);
-
-// Playback's end test, made for a track at its step of a tick: its bar lies past the longest
-// track's last bar (LongestLastBar, 0 with none) and no track is inside a repeat.
-bool PastSongEnd(int32_t longestLastBar, int32_t bar, bool anyInRepeat);
-// The tick (from 1, as TrackWalk::tick counts them) in which playback stops, every track stepped
-// in order and the end test made before each track's step; -1 where it does not stop within
-// `limit` ticks. The notes still sounding then (a reverb track's last notes) end there.
+// Playback's end test, made at the start of a tick: every track has passed its own last bar and no
+// track is inside a repeat. A track of short bars never ends the song while a track of long bars
+// still plays; where all bars are alike in length the longest track's end is the song's.
+bool SongOver(const std::vector<TrackWalk>& tracks);
+// The tick (from 1, as TrackWalk::tick counts them) in which playback stops: the one after the
+// last track passes its end. -1 where it does not stop within `limit` ticks. The notes still
+// sounding then (a reverb track's last notes) end there.
 int64_t StopTick(const TabFile& song, int64_t limit);
 
 }  // namespace songwalk

@@ -1,0 +1,236 @@
+// Songs made at random, played and exported: every channel sounds the same voices in the player's
+// log as in the file, note for note. A channel is modelled as a synthesizer holds it: a note-on
+// starts a voice with the channel's program, a note-off ends every voice of its key, a cut ends
+// every voice of the channel, and the stop ends what is left.
+
+#include "SequencerFixture.h"
+
+#include "NoteBalance.h"
+#include "export/MidiExport.h"
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <ostream>
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr int kDrums = 9;
+
+struct Voice {
+    int channel, key;
+    int64_t on, off;
+    int velocity, program;
+    bool operator==(const Voice&) const = default;
+    bool operator<(const Voice& o) const {
+        return std::tie(on, channel, key, off, velocity, program) <
+               std::tie(o.on, o.channel, o.key, o.off, o.velocity, o.program);
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Voice& v) {
+    return os << v.channel << ":" << v.key << "@" << v.on << "-" << v.off << " v" << v.velocity << " p"
+              << v.program;
+}
+
+class Channels {
+public:
+    void message(int status, int data1, int data2, int64_t at) {
+        const int kind = status & 0xF0, channel = status & 0x0F;
+        if (kind == 0xC0) {
+            m_program[channel] = data1;
+        } else if (kind == 0x90 && data2 > 0) {
+            m_open[{channel, data1}].push_back({channel, data1, at, -1, data2, program(channel)});
+        } else if (kind == 0x80 || kind == 0x90) {
+            end(channel, data1, at);
+        } else if (kind == 0xB0 && (data1 == 0x78 || data1 == 0x7B)) {
+            for (int key = 0; key < 128; ++key)
+                end(channel, key, at);
+        }
+    }
+    // The voices heard, the ones still open ended at `stop`. A drum hit is heard as struck: it
+    // rings its own length whatever note-off follows, so only its start counts.
+    std::vector<Voice> heard(int64_t stop) {
+        for (auto& [where, voices] : m_open)
+            for (Voice& v : voices) {
+                v.off = stop;
+                m_done.push_back(v);
+            }
+        m_open.clear();
+        for (Voice& v : m_done)
+            if (v.channel == kDrums)
+                v.off = v.program = 0;
+        std::sort(m_done.begin(), m_done.end());
+        return m_done;
+    }
+
+private:
+    int program(int channel) const {
+        const auto it = m_program.find(channel);
+        return it == m_program.end() ? -1 : it->second;
+    }
+    void end(int channel, int key, int64_t at) {
+        const auto it = m_open.find({channel, key});
+        if (it == m_open.end())
+            return;
+        for (Voice& v : it->second) {
+            v.off = at;
+            m_done.push_back(v);
+        }
+        m_open.erase(it);
+    }
+    std::map<int, int> m_program;
+    std::map<std::pair<int, int>, std::vector<Voice>> m_open;
+    std::vector<Voice> m_done;
+};
+
+class SongVoices : public SequencerFixture {
+protected:
+    // The player's log, a tick after another, each message at the time of its tick.
+    std::vector<Voice> played(bool* stopped) {
+        seq.PlayTab();
+        Channels channels;
+        int64_t ms = 0;
+        for (int k = 0; k < 40000 && !view.log.contains("unload"); ++k) {
+            const QStringList tick = run(1).front();
+            for (const QString& m : tick) {
+                const QStringList b = m.split(' ');
+                if (b.size() >= 2)
+                    channels.message(b[0].toInt(nullptr, 16), b[1].toInt(nullptr, 16),
+                                     b.size() > 2 ? b[2].toInt(nullptr, 16) : 0, ms);
+            }
+            ms += view.intervals.back();
+        }
+        *stopped = view.log.contains("unload");
+        return channels.heard(ms);
+    }
+
+    // The file as a player merges its tracks. A note-off a hundredth before the next chord sounds
+    // at that chord's moment, where the player's tick ends the note, and ends before anything
+    // starts there; the rest keeps its track's order, track after track.
+    static std::vector<Voice> exported() {
+        platform::Midifile file;
+        exporter::MidiExporter ex(file);
+        ex.PrepareMidiFile(QStringLiteral("unused.mid"));
+        ex.ExportMidiTracks();
+        EXPECT_TRUE(EveryNoteEnds(file.file()));
+        struct At {
+            int64_t time;
+            int phase;
+            size_t track, order;
+            platform::MidiEvent event;
+        };
+        std::vector<At> all;
+        int64_t end = 0;
+        for (size_t t = 0; t < file.file().Tracks.size(); ++t) {
+            const std::vector<platform::MidiEvent>& events = file.file().Tracks[t].Events;
+            std::vector<int64_t> times;
+            int64_t at = 0;
+            for (const platform::MidiEvent& e : events)
+                times.push_back(at += e.Delta);
+            end = std::max(end, at);
+            std::map<int, int64_t> struck;  // channel and key: when its last note-on was
+            for (size_t n = 0; n < events.size(); ++n) {
+                const platform::MidiEvent& e = events[n];
+                int64_t time = times[n];
+                int phase = 1;
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0)
+                    struck[e.Status << 8 | e.Data1] = time;
+                if ((e.Status & 0xF0) == 0x80 && struck[((e.Status & 0x0F) | 0x90) << 8 | e.Data1] != time) {
+                    phase = 0;
+                    size_t next = n + 1;
+                    while (next < events.size() && (events[next].Status & 0xF0) == 0x80)
+                        ++next;
+                    const bool filler = next < events.size() && (events[next].Status & 0xF0) == 0x90 &&
+                                        events[next].Data1 == 0 && events[next].Data2 == 0;
+                    if (filler)
+                        time = times[next];
+                }
+                all.push_back({time, phase, t, n, e});
+            }
+        }
+        std::sort(all.begin(), all.end(), [](const At& a, const At& b) {
+            return std::tie(a.time, a.phase, a.track, a.order) < std::tie(b.time, b.phase, b.track, b.order);
+        });
+        Channels channels;
+        for (const At& a : all) {
+            const bool filler = (a.event.Status & 0xF0) == 0x90 && a.event.Data1 == 0 && a.event.Data2 == 0;
+            if (!filler)
+                channels.message(a.event.Status, a.event.Data1, a.event.Data2, a.time);
+        }
+        return channels.heard(end);
+    }
+};
+
+// One song of the shapes the table asks for, from the seed.
+void makeSong(uint32_t seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    Document.Tracks.clear();
+    Document.Speed = int16_t(8 + pick(33));
+    Document.Reverb = pick(5) == 0;
+    const int tracks = 1 + pick(6);
+    const int16_t instruments[] = {24, 25, 19, 33, 0};
+    for (int t = 0; t < tracks; ++t) {
+        Track track;
+        track.MIDIChannel = int16_t(pick(3));
+        track.Instrument = instruments[pick(5)];
+        track.VolumeBoost = int16_t(pick(4));
+        track.Tuning = {35, 40, 45, 50, 55, 59, 64};
+        const bool drums = pick(6) == 0;
+        const int bars = 1 + pick(6);
+        for (int b = 0; b < bars; ++b) {
+            Bar bar;
+            bar.OpenRepeat = pick(5) == 0;
+            bar.RepeatCount = int16_t(pick(7) == 0 ? 1 + pick(2) : 0);
+            const int chords = 1 + pick(5);
+            for (int c = 0; c < chords; ++c) {
+                Chord chord;
+                chord.Length = int16_t(pick(7));
+                chord.LengthMod = int16_t(pick(4) == 0 ? 1 + pick(2) : 0);
+                for (int s = 1; s <= 6; ++s) {
+                    if (pick(3) != 0)
+                        continue;
+                    Note& note = chord.note(s);
+                    note.Volume = int16_t(pick(7));
+                    if (drums)
+                        note.Fret = QStringLiteral("D%1").arg(1 + pick(46));
+                    else if (pick(10) == 0)
+                        note.Fret = QStringLiteral("X");
+                    else
+                        note.Fret = QString::number(pick(6));
+                }
+                if (pick(5) == 0)
+                    chord.Technique = QStringLiteral("22");
+                if (pick(8) == 0)
+                    chord.Text = QStringLiteral("t=%1").arg(10 + pick(60));
+                bar.Chords.push_back(chord);
+            }
+            track.Bars.push_back(bar);
+        }
+        Document.Tracks.push_back(track);
+    }
+}
+
+TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
+    int disagree = 0;
+    constexpr uint32_t kSongs = 200;
+    for (uint32_t seed = 1; seed <= kSongs; ++seed) {
+        SCOPED_TRACE(testing::Message() << "song " << seed);
+        makeSong(seed);
+        view.log.clear();
+        view.intervals.clear();
+        const std::vector<Voice> file = exported();
+        bool stopped = false;
+        const std::vector<Voice> heard = played(&stopped);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(heard, file);
+        disagree += heard != file ? 1 : 0;
+    }
+    RecordProperty("disagreeing", disagree);
+    std::cout << disagree << " of " << kSongs << " songs disagree\n";
+}
+
+}  // namespace
