@@ -114,9 +114,9 @@ bool IsPastEndOfSong(const PlayState& state) { return IsPastEndOfSong(Document, 
 bool IsPastEndOfSong(const TabFile& song, const PlayState& state) {
     lastTrackIndex(song);  // a song without tracks fails, as the track loop always did
     // The walk's rule (SongOver) on the play state, which the export's StopTick follows too. A
-    // track the state lacks counts as ended, as the tick reads it.
+    // track the state lacks has no place to read: it ends nothing.
     for (size_t t = 0; t < song.Tracks.size(); ++t)
-        if (t < state.tracks() && state.PlayBarIndex[t] < int32_t(song.Tracks[t].Bars.size()))
+        if (t >= state.tracks() || state.PlayBarIndex[t] < int32_t(song.Tracks[t].Bars.size()))
             return false;
     return std::none_of(state.InRepeat.begin(), state.InRepeat.end(), [](int16_t f) { return f != 0; });
 }

@@ -9,7 +9,7 @@
 #include "export/MidiExport.h"
 
 #include <algorithm>
-#include <iostream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <random>
@@ -164,13 +164,26 @@ protected:
     }
 };
 
-// One song of the shapes the table asks for, from the seed.
-void makeSong(uint32_t seed) {
+// What a song holds that the table is there to catch.
+struct Shape {
+    bool mixedChannel = false;  // two instruments on one channel
+    bool deadNotes = false;
+    bool drums = false;
+    bool reverb = false;
+    bool unequalEnds = false;  // tracks that end at different ticks
+};
+
+// One song of 1-6 tracks on three channels, from the seed: repeats, ties, tempo markers, triplet
+// and dotted chords, dead notes, drum tracks, reverb, and tracks of any number of bars of any
+// length.
+Shape makeSong(uint32_t seed) {
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
     Document.Tracks.clear();
     Document.Speed = int16_t(8 + pick(33));
     Document.Reverb = pick(5) == 0;
+    Shape shape;
+    shape.reverb = Document.Reverb;
     const int tracks = 1 + pick(6);
     const int16_t instruments[] = {24, 25, 19, 33, 0};
     for (int t = 0; t < tracks; ++t) {
@@ -180,6 +193,7 @@ void makeSong(uint32_t seed) {
         track.VolumeBoost = int16_t(pick(4));
         track.Tuning = {35, 40, 45, 50, 55, 59, 64};
         const bool drums = pick(6) == 0;
+        shape.drums |= drums;
         const int bars = 1 + pick(6);
         for (int b = 0; b < bars; ++b) {
             Bar bar;
@@ -201,6 +215,7 @@ void makeSong(uint32_t seed) {
                         note.Fret = QStringLiteral("X");
                     else
                         note.Fret = QString::number(pick(6));
+                    shape.deadNotes |= note.Fret == QLatin1String("X");
                 }
                 if (pick(5) == 0)
                     chord.Technique = QStringLiteral("22");
@@ -212,14 +227,30 @@ void makeSong(uint32_t seed) {
         }
         Document.Tracks.push_back(track);
     }
+    for (const Track& a : Document.Tracks)
+        for (const Track& b : Document.Tracks)
+            shape.mixedChannel |= a.MIDIChannel == b.MIDIChannel && a.Instrument != b.Instrument;
+    std::vector<int64_t> ends;
+    for (const Track& t : Document.Tracks) {
+        TabFile one;
+        one.Tracks = {t};
+        ends.push_back(songwalk::StopTick(one, 1'000'000));
+    }
+    shape.unequalEnds = std::adjacent_find(ends.begin(), ends.end(), std::not_equal_to<>()) != ends.end();
+    return shape;
 }
 
 TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
-    int disagree = 0;
+    int disagree = 0, mixed = 0, dead = 0, drums = 0, reverb = 0, unequal = 0;
     constexpr uint32_t kSongs = 200;
     for (uint32_t seed = 1; seed <= kSongs; ++seed) {
         SCOPED_TRACE(testing::Message() << "song " << seed);
-        makeSong(seed);
+        const Shape shape = makeSong(seed);
+        mixed += shape.mixedChannel;
+        dead += shape.deadNotes;
+        drums += shape.drums;
+        reverb += shape.reverb;
+        unequal += shape.unequalEnds;
         view.log.clear();
         view.intervals.clear();
         const std::vector<Voice> file = exported();
@@ -229,8 +260,9 @@ TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
         EXPECT_EQ(heard, file);
         disagree += heard != file ? 1 : 0;
     }
-    RecordProperty("disagreeing", disagree);
-    std::cout << disagree << " of " << kSongs << " songs disagree\n";
+    EXPECT_EQ(disagree, 0) << "of " << kSongs << " songs";
+    for (int n : {mixed, dead, drums, reverb, unequal})
+        EXPECT_GT(n, 20);
 }
 
 }  // namespace
