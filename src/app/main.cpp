@@ -1,6 +1,7 @@
 #include "app/CommandWiring.h"
 #include "mainwindow/frmMain.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/FocusStyle.h"
 #include "playback/widgets/SoundCardBox.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     controls::installFocusStyle();
+    controls::installButtonKeys();
     QApplication::setWindowIcon(ProgramIcon());
     WireSettingsFailures();
     // The command line is the text after the program's name. Arguments are file names: each keeps

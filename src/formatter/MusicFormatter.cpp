@@ -6,6 +6,7 @@
 #include "mainwindow/MainView.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/panels/Choice.h"
+#include "platform/controls/DropDown.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
@@ -69,7 +70,7 @@ MusicFormatter::MusicFormatter(QWidget* panel, mainwindow::MainView& view, Host 
 
 QComboBox* MusicFormatter::list(const char* name, const QStringList& items, int x, int y, int w,
                                 const QString& design) {
-    auto* box = new QComboBox(picMusicFormatter);
+    auto* box = new controls::DropDown(picMusicFormatter);
     box->setObjectName(name);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);

@@ -26,10 +26,13 @@ PercussionAssistant::PercussionAssistant(QListWidget* list, mainwindow::MainView
         } catch (...) {
         }
     };
-    // A click chooses even the entry already highlighted; the arrow keys choose as they move;
-    // the keyboard's focus alone chooses nothing.
-    if (auto* choices = qobject_cast<controls::ChoiceList*>(lstPercussion))
+    // A click chooses even the entry already highlighted. Each choice writes into the tab, so the
+    // keys (arrows, a typed "d4") only move and Return, Enter or Space write; the keyboard's focus
+    // alone chooses nothing.
+    if (auto* choices = qobject_cast<controls::ChoiceList*>(lstPercussion)) {
+        choices->setConfirmByKey(true);
         connect(choices, &controls::ChoiceList::chosen, this, run);
+    }
 }
 
 void PercussionAssistant::lstPercussion_Click() {

@@ -14,11 +14,6 @@ void ImageButton::mouseMoveEvent(QMouseEvent*) {
         onMouseMove();
 }
 
-void ImageButton::keyClick() {
-    if (isEnabled() && onClick)
-        onClick();
-}
-
 void ImageButton::lightForKeyboard() {
     if (onMouseMove)
         onMouseMove();

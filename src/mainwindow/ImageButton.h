@@ -21,7 +21,6 @@ public:
 
 protected:
     bool hasAction() const override { return bool(onClick); }
-    void keyClick() override;
     void lightForKeyboard() override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;

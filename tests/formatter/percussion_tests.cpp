@@ -11,13 +11,16 @@
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -103,6 +106,46 @@ TEST_F(Percussion, PreviewLengthsAndSpeedsBelowOne) {
             EXPECT_EQ(timer->interval(), r.interval) << r.code;
     }
     EXPECT_TRUE(rec.messageTexts().contains("99 50 32"));  // D46 sounds key 80
+}
+
+}  // namespace
+
+namespace {
+
+// By keys alone: the arrows and a typed "d4" only move through the list, the tab keeps its note
+// and nothing sounds; Return writes the entry shown, Escape puts back the one there was.
+TEST_F(Percussion, KeysMoveThroughTheListAndReturnWrites) {
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(24 * 3600 * 1000);
+    QWidget window;
+    list->setParent(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    list->setFocus(Qt::TabFocusReason);
+    struct Row {
+        const char* keys;
+        std::vector<Qt::Key> press;
+        const char* fret;
+        int row;
+    };
+    const Row rows[] = {
+        {"Down Down", {Qt::Key_Down, Qt::Key_Down}, "5", 1},
+        {"Escape", {Qt::Key_Escape}, "5", -1},
+        {"d4", {Qt::Key_D, Qt::Key_4}, "5", 3},
+        {"Return", {Qt::Key_Return}, "D4", 3},
+        {"Down Space", {Qt::Key_Down, Qt::Key_Space}, "D5", 4},
+    };
+    for (const Row& r : rows) {
+        rec.reset();
+        for (Qt::Key k : r.press)
+            QTest::keyClick(list.get(), k);
+        EXPECT_EQ(chord().note(3).Fret, r.fret) << r.keys;
+        EXPECT_EQ(list->currentRow(), r.row) << r.keys;
+        EXPECT_EQ(rec.messageTexts().isEmpty(), QString(r.fret) == "5") << r.keys;
+        list->setFocus(Qt::TabFocusReason);
+    }
+    list->setParent(nullptr);
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 }  // namespace

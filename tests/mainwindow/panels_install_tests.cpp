@@ -1,4 +1,5 @@
 #include "document/FileManipulation.h"
+#include "document/Kz4File.h"
 #include "formatter/Install.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
@@ -10,6 +11,8 @@
 #include "mainwindow/panels/TrackProperties.h"
 #include "mainwindow/panels/install/Install.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
+#include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
@@ -23,16 +26,20 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -140,9 +147,14 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     };
+    // A pointer's choice in the open list.
     auto step = [](QComboBox* box) {
-        box->setFocus();
-        QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+        box->showPopup();
+        const int row = box->currentIndex() + 1 < box->count() ? box->currentIndex() + 1 : 0;
+        QAbstractItemView* list = box->view();
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     };
     struct Row {
         int panel;
@@ -438,3 +450,164 @@ TEST_F(PanelsInstallTest, TrackPropertiesChangeByTheKeyboardAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray settingsBytes(const QString& folder) {
+    QByteArray all;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString& f : files) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            all += f.toUtf8() + '\n' + file.readAll();
+    }
+    return all;
+}
+
+}  // namespace
+
+// Every list that moves before it chooses and every drop-down of every sidebar panel, found by
+// its class: Down, Down, Escape in a list changes nothing, Down and Return choose the next entry;
+// a drop-down steps twice on two arrows and keeps the keyboard.
+TEST_F(PanelsInstallTest, EveryListAndDropDownOfThePanelsAnswersItsKeys) {
+    win->commands.loadToolbox();
+    win->chordTypesFolder = toolbox::chordTypesFolder();
+    win->hooks.lstTypeClick(*win);
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    QCoreApplication::processEvents();
+    QDir().mkpath(platform::userDataFolder("My Websites"));
+    for (const char* name : {"Tabs", "Chords"}) {
+        QFile site(platform::userDataFolder("My Websites") + "/" + name);
+        ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+        site.write("https://tabs.example.com/\r\n");
+    }
+    win->websitesFolder = platform::userDataFolder("My Websites");
+    installed.internetTools->setSitesFolder(win->websitesFolder);
+    int boxes = 0;
+    QStringList lists;
+    for (int panel = 0; panel < sidebar::kPanelCount; ++panel) {
+        win->mnuViewSidebarOption_Click(panel);
+        QWidget* page = win->sidebarFrame->panel(panel);
+        for (QComboBox* box : page->findChildren<QComboBox*>()) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            EXPECT_NE(qobject_cast<controls::DropDown*>(box), nullptr);
+            if (!box->isVisible() || box->count() < 3)
+                continue;
+            ++boxes;
+            box->setCurrentIndex(0);
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(box->currentIndex(), 2);
+            EXPECT_TRUE(box->hasFocus());
+        }
+        for (auto* list : page->findChildren<controls::ChoiceList*>()) {
+            if (!list->confirmsByKey() || list->count() < 2)
+                continue;
+            SCOPED_TRACE(list->objectName().toStdString());
+            lists << list->objectName();
+            auto open = [&] {
+                list->show();
+                list->setFocus(Qt::TabFocusReason);
+                const QSignalBlocker quiet(list);
+                list->setCurrentRow(0);
+            };
+            open();
+            const QByteArray song = document::writeTabFile(Document);
+            const QByteArray settings = settingsBytes(dir.filePath("config"));
+            const int choices = list->choiceCount();
+            for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape})
+                QTest::keyClick(list, k);
+            EXPECT_EQ(list->choiceCount(), choices);
+            EXPECT_EQ(document::writeTabFile(Document), song);
+            EXPECT_EQ(settingsBytes(dir.filePath("config")), settings);
+            open();
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_EQ(list->choiceCount(), choices + 1);
+            EXPECT_EQ(list->currentRow(), 1);
+        }
+    }
+    EXPECT_GE(boxes, 11);
+    lists.sort();
+    EXPECT_EQ(lists, (QStringList{"lstKey", "lstPercussion", "lstSites", "lstType"}));
+}
+
+// A link whose action is on the mouse button does by its keys what the clicks do: Return as the
+// left, the context-menu key, Shift+F10 and "-" as the right; lowering seven strings to six keeps
+// every note on string 6.
+TEST_F(PanelsInstallTest, ValueLinksStepByKeysAsByClicks) {
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    QCoreApplication::processEvents();
+    struct Link {
+        int panel;
+        const char* name;
+        std::function<QString()> value;
+    };
+    const Link links[] = {
+        {sidebar::TrackProperties, "lblTrackStrings",
+         [] { return QString::number(Document.Tracks[0].StringsCode); }},
+        {sidebar::MusicFormatter, "lblPropertiesOptions(3)",
+         [] { return QString::number(FileManipulation::barAt(0, 0).RepeatCount); }},
+    };
+    struct Way {
+        const char* name;
+        std::function<void(QLabel*)> act;
+    };
+    const Way left[] = {{"click", [](QLabel* l) { QTest::mouseClick(l, Qt::LeftButton); }},
+                        {"Return", [](QLabel* l) { QTest::keyClick(l, Qt::Key_Return); }},
+                        {"Space", [](QLabel* l) { QTest::keyClick(l, Qt::Key_Space); }}};
+    const Way right[] = {{"right click", [](QLabel* l) { QTest::mouseClick(l, Qt::RightButton); }},
+                         {"menu key", [](QLabel* l) { QTest::keyClick(l, Qt::Key_Menu); }},
+                         {"Shift+F10", [](QLabel* l) { QTest::keyClick(l, Qt::Key_F10, Qt::ShiftModifier); }},
+                         {"minus", [](QLabel* l) { QTest::keyClick(l, Qt::Key_Minus); }}};
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.name);
+        for (const auto& ways : {std::vector<Way>(std::begin(left), std::end(left)),
+                                 std::vector<Way>(std::begin(right), std::end(right))}) {
+            QString expected;
+            for (const Way& way : ways) {
+                SCOPED_TRACE(way.name);
+                FileManipulation::ResetDocument();
+                win->view().CurrentString = 1;
+                win->ShowTrackProperties();
+                win->mnuViewSidebarOption_Click(link.panel);
+                win->picDocument_KeyDown(84, 0);
+                auto* label = win->findChild<QLabel*>(link.name);
+                ASSERT_NE(label, nullptr);
+                label->setFocus(Qt::TabFocusReason);
+                dialogs.answerMsgBox(platform::vbYes);
+                way.act(label);
+                dialogs.clear();
+                if (expected.isEmpty())
+                    expected = link.value();
+                EXPECT_EQ(link.value(), expected);
+            }
+        }
+    }
+
+    // Seven strings, a note on each, then the second key: six strings, string 6 kept.
+    FileManipulation::ResetDocument();
+    win->ShowTrackProperties();
+    win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
+    win->view().CurrentString = 1;
+    auto* strings = win->findChild<QLabel*>("lblTrackStrings");
+    strings->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(strings, Qt::Key_Return);
+    ASSERT_EQ(strings->text(), "7");
+    for (int s = 1; s <= 7; ++s)
+        FileManipulation::chordAt(0, 0, 0).note(s).Fret = QString::number(s);
+    strings->setFocus(Qt::TabFocusReason);
+    dialogs.answerMsgBox(platform::vbYes);
+    QTest::keyClick(strings, Qt::Key_Menu);
+    EXPECT_EQ(strings->text(), "6");
+    for (int s = 1; s <= 6; ++s)
+        EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(s).Fret, QString::number(s)) << s;
+    EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(7).Fret, "");
+}

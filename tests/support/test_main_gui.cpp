@@ -1,4 +1,5 @@
 #include "TestFolders.h"
+#include "platform/controls/ButtonKeys.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto folders = isolateTestFolders();
     QApplication app(argc, argv);
+    controls::installButtonKeys();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "import/kz3ui/frmImport.h"
 
 #include "import/kz3/Kz3Reader.h"
+#include "platform/controls/DropDown.h"
 #include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
@@ -60,7 +61,7 @@ frmImport::frmImport(const kz3::ImportHost &host, QWidget *owner)
     Label3->setObjectName("Label3");
     Label3->setGeometry(twips(120, 1080, 1815, 255));
 
-    lstNoteVolume = new QComboBox(this);
+    lstNoteVolume = new controls::DropDown(this);
     lstNoteVolume->setObjectName("lstNoteVolume");
     lstNoteVolume->setGeometry(twips(1680, 1080, 2895, 315));
     lstNoteVolume->setEditable(true);

@@ -3,6 +3,7 @@
 #include "document/FileManipulation.h"
 #include "document/SongLimits.h"
 #include "import/midi/MidiConversion.h"
+#include "platform/controls/DropDown.h"
 #include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
@@ -226,7 +227,7 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     QGroupBox* p7 = grpImport[7];
     Label16 = label(p7, "Label16", "Please specify your desired Time Signature.", twips(120, 300, 5055, 255));
     const auto combo = [&](const char* name, const QStringList& entries, int top) {
-        auto* c = new QComboBox(p7);
+        auto* c = new controls::DropDown(p7);
         c->setObjectName(name);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);

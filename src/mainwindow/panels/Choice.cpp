@@ -4,6 +4,7 @@
 #include "mainwindow/panels/Links.h"
 #include "mainwindow/sidebar/LinkLabels.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -25,8 +26,9 @@ std::function<void()> focusThen(mainwindow::MainView& view, std::function<void()
     };
 }
 
-// A drop-down closed without a choice (Escape, a click outside) leaves no keyboard in the combo
-// either, or the next fret key would pick an item by its first letter.
+// A drop-down whose open list closes (a choice, Escape, a click outside) leaves no keyboard in the
+// combo either, or the next fret key would pick an item by its first letter or type into its text;
+// only the closed box stepped by the arrows keeps it.
 class PopupClosed : public QObject {
 public:
     PopupClosed(QComboBox* box, mainwindow::MainView& view) : QObject(box), m_box(box), m_view(view) {}
@@ -46,12 +48,16 @@ private:
 }  // namespace
 
 void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::function<void()> handler) {
-    QObject::connect(list, &controls::ChoiceList::chosen, list,
-                     focusThen(view, std::move(handler), [list] { return list->isPopUp() && list->choseByKey(); }));
+    QObject::connect(list, &controls::ChoiceList::chosen, list, focusThen(view, std::move(handler), [list] {
+                         return list->confirmsByKey() && list->choseByKey();
+                     }));
 }
 
 void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler) {
-    QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler)));
+    QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler), [box] {
+                         const auto* d = qobject_cast<const controls::DropDown*>(box);
+                         return d && d->choseByKey();
+                     }));
     box->view()->window()->installEventFilter(new PopupClosed(box, view));
 }
 

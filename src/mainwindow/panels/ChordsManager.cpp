@@ -6,6 +6,7 @@
 #include "mainwindow/panels/Choice.h"
 #include "mainwindow/panels/Links.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/LinkLabel.h"
 #include "platform/dialogs/Dialogs.h"
@@ -240,7 +241,7 @@ ChordsManager::ChordsManager(QWidget* panel, mainwindow::MainView& view, PanelHo
 
     buildDiagram();
 
-    Combo2 = new QComboBox(panel);
+    Combo2 = new controls::DropDown(panel);
     Combo2->setObjectName("Combo2");
     // A fixed list: typed text would leave the labels stale for Add to this Tab.
     Combo2->setEditable(false);

@@ -142,6 +142,8 @@ InternetTools::InternetTools(QWidget* panel, mainwindow::MainView& view, PanelHo
     lstSites->setObjectName("lstSites");
     lstSites->setFont(tahoma(8.25));
     lstSites->setGeometry(32, 48, 105, 67);
+    // "Go to a Website" pops it up: an arrow must not open a site.
+    sites->setPopUp(true);
     lstSites->hide();
     onChoice(sites, view, [this] { lstSites_Click(); });
     refreshSites();

@@ -5,6 +5,7 @@
 #include "mainwindow/panels/Choice.h"
 #include "mainwindow/panels/Links.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 #include "playback/ChordSounder.h"
@@ -241,7 +242,7 @@ TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, Pan
     connect(Tr, &QLineEdit::editingFinished, this, [this] { atEdge([this] { Tr_EditingEnded(); }); });
 
     makeLabel(panel, "Instrument Used", 8, 56, true);
-    lstInstrument = new QComboBox(panel);
+    lstInstrument = new controls::DropDown(panel);
     lstInstrument->setObjectName("lstInstrument");
     lstInstrument->setFont(tahoma(8.25));
     for (const char* name : instrumentNames())

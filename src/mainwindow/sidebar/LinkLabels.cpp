@@ -87,13 +87,6 @@ void Link::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
 }
 
-void Link::keyClick() {
-    if (onClick)
-        quietly([&] { onClick(); });
-    else if (onMouseDown)
-        quietly([&] { onMouseDown(1); });
-}
-
 void Link::lightForKeyboard() {
     if (onMouseMove)
         quietly([&] { onMouseMove(); });

@@ -38,7 +38,6 @@ public:
 
 protected:
     bool hasAction() const override { return onClick || onMouseDown; }
-    void keyClick() override;
     bool isLit() const override { return foreColor(this) == kHoverColour; }
     void lightForKeyboard() override;
     void unlight() override { setForeColor(this, 0); }

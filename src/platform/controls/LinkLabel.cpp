@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -32,6 +35,12 @@ bool isClickKey(const QKeyEvent* e) {
     return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
 }
 
+bool isRightClickKey(const QKeyEvent* e) {
+    const int key = e->key();
+    return key == Qt::Key_Menu || key == Qt::Key_Minus ||
+           (key == Qt::Key_F10 && (e->modifiers() & Qt::ShiftModifier));
+}
+
 bool LinkLabel::isLink() const { return m_link >= 0 ? m_link == 1 : hasAction(); }
 
 void LinkLabel::setLink(bool link) {
@@ -53,13 +62,37 @@ bool LinkLabel::event(QEvent* e) {
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* e) {
-    if (isLink() && isClickKey(e)) {
+    const bool left = isClickKey(e);
+    if (isLink() && (left || isRightClickKey(e))) {
         e->accept();
         if (!e->isAutoRepeat())
-            quietly([this] { keyClick(); });
+            clickByKey(left ? Qt::LeftButton : Qt::RightButton);
         return;
     }
     Label::keyPressEvent(e);
+}
+
+void LinkLabel::contextMenuEvent(QContextMenuEvent* e) {
+    // Where the platform turns the context-menu key into a menu request instead of a key.
+    if (isLink() && e->reason() == QContextMenuEvent::Keyboard) {
+        e->accept();
+        clickByKey(Qt::RightButton);
+        return;
+    }
+    Label::contextMenuEvent(e);
+}
+
+void LinkLabel::clickByKey(Qt::MouseButton button) {
+    const QPointF at = QRectF(rect()).center();
+    const QPointF global = mapToGlobal(at);
+    // A handler may close the window that holds the link.
+    const QPointer<LinkLabel> self(this);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+    quietly([&] { mousePressEvent(&press); });
+    if (!self)
+        return;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+    quietly([&] { mouseReleaseEvent(&release); });
 }
 
 void LinkLabel::focusInEvent(QFocusEvent* e) {
@@ -123,19 +156,19 @@ bool isMoveKey(int key) {
 
 class PopUpKeys : public QObject {
 public:
-    PopUpKeys(QWidget* list, std::function<QWidget*()> opener, std::function<void()> close)
-        : QObject(list), m_list(list), m_opener(std::move(opener)), m_close(std::move(close)) {}
+    PopUpKeys(QComboBox* box, std::function<QWidget*()> opener, std::function<void()> close)
+        : QObject(box), m_box(box), m_opener(std::move(opener)), m_close(std::move(close)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched != m_list)
+        if (watched != m_box)
             return false;
-        if (e->type() == QEvent::KeyPress && m_list->isVisible()) {
+        if (e->type() == QEvent::KeyPress && m_box->isVisible()) {
             auto* k = static_cast<QKeyEvent*>(e);
             // The row the list showed before the user's first key is the value to keep.
             if (!m_moved && (isMoveKey(k->key()) || !k->text().isEmpty())) {
                 m_moved = true;
-                m_openRow = row();
+                m_openRow = m_box->currentIndex();
             }
             if (k->key() == Qt::Key_Escape) {
                 restore();
@@ -143,25 +176,19 @@ protected:
                     if (m_close)
                         m_close();
                     else
-                        m_list->hide();
+                        m_box->hide();
                 });
                 return true;
             }
-            if (auto* box = qobject_cast<QComboBox*>(m_list))
-                return comboKey(box, k);
+            return comboKey(m_box, k);
         }
-        if (e->type() == QEvent::Show) {
+        if (e->type() == QEvent::Show)
             m_moved = false;
-            m_choices = choices();
-        }
         if (e->type() == QEvent::Hide) {
-            // Closed without a choice: the row the keys moved to is not the value.
-            if (qobject_cast<ChoiceList*>(m_list) && choices() == m_choices)
-                restore();
             m_moved = false;
             // Qt would hand the keyboard to whatever follows the list in the Tab chain.
             QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == m_list || m_list->isAncestorOf(focus))) {
+            if (focus && (focus == m_box || m_box->isAncestorOf(focus))) {
                 QWidget* opener = nullptr;
                 quietly([&] { opener = m_opener ? m_opener() : nullptr; });
                 if (opener && opener->isVisible())
@@ -173,27 +200,11 @@ protected:
 
 private:
     void restore() {
-        if (m_moved && row() != m_openRow)
-            setRow(m_openRow);
+        if (m_moved && m_box->currentIndex() != m_openRow) {
+            const QSignalBlocker quiet(m_box);
+            m_box->setCurrentIndex(m_openRow);
+        }
         m_moved = false;
-    }
-    int choices() const {
-        auto* list = qobject_cast<ChoiceList*>(m_list);
-        return list ? list->choiceCount() : 0;
-    }
-    int row() const {
-        if (auto* box = qobject_cast<QComboBox*>(m_list))
-            return box->currentIndex();
-        if (auto* list = qobject_cast<ChoiceList*>(m_list))
-            return list->currentRow();
-        return -1;
-    }
-    void setRow(int r) {
-        const QSignalBlocker quiet(m_list);
-        if (auto* box = qobject_cast<QComboBox*>(m_list))
-            box->setCurrentIndex(r);
-        else if (auto* list = qobject_cast<ChoiceList*>(m_list))
-            list->setCurrentRow(r);
     }
 
     // A closed combo box would choose on every arrow; it moves, and a click key chooses.
@@ -234,12 +245,11 @@ private:
         return false;
     }
 
-    QWidget* m_list;
+    QComboBox* m_box;
     std::function<QWidget*()> m_opener;
     std::function<void()> m_close;
     bool m_moved = false;
     int m_openRow = -1;
-    int m_choices = 0;
 };
 
 }  // namespace
@@ -247,9 +257,14 @@ private:
 void popUpKeys(QWidget* list, std::function<QWidget*()> opener, std::function<void()> close) {
     if (!list)
         return;
-    if (auto* choices = qobject_cast<ChoiceList*>(list))
+    if (auto* choices = qobject_cast<ChoiceList*>(list)) {
         choices->setPopUp(true);
-    list->installEventFilter(new PopUpKeys(list, std::move(opener), std::move(close)));
+        choices->setOpener(std::move(opener));
+        choices->setClose(std::move(close));
+        return;
+    }
+    if (auto* box = qobject_cast<QComboBox*>(list))
+        box->installEventFilter(new PopUpKeys(box, std::move(opener), std::move(close)));
 }
 
 }  // namespace controls

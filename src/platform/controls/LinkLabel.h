@@ -1,9 +1,11 @@
 #pragma once
 // What makes a label a link for the keyboard, kept once for every link of the program (the
 // sidebar's, the toolbox's, the toolbar's pictures and the forms' text links): Tab reaches it, the
-// focus lights it as the pointer would (a dotted outline where no light shows), and Return, Enter
-// and Space act as one left click however long the key is held. A label with nothing to act on is a
-// caption and stays out of the Tab chain.
+// focus lights it as the pointer would (a dotted outline where no light shows), Return, Enter and
+// Space act as one left click and the context-menu key, Shift+F10 and "-" as one right click,
+// however long the key is held. A key click is the mouse's press and release, so a link whose
+// action lives on the button's press steps by key as by the mouse. A label with nothing to act on
+// is a caption and stays out of the Tab chain.
 
 #include "platform/controls/Label.h"
 
@@ -16,6 +18,8 @@ namespace controls {
 
 // Return, Enter and Space: the keys that stand for a click wherever a control has the keyboard.
 bool isClickKey(const QKeyEvent* e);
+// The context-menu key, Shift+F10 and "-": the keys that stand for a right click on a link.
+bool isRightClickKey(const QKeyEvent* e);
 
 class LinkLabel : public Label {
     Q_OBJECT
@@ -33,8 +37,6 @@ public:
 protected:
     // Whether a click would do anything.
     virtual bool hasAction() const = 0;
-    // What a click key does: the left click.
-    virtual void keyClick() = 0;
     // The pointer's light, for the keyboard; isLit says whether it is on.
     virtual bool isLit() const { return false; }
     virtual void lightForKeyboard() {}
@@ -45,8 +47,12 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // One click of button, pressed and released in the middle of the link.
+    void clickByKey(Qt::MouseButton button);
+
     int m_link = -1;  // -1: by the actions, else as set
     bool m_litByFocus = false;
 };
@@ -58,7 +64,8 @@ void tabChain(const std::vector<QWidget*>& controls);
 // A list that a link pops up takes the keys while it shows: the arrows move through it without
 // choosing, Return, Enter and Space choose, Escape closes it unchanged (through close; a plain hide
 // when unset), and when it closes with the keyboard in it the keyboard goes back to the link that
-// opener names. A ChoiceList or a combo box.
+// opener names. A ChoiceList or a combo box; a ChoiceList does all of it itself once it is a
+// pop-up, this only names its opener and close.
 void popUpKeys(QWidget* list, std::function<QWidget*()> opener, std::function<void()> close = {});
 
 }  // namespace controls

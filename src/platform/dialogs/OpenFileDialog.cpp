@@ -1,5 +1,6 @@
 #include "platform/dialogs/OpenFileDialog.h"
 
+#include "platform/controls/DropDown.h"
 #include "platform/inputfile/InputFile.h"
 
 #include <QComboBox>
@@ -27,7 +28,7 @@ OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, QWidget* parent
     : QDialog(parent), m_model(request) {
     setWindowTitle(request.title.isEmpty() ? QStringLiteral("Open") : request.title);
 
-    m_lookIn = new QComboBox(this);
+    m_lookIn = new controls::DropDown(this);
     m_lookIn->setObjectName("lookIn");
     m_lookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_lookIn->setMinimumContentsLength(30);
@@ -48,7 +49,7 @@ OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, QWidget* parent
     m_name->setObjectName("fileName");
     auto* nameLabel = new QLabel(QStringLiteral("File &name:"), this);
     nameLabel->setBuddy(m_name);
-    m_type = new QComboBox(this);
+    m_type = new controls::DropDown(this);
     m_type->setObjectName("fileType");
     auto* typeLabel = new QLabel(QStringLiteral("Files of &type:"), this);
     typeLabel->setBuddy(m_type);

@@ -2,6 +2,7 @@
 
 #include "platform/inputfile/InputFile.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 #include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/printer/PrinterSurface.h"
@@ -101,7 +102,7 @@ BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent
 
     QWidget* b = m_bandPanel;
     caption("Current Member:", b, 16, 8);
-    m_members = new QComboBox(b);
+    m_members = new controls::DropDown(b);
     m_members->setObjectName("lstMembers");
     m_members->setEditable(true);
     m_members->setGeometry(120, 6, 200, 20);

@@ -2,6 +2,7 @@
 
 #include "document/PercussionNames.h"
 #include "mainwindow/frmMisc.h"
+#include "platform/controls/DropDown.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/inputfile/InputFile.h"
 #include "platform/printer/PrinterSurface.h"
@@ -199,7 +200,7 @@ DrumMachinePage::DrumMachinePage(frmToolbox& window, ToolPanel& panel) : QObject
         l->onClick = [this, i] { lblDrumMachineOption_Click(i); };
     }
 
-    lstInstruments = new QComboBox(&panel);
+    lstInstruments = new controls::DropDown(&panel);
     lstInstruments->setObjectName("lstInstruments");
     // Only a listed name has a note: a typed one would play note 0 and save as -35.
     lstInstruments->setEditable(false);
@@ -250,16 +251,14 @@ bool DrumMachinePage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DrumSpeed && event->type() == QEvent::FocusOut)
         runHandler([this] { DrumSpeed_Validate(); });
     if (event->type() == QEvent::KeyPress) {
-        // Return is the left click's step up; the keys of a right click, and minus, step down, and
-        // plus steps up, once a press as a click would.
+        // Every link steps down by the keys of a right click; plus steps a volume up as Return does,
+        // once a press as a click would.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool down = key->key() == Qt::Key_Menu || key->key() == Qt::Key_Minus ||
-                          (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier));
         const bool up = key->key() == Qt::Key_Plus;
-        for (int t = 0; (down || up) && t < 16; ++t)
+        for (int t = 0; up && t < 16; ++t)
             if (watched == lblTrackVolume(t)) {
                 if (!key->isAutoRepeat())
-                    runHandler([this, t, down] { lblTrackVolume_MouseDown(t, down ? 2 : 1); });
+                    runHandler([this, t] { lblTrackVolume_MouseDown(t, 1); });
                 return true;
             }
     }

@@ -3,6 +3,7 @@
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
@@ -66,7 +67,7 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
         return static_cast<int>(random.generateDouble() * n) + 1;
     };
     caption("Beats per Bar:", &panel, 16, 12);
-    lstBeatsPerBar = new QComboBox(&panel);
+    lstBeatsPerBar = new controls::DropDown(&panel);
     lstBeatsPerBar->setObjectName("lstBeatsPerBar");
     // Fixed lists: a typed word was shown while the old value went on playing.
     lstBeatsPerBar->setEditable(false);
@@ -78,7 +79,7 @@ MetronomePage::MetronomePage(frmToolbox& window, ToolPanel& panel) : QObject(&pa
             [this] { runHandler([this] { lstBeatsPerBar_Click(); }); });
 
     caption("Click Pitch:", &panel, 16, 40);
-    lstClickPitch = new QComboBox(&panel);
+    lstClickPitch = new controls::DropDown(&panel);
     lstClickPitch->setObjectName("lstClickPitch");
     lstClickPitch->setEditable(false);
     for (const char* w : kPitchNames)

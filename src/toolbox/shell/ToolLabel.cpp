@@ -82,13 +82,6 @@ void ToolLabel::mouseReleaseEvent(QMouseEvent* e) {
 
 void ToolLabel::mouseMoveEvent(QMouseEvent*) { mouseMove(); }
 
-void ToolLabel::keyClick() {
-    if (onClick)
-        click();
-    else
-        mouseDown(1);
-}
-
 void ToolLabel::lightForKeyboard() { runHandler(onFocusLight ? onFocusLight : onMouseMove); }
 
 }  // namespace toolbox

@@ -50,7 +50,6 @@ public:
 
 protected:
     bool hasAction() const override { return onClick || onMouseDown; }
-    void keyClick() override;
     bool isLit() const override { return m_foreColor == kHoverColour; }
     void lightForKeyboard() override;
     void unlight() override { setForeColor(kBlack); }

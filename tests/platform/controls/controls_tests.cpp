@@ -1,12 +1,22 @@
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
+#include "platform/controls/LinkLabel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using controls::ChoiceList;
 
@@ -74,4 +84,205 @@ TEST(ChoiceList, OnlyTheUsersClickKeysAndEnterChoose) {
         EXPECT_EQ(list->currentRow(), r.row) << r.step;
         EXPECT_EQ(chosen, r.choice ? 1 : 0) << r.step;
     }
+}
+
+namespace {
+
+// A window the keyboard can reach in the offscreen platform.
+void showActive(QWidget& window) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// A link that writes down what the mouse did to it, as a link whose action is on the press.
+class RecordingLink : public controls::LinkLabel {
+public:
+    explicit RecordingLink(QWidget* parent) : controls::LinkLabel(QStringLiteral("6"), parent) {}
+    QStringList seen;
+
+protected:
+    bool hasAction() const override { return true; }
+    void mousePressEvent(QMouseEvent* e) override {
+        seen << QStringLiteral("press %1 inside %2")
+                    .arg(int(e->button()))
+                    .arg(rect().contains(e->position().toPoint()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        seen << QStringLiteral("release %1 inside %2")
+                    .arg(int(e->button()))
+                    .arg(rect().contains(e->position().toPoint()));
+    }
+};
+
+}  // namespace
+
+// Return presses the button with the keyboard, Space too; the default button answers Return only
+// from a control that is no button. Held keys press once.
+TEST(ButtonKeys, ReturnPressesTheFocusedButtonInEveryWindow) {
+    controls::installButtonKeys();
+    for (bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "dialog" : "plain window");
+        std::unique_ptr<QWidget> window(dialog ? new QDialog : new QWidget);
+        auto* box = new QLineEdit(window.get());
+        auto* cancel = new QPushButton("Cancel", window.get());
+        auto* ok = new QPushButton("OK", window.get());
+        cancel->setAutoDefault(false);
+        ok->setDefault(true);
+        cancel->move(0, 30);
+        ok->move(80, 30);
+        int cancels = 0, oks = 0;
+        QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
+        QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+        showActive(*window);
+        struct Row {
+            QWidget* focus;
+            Qt::Key key;
+            int cancels, oks;
+        };
+        const Row rows[] = {
+            {cancel, Qt::Key_Return, 1, 0}, {cancel, Qt::Key_Enter, 1, 0},
+            {cancel, Qt::Key_Space, 1, 0},  {ok, Qt::Key_Return, 0, 1},
+            {ok, Qt::Key_Space, 0, 1},      {box, Qt::Key_Return, 0, dialog ? 1 : 0},
+        };
+        for (const Row& r : rows) {
+            cancels = oks = 0;
+            window->show();
+            r.focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(r.focus, r.key);
+            EXPECT_EQ(cancels, r.cancels) << r.focus->metaObject()->className() << " " << r.key;
+            EXPECT_EQ(oks, r.oks) << r.focus->metaObject()->className() << " " << r.key;
+        }
+        cancels = 0;
+        cancel->setFocus();
+        QTest::keyPress(cancel, Qt::Key_Return);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(cancel, &held);
+        EXPECT_EQ(cancels, 1);
+    }
+}
+
+// Every key that stands for a click does to a link what the mouse does: the press and the
+// release of the same button, inside it.
+TEST(LinkLabel, KeysClickAsTheMouseDoes) {
+    QWidget window;
+    auto* link = new RecordingLink(&window);
+    link->resize(20, 14);
+    showActive(window);
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(link->hasFocus());
+    QStringList left, right;
+    QTest::mouseClick(link, Qt::LeftButton);
+    left = link->seen;
+    link->seen.clear();
+    QTest::mouseClick(link, Qt::RightButton);
+    right = link->seen;
+    ASSERT_EQ(left.size(), 2);
+    struct Row {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const QStringList& as;
+    };
+    const Row rows[] = {
+        {Qt::Key_Return, {}, left}, {Qt::Key_Enter, Qt::KeypadModifier, left}, {Qt::Key_Space, {}, left},
+        {Qt::Key_Menu, {}, right},  {Qt::Key_F10, Qt::ShiftModifier, right},   {Qt::Key_Minus, {}, right},
+    };
+    for (const Row& r : rows) {
+        link->seen.clear();
+        QTest::keyClick(link, r.key, r.mods);
+        EXPECT_EQ(link->seen, r.as) << r.key;
+    }
+    link->seen.clear();
+    QTest::keyClick(link, Qt::Key_F10);
+    QTest::keyClick(link, Qt::Key_A);
+    EXPECT_TRUE(link->seen.isEmpty());
+}
+
+// A list that confirms by key: the keys move, Return, Enter or Space choose, Escape puts back the
+// row there was; a pop-up list also closes and hands the keyboard back to where it was.
+TEST(ChoiceList, ConfirmingListsMoveAndChooseOnlyOnEnter) {
+    // "d4" is one search however slowly a loaded machine delivers its keys.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(24 * 3600 * 1000);
+    for (bool popUp : {false, true}) {
+        SCOPED_TRACE(popUp ? "pop-up" : "in place");
+        QWidget window;
+        auto* opener = new RecordingLink(&window);
+        auto* list = new ChoiceList(&window);
+        list->move(0, 20);
+        list->addItems({"D1. Acoustic Bass Drum", "D2. Bass Drum 1", "D3. Side Stick", "D4. Acoustic Snare"});
+        if (popUp) {
+            list->setPopUp(true);
+            list->hide();
+        } else {
+            list->setConfirmByKey(true);
+        }
+        int chosen = 0;
+        QObject::connect(list, &ChoiceList::chosen, [&] { ++chosen; });
+        showActive(window);
+        auto open = [&] {
+            opener->setFocus(Qt::TabFocusReason);
+            list->show();
+            if (!popUp)
+                list->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(list->hasFocus());
+        };
+        struct Row {
+            const char* keys;
+            std::vector<Qt::Key> press;
+            int row, chosen;
+        };
+        const Row rows[] = {
+            {"Down Down Escape", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Escape}, 1, 0},
+            {"Down Return", {Qt::Key_Down, Qt::Key_Return}, 2, 1},
+            {"Up Space", {Qt::Key_Up, Qt::Key_Space}, 0, 1},
+            {"d4 Enter", {Qt::Key_D, Qt::Key_4, Qt::Key_Enter}, 3, 1},
+        };
+        for (const Row& r : rows) {
+            list->setCurrentRow(1);
+            open();
+            chosen = 0;
+            for (Qt::Key k : r.press)
+                QTest::keyClick(QApplication::focusWidget(), k);
+            EXPECT_EQ(list->currentRow(), r.row) << r.keys;
+            EXPECT_EQ(chosen, r.chosen) << r.keys;
+            if (popUp && r.chosen == 0) {
+                EXPECT_TRUE(list->isHidden()) << r.keys;
+                EXPECT_TRUE(opener->hasFocus()) << r.keys;
+            }
+            if (!popUp)
+                EXPECT_TRUE(list->hasFocus()) << r.keys;
+            if (popUp)
+                list->hide();
+        }
+    }
+    QApplication::setKeyboardInputInterval(interval);
+}
+
+// A closed drop-down steps on each arrow and keeps the keyboard; its open list moves on the
+// arrows and chooses on Return or Space. Each choice says whether a key made it.
+TEST(DropDown, ArrowsStepTheClosedBoxAndTheKeyboardStays) {
+    QWidget window;
+    auto* box = new controls::DropDown(&window);
+    box->addItems({"(none)", "(dead)", "0", "1"});
+    std::vector<int> chosen;
+    QObject::connect(box, &QComboBox::activated, [&](int i) { chosen.push_back(i); });
+    showActive(window);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentIndex(), 2);
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(box->choseByKey());
+    EXPECT_TRUE(box->hasFocus());
+
+    chosen.clear();
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Up);
+    QTest::keyClick(box->view(), Qt::Key_Space);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(chosen, (std::vector<int>{1}));
+    EXPECT_TRUE(box->choseByKey());
 }

@@ -151,6 +151,24 @@ TEST_F(DrumMachineTest, TheKeyboardStepsAVolumeBothWays) {
     label->setText("1");
     QTest::keyClick(label, Qt::Key_Minus);
     EXPECT_EQ(label->text(), "10");
+    // Each key gives what its click gives.
+    const struct {
+        Qt::MouseButton button;
+        Qt::Key key;
+    } same[] = {{Qt::LeftButton, Qt::Key_Return},
+                {Qt::LeftButton, Qt::Key_Space},
+                {Qt::RightButton, Qt::Key_Menu},
+                {Qt::RightButton, Qt::Key_Minus}};
+    for (const auto& r : same) {
+        for (const char* from : {"5", "10", "1"}) {
+            label->setText(from);
+            QTest::mouseClick(label, r.button, {}, QPoint(2, 2));
+            const QString byClick = label->text();
+            label->setText(from);
+            QTest::keyClick(label, r.key);
+            EXPECT_EQ(label->text(), byClick) << from << " " << r.key;
+        }
+    }
 }
 
 // "1" alone is a few pixels wide: a click a little right of the digit still reaches the label.

@@ -1,0 +1,281 @@
+// Every control of every window answers its own keys: with the keyboard on a button, Return and
+// Space each press it, never the dialog's default button; every drop-down steps on the arrows and
+// keeps the keyboard.
+
+#include "app/CommandWiring.h"
+#include "document/FileManipulation.h"
+#include "export/ui/frmExport.h"
+#include "formatter/Install.h"
+#include "import/kz3ui/frmImport.h"
+#include "import/midiui/frmMidiImport.h"
+#include "mainwindow/dialogs/frmAbout.h"
+#include "mainwindow/dialogs/frmOptions.h"
+#include "mainwindow/frmFileProperties.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMisc.h"
+#include "mainwindow/options/Options.h"
+#include "mainwindow/panels/install/Install.h"
+#include "platform/controls/DropDown.h"
+#include "platform/dialogs/OpenFileDialog.h"
+#include "platform/dialogs/RecordingDialogs.h"
+#include "platform/midi/MidiOut.h"
+#include "platform/midi/recording/RecordingMidi.h"
+#include "platform/settings/Settings.h"
+#include "platform/shell/RecordingShell.h"
+#include "platform/userdata/UserData.h"
+#include "playback/MIDI_OUT.h"
+#include "toolbox/shell/frmToolbox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using platform::RecordingDialogs;
+
+class ButtonKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setSettingsFolder(dir.filePath("config"));
+        platform::setUserDataRoot(dir.filePath("data"));
+        options::ClearOptions();
+        FileManipulation::ResetDocument();
+        main = std::make_unique<frmMain>([](QDialog&) { return 1; });
+    }
+    void TearDown() override {
+        main.reset();
+        frmMisc::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::setUserDataRoot({});
+        platform::setSettingsFolder({});
+    }
+    // Any box a button's action opens is answered: no file, the first button.
+    void answerEverything() {
+        boxes.clear();
+        for (int i = 0; i < 8; ++i) {
+            boxes.cancelFile();
+            boxes.answerMsgBox(platform::vbOK);
+        }
+    }
+    static void showActive(QWidget& w) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    QTemporaryDir dir;
+    RecordingDialogs boxes;
+    platform::RecordingShell shell;
+    // The kz3 dialog keeps its host by reference.
+    kz3::ImportHost kz3Host;
+    std::unique_ptr<frmMain> main;
+};
+
+struct Window {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>(QWidget* owner)> make;
+    // A page to show first, for a window of pages; empty for one page.
+    QString page;
+};
+
+// A table over every button of every dialog (each wizard page on its own): the button with the
+// keyboard is the one pressed, once for each of Return and Space.
+TEST_F(ButtonKeysTest, EveryDialogButtonAnswersReturnAndSpace) {
+    platform::FileDialogRequest open;
+    open.filter = QStringLiteral("Plectrona Files|*.kz4");
+    open.initDir = dir.path();
+    std::vector<Window> windows = {
+        {"Exporter",
+         [](QWidget* o) { return std::make_unique<frmExport>(o, 0, QStringLiteral("E A D G B E")); },
+         {}},
+        {"File Properties", [](QWidget* o) { return std::make_unique<frmFileProperties>(o); }, {}},
+        {"kz3 import", [this](QWidget* o) { return std::make_unique<frmImport>(kz3Host, o); }, {}},
+        {"About", [](QWidget* o) { return std::make_unique<frmAbout>(o); }, {}},
+        {"open dialog",
+         [open](QWidget* o) { return std::make_unique<platform::OpenFileDialog>(open, o); },
+         {}},
+    };
+    for (int page : {3, 5, 6, 7, 8})
+        windows.push_back(
+            {"MIDI import wizard",
+             [](QWidget* o) { return std::make_unique<frmMidiImport>(midiimport::ImportHost{}, o); },
+             QStringLiteral("grpImport(%1)").arg(page)});
+
+    int checked = 0;
+    for (const Window& w : windows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(w.name, w.page).toStdString());
+        auto setUp = [&] {
+            std::unique_ptr<QDialog> dialog = w.make(main.get());
+            if (!w.page.isEmpty())
+                for (QGroupBox* g : dialog->findChildren<QGroupBox*>(QRegularExpression("^grpImport")))
+                    g->setVisible(g->objectName() == w.page);
+            // The last page's OK shows once the import has finished.
+            if (auto* finish = dialog->findChild<QPushButton*>("cmdFinish");
+                finish && w.page.endsWith("(8)")) {
+                finish->setVisible(true);
+                finish->setEnabled(true);
+            }
+            return dialog;
+        };
+        QStringList names;
+        {
+            std::unique_ptr<QDialog> dialog = setUp();
+            showActive(*dialog);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible() && b->isEnabled())
+                    names << b->objectName() + QLatin1Char('|') + b->text();
+        }
+        EXPECT_FALSE(names.isEmpty());
+        for (const QString& name : names) {
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+                SCOPED_TRACE(QStringLiteral("%1 by %2").arg(name).arg(key).toStdString());
+                answerEverything();
+                std::unique_ptr<QDialog> dialog = setUp();
+                showActive(*dialog);
+                std::map<QString, int> pressed;
+                QPushButton* target = nullptr;
+                for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                    const QString id = b->objectName() + QLatin1Char('|') + b->text();
+                    if (id == name && b->isVisible())
+                        target = b;
+                    QObject::connect(b, &QPushButton::clicked, [&pressed, id] { ++pressed[id]; });
+                }
+                ASSERT_NE(target, nullptr);
+                target->setFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(target->hasFocus());
+                QTest::keyClick(target, key);
+                EXPECT_EQ(pressed, (std::map<QString, int>{{name, 1}}));
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 2 * 12);
+}
+
+// The cases that pressed the default button instead: what each button does happens.
+TEST_F(ButtonKeysTest, TheFocusedButtonsOwnActionHappens) {
+    {
+        SCOPED_TRACE("Exporter, Cancel");
+        answerEverything();
+        frmExport exporter(main.get(), 0, QStringLiteral("E A D G B E"));
+        showActive(exporter);
+        auto* cancel = exporter.findChild<QPushButton*>("Command2");
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        EXPECT_FALSE(exporter.isVisible());
+        EXPECT_EQ(exporter.result(), QDialog::Rejected);
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+    {
+        SCOPED_TRACE("Exporter, MIDI, Choose File");
+        answerEverything();
+        frmExport exporter(main.get(), 0, QStringLiteral("E A D G B E"));
+        showActive(exporter);
+        exporter.ExportType[2]->click();
+        auto* choose = exporter.findChild<QPushButton*>("Command3");
+        ASSERT_TRUE(choose->isVisible());
+        choose->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(choose, Qt::Key_Return);
+        EXPECT_EQ(boxes.shown(RecordingDialogs::Kind::Save).size(), 1u);
+        EXPECT_TRUE(boxes.shown(RecordingDialogs::Kind::MsgBox).empty());
+        EXPECT_TRUE(exporter.isVisible());
+    }
+    {
+        SCOPED_TRACE("File Properties, Set as Default Information");
+        answerEverything();
+        frmFileProperties properties(main.get());
+        showActive(properties);
+        properties.findChild<QLineEdit*>("txtTitle")->setText("XYZ");
+        auto* store = properties.findChild<QPushButton*>("Command2");
+        store->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(store, Qt::Key_Return);
+        EXPECT_TRUE(properties.isVisible());
+        EXPECT_EQ(platform::GetSetting(options::kApp, options::kSection, "DEFAULTFILE_TITLE"), "XYZ");
+    }
+    {
+        SCOPED_TRACE("MIDI import wizard, first page, Cancel");
+        answerEverything();
+        frmMidiImport wizard(midiimport::ImportHost{}, main.get());
+        showActive(wizard);
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : wizard.findChild<QGroupBox*>("grpImport(3)")->findChildren<QPushButton*>())
+            if (b->text() == "Cancel")
+                cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        EXPECT_FALSE(wizard.findChild<QGroupBox*>("grpImport(5)")->isVisible());
+        EXPECT_FALSE(wizard.isVisible());
+    }
+}
+
+// Every drop-down of every window is the program's own; each that the toolbox shows steps twice
+// on two arrows and keeps the keyboard.
+TEST_F(ButtonKeysTest, EveryDropDownStepsOnTheArrowsAndKeepsTheKeyboard) {
+    platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
+    platform::midi::setProvider(&rec);
+    rec.reset();
+    OpenMIDIOut(-1);
+    WireImportExport(*main);
+    WireToolbox(*main);
+    formatter::Install(*main);
+    panels::Install(*main);
+    frmToolbox* toolbox = frmToolbox::Load();
+    ASSERT_NE(toolbox, nullptr);
+    platform::FileDialogRequest open;
+    open.initDir = dir.path();
+    frmImport kz3(kz3Host, main.get());
+    frmMidiImport midi(midiimport::ImportHost{}, main.get());
+    platform::OpenFileDialog openDialog(open, main.get());
+    int found = 0;
+    for (QWidget* w : std::vector<QWidget*>{main.get(), toolbox, &kz3, &midi, &openDialog})
+        for (QComboBox* box : w->findChildren<QComboBox*>()) {
+            ++found;
+            EXPECT_NE(qobject_cast<controls::DropDown*>(box), nullptr)
+                << w->objectName().toStdString() << " " << box->objectName().toStdString();
+        }
+    EXPECT_GE(found, 20);
+
+    showActive(*toolbox);
+    int stepped = 0;
+    for (int i = 0; i < toolbox::kToolCount; ++i) {
+        for (int p = 0; p < toolbox::kToolCount; ++p)
+            toolbox->picTool(p)->setVisible(p == i);
+        for (QComboBox* box : toolbox->picTool(i)->findChildren<QComboBox*>()) {
+            if (!box->isVisible() || !box->isEnabled() || box->count() < 3)
+                continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            ++stepped;
+            answerEverything();
+            box->setCurrentIndex(0);
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            EXPECT_EQ(box->currentIndex(), 2);
+            EXPECT_TRUE(box->hasFocus());
+        }
+    }
+    EXPECT_GE(stepped, 2);
+    frmToolbox::Unload();
+    frmMisc::Unload();
+    toolbox::host() = {};
+    CloseMIDIOut();
+    platform::midi::setProvider(nullptr);
+}
+
+}  // namespace
