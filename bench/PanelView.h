@@ -16,7 +16,8 @@ public:
     int16_t CurrentBar() const override { return 0; }
     int panelWidth() const override { return 577; }
     void clearPanel() override { panel.Cls(); }
-    void drawBarTabOnly(const TabFile& song, int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
+    void drawBarTabOnly(const TabFile& song, int16_t t, int16_t b, int16_t x, int16_t y,
+                        int16_t spacing) override {
         render::DrawBarTabOnly(panel, song, t, b, x, y, spacing);
     }
     void refreshPanel() override { panel.image(); }

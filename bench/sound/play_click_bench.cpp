@@ -9,8 +9,8 @@
 //
 // Every start waits one tick of the song speed (100 ms) before its first chord, whatever the bar;
 // bar 999 against bar 2 is the silent stepping's own cost. Play from here's click returns while
-// the stepping runs, and the timer starts when it ends: the click's time is the window's alone. A first note sooner than that tick, or
-// not the first chord of the bar pressed, fails the run.
+// the stepping runs, and the timer starts when it ends: the click's time is the window's alone.
+// A first note sooner than that tick, or not the first chord of the bar pressed, fails the run.
 
 #include "../document/LargeSong.h"
 #include "BenchApp.h"

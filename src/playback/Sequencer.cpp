@@ -571,7 +571,8 @@ void Sequencer::PlayFromCursor() {
     // The stepping reads only the song copy and moves only the walks and the play state, which
     // nothing else touches before the timer starts: the click returns without waiting for it.
     try {
-        m_stepper = std::thread([this, target, generation, interval] { stepThenStart(target, generation, interval); });
+        m_stepper = std::thread(
+            [this, target, generation, interval] { stepThenStart(target, generation, interval); });
     } catch (const std::system_error&) {
         stepThenStart(target, generation, interval);
     }

@@ -44,7 +44,8 @@ void DrawBarScreen(DrawingSurface& target, int track, int bar, int x, int y, int
 void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
 // The same from song in place of Document (the playback panel draws the song being heard): the
 // bar drawn is a copy of song's, so what drawing writes changes neither song nor Document.
-void DrawBarTabOnly(DrawingSurface& target, const TabFile& song, int track, int bar, int x, int y, int spacing);
+void DrawBarTabOnly(DrawingSurface& target, const TabFile& song, int track, int bar, int x, int y,
+                    int spacing);
 
 // Row prefix: clef, short staves, time signature and the letters T, A, B.
 void DrawLinePrefix(DrawingSurface& target, int track, int bar, int x, int y);

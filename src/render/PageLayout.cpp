@@ -6,8 +6,8 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace render {
 
@@ -187,7 +187,8 @@ void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, in
     }
 }
 
-void DrawBarTabOnly(DrawingSurface& target, const TabFile& song, int track, int bar, int x, int y, int spacing) {
+void DrawBarTabOnly(DrawingSurface& target, const TabFile& song, int track, int bar, int x, int y,
+                    int spacing) {
     // Every drawer reads Document by index: the song stands in for it while the one bar is drawn
     // (on this thread, which alone reads Document). The stand-in shares song's bars, and the
     // bar's working fields are written into a copy of that one bar.

@@ -43,7 +43,8 @@ struct FakePlaybackView : playback::PlaybackView {
     }
     int panelWidth() const override { return width; }
     void clearPanel() override { add("cls"); }
-    void drawBarTabOnly(const TabFile& song, int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
+    void drawBarTabOnly(const TabFile& song, int16_t t, int16_t b, int16_t x, int16_t y,
+                        int16_t spacing) override {
         // Fails for a bar the song does not have, as the drawer does.
         const Bar& drawn = song.Tracks.at(size_t(t)).Bars.at(size_t(b));
         QStringList frets;

@@ -438,14 +438,17 @@ TEST_F(PlaybackWindow, ReadingTheDocumentDuringPlayCopiesNoBar) {
     ASSERT_NE(&played, &Document);
     ASSERT_TRUE(shared());
     const std::pair<const char*, std::function<void()>> reads[] = {
-        {"the view redrawn, the cursor placed and the formatter filled", [&] { win->picDocument_KeyDown(84, 0); }},
+        {"the view redrawn, the cursor placed and the formatter filled",
+         [&] { win->picDocument_KeyDown(84, 0); }},
         {"a click in the tab", [&] { win->picDocument_MouseDown(1, 0, 150, 200); }},
         {"a bar copied", [&] { win->editor().mnuEditCopy_Click(); }},
-        {"the panel following", [&] {
+        {"the panel following",
+         [&] {
              for (int k = 0; k < 20; ++k)
                  tick();
          }},
-        {"the file module's questions", [] {
+        {"the file module's questions",
+         [] {
              for (int b = 0; b <= fm::LastBarIndex(1); ++b) {
                  fm::BarFillState(1, b);
                  fm::IsRestChord(1, b, 0);

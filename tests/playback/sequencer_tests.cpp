@@ -778,16 +778,20 @@ TEST_F(Sequencer, FollowViewDrawsTheHeldSongsBarForEveryBarHeard) {
     };
     const Case cases[] = {
         {"nothing edited", 1, [] {}},
-        {"bar 9 copied and pasted over bar 11", 40, [] { fm::barAt(0, 11) = std::as_const(Document).Tracks[0].Bars[9]; }},
-        {"13 bars deleted", 40, [] {
+        {"bar 9 copied and pasted over bar 11", 40,
+         [] { fm::barAt(0, 11) = std::as_const(Document).Tracks[0].Bars[9]; }},
+        {"13 bars deleted", 40,
+         [] {
              for (int k = 0; k < 13; ++k)
                  fm::RemoveBar(0, 2);
          }},
-        {"a bar inserted at the start", 100, [] {
+        {"a bar inserted at the start", 100,
+         [] {
              int at = 0;
              fm::InsertBar(0, at, false);
          }},
-        {"frets changed in every bar", 3, [] {
+        {"frets changed in every bar", 3,
+         [] {
              for (int b = 0; b <= fm::LastBarIndex(0); ++b)
                  fm::SetNoteFret(0, b, 0, 1, "20");
          }},
@@ -827,14 +831,16 @@ TEST_F(Sequencer, APreviewDuringPlayLeavesEverySongNoteToItsOwnEnd) {
     // The previews strike keys the song does not sound at that moment (a key is one voice on its
     // channel), on the song's own channels and on the percussion channel.
     const Case cases[] = {
-        {"a fret typed, then the stop timer", [&] {
+        {"a fret typed, then the stop timer",
+         [&] {
              fm::SetNoteFret(0, 2, 3, 1, "");
              fm::SetNoteFret(0, 2, 3, 2, "7");
              PlayStrum(0, 2, 3, -1, 0);
              playback::ArmPreviewStop(tmrStopSnd, 0, 2, 3);
              playback::tmrStopSnd_Timer(tmrStopSnd);
          }},
-        {"two previews in a row: the second ends the first", [&] {
+        {"two previews in a row: the second ends the first",
+         [&] {
              fm::SetNoteFret(0, 2, 3, 1, "");
              fm::SetNoteFret(0, 2, 3, 2, "7");
              PlayStrum(0, 2, 3, -1, 0);
@@ -843,13 +849,15 @@ TEST_F(Sequencer, APreviewDuringPlayLeavesEverySongNoteToItsOwnEnd) {
              PlayStrum(1, 0, 0, -1, 0);
              playback::tmrStopSnd_Timer(tmrStopSnd);
          }},
-        {"a percussion hit chosen", [&] {
+        {"a percussion hit chosen",
+         [&] {
              fm::SetNoteFret(1, 1, 0, 1, "");
              fm::SetNoteFret(1, 1, 0, 3, "D3");
              PlayStrum(1, 1, 0, -1, 0);
              playback::tmrStopSnd_Timer(tmrStopSnd);
          }},
-        {"the sidebar's chord player, then a chord list click", [&] {
+        {"the sidebar's chord player, then a chord list click",
+         [&] {
              {
                  const PreviewScope scope;
                  NoteOn(0, 50, 127);
