@@ -16,8 +16,9 @@ public:
     int16_t CurrentBar() const override { return 0; }
     int panelWidth() const override { return 577; }
     void clearPanel() override { panel.Cls(); }
-    void drawBarTabOnly(int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
-        render::DrawBarTabOnly(panel, t, b, x, y, spacing);
+    void drawBarTabOnly(const TabFile& song, int16_t t, int16_t b, int16_t x, int16_t y,
+                        int16_t spacing) override {
+        render::DrawBarTabOnly(panel, song, t, b, x, y, spacing);
     }
     void refreshPanel() override { panel.image(); }
     void printOnPanel(int16_t x, int16_t y, const QString& text) override {

@@ -8,8 +8,9 @@
 // Stop's time on the window thread is measured too: it must search no song there.
 //
 // Every start waits one tick of the song speed (100 ms) before its first chord, whatever the bar;
-// bar 999 against bar 2 is the silent stepping's own cost. A first note sooner than that tick, or
-// not the first chord of the bar pressed, fails the run.
+// bar 999 against bar 2 is the silent stepping's own cost. Play from here's click returns while
+// the stepping runs, and the timer starts when it ends: the click's time is the window's alone.
+// A first note sooner than that tick, or not the first chord of the bar pressed, fails the run.
 
 #include "../document/LargeSong.h"
 #include "BenchApp.h"
@@ -151,6 +152,7 @@ void BM_PlayClick(benchmark::State& state) {
     state.counters["first_play_click_ms"] = firstClick;
     state.counters["first_play_note_ms"] = firstNote;
     state.counters["bar999_over_bar2_median_ms"] = percentile(toNote[998], 0.5) - percentile(toNote[1], 0.5);
+    state.counters["bar999_over_bar2_max_ms"] = percentile(toNote[998], 1) - percentile(toNote[1], 0.5);
     state.counters["bar1_over_bar2_median_ms"] = percentile(toNote[0], 0.5) - percentile(toNote[1], 0.5);
     state.SetLabel("SoundFont " + QFileInfo(font).fileName().toStdString());
 }

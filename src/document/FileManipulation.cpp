@@ -70,6 +70,9 @@ void clearChord(Chord& c) {
 Track& trackAt(int track) { return element(Document.Tracks, track); }
 Bar& barAt(int track, int bar) { return element(trackAt(track).Bars, bar); }
 Chord& chordAt(int track, int bar, int chord) { return element(barAt(track, bar).Chords, chord); }
+const Track& readTrack(int track) { return element(std::as_const(Document).Tracks, track); }
+const Bar& readBar(int track, int bar) { return element(readTrack(track).Bars, bar); }
+const Chord& readChord(int track, int bar, int chord) { return element(readBar(track, bar).Chords, chord); }
 
 void ResetDocument() {
     Document.Tracks.assign(1, Track{});
@@ -247,8 +250,8 @@ bool NoteContinuesTie(const Chord& before, const Chord& chord, int string) {
 }
 
 int16_t BarFillState(int track, int bar) {
-    const Bar& b = barAt(track, bar);
-    chordAt(track, bar, 0);  // a bar without chords has no fill, as the chord loop always found
+    const Bar& b = readBar(track, bar);
+    readChord(track, bar, 0);  // a bar without chords has no fill, as the chord loop always found
     if (b.BeatUnit == 0)
         throw vb::DivisionByZeroError();
     const int16_t length = vb::CInt(static_cast<double>(b.Beats) / b.BeatUnit * 64.0);
@@ -262,7 +265,7 @@ int16_t BarFillState(int track, int bar) {
 }
 
 bool IsRestChord(int track, int bar, int chord) {
-    const Chord& c = chordAt(track, bar, chord);
+    const Chord& c = readChord(track, bar, chord);
     for (const Note& n : c.Notes)
         if (vb::IsNumeric(n.Fret))
             return false;
@@ -272,7 +275,7 @@ bool IsRestChord(int track, int bar, int chord) {
 QString NotePitchText(int track, int bar, int chord, int string) {
     if (string < 1 || string > 7)
         return QString();
-    const Chord& c = chordAt(track, bar, chord);
+    const Chord& c = readChord(track, bar, chord);
     const double fret = vb::toDouble(c.note(string).Fret);
     const double pitch = fret + trackAt(track).Tuning[static_cast<size_t>(7 - string)];
     if (pitch == std::trunc(pitch) && std::fabs(pitch) < 1e15)

@@ -71,10 +71,15 @@ bool IsRestChord(int track, int bar, int chord);
 // TypeMismatchError when the fret text is not numeric.
 QString NotePitchText(int track, int bar, int chord, int string);
 
-// Checked element access: RangeError for an index outside its list.
+// Checked element access: RangeError for an index outside its list. These are for writing: a bar
+// reached through them becomes Document's own, copied if a song copy (the player's) still shares
+// it. Reading goes through the read forms, which never copy.
 Track& trackAt(int track);
 Bar& barAt(int track, int bar);
 Chord& chordAt(int track, int bar, int chord);
+const Track& readTrack(int track);
+const Bar& readBar(int track, int bar);
+const Chord& readChord(int track, int bar, int chord);
 
 // ---- Structural edits ----------------------------------------------------------------------
 

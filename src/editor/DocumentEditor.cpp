@@ -76,7 +76,7 @@ void DocumentEditor::picDocument_KeyDown(int16_t KeyCode, int16_t Shift) {
         },
         [&] { m_view.RefreshDrawing(); },
         [&] {
-            const Bar& bar = fm::barAt(s.CurrentTrack, s.CurrentBar);
+            const Bar& bar = fm::readBar(s.CurrentTrack, s.CurrentBar);
             m_view.setCursorLeft(vb::add16(kCursorLeft, vb::mul16(s.CurrentStrum, bar.ChordSpacing)));
         },
         [&] { UpdateCursorString(); },
@@ -98,7 +98,7 @@ void DocumentEditor::MoveCursorByArrowKey(int16_t KeyCode) {
             if (fm::BarFillState(s.CurrentTrack, s.CurrentBar) == 0) {
                 fm::ResizeChords(s.CurrentTrack, s.CurrentBar, lastChord(s.CurrentTrack, s.CurrentBar) + 1);
                 fm::SetChordLength(s.CurrentTrack, s.CurrentBar, s.CurrentStrum + 1,
-                                   fm::chordAt(s.CurrentTrack, s.CurrentBar, s.CurrentStrum).Length);
+                                   fm::readChord(s.CurrentTrack, s.CurrentBar, s.CurrentStrum).Length);
             }
             if (fm::BarFillState(s.CurrentTrack, s.CurrentBar) == 2) {
                 s.CurrentStrum = vb::sub16(s.CurrentStrum, 1);
@@ -156,12 +156,12 @@ void DocumentEditor::AddBarToEndOfFile() {
     int16_t position = lastBar(s.CurrentTrack);
     fm::InsertBar(s.CurrentTrack, position, true);
     s.PendingAddBar = false;
-    const Bar& from = fm::barAt(s.CurrentTrack, s.CurrentBar);
+    const Bar& from = fm::readBar(s.CurrentTrack, s.CurrentBar);
     Bar& to = fm::barAt(s.CurrentTrack, s.CurrentBar + 1);
     to.BeatUnit = from.BeatUnit;
     to.Beats = from.Beats;
     const int16_t length =
-        fm::chordAt(s.CurrentTrack, s.CurrentBar, lastChord(s.CurrentTrack, s.CurrentBar)).Length;
+        fm::readChord(s.CurrentTrack, s.CurrentBar, lastChord(s.CurrentTrack, s.CurrentBar)).Length;
     fm::SetChordLength(s.CurrentTrack, s.CurrentBar + 1, 0, length);
 }
 
@@ -179,7 +179,7 @@ void DocumentEditor::FormatCursor() {
     if (s.CurrentString < 1 || s.CurrentString > 7)
         return;
     m_view.setCursorWidth(CursorWidthForFret(
-        fm::chordAt(s.CurrentTrack, s.CurrentBar, s.CurrentStrum).note(s.CurrentString).Fret));
+        fm::readChord(s.CurrentTrack, s.CurrentBar, s.CurrentStrum).note(s.CurrentString).Fret));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -254,7 +254,7 @@ void DocumentEditor::armPreviewStop(int16_t chord) {
 // it here as well struck the same notes twice, the first cut a quarter of a millisecond in.
 void DocumentEditor::EnterFretDigit(int16_t track, int16_t bar, int16_t chord, int16_t string,
                                     const QString& digit) {
-    const Chord& c = fm::chordAt(track, bar, chord);
+    const Chord& c = fm::readChord(track, bar, chord);
     const QString old = (string >= 1 && string <= 7) ? c.note(string).Fret.str() : QString();
     fm::SetNoteFret(track, bar, chord, string, NewFretText(old, digit));
 }
@@ -277,7 +277,7 @@ void DocumentEditor::picDocument_MouseDown(int16_t Button, int16_t /*Shift*/, fl
         bar = 0;
 
     const int16_t d = vb::CInt(static_cast<double>(X) - kCursorLeft);
-    const int16_t spacing = fm::barAt(s.CurrentTrack, bar).ChordSpacing;
+    const int16_t spacing = fm::readBar(s.CurrentTrack, bar).ChordSpacing;
     // A bar drawn on a view too narrow for spacing has all its chords in one place: take the first.
     int chord = spacing == 0 ? 0 : vb::CInt(static_cast<double>(d) / spacing);
     if (chord < 0)
@@ -444,13 +444,13 @@ void DocumentEditor::mnuEditClearBar_Click() {
 
 void DocumentEditor::mnuEditCutBar_Click() {
     const mainwindow::ViewState& s = v();
-    ClipboardBar = fm::barAt(s.CurrentTrack, s.CurrentBar);
+    ClipboardBar = fm::readBar(s.CurrentTrack, s.CurrentBar);
     mnuEditRemoveBar_Click();
 }
 
 void DocumentEditor::mnuEditCopy_Click() {
     const mainwindow::ViewState& s = v();
-    ClipboardBar = fm::barAt(s.CurrentTrack, s.CurrentBar);
+    ClipboardBar = fm::readBar(s.CurrentTrack, s.CurrentBar);
 }
 
 void DocumentEditor::mnuEditPasteB4_Click() {

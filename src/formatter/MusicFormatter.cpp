@@ -226,6 +226,23 @@ Note* MusicFormatter::cursorNote() const {
     return &chord().note(s);
 }
 
+const Chord& MusicFormatter::shownChord() const {
+    const mainwindow::ViewState& v = m_view.view();
+    return FileManipulation::readChord(v.CurrentTrack, v.CurrentBar, v.CurrentStrum);
+}
+
+const Bar& MusicFormatter::shownBar() const {
+    const mainwindow::ViewState& v = m_view.view();
+    return FileManipulation::readBar(v.CurrentTrack, v.CurrentBar);
+}
+
+const Note* MusicFormatter::shownNote() const {
+    const int s = m_view.view().CurrentString;
+    if (s < 1 || s > 7)
+        return nullptr;
+    return &shownChord().note(s);
+}
+
 void MusicFormatter::refreshKey() {
     // The key places the cursor by the drawing, so what the refill changed is drawn first.
     drawHeld();
@@ -259,7 +276,7 @@ void MusicFormatter::focusDocument() {
 
 void MusicFormatter::SetMusicFormatter() {
     // The cursor must name a chord; without one nothing can be shown.
-    chord();
+    shownChord();
 
     // Each handler the refill runs would draw the whole view again (seven times per cursor
     // move); the view is drawn once, at the end, when any of them asked.
@@ -284,23 +301,23 @@ void MusicFormatter::SetMusicFormatter() {
 
     step(nullptr, [this] {
         const QSignalBlocker block(Text2);
-        Text2->setText(chord().Text);
+        Text2->setText(shownChord().Text);
         Text2_Change();
     });
     step(lstChordLength, [this] {
-        const int16_t code = chord().Length;
+        const int16_t code = shownChord().Length;
         if (code < 0 || code > 6)
             throw vb::RangeError();
         select(lstChordLength, 6 - code, &MusicFormatter::lstChordLength_Click);
     });
     step(Combo3, [this] {
-        const int32_t stroke = chord().Stroke;
+        const int32_t stroke = shownChord().Stroke;
         if (stroke < 0 || stroke > 2)
             throw vb::RangeError();
         select(Combo3, stroke, &MusicFormatter::Combo3_Click);
     });
     step(lstChordTechnique, [this] {
-        const QString code = chord().Technique;
+        const QString code = shownChord().Technique;
         const std::optional<int> item = chordTechniqueItem(code);
         // An item standing for another code ("8" read as Tie) would rewrite the chord on a move.
         if (!item || chordTechniqueCode(*item) != code)
@@ -308,33 +325,33 @@ void MusicFormatter::SetMusicFormatter() {
         select(lstChordTechnique, *item, &MusicFormatter::lstChordTechnique_Click);
     });
     step(Combo4, [this] {
-        const int16_t mod = chord().LengthMod;
+        const int16_t mod = shownChord().LengthMod;
         if (mod < 0 || mod > 2)
             throw vb::RangeError();
         select(Combo4, mod, &MusicFormatter::Combo4_Click);
     });
     step(lstNoteVolume, [this] {
-        const Note* n = cursorNote();
+        const Note* n = shownNote();
         if (!n || n->Volume < 0 || n->Volume > 6)
             throw vb::RangeError();
         select(lstNoteVolume, n->Volume, &MusicFormatter::lstNoteVolume_Click);
     });
     step(lstNoteValue, [this] {
-        const Note* n = cursorNote();
+        const Note* n = shownNote();
         setTextQuietly(lstNoteValue, noteValueText(n ? n->Fret.str() : QString()));
     });
     step(lstNoteTechnique, [this] {
-        const Note* n = cursorNote();
+        const Note* n = shownNote();
         const std::optional<int> item = noteTechniqueItem(n ? n->Technique.str() : QString());
         if (!item)
             throw vb::RangeError();
         select(lstNoteTechnique, *item, &MusicFormatter::lstNoteTechnique_Click);
     });
-    step(lstBarTime1, [this] { setTextQuietly(lstBarTime1, QString::number(bar().Beats)); });
-    step(Combo1, [this] { setTextQuietly(Combo1, QString::number(bar().BeatUnit)); });
-    step(nullptr, [this] { lblPropertiesOptions[3]->setText(QString::number(bar().RepeatCount)); });
+    step(lstBarTime1, [this] { setTextQuietly(lstBarTime1, QString::number(shownBar().Beats)); });
+    step(Combo1, [this] { setTextQuietly(Combo1, QString::number(shownBar().BeatUnit)); });
+    step(nullptr, [this] { lblPropertiesOptions[3]->setText(QString::number(shownBar().RepeatCount)); });
     step(nullptr, [this] {
-        const bool open = bar().OpenRepeat;
+        const bool open = shownBar().OpenRepeat;
         if (chkRepeat->isChecked() == open)
             return;
         {
@@ -461,7 +478,7 @@ void MusicFormatter::Command7_Click() {
     frmMisc::Unload();
     // The box shows the marker at once, so the next keystroke there cannot write the old text back.
     const QSignalBlocker block(Text2);
-    Text2->setText(chord().Text);
+    Text2->setText(shownChord().Text);
 }
 
 void MusicFormatter::Command8_Click() { frmMisc::Unload(); }
@@ -489,7 +506,7 @@ void MusicFormatter::typedBarTime(QComboBox* box, bool enter) {
         bool number = false;
         const int value = box->currentText().trimmed().toInt(&number);
         const bool held = number && (upper ? document::beatsHeld(value) : document::beatUnitHeld(value));
-        const int stored = upper ? bar().Beats : bar().BeatUnit;
+        const int stored = upper ? shownBar().Beats : shownBar().BeatUnit;
         if (!held || value == stored) {
             setTextQuietly(box, QString::number(stored));
         } else {

@@ -104,10 +104,15 @@ private:
     QComboBox* list(const char* name, const QStringList& items, int x, int y, int w, const QString& design);
     // Sets the selection as code would and runs the list's handler, as the form's echo did.
     void select(QComboBox* box, int index, void (MusicFormatter::*handler)());
+    // For writing: the cursor's bar becomes the document's own (see FileManipulation::barAt).
     Chord& chord() const;
     Bar& bar() const;
     // The cursor note, or nullptr when the cursor row is outside 1..7.
     Note* cursorNote() const;
+    // For showing: read without copying anything.
+    const Chord& shownChord() const;
+    const Bar& shownBar() const;
+    const Note* shownNote() const;
     void refreshKey();
     void focusDocument();
     // The view's redraw, or during a refill a note to draw once at its end.

@@ -26,7 +26,11 @@ PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), 
     m_timer->setThreadHandler([this] { m_sequencer.timerTick(); });
 }
 
-PlaybackWindows::~PlaybackWindows() { m_timer->setEnabled(false); }
+PlaybackWindows::~PlaybackWindows() {
+    // A Play from here still stepping starts its timer first, so that the stop below ends it.
+    m_sequencer.waitForStart();
+    m_timer->setEnabled(false);
+}
 
 void PlaybackWindows::post(platform::timer::Work work, bool mustArrive) { m_timer->post(work, mustArrive); }
 
@@ -48,9 +52,10 @@ void PlaybackWindows::clearPanel() {
         p->surface().Cls();
 }
 
-void PlaybackWindows::drawBarTabOnly(int16_t track, int16_t bar, int16_t x, int16_t y, int16_t spacing) {
+void PlaybackWindows::drawBarTabOnly(const TabFile& song, int16_t track, int16_t bar, int16_t x, int16_t y,
+                                     int16_t spacing) {
     if (PictureBox* p = panel())
-        render::DrawBarTabOnly(p->surface(), track, bar, x, y, spacing);
+        render::DrawBarTabOnly(p->surface(), song, track, bar, x, y, spacing);
 }
 
 void PlaybackWindows::refreshPanel() {

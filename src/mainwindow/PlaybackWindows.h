@@ -32,7 +32,8 @@ public:
     void setTimerEnabled(bool enabled) override;
     int panelWidth() const override;
     void clearPanel() override;
-    void drawBarTabOnly(int16_t track, int16_t bar, int16_t x, int16_t y, int16_t spacing) override;
+    void drawBarTabOnly(const TabFile& song, int16_t track, int16_t bar, int16_t x, int16_t y,
+                        int16_t spacing) override;
     void refreshPanel() override;
     void printOnPanel(int16_t x, int16_t y, const QString& text) override;
     void setMarkerLeft(int16_t left) override;

@@ -653,7 +653,7 @@ void frmMain::RefreshScrollBar() {
 }
 
 void frmMain::PlaceCursorAtChord() {
-    const Bar& bar = FileManipulation::barAt(m_view.CurrentTrack, m_view.CurrentBar);
+    const Bar& bar = FileManipulation::readBar(m_view.CurrentTrack, m_view.CurrentBar);
     setCursorLeft(vb::add16(vb::mul16(bar.ChordSpacing, m_view.CurrentStrum), 97));
     if (m_editor)
         m_editor->FormatCursor();

@@ -4,6 +4,7 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
+#include "playback/PlayCommands.h"
 #include "playback/walk/SongWalk.h"
 
 #include <array>
@@ -76,7 +77,11 @@ void PlayPercussionNote(const QString& fret, int16_t velocity) {
 }
 
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward) {
-    PlayStrum(Document, BankSelectValue, track, bar, chord, stopFirst, upward);
+    // A preview: it ends the preview before it, and only that while a song plays.
+    const PreviewScope preview;
+    if (stopFirst != 0)
+        playback::EndPreview();
+    PlayStrum(Document, BankSelectValue, track, bar, chord, 0, upward);
 }
 
 void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, int16_t chord,

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 
-// stopFirst: SilenceAllChannels before anything else. A missing track, or a program that cannot be
-// sent, fails to the caller; failures of single strings are skipped without a word.
+// A preview of a chord of Document. stopFirst: the previews before it end first (EndPreview:
+// channels 0 to 8 silenced, or while a song plays their own notes alone). A missing track, or a
+// program that cannot be sent, fails to the caller; failures of single strings are skipped
+// without a word.
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward);
 // The same from a song of the caller's (the player's own copy) with the bank select it took.
 // A string in held (bit string - 1), whose note goes on through a tie, is not struck again.

@@ -17,5 +17,20 @@ void SilenceChannel(int16_t channel);
 // SilenceChannel for channels 0 to 8 only: percussion on 9 and channels 10-15 keep sounding.
 void SilenceAllChannels();
 
+// A preview (a chord sounded by an edit, the sidebar's chord player) sends its notes inside a
+// PreviewScope, which keeps the keys it leaves sounding: ending the preview can then end those
+// alone and leave a playing song's notes alone. Window thread only; scopes may nest.
+class PreviewScope {
+public:
+    PreviewScope();
+    ~PreviewScope();
+    PreviewScope(const PreviewScope&) = delete;
+    PreviewScope& operator=(const PreviewScope&) = delete;
+};
+// A note-off for every key a preview struck and has not ended, then none is kept.
+void EndPreviewNotes();
+// Forgets the preview's keys (a channel cut ended them).
+void ForgetPreviewNotes();
+
 // The option globals ("OPT1".."OPTG") live with the option store.
 #include "mainwindow/options/Options.h"

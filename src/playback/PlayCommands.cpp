@@ -6,6 +6,7 @@
 #include "playback/Sequencer.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace playback {
 
@@ -27,12 +28,34 @@ void ArmPreviewStop(QTimer& tmrStopSnd, int32_t interval) {
 }
 
 void ArmPreviewStop(QTimer& tmrStopSnd, int track, int bar, int chord) {
-    ArmPreviewStop(tmrStopSnd, PreviewStopInterval(fm::chordAt(track, bar, chord)));
+    ArmPreviewStop(tmrStopSnd, PreviewStopInterval(fm::readChord(track, bar, chord)));
 }
 
 void tmrStopSnd_Timer(QTimer& tmrStopSnd) {
-    SilenceAllChannels();
+    EndPreview();
     tmrStopSnd.stop();
+}
+
+namespace {
+std::atomic<int> g_playing{0};
+}  // namespace
+
+bool SongPlaying() { return g_playing.load() > 0; }
+
+void SetSongPlaying(bool playing) {
+    if (playing)
+        ++g_playing;
+    else if (--g_playing < 0)
+        g_playing = 0;
+}
+
+void EndPreview() {
+    if (SongPlaying()) {
+        EndPreviewNotes();
+        return;
+    }
+    ForgetPreviewNotes();
+    SilenceAllChannels();
 }
 
 }  // namespace playback

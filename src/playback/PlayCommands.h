@@ -29,7 +29,14 @@ int32_t PreviewStopInterval(const Chord& chord);
 void ArmPreviewStop(QTimer& tmrStopSnd, int32_t interval);
 // Restarts tmrStopSnd for the chord's length (a chord that does not exist throws, nothing armed).
 void ArmPreviewStop(QTimer& tmrStopSnd, int track, int bar, int chord);
-// The preview stop's tick: channels 0 to 8 silenced, then the timer disarmed.
+// The preview stop's tick: the preview ended (EndPreview), then the timer disarmed.
 void tmrStopSnd_Timer(QTimer& tmrStopSnd);
+// Ends what previews sound. While a song plays, each key a preview struck gets a note-off of its
+// own, so the song's notes ring to their own ends; otherwise channels 0 to 8 are silenced.
+void EndPreview();
+// True from a playback's timer start to its stop (any sequencer's).
+bool SongPlaying();
+// Counts a sequencer in or out of playing.
+void SetSongPlaying(bool playing);
 
 }  // namespace playback

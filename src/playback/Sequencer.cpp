@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -73,14 +74,6 @@ int16_t followSpacing(const TabFile& song, int panelWidth, int track, int bar) {
 }
 
 constexpr int16_t kTrue = -1;
-
-// A drawing field written only where it changes: a bar Document still shares with the song copy
-// is copied by the first write.
-void storeSpacing(int t, int bar, int16_t spacing) {
-    const TabFile& document = Document;
-    if (barOf(document, t, bar).ChordSpacing != spacing)
-        fm::barAt(t, bar).ChordSpacing = spacing;
-}
 
 // The channels a chord strikes: the track's, and 9 for a percussion hit.
 uint16_t soundedChannels(const Chord& chord, int16_t channel) {
@@ -164,7 +157,21 @@ void silenceChannelsAbove8(uint16_t channels) {
 
 void SilenceSongChannelsAbove8(const TabFile& song) { silenceChannelsAbove8(songChannelsAbove8(song)); }
 
-Sequencer::~Sequencer() { joinScan(); }
+Sequencer::~Sequencer() {
+    {
+        const std::lock_guard lock(m_startLock);
+        m_startCancelled = true;
+    }
+    waitForStart();
+    joinScan();
+    if (m_playing.exchange(false))
+        SetSongPlaying(false);
+}
+
+void Sequencer::waitForStart() {
+    if (m_stepper.joinable())
+        m_stepper.join();
+}
 
 void Sequencer::joinScan() {
     if (m_scan.joinable())
@@ -245,6 +252,14 @@ void Sequencer::PlayTimer_Timer() {
         ~Ticking() { --n; }
     } ticking(m_ticking);
     m_stoppedInTick = false;
+    // Play from here's bar was out of reach: told from the tick, as the song's end is.
+    if (m_unreachable.exchange(false)) {
+        StopTab();
+        post([this] {
+            m_view.showError(QString::fromLatin1(kUnreachableText), QString::fromLatin1(kUnreachableTitle));
+        });
+        return;
+    }
     const TabFile& song = this->song();
     if (m_follow) {
         step([&] {
@@ -369,40 +384,38 @@ void Sequencer::followRedraw() {
     } catch (const std::exception&) {
         return;
     }
-    // A silent tick stores the spacing without drawing.
-    followDraw(bar, m_state.FastForward != kTrue);
+    if (m_state.FastForward != kTrue)
+        followDraw(bar);
 }
 
-void Sequencer::followDraw(int16_t bar, bool draw) {
+void Sequencer::followDraw(int16_t bar) {
     const int16_t t = m_track;
     int16_t spacing = 0;
     step([&] { spacing = followSpacing(song(), m_panelWidth, t, bar); });
-    if (!draw) {
-        step([&] { storeSpacing(t, bar, spacing); });
-        return;
-    }
     const bool exists = t >= 0 && size_t(t) < song().Tracks.size() && bar >= 0 &&
                         size_t(bar) < song().Tracks[size_t(t)].Bars.size();
     post([this, t, bar, spacing, exists] {
         step([&] { m_view.clearPanel(); });
-        if (exists) {
-            step([&] {
-                // Stored first: drawing the chords reads it. The bar drawn is the document's.
-                storeSpacing(t, bar, spacing);
-                m_view.drawBarTabOnly(t, bar, 30, 70, spacing);
-            });
-        }
+        // The bar heard: the song copy's, whatever the document holds there by now. The work of
+        // an earlier start never runs, so the copy is the one this bar came from.
+        if (exists)
+            step([&] { m_view.drawBarTabOnly(song(), t, bar, 30, 70, spacing); });
         step([&] { m_view.refreshPanel(); });
     });
 }
 
 void Sequencer::StopTab() {
     m_stoppedInTick = true;
-    m_playing = false;
+    if (m_playing.exchange(false))
+        SetSongPlaying(false);
     // Away from the tick, the timer goes first: once it is off (its thread joined) no tick runs.
+    // A stepping still under way then starts none; the tick runs only once it has ended.
     const bool fromTick = onTimerThread();
-    if (!fromTick)
+    if (!fromTick) {
+        const std::lock_guard lock(m_startLock);
+        m_startCancelled = true;
         step([&] { m_view.setTimerEnabled(false); });
+    }
     // Each part on its own, so the main window always comes back.
     step([] { SilenceAllChannels(); });
     step([&] { silenceSongAbove8(); });
@@ -426,6 +439,8 @@ void Sequencer::dropSong(bool joinTimer) {
         m_view.setTimerEnabled(false);
     if (m_ticking > 0)
         return;
+    // A stop pressed during Play from here's stepping waits for it: it reads the walks and the copy.
+    waitForStart();
     joinScan();
     m_walks.clear();
     m_tempos.clear();
@@ -467,9 +482,16 @@ bool Sequencer::prepare() {
         m_view.showError(QString::fromLatin1(kSpeedErrorText), QString::fromLatin1(kSpeedErrorTitle));
         return false;
     }
-    // A playback still running (play from here, then play) ends first: its thread is joined
-    // before the state it steps is replaced.
+    // A playback still running (play from here, then play) ends first: its threads are joined
+    // before the state they step is replaced.
+    {
+        const std::lock_guard lock(m_startLock);
+        m_startCancelled = true;
+    }
+    waitForStart();
     m_view.setTimerEnabled(false);
+    m_startCancelled = false;
+    m_unreachable = false;
     ++m_generation;
     m_walks.clear();
     joinScan();
@@ -482,6 +504,7 @@ bool Sequencer::prepare() {
     m_follow = FollowTabPlayback;
     m_bank = BankSelectValue;
     SilenceAllChannels();
+    ForgetPreviewNotes();
     // What the playback under way struck above channel 8 rings on unless it is silenced too.
     const uint16_t sounded = m_sounded.exchange(0);
     for (int16_t channel = 9; channel <= 15; ++channel)
@@ -507,14 +530,22 @@ bool Sequencer::prepare() {
     return true;
 }
 
-void Sequencer::showPanel() {
+void Sequencer::showPanel(int16_t bar) {
+    openPanel();
+    drawPanel(bar);
+}
+
+void Sequencer::openPanel() {
     m_view.showPlaybackPanel();
     m_panelWidth = m_view.panelWidth();
+}
+
+void Sequencer::drawPanel(int16_t bar) {
     if (m_follow) {
         const int16_t t = m_track;
         int16_t n = 0;
         try {
-            n = vb::checked16(vb::emptyAsZero(fm::LastChordIndex(t, 0)));
+            n = vb::checked16(lastChordIndex(m_song, t, bar));
         } catch (const std::exception&) {
         }
         if (n == 0)
@@ -522,22 +553,23 @@ void Sequencer::showPanel() {
         // 377: the playback panel's 577 pixels less the 200 the follow view keeps free.
         const int16_t spacing = vb::CInt(377.0 / n);
         m_view.clearPanel();
-        storeSpacing(t, 0, spacing);
-        m_view.drawBarTabOnly(t, 0, 30, 70, spacing);
+        // A bar the track lacks is not drawn: Play from here reports it.
+        step([&] { m_view.drawBarTabOnly(m_song, t, bar, 30, 70, spacing); });
         m_view.refreshPanel();
     }
 }
 
 void Sequencer::StartPlayTimer(int32_t interval) {
     m_view.setTimerInterval(interval);
-    m_playing = true;
+    if (!m_playing.exchange(true))
+        SetSongPlaying(true);
     m_view.setTimerEnabled(true);
 }
 
 void Sequencer::PlayTab() {
     if (!prepare())
         return;
-    showPanel();
+    showPanel(0);
     m_view.setMainVisible(false);
     m_view.showStatusWindow();
     StartPlayTimer(TickInterval(Document.Speed));
@@ -546,56 +578,52 @@ void Sequencer::PlayTab() {
 void Sequencer::PlayFromCursor() {
     if (!prepare())
         return;
-    // Silently, every track to the moment before the current track enters the cursor's bar; the
-    // timer's first tick then plays that moment as Play would.
+    // The cursor's bar is what the first tick plays, so the panel shows it from the click on.
     const int16_t target = m_view.CurrentBar();
+    const int32_t interval = TickInterval(Document.Speed);
+    // Playing from the click: a stop or the program's end meanwhile cancels the start.
+    if (!m_playing.exchange(true))
+        SetSongPlaying(true);
+    const uint64_t generation = m_generation;
+    // The panel's width first: the ticks read it once the stepping has started the timer.
+    openPanel();
+    // The stepping reads only the song copy and moves only the walks and the play state, which
+    // nothing else touches before the timer starts: the click returns without waiting for it.
+    try {
+        m_stepper = std::thread(
+            [this, target, generation, interval] { stepThenStart(target, generation, interval); });
+    } catch (const std::system_error&) {
+        stepThenStart(target, generation, interval);
+    }
+    drawPanel(target);
+    m_view.setMainVisible(false);
+    m_view.showStatusWindow();
+    m_view.setMainVisible(true);
+}
+
+void Sequencer::stepThenStart(int16_t bar, uint64_t generation, int32_t interval) {
+    // Silently, every track to the moment before the current track enters the bar; the timer's
+    // first tick then plays that moment as Play would.
     songwalk::Reached reached;
-    {
-        std::thread stepper;
-        struct Join {
-            std::thread& t;
-            ~Join() {
-                if (t.joinable())
-                    t.join();
-            }
-        } join{stepper};
-        if (m_walks.size() == m_state.tracks()) {
-            // The stepping reads only the song copy and moves only the walks, which nothing else
-            // touches before the timer starts: it runs beside the window work of the start.
-            const auto stepTo = [this, target, &reached] {
-                try {
-                    reached = songwalk::FastForward(m_song, m_walks, m_track, target, kFastForwardLimit);
-                } catch (const std::exception&) {
-                    reached = {};
-                }
-            };
-            try {
-                stepper = std::thread(stepTo);
-            } catch (const std::system_error&) {
-                stepTo();
-            }
+    if (m_walks.size() == m_state.tracks()) {
+        try {
+            reached = songwalk::FastForward(m_song, m_walks, m_track, bar, kFastForwardLimit);
+        } catch (const std::exception&) {
+            reached = {};
         }
-        showPanel();
     }
     for (size_t i = 0; i < m_walks.size(); ++i)
         syncState(i);
-    if (!reached.reached) {
-        StopTab();
-        m_view.showError(QString::fromLatin1(kUnreachableText), QString::fromLatin1(kUnreachableTitle));
+    const std::lock_guard lock(m_startLock);
+    if (m_startCancelled || generation != m_generation)
         return;
-    }
-    if (m_follow && reached.ticks > 0) {
-        for (int16_t bar : reached.bars)
-            followDraw(bar, false);
-        followDraw(target, true);
-    }
-    m_view.setMainVisible(false);
-    m_view.showStatusWindow();
+    // A bar out of reach is told by the first tick, at once: the window thread hears of it the
+    // way it hears of the song's end.
+    m_unreachable = !reached.reached;
     // The wait before the first tick is the song speed's on any bar; that tick takes up the tempo
     // in force there.
-    m_startTempo = reached.tempo;
-    StartPlayTimer(TickInterval(Document.Speed));
-    m_view.setMainVisible(true);
+    m_startTempo = reached.reached ? reached.tempo : int16_t(0);
+    step([&] { StartPlayTimer(reached.reached ? interval : 1); });
 }
 
 }  // namespace playback

@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,8 +43,10 @@ public:
     // The playback panel picMisc(8) and its marker.
     virtual int panelWidth() const = 0;
     virtual void clearPanel() = 0;
+    // Draws bar of track from song (the song being played, not Document) with the chord spacing.
     // Fails (throws) for a bar that does not exist, before drawing anything.
-    virtual void drawBarTabOnly(int16_t track, int16_t bar, int16_t x, int16_t y, int16_t spacing) = 0;
+    virtual void drawBarTabOnly(const TabFile& song, int16_t track, int16_t bar, int16_t x, int16_t y,
+                                int16_t spacing) = 0;
     virtual void refreshPanel() = 0;
     virtual void printOnPanel(int16_t x, int16_t y, const QString& text) = 0;
     virtual void setMarkerLeft(int16_t left) = 0;
@@ -127,9 +130,12 @@ public:
     void StopTab();
 
     // Start from the song's beginning / from the start of the cursor's bar: the chords that start
-    // on the bar's first tick sound, at the tempo in force there.
+    // on the bar's first tick sound, at the tempo in force there. Play from here returns before
+    // its silent stepping ends: the timer starts, on the stepping's thread, once it has.
     void PlayTab();
     void PlayFromCursor();
+    // Waits until the stepping of Play from here, if any, has ended and started the timer.
+    void waitForStart();
     void StartPlayTimer(int32_t interval);
     // From the timer's start to StopTab.
     bool isPlaying() const { return m_playing; }
@@ -146,11 +152,16 @@ private:
     // The play state's copy of track i's place in the walk.
     void syncState(size_t i);
     void followRedraw();
-    // Stores the follow view's spacing of the current track's bar, and draws it unless silent.
-    void followDraw(int16_t bar, bool draw);
+    // Draws the current track's bar of the song copy on the playback panel.
+    void followDraw(int16_t bar);
     bool prepare();
-    // The playback panel, and bar 1 of the current track on it when following.
-    void showPanel();
+    // The playback panel (openPanel), and the current track's bar on it when following (drawPanel).
+    void showPanel(int16_t bar);
+    void openPanel();
+    void drawPanel(int16_t bar);
+    // Play from here's stepping to the moment before the current track enters bar; then the
+    // timer starts, unless a stop or a new start came meanwhile.
+    void stepThenStart(int16_t bar, uint64_t generation, int32_t interval);
     // Lets the song copy go, on the user-interface thread: after joining the timer's thread when
     // the stop came from a tick; kept while a tick called on this thread is under way.
     void dropSong(bool joinTimer);
@@ -209,6 +220,14 @@ private:
     };
     std::vector<TempoMark> m_tempos;
     std::thread m_scan;
+    // Play from here's stepping; joined before the walks or the copy are touched again.
+    std::thread m_stepper;
+    // Held while the stepping starts the timer, and by a stop or a start that must not race it.
+    std::mutex m_startLock;
+    // Set by StopTab: a stepping still under way starts no timer.
+    bool m_startCancelled = false;
+    // Play from here could not reach its bar: the first tick ends playback and says so.
+    std::atomic<bool> m_unreachable{false};
     std::atomic<bool> m_scanned{false};
     std::atomic<uint16_t> m_songChannels{0};
 };

@@ -29,7 +29,7 @@ void DrawTextOnBox(DrawingSurface& target, const QString& text, int x, int y, ui
 
 void DrawFretNumbers(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
     const int32_t code = fm::trackAt(track).StringsCode;
-    const Chord& c = fm::chordAt(track, bar, chord);
+    const Chord& c = fm::readChord(track, bar, chord);
     for (int k = 1; k <= 7; ++k) {
         if (!stringPresent(code, k))
             continue;
@@ -44,15 +44,15 @@ void DrawNotationNotes(DrawingSurface& target, int track, int bar, int chord, in
     for (int k = 7; k >= 1; --k) {
         if (!stringPresent(code, k))
             continue;
-        const Chord& c = fm::chordAt(track, bar, chord);
+        const Chord& c = fm::readChord(track, bar, chord);
         DrawNotationNote(target, track, bar, chord, c.note(k).Fret, c.Length, x, y, k, extremes);
     }
 }
 
 void DrawNoteTechniques(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
-    const int spacing = fm::barAt(track, bar).ChordSpacing;
+    const int spacing = fm::readBar(track, bar).ChordSpacing;
     for (int k = 7; k >= 1; --k) {
-        const Note& n = fm::chordAt(track, bar, chord).note(k);
+        const Note& n = fm::readChord(track, bar, chord).note(k);
         DrawNoteTechniqueMark(target, n.Technique, n.Fret, x, y + 10 * (k - 1), spacing);
     }
 }
@@ -71,8 +71,8 @@ void DrawChordFull(DrawingSurface& target, int track, int bar, int chord, int x,
     DrawChordTechniqueMark(target, track, bar, chord, x, y);
     DrawStrokeMark(target, track, bar, chord, x, y);  // from here on x stands 3 units left
     DrawNotationNotes(target, track, bar, chord, x, y);
-    DrawRhythm(target, track, bar, chord, x, y, fm::barAt(track, bar).ChordSpacing);
-    const Chord& c = fm::chordAt(track, bar, chord);
+    DrawRhythm(target, track, bar, chord, x, y, fm::readBar(track, bar).ChordSpacing);
+    const Chord& c = fm::readChord(track, bar, chord);
     if (!c.Text.isEmpty())
         DrawChordText(c.Text, target, x, y - 15);
     const bool rest = fm::IsRestChord(track, bar, chord);
@@ -98,7 +98,7 @@ void DrawChordTabOnly(DrawingSurface& target, int track, int bar, int chord, int
     DrawFretNumbers(target, track, bar, chord, x, y);
     DrawNoteTechniques(target, track, bar, chord, x, y);
     DrawChordTechniqueMark(target, track, bar, chord, x, y);
-    const QString text = fm::chordAt(track, bar, chord).Text;
+    const QString text = fm::readChord(track, bar, chord).Text;
     if (!text.isEmpty())
         DrawChordText(text, target, x, y - 15);
 }

@@ -3,6 +3,7 @@
 // on any DrawingSurface. Track, bar and chord are 0-based indices into Document. Drawing writes
 // the bars' working fields X, Y, LineStart and ChordSpacing, which the editor reads afterwards.
 
+#include "document/FileStructure.h"
 #include "render/DrawingSurface.h"
 
 #include <QDate>
@@ -41,6 +42,10 @@ int16_t PageChordSpacing(int track, int bar, int w);
 void DrawBarPrint(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
 void DrawBarScreen(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
 void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, int spacing);
+// The same from song in place of Document (the playback panel draws the song being heard): the
+// bar drawn is a copy of song's, so what drawing writes changes neither song nor Document.
+void DrawBarTabOnly(DrawingSurface& target, const TabFile& song, int track, int bar, int x, int y,
+                    int spacing);
 
 // Row prefix: clef, short staves, time signature and the letters T, A, B.
 void DrawLinePrefix(DrawingSurface& target, int track, int bar, int x, int y);

@@ -34,7 +34,7 @@ void DrawTrebleClef(DrawingSurface& target, int x, int y) {
 }
 
 void DrawTimeSignature(DrawingSurface& target, int track, int bar, int x, int y) {
-    const Bar& b = fm::barAt(track, bar);
+    const Bar& b = fm::readBar(track, bar);
     const int beats = b.Beats, unit = b.BeatUnit;
     DrawTimeSignatureDigit(target, beats, x, y);
     DrawTimeSignatureDigit(target, unit, x, y + 16);
@@ -53,7 +53,7 @@ void DrawTimeSignatureDigit(DrawingSurface& target, int value, int x, int y) {
 
 void DrawStrokeMark(DrawingSurface& target, int track, int bar, int chord, int& x, int y) {
     x -= 3;
-    const int32_t stroke = fm::chordAt(track, bar, chord).Stroke;
+    const int32_t stroke = fm::readChord(track, bar, chord).Stroke;
     if (stroke == 0)
         return;
     if (fm::IsRestChord(track, bar, chord))

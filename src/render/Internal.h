@@ -52,7 +52,7 @@ inline bool stringPresent(int32_t stringsCode, int k) {
 
 // The bar's last chord index; an empty chord list gives -1 so that nothing is drawn for it.
 inline int lastChordOf(int track, int bar) {
-    if (FileManipulation::barAt(track, bar).Chords.empty())
+    if (FileManipulation::readBar(track, bar).Chords.empty())
         return -1;
     return FileManipulation::LastChordIndex(track, bar).value_or(0);
 }

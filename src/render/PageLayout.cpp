@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace render {
 
@@ -46,6 +47,13 @@ void drawRepeatCount(DrawingSurface& target, int count, int x, int y) {
     target.ForeColor = kBlack;
 }
 
+// A working field of a bar, written only where it changes: a bar drawn where it stood before is
+// only read, so the player's song copy goes on sharing it.
+template <class V> void setWorking(int track, int bar, V Bar::*field, V value) {
+    if (fm::readBar(track, bar).*field != value)
+        fm::barAt(track, bar).*field = value;
+}
+
 void startBarRhythm(int track, int bar) {
     BeamGroupTicks = 0;
     BeatTicks = 16;
@@ -54,11 +62,11 @@ void startBarRhythm(int track, int bar) {
 
 // The printed and the screen bar differ only in their width.
 void drawFullBar(DrawingSurface& target, int track, int bar, int x, int y, int spacing, int w) {
-    Bar& b = fm::barAt(track, bar);
-    if (!b.LineStart) {
-        b.X = int16_t(x);
-        b.Y = int16_t(y);
+    if (!fm::readBar(track, bar).LineStart) {
+        setWorking(track, bar, &Bar::X, int16_t(x));
+        setWorking(track, bar, &Bar::Y, int16_t(y));
     }
+    const Bar& b = fm::readBar(track, bar);
     drawBarNumber(target, bar, x, y);
     const int n = fm::StringCountOfTrack(track).value_or(0);
     const int h = 10 * (n - 1);
@@ -78,7 +86,7 @@ void drawFullBar(DrawingSurface& target, int track, int bar, int x, int y, int s
     startBarRhythm(track, bar);
     const int last = lastChordOf(track, bar);
     for (int i = 0; i <= last; ++i) {
-        BeamGroupTicks = addTicks(BeamGroupTicks, fm::LengthCodeToTicks(fm::chordAt(track, bar, i).Length));
+        BeamGroupTicks = addTicks(BeamGroupTicks, fm::LengthCodeToTicks(fm::readChord(track, bar, i).Length));
         DrawChordFull(target, track, bar, i, x + 20 + i * spacing, y + 93, spacing);
     }
 }
@@ -95,8 +103,8 @@ void drawRows(DrawingSurface& target, int track, int left, int top, int& firstBa
         // Rows below the paper are never seen; stopping there also keeps coordinates in range.
         if (kind == Surface::Printer && y - 15 >= target.ScaleHeight())
             break;
-        fm::barAt(track, b).ChordSpacing = PageChordSpacing(track, b, w);
-        const int spacing = fm::barAt(track, b).ChordSpacing;
+        setWorking(track, b, &Bar::ChordSpacing, PageChordSpacing(track, b, w));
+        const int spacing = fm::readBar(track, b).ChordSpacing;
         if (kind == Surface::Screen)
             DrawBarScreen(target, track, b, left + 60, y, spacing);
         else
@@ -157,9 +165,9 @@ void DrawBarScreen(DrawingSurface& target, int track, int bar, int x, int y, int
 }
 
 void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, int spacing) {
-    Bar& b = fm::barAt(track, bar);
-    b.X = int16_t(x);
-    b.Y = int16_t(y);
+    setWorking(track, bar, &Bar::X, int16_t(x));
+    setWorking(track, bar, &Bar::Y, int16_t(y));
+    const Bar& b = fm::readBar(track, bar);
     drawBarNumber(target, bar, x, y);
     const int w = target.Width() - 130;
     const int n = fm::StringCountOfTrack(track).value_or(0);
@@ -174,9 +182,25 @@ void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, in
     startBarRhythm(track, bar);
     const int last = lastChordOf(track, bar);
     for (int i = 0; i <= last; ++i) {
-        BeamGroupTicks = addTicks(BeamGroupTicks, fm::LengthCodeToTicks(fm::chordAt(track, bar, i).Length));
+        BeamGroupTicks = addTicks(BeamGroupTicks, fm::LengthCodeToTicks(fm::readChord(track, bar, i).Length));
         DrawChordTabOnly(target, track, bar, i, x + 20 + spacing * i, y - 7, spacing);
     }
+}
+
+void DrawBarTabOnly(DrawingSurface& target, const TabFile& song, int track, int bar, int x, int y,
+                    int spacing) {
+    // Every drawer reads Document by index: the song stands in for it while the one bar is drawn
+    // (on this thread, which alone reads Document). The stand-in shares song's bars, and the
+    // bar's working fields are written into a copy of that one bar.
+    TabFile drawn = song;
+    std::swap(Document, drawn);
+    struct Restore {
+        TabFile& kept;
+        ~Restore() { std::swap(Document, kept); }
+    } restore{drawn};
+    // The chords read the spacing from their bar.
+    setWorking(track, bar, &Bar::ChordSpacing, int16_t(spacing));
+    DrawBarTabOnly(target, track, bar, x, y, spacing);
 }
 
 void DrawLineStaves(DrawingSurface& target, int width, int stringCount, int x, int y) {
@@ -188,10 +212,9 @@ void DrawLineStaves(DrawingSurface& target, int width, int stringCount, int x, i
 }
 
 void DrawLinePrefix(DrawingSurface& target, int track, int bar, int x, int y) {
-    Bar& b = fm::barAt(track, bar);
-    b.LineStart = true;
-    b.X = int16_t(x);
-    b.Y = int16_t(y);
+    setWorking(track, bar, &Bar::LineStart, true);
+    setWorking(track, bar, &Bar::X, int16_t(x));
+    setWorking(track, bar, &Bar::Y, int16_t(y));
     const int n = fm::StringCountOfTrack(track).value_or(0);
     DrawLineStaves(target, 50, n, x, y);
     DrawTimeSignature(target, track, bar, x + 23, y - 1);

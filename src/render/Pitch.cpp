@@ -38,7 +38,7 @@ bool isBlackKeyValue(int pitch) {
 namespace internal {
 
 std::optional<int16_t> soundingPitch(int track, int bar, int chord, int string) {
-    if (!vb::IsNumeric(fm::chordAt(track, bar, chord).note(string).Fret))
+    if (!vb::IsNumeric(fm::readChord(track, bar, chord).note(string).Fret))
         return std::nullopt;
     try {
         const double v = vb::roundHalfEven(vb::toDouble(fm::NotePitchText(track, bar, chord, string)));
@@ -122,7 +122,7 @@ int16_t HighestNoteStaffOffset(int track, int bar, int chord) {
 }
 
 int16_t HighestNoteOffsetInBar(int track, int bar) {
-    if (fm::barAt(track, bar).Chords.empty())
+    if (fm::readBar(track, bar).Chords.empty())
         return 0;
     int16_t result = HighestNoteStaffOffset(track, bar, 0);
     const int last = lastChordOf(track, bar);
@@ -174,7 +174,7 @@ void DrawNotationNote(DrawingSurface& target, int track, int bar, int chord, con
     const int16_t highest = extremes.highest;
     if (highest > 68)
         DrawLedgerLinesAbove(LedgerLineCount(highest), target, x, y - 93);
-    const int16_t mod = fm::chordAt(track, bar, chord).LengthMod;
+    const int16_t mod = fm::readChord(track, bar, chord).LengthMod;
     if (mod == 1) {
         target.CurrentX = x + 3;
         target.CurrentY = y - 84 + PitchToStaffOffset(lowest);

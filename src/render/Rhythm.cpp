@@ -54,9 +54,9 @@ int restKind(int ticks) {
 }  // namespace
 
 void DrawRhythm(DrawingSurface& target, int track, int bar, int chord, int x, int y, int spacing) {
-    const int c = fm::LengthCodeToTicks(fm::chordAt(track, bar, chord).Length);
+    const int c = fm::LengthCodeToTicks(fm::readChord(track, bar, chord).Length);
     const bool isLast = chord == lastChordOf(track, bar);
-    const int n = isLast ? 0 : fm::LengthCodeToTicks(fm::chordAt(track, bar, chord + 1).Length);
+    const int n = isLast ? 0 : fm::LengthCodeToTicks(fm::readChord(track, bar, chord + 1).Length);
 
     if (fm::IsRestChord(track, bar, chord)) {
         if (const int kind = restKind(c))

@@ -251,8 +251,8 @@ void DrawPixelGlyph(DrawingSurface& target, int x, int y, const QString& code, i
 }
 
 void DrawChordTechniqueMark(DrawingSurface& target, int track, int bar, int chord, int x, int y) {
-    const int tieWidth = std::max(15, fm::barAt(track, bar).ChordSpacing - 12);
-    const QString code = fm::chordAt(track, bar, chord).Technique;
+    const int tieWidth = std::max(15, fm::readBar(track, bar).ChordSpacing - 12);
+    const QString code = fm::readChord(track, bar, chord).Technique;
     struct Place {
         const char* code;
         int dx;

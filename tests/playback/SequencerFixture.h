@@ -7,8 +7,11 @@
 #include "document/FileManipulation.h"
 #include "playback/Sequencer.h"
 
+#include <mutex>
 #include <vector>
 
+// Play from here's stepping starts the timer on a thread of its own: what the view records is
+// kept under a lock, and read once the test has waited for the start (Sequencer::waitForStart).
 struct FakePlaybackView : playback::PlaybackView {
     int16_t track = 0;
     int16_t bar = 0;
@@ -16,39 +19,55 @@ struct FakePlaybackView : playback::PlaybackView {
     QStringList log;
     std::vector<int16_t> markers;
     std::vector<int32_t> intervals;
+    // For each bar drawn, its chords' string-1 frets as the panel got them ("9 10 11 12").
+    QStringList drawnFrets;
     bool mainVisible = true;
     bool timerEnabled = false;
+    std::mutex lock;
 
+    void add(const QString& line) {
+        const std::lock_guard hold(lock);
+        log << line;
+    }
     int16_t CurrentTrack() const override { return track; }
     int16_t CurrentBar() const override { return bar; }
     void setTimerInterval(int32_t ms) override {
+        const std::lock_guard hold(lock);
         intervals.push_back(ms);
         log << QStringLiteral("interval %1").arg(ms);
     }
     void setTimerEnabled(bool on) override {
+        const std::lock_guard hold(lock);
         timerEnabled = on;
         log << (on ? "timer on" : "timer off");
     }
     int panelWidth() const override { return width; }
-    void clearPanel() override { log << "cls"; }
-    void drawBarTabOnly(int16_t t, int16_t b, int16_t x, int16_t y, int16_t spacing) override {
-        FileManipulation::barAt(t, b);  // fails for a bar that does not exist, as the drawer does
-        log << QStringLiteral("draw %1 %2 %3 %4 %5").arg(t).arg(b).arg(x).arg(y).arg(spacing);
+    void clearPanel() override { add("cls"); }
+    void drawBarTabOnly(const TabFile& song, int16_t t, int16_t b, int16_t x, int16_t y,
+                        int16_t spacing) override {
+        // Fails for a bar the song does not have, as the drawer does.
+        const Bar& drawn = song.Tracks.at(size_t(t)).Bars.at(size_t(b));
+        QStringList frets;
+        for (const Chord& c : drawn.Chords)
+            frets << c.note(1).Fret.str();
+        add(QStringLiteral("draw %1 %2 %3 %4 %5").arg(t).arg(b).arg(x).arg(y).arg(spacing));
+        const std::lock_guard hold(lock);
+        drawnFrets << frets.join(' ');
     }
-    void refreshPanel() override { log << "refresh"; }
+    void refreshPanel() override { add("refresh"); }
     void printOnPanel(int16_t x, int16_t y, const QString& text) override {
-        log << QStringLiteral("print %1 %2 %3").arg(x).arg(y).arg(text);
+        add(QStringLiteral("print %1 %2 %3").arg(x).arg(y).arg(text));
     }
     void setMarkerLeft(int16_t left) override { markers.push_back(left); }
-    void hideMarker() override { log << "hide marker"; }
-    void showPlaybackPanel() override { log << "ShowMisc 8"; }
-    void showStatusWindow() override { log << "show status"; }
-    void unloadStatusWindow() override { log << "unload"; }
+    void hideMarker() override { add("hide marker"); }
+    void showPlaybackPanel() override { add("ShowMisc 8"); }
+    void showStatusWindow() override { add("show status"); }
+    void unloadStatusWindow() override { add("unload"); }
     void setMainVisible(bool on) override {
         mainVisible = on;
-        log << (on ? "main shown" : "main hidden");
+        add(on ? "main shown" : "main hidden");
     }
-    void showError(const QString& prompt, const QString& title) override { log << title + ": " + prompt; }
+    void showError(const QString& prompt, const QString& title) override { add(title + ": " + prompt); }
 };
 
 class SequencerFixture : public MidiFixture {

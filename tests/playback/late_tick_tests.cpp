@@ -66,7 +66,7 @@ public:
     void setTimerEnabled(bool on) override { timer->setEnabled(on); }
     int panelWidth() const override { return 577; }
     void clearPanel() override {}
-    void drawBarTabOnly(int16_t, int16_t, int16_t, int16_t, int16_t) override {}
+    void drawBarTabOnly(const TabFile&, int16_t, int16_t, int16_t, int16_t, int16_t) override {}
     void refreshPanel() override {}
     void printOnPanel(int16_t, int16_t, const QString&) override {}
     void setMarkerLeft(int16_t) override {}

@@ -4,6 +4,7 @@
 #include "MidiFixture.h"
 
 #include "document/FileManipulation.h"
+#include "editor/DocumentEditor.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/dialogs/frmOptions.h"
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -61,6 +63,8 @@ protected:
         MidiFixture::TearDown();
     }
     void tick() {
+        // Play from here starts its timer once its stepping has ended, beside the click.
+        win->playbackWindows->sequencer().waitForStart();
         ASSERT_TRUE(timers.fire(timers.liveId()));
         QCoreApplication::processEvents();
     }
@@ -70,6 +74,7 @@ protected:
 };
 
 TEST_F(PlaybackWindow, PlayShowsThePanelTicksAndStopsAtTheLink) {
+    const int16_t mainSpacing = Document.Tracks[0].Bars[0].ChordSpacing;
     win->imgToolbar_Click(5);
     ASSERT_TRUE(frmMisc::isLoaded());
     frmMisc& misc = frmMisc::instance();
@@ -79,7 +84,8 @@ TEST_F(PlaybackWindow, PlayShowsThePanelTicksAndStopsAtTheLink) {
     EXPECT_FALSE(win->isVisible());
     EXPECT_TRUE(win->PlayTimer->Enabled());
     EXPECT_EQ(win->PlayTimer->Interval(), 100);
-    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 377);
+    // The panel draws the song being played; the document's bars keep the main view's spacing.
+    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, mainSpacing);
     EXPECT_FALSE(misc.playbackView()->image().isNull());
 
     rec.clearRecord();
@@ -408,6 +414,59 @@ TEST_F(PlaybackWindow, OptionsReopeningTheDeviceWhilePlayingNeverEndsTheProgram)
     ASSERT_GE(lastOpen, 0);
     EXPECT_GT(calls.mid(lastOpen).filter(QRegularExpression("^90 ")).size(), 0);
     EXPECT_GE(calls.filter(QRegularExpression("^open ")).size(), 3 * 40);
+}
+
+// Play from here leaves the main window in use. Whatever only reads the document there (the view
+// redrawn where it stood, the cursor placed, the formatter filled, a bar copied, a click in the
+// tab, the panel following) copies no bar the player's song still shares.
+TEST_F(PlaybackWindow, ReadingTheDocumentDuringPlayCopiesNoBar) {
+    namespace fm = FileManipulation;
+    Track& t = Document.Tracks[0];
+    t.Bars[0].Chords.assign(4, t.Bars[0].Chords[0]);
+    t.Bars.assign(12, t.Bars[0]);
+    Document.Tracks.push_back(t);
+    win->picDocument_KeyDown(84, 0);  // the main view as it stood before the click
+    win->imgToolbar_Click(6);
+    tick();
+    const TabFile& played = win->playbackWindows->sequencer().song();
+    const auto shared = [&] {
+        for (size_t k = 0; k < Document.Tracks.size(); ++k)
+            if (!played.Tracks[k].Bars.sharesWith(std::as_const(Document).Tracks[k].Bars))
+                return false;
+        return true;
+    };
+    ASSERT_NE(&played, &Document);
+    ASSERT_TRUE(shared());
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"the view redrawn, the cursor placed and the formatter filled",
+         [&] { win->picDocument_KeyDown(84, 0); }},
+        {"a click in the tab", [&] { win->picDocument_MouseDown(1, 0, 150, 200); }},
+        {"a bar copied", [&] { win->editor().mnuEditCopy_Click(); }},
+        {"the panel following",
+         [&] {
+             for (int k = 0; k < 20; ++k)
+                 tick();
+         }},
+        {"the file module's questions",
+         [] {
+             for (int b = 0; b <= fm::LastBarIndex(1); ++b) {
+                 fm::BarFillState(1, b);
+                 fm::IsRestChord(1, b, 0);
+                 fm::NotePitchText(1, b, 0, 1);
+                 fm::readChord(1, b, 3);
+             }
+         }},
+    };
+    for (const auto& [name, read] : reads) {
+        read();
+        EXPECT_TRUE(shared()) << name;
+    }
+    // A write still copies the bar it writes, and only that one.
+    fm::SetNoteFret(1, 5, 0, 1, "7");
+    EXPECT_NE(&played.Tracks[1].Bars[5], &std::as_const(Document).Tracks[1].Bars[5]);
+    EXPECT_EQ(&played.Tracks[1].Bars[6], &std::as_const(Document).Tracks[1].Bars[6]);
+    EXPECT_EQ(played.Tracks[1].Bars[5].Chords[0].note(1).Fret, "3");
+    win->StopTab();
 }
 
 TEST_F(PlaybackWindow, PreviewStopSilencesAndDisarms) {

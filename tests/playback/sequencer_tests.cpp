@@ -1,6 +1,9 @@
 #include "SequencerFixture.h"
 
+#include "playback/ChordSounder.h"
 #include "playback/PlayCommands.h"
+
+#include <QTimer>
 
 #include <QRegularExpression>
 
@@ -249,7 +252,8 @@ TEST_F(Sequencer, PlayTabPreparesInOrder) {
     EXPECT_EQ(view.log, (QStringList{"timer off", "ShowMisc 8", "cls", "draw 0 0 30 70 188", "refresh",
                                      "main hidden", "show status", "interval 100", "timer on"}));
     EXPECT_EQ(sent().size(), 18);
-    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 188);
+    // The panel's spacing is its drawing's own: the document's bars keep what the main view drew.
+    EXPECT_EQ(Document.Tracks[0].Bars[0].ChordSpacing, 0);
 
     const std::pair<int, int16_t> previews[] = {{1, 377}, {5, 94}, {4, 126}};
     for (auto [chords, spacing] : previews) {
@@ -414,12 +418,12 @@ TEST_F(Sequencer, PlayTakesTheSongWithoutCopyingItsBars) {
     addTrack({{4}, {4}});
     addTrack({{4}, {4}});
     seq.PlayTab();
-    // Track 0's bar 0 took the follow view's spacing; every other bar is the document's own.
+    // The follow view draws the song copy and writes nothing into the document: every bar is shared.
     const TabFile& played = seq.song();
     ASSERT_NE(&played, &Document);
+    run(20);
+    EXPECT_TRUE(played.Tracks[0].Bars.sharesWith(Document.Tracks[0].Bars));
     EXPECT_TRUE(played.Tracks[1].Bars.sharesWith(Document.Tracks[1].Bars));
-    EXPECT_EQ(&played.Tracks[0].Bars[1], &std::as_const(Document).Tracks[0].Bars[1]);
-    EXPECT_NE(&played.Tracks[0].Bars[0], &std::as_const(Document).Tracks[0].Bars[0]);
     // Stopped from the window, the copy goes at once: later edits copy nothing.
     seq.StopTab();
     EXPECT_EQ(&seq.song(), &Document);
@@ -474,6 +478,7 @@ TEST_F(Sequencer, RestartEndsEveryNoteStillSounding) {
             seq.PlayTab();
         else
             seq.PlayFromCursor();
+        seq.waitForStart();
         hear(sent());
         for (const auto& [channel, keys] : sounding)
             EXPECT_TRUE(keys.empty()) << "channel " << channel << " still sounds";
@@ -497,6 +502,7 @@ TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     addTrack({{5, 5}, {5, 5}, {5, 5}, {5, 5}});
     view.bar = 2;
     seq.PlayFromCursor();
+    seq.waitForStart();
     const QStringList s = sent();
     // Only the start's silence: nothing sounded on the way, so nothing needs cutting.
     EXPECT_EQ(s.size(), 18);
@@ -506,11 +512,10 @@ TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     EXPECT_EQ(seq.state().FastForward, 0);
     // The wait before the first tick is the song speed's on any bar.
     EXPECT_EQ(view.intervals, std::vector<int32_t>{100});
-    EXPECT_TRUE(view.log.endsWith("main shown"));
-    // The follow view shows the cursor's bar; a bar passed keeps the spacing it would have had.
-    EXPECT_EQ(view.log.filter(QRegularExpression("^draw ")),
-              (QStringList{"draw 0 0 30 70 377", "draw 0 2 30 70 377"}));
-    EXPECT_EQ(Document.Tracks[0].Bars[1].ChordSpacing, 377);
+    EXPECT_TRUE(view.mainVisible);
+    // The follow view shows the cursor's bar from the click on; no bar passed is drawn or written.
+    EXPECT_EQ(view.log.filter(QRegularExpression("^draw ")), QStringList{"draw 0 2 30 70 377"});
+    EXPECT_EQ(Document.Tracks[0].Bars[1].ChordSpacing, 0);
     EXPECT_TRUE(view.timerEnabled);
 
     // The first tick sounds bar 2, and the other track's chord that starts with it, and takes up
@@ -520,12 +525,17 @@ TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     EXPECT_EQ(view.intervals, (std::vector<int32_t>{100, 8}));
 
     // Cursor in bar 0: nothing is stepped.
+    // The timer starts on the stepping's thread, beside the click's window work.
     view.bar = 0;
     view.log.clear();
     seq.PlayFromCursor();
-    EXPECT_EQ(view.log,
-              (QStringList{"timer off", "ShowMisc 8", "cls", "draw 0 0 30 70 377", "refresh", "main hidden",
-                           "show status", "interval 100", "timer on", "main shown"}));
+    seq.waitForStart();
+    QStringList timer = view.log.filter(QRegularExpression("^(interval|timer)"));
+    EXPECT_EQ(timer, (QStringList{"timer off", "interval 100", "timer on"}));
+    QStringList windows = view.log;
+    windows.removeIf([&](const QString& line) { return timer.contains(line); });
+    EXPECT_EQ(windows, (QStringList{"ShowMisc 8", "cls", "draw 0 0 30 70 377", "refresh", "main hidden",
+                                    "show status", "main shown"}));
 }
 
 TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
@@ -534,11 +544,18 @@ TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
     view.track = 0;
     view.bar = 3;
     seq.PlayFromCursor();
+    seq.waitForStart();
+    // The click has returned long before: the first tick, due at once, ends playback and says so.
+    EXPECT_EQ(view.intervals.back(), 1);
+    EXPECT_FALSE(view.log.contains(QString("Error: ") + playback::kUnreachableText));
+    const std::vector<QStringList> ticks = run(1);
     EXPECT_EQ(view.log.last(), QString("Error: ") + playback::kUnreachableText);
+    EXPECT_TRUE(view.log.contains("unload"));
     EXPECT_FALSE(view.timerEnabled);
     EXPECT_TRUE(view.mainVisible);
     EXPECT_EQ(seq.state().FastForward, 0);
     EXPECT_TRUE(noteOns(sent()).isEmpty());
+    EXPECT_FALSE(seq.isPlaying());
 }
 
 
@@ -583,11 +600,12 @@ protected:
         v.bar = bar;
         playback::Sequencer s(v);
         s.PlayFromCursor();
-        if (!v.timerEnabled)
-            return std::nullopt;
+        s.waitForStart();
         Heard h;
         h.intervals.push_back(v.intervals.back());
         listen(s, v, h, ticks);
+        if (v.log.contains(QString("Error: ") + playback::kUnreachableText))
+            return std::nullopt;
         return h;
     }
     // Ticks until h holds as many or the song stops.
@@ -743,6 +761,169 @@ TEST_F(Sequencer, PreviewStopArming) {
     EXPECT_EQ(sent().size(), 18);
     EXPECT_THROW(playback::ArmPreviewStop(tmrStopSnd, 0, 1, 0), vb::RangeError);
     EXPECT_FALSE(tmrStopSnd.isActive());
+}
+
+// The follow view draws the bar being heard: the song playback holds, whatever the document holds
+// at that index by the time the panel draws it.
+TEST_F(Sequencer, FollowViewDrawsTheHeldSongsBarForEveryBarHeard) {
+    namespace fm = FileManipulation;
+    // Sixteen bars of four quarter notes; chord c of bar b frets string 1 at 4 b + c.
+    const auto song = [this] {
+        Document.Tracks.clear();
+        Track& t = addTrack(std::vector<std::vector<int16_t>>(16, {4, 4, 4, 4}));
+        for (size_t b = 0; b < t.Bars.size(); ++b)
+            for (size_t c = 0; c < 4; ++c)
+                t.Bars[b].Chords[c].note(1).Fret = QString::number(4 * b + c);
+        addTrack(std::vector<std::vector<int16_t>>(16, {6}));
+    };
+    const auto frets = [](int b) {
+        return QStringLiteral("%1 %2 %3 %4").arg(4 * b).arg(4 * b + 1).arg(4 * b + 2).arg(4 * b + 3);
+    };
+    struct Case {
+        const char* name;
+        int atTick;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"nothing edited", 1, [] {}},
+        {"bar 9 copied and pasted over bar 11", 40,
+         [] { fm::barAt(0, 11) = std::as_const(Document).Tracks[0].Bars[9]; }},
+        {"13 bars deleted", 40,
+         [] {
+             for (int k = 0; k < 13; ++k)
+                 fm::RemoveBar(0, 2);
+         }},
+        {"a bar inserted at the start", 100,
+         [] {
+             int at = 0;
+             fm::InsertBar(0, at, false);
+         }},
+        {"frets changed in every bar", 3,
+         [] {
+             for (int b = 0; b <= fm::LastBarIndex(0); ++b)
+                 fm::SetNoteFret(0, b, 0, 1, "20");
+         }},
+        {"a new document", 70, [] { fm::ResetDocument(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        song();
+        seq.PlayTab();
+        QStringList heard;  // the bar of each chord of track 0 heard, as the frets of its bar
+        for (int k = 0; k < 2000 && !view.log.contains("unload"); ++k) {
+            if (k == c.atTick)
+                c.edit();
+            for (const QString& n : noteOns(run(1).front()))
+                if (n.startsWith("0:"))
+                    heard << frets((n.mid(2).toInt() - 64) / 4);
+        }
+        heard.removeDuplicates();
+        ASSERT_EQ(heard.size(), 16);
+        QStringList drawn = view.drawnFrets;
+        drawn.removeDuplicates();
+        EXPECT_EQ(drawn.join(" | ").toStdString(), heard.join(" | ").toStdString());
+        view.log.clear();
+        view.drawnFrets.clear();
+    }
+}
+
+// A preview while a song plays ends only what the preview struck: every note of the song rings to
+// the end the song gives it, over each way a preview is sounded and ended.
+TEST_F(Sequencer, APreviewDuringPlayLeavesEverySongNoteToItsOwnEnd) {
+    namespace fm = FileManipulation;
+    QTimer tmrStopSnd;
+    struct Case {
+        const char* name;
+        std::function<void()> preview;
+    };
+    // The previews strike keys the song does not sound at that moment (a key is one voice on its
+    // channel), on the song's own channels and on the percussion channel.
+    const Case cases[] = {
+        {"a fret typed, then the stop timer",
+         [&] {
+             fm::SetNoteFret(0, 2, 3, 1, "");
+             fm::SetNoteFret(0, 2, 3, 2, "7");
+             PlayStrum(0, 2, 3, -1, 0);
+             playback::ArmPreviewStop(tmrStopSnd, 0, 2, 3);
+             playback::tmrStopSnd_Timer(tmrStopSnd);
+         }},
+        {"two previews in a row: the second ends the first",
+         [&] {
+             fm::SetNoteFret(0, 2, 3, 1, "");
+             fm::SetNoteFret(0, 2, 3, 2, "7");
+             PlayStrum(0, 2, 3, -1, 0);
+             fm::SetNoteFret(1, 0, 0, 1, "");
+             fm::SetNoteFret(1, 0, 0, 2, "9");
+             PlayStrum(1, 0, 0, -1, 0);
+             playback::tmrStopSnd_Timer(tmrStopSnd);
+         }},
+        {"a percussion hit chosen",
+         [&] {
+             fm::SetNoteFret(1, 1, 0, 1, "");
+             fm::SetNoteFret(1, 1, 0, 3, "D3");
+             PlayStrum(1, 1, 0, -1, 0);
+             playback::tmrStopSnd_Timer(tmrStopSnd);
+         }},
+        {"the sidebar's chord player, then a chord list click",
+         [&] {
+             {
+                 const PreviewScope scope;
+                 NoteOn(0, 50, 127);
+                 NoteOn(0, 55, 127);
+             }
+             playback::EndPreview();
+             playback::EndPreview();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document.Tracks.clear();
+        addTrack({{6}, {5, 5}, {4, 4, 4, 4}});
+        addTrack({{5, 5}, {6}, {6}});
+        seq.PlayTab();
+        // Per channel, the song's keys sounding; each preview message is checked against them.
+        std::map<int, std::set<int>> song;
+        int songNotes = 0;
+        QStringList preview;
+        bool previewed = false;
+        for (int k = 0; k < 400 && !view.log.contains("unload"); ++k) {
+            if (k == 40 || k == 80) {
+                rec.clearRecord();
+                c.preview();
+                preview << sent();
+                for (const QString& m : sent()) {
+                    const QStringList b = m.split(' ');
+                    const int channel = b[0].mid(1).toInt(nullptr, 16);
+                    EXPECT_FALSE(b[0].startsWith('B') && (b[1] == "78" || b[1] == "7B")) << m.toStdString();
+                    if (b[0].startsWith('9') && b.size() == 3 && b[2] == "00")
+                        EXPECT_EQ(song[channel].count(b[1].toInt(nullptr, 16)), 0u) << m.toStdString();
+                }
+                previewed = true;
+            }
+            const QStringList tick = run(1).front();
+            for (const QString& on : noteOns(tick))
+                ++songNotes, song[on.section(':', 0, 0).toInt()].insert(on.section(':', 1).toInt());
+            for (const QString& off : noteOffs(tick))
+                song[off.section(':', 0, 0).toInt()].erase(off.section(':', 1).toInt());
+            for (int channel = 0; channel < 16; ++channel)
+                if (cuts(tick, channel))
+                    song[channel].clear();
+        }
+        EXPECT_TRUE(previewed);
+        EXPECT_GT(songNotes, 6);
+        // The preview ended every note it struck.
+        QStringList struck = noteOns(preview), ended = noteOffs(preview);
+        struck.sort();
+        ended.sort();
+        EXPECT_FALSE(struck.isEmpty());
+        EXPECT_EQ(ended, struck);
+        view.log.clear();
+    }
+    // With nothing playing, the stop still silences channels 0 to 8.
+    rec.clearRecord();
+    PlayStrum(0, 0, 0, -1, 0);
+    playback::tmrStopSnd_Timer(tmrStopSnd);
+    EXPECT_EQ(sent().filter(" 78 00").size(), 9 * 2);
 }
 
 }  // namespace

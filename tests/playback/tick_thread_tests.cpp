@@ -88,7 +88,9 @@ public:
     void setTimerEnabled(bool on) override { timer->setEnabled(on); }
     int panelWidth() const override { return 577; }
     void clearPanel() override { onWindowThread(); }
-    void drawBarTabOnly(int16_t, int16_t, int16_t, int16_t, int16_t) override { onWindowThread(); }
+    void drawBarTabOnly(const TabFile&, int16_t, int16_t, int16_t, int16_t, int16_t) override {
+        onWindowThread();
+    }
     void refreshPanel() override { onWindowThread(); }
     void printOnPanel(int16_t, int16_t, const QString&) override { onWindowThread(); }
     void setMarkerLeft(int16_t) override {

@@ -382,7 +382,7 @@ void ChordsManager::lstType_Click() {
     });
     txtChordLoader->setText(field);
     const toolbox::ChordTypeFlags flags = toolbox::chordTypeFlags(field);
-    vb::guarded([] { SilenceAllChannels(); });
+    vb::guarded([] { playback::EndPreview(); });
     vb::guarded([this, &flags] { ShowChordOnFretboard(flags); });
     vb::guarded([this] {
         if (m_view.view().PlayChordsRealTime)
@@ -508,7 +508,7 @@ void ChordsManager::lblChordOptions_Click(int Index) {
             PlayStrum(v.CurrentTrack, v.CurrentBar, v.CurrentStrum, -1, 0);
             if (m_host.armStopTimer)
                 m_host.armStopTimer(playback::PreviewStopInterval(
-                    FileManipulation::chordAt(v.CurrentTrack, v.CurrentBar, v.CurrentStrum)));
+                    FileManipulation::readChord(v.CurrentTrack, v.CurrentBar, v.CurrentStrum)));
         }
         m_view.picDocument_KeyDown(84, 0);
         break;
@@ -517,7 +517,7 @@ void ChordsManager::lblChordOptions_Click(int Index) {
         printChord();
         break;
     case 2:
-        SilenceAllChannels();
+        playback::EndPreview();
         // The chord player sounds on channel 0, so the program goes there too.
         ProgramChange(0, BankSelectValue, FileManipulation::trackAt(v.CurrentTrack).Instrument);
         ChordPlayer->stop();
@@ -554,12 +554,14 @@ void ChordsManager::ChordPlayer_Timer() {
     ChordPlayerTick = static_cast<int16_t>(ChordPlayerTick + 1);
     if (step <= 5) {
         const QLabel* label = fretLabels()[static_cast<size_t>(step)];
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
+            const PreviewScope preview;
             NoteOn(0, vb::add16(vb::CInt(label->text()), kDiagramOpenPitch[static_cast<size_t>(step)]), 127);
+        }
     } else if (step >= 20) {
         ChordPlayer->stop();
         ChordPlayerTick = 0;
-        SilenceAllChannels();
+        playback::EndPreview();
     }
 }
 

@@ -459,7 +459,7 @@ void TrackProperties::lstTracks_Click() {
     m_view.setScrollValue(v.CurrentBar);
     v.IgnoreScroll = false;
 
-    m_view.setCursorLeft(FM::barAt(v.CurrentTrack, v.CurrentBar).ChordSpacing * v.CurrentStrum + 97);
+    m_view.setCursorLeft(FM::readBar(v.CurrentTrack, v.CurrentBar).ChordSpacing * v.CurrentStrum + 97);
     placeCursorTop();
 
     v.IgnoreScroll = true;
