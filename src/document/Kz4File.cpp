@@ -602,10 +602,10 @@ namespace {
 // A song is many small records, and faulting their heap in a 4 KiB page at a time is most of an
 // open's time (in a virtual machine above all, where every fresh page also costs the host). For
 // the read the heap grows at once by about what the records will take (about the file's size),
-// that stretch is asked for huge pages where the system has them, a block held for the read keeps
-// the records from the small pages below the first huge page, and the pages they will take are put
-// in place with one call. The heap's own settings come back after. A small file's few pages are
-// not worth the calls.
+// that stretch is asked for huge pages where the system has them, and a block held for the read
+// keeps the records from the small pages below the first huge page. Pages are still only taken as
+// the records reach them: a file of junk is refused without its size in memory. The heap's own
+// settings come back after. A small file's few pages are not worth the calls.
 class HeapForRecords {
 public:
     explicit HeapForRecords(qint64 fileBytes) {
@@ -629,7 +629,6 @@ public:
             return;
         const uintptr_t huge = uintptr_t(2) << 20;
         const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk, pad)) + huge - 1) & ~(huge - 1);
-        uintptr_t first = (before + 4095) & ~uintptr_t(4095);
         if (from < brk) {
             madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
             // The heap's free top begins below `before`; a block from there to the first huge page
@@ -642,15 +641,9 @@ public:
                 if (uintptr_t(m_filler) > top + 4096 || uintptr_t(m_filler) < top) {
                     free(m_filler);
                     m_filler = nullptr;
-                } else {
-                    first = from;
                 }
             }
         }
-        // No more than the records will take.
-        const uintptr_t last = std::min<uintptr_t>(brk, first + uintptr_t(fileBytes));
-        if (first < last)
-            madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
     }
     ~HeapForRecords() {
         free(m_filler);
