@@ -16,6 +16,7 @@ struct ProbeFigures {
     double peakBytes = 0;    // the largest resident peak
     double ownBytes = 0;     // the largest peak less the process before it touched the file
     double inProcessMs = 0;  // the mean
+    double cpuMs = -1;       // the least CPU time of the in-process part; -1 when not said
 };
 
 // Skips the benchmark with `failure` when a probe fails.
@@ -33,6 +34,8 @@ inline ProbeFigures runProbes(benchmark::State& state, const std::string& probe,
         f.peakBytes = std::max(f.peakBytes, run.peakBytes);
         f.ownBytes = std::max(f.ownBytes, run.peakBytes - run.baseBytes);
         inProcess += run.inProcessMs;
+        if (run.cpuMs >= 0)
+            f.cpuMs = f.cpuMs < 0 ? run.cpuMs : std::min(f.cpuMs, run.cpuMs);
     }
     f.inProcessMs = state.iterations() ? inProcess / double(state.iterations()) : 0;
     f.ok = true;

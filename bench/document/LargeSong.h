@@ -2,6 +2,7 @@
 // The large song of the kz4 benchmarks: 15 tracks x 999 bars x 32 chords, about 41 MB as kz4.
 #include "document/FileStructure.h"
 
+#include <algorithm>
 #include <random>
 
 namespace kz4bench {
@@ -38,6 +39,18 @@ inline TabFile makeLargeDocument() {
             }
         }
     }
+    return f;
+}
+
+// The large song cut to about `bytes` of kz4: the same bars, fewer of them (about 2.75 kB each),
+// on all 15 tracks from 2.75 MB up and on one track below.
+inline TabFile makeDocumentOfSize(double bytes) {
+    TabFile f = makeLargeDocument();
+    const double bars = std::max(1.0, bytes / 41.3e6 * 15 * 999);
+    const size_t tracks = bars >= 15 * 64 ? 15 : 1;
+    f.Tracks.resize(tracks);
+    for (Track& t : f.Tracks)
+        t.Bars.resize(std::min<size_t>(999, size_t(bars / double(tracks) + 0.5)));
     return f;
 }
 

@@ -1,7 +1,9 @@
-// What the user waits on: the large song (15 tracks x 999 bars, about 41 MB, written by the
-// program's own writer) opened from disk by a fresh process, and saved to disk after a load.
-// Wall time. The open is timed from process start to the song in memory (kz4_open_probe); its
-// peak is the whole process's resident peak, also as a multiple of the file size.
+// What the user waits on: songs of 10 kB to the large song (15 tracks x 999 bars, about 41 MB),
+// written by the program's own writer, opened from disk by a fresh process, and the large song
+// saved to disk after a load. Wall time. The open is timed from process start to the song in
+// memory (kz4_open_probe), beside a fresh `cat` of the same file; the reader's own MB/s is the
+// file over the probe's in-process time. The peak is the whole process's resident peak, also as
+// a multiple of the file size.
 #include "LargeSong.h"
 #include "ProbeBench.h"
 #include "document/Kz4File.h"
@@ -11,25 +13,58 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
+
 namespace {
+
+constexpr int64_t kLargeBytes = 41'000'000;
 
 const QTemporaryDir& scratch() {
     static const QTemporaryDir dir;
     return dir;
 }
 
-// The song on disk, written once per run.
-const QString& largeFile() {
-    static const QString path = [] {
-        const QString p = scratch().filePath(QStringLiteral("large.kz4"));
-        const QString error = document::saveTabFileToPath(p, kz4bench::makeLargeDocument());
-        return error.isEmpty() ? p : QString();
-    }();
-    return path;
+// The song of about `bytes` on disk, written once per run; the largest is the large song itself.
+const QString& songFile(int64_t bytes) {
+    static std::map<int64_t, QString> files;
+    auto it = files.find(bytes);
+    if (it == files.end()) {
+        const QString p = scratch().filePath(QStringLiteral("song-%1.kz4").arg(bytes));
+        const TabFile song = bytes >= kLargeBytes ? kz4bench::makeLargeDocument()
+                                                  : kz4bench::makeDocumentOfSize(double(bytes));
+        const QString error = document::saveTabFileToPath(p, song);
+        it = files.emplace(bytes, error.isEmpty() ? p : QString()).first;
+    }
+    return it->second;
+}
+
+// Wall seconds of a fresh `cat` of the file into /dev/null; negative when it failed.
+double catSeconds(const std::string& file) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("cat"), const_cast<char*>(file.c_str()), nullptr};
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
 void BM_OpenKz4FromDisk(benchmark::State& state) {
-    const QString& file = largeFile();
+    const QString& file = songFile(state.range(0));
     if (file.isEmpty()) {
         state.SkipWithError("the song could not be written");
         return;
@@ -39,15 +74,30 @@ void BM_OpenKz4FromDisk(benchmark::State& state) {
         benchprobe::runProbes(state, KZ4_OPEN_PROBE, file.toStdString(), "the probe could not open the song");
     if (!f.ok)
         return;
+    std::vector<double> cats;
+    for (int i = 0; i < 7; ++i)
+        cats.push_back(catSeconds(file.toStdString()));
+    std::sort(cats.begin(), cats.end());
+    if (cats.front() <= 0 || f.inProcessMs <= 0) {
+        state.SkipWithError("cat failed, or the probe took no time");
+        return;
+    }
     state.SetBytesProcessed(int64_t(double(state.iterations()) * size));
     state.counters["file_MB"] = size / 1e6;
+    state.counters["reader_MB_s"] = size / 1e6 / (f.inProcessMs / 1e3);
+    state.counters["in_process_ms"] = f.inProcessMs;
+    if (f.cpuMs > 0) {
+        state.counters["reader_cpu_ms"] = f.cpuMs;
+        state.counters["reader_cpu_MB_s"] = size / 1e6 / (f.cpuMs / 1e3);
+    }
+    state.counters["cat_ms"] = cats[cats.size() / 2] * 1e3;
+    state.counters["cat_MB_s"] = size / 1e6 / cats[cats.size() / 2];
     state.counters["peak_MB"] = f.peakBytes / 1e6;
     state.counters["peak_x_file"] = f.peakBytes / size;
-    state.counters["in_process_ms"] = f.inProcessMs;
 }
 
 void BM_SaveKz4ToDisk(benchmark::State& state) {
-    const QString& file = largeFile();
+    const QString& file = songFile(kLargeBytes);
     document::ReadResult read = document::readTabFileFromPath(file);
     if (!read.ok()) {
         state.SkipWithError("the song could not be read");
@@ -66,5 +116,13 @@ void BM_SaveKz4ToDisk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OpenKz4FromDisk)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenKz4FromDisk)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Arg(8'000'000)
+    ->Arg(kLargeBytes)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveKz4ToDisk)->Iterations(7)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t head = document::kSignature.size() + 2;
         bytes.append(document::kSignature.data(), qsizetype(document::kSignature.size()));
         bytes.append("\r\n");
-        bytes.append(QByteArray(qsizetype(document::kFileBlockBytes - head - before), 'x'));
+        bytes.append(QByteArray(qsizetype(document::kReadBlockBytes - head - before), 'x'));
         bytes.append(reinterpret_cast<const char*>(data) + 2, qsizetype(size - 2));
     } else if (size >= 1) {
         bytes = QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));

@@ -17,9 +17,10 @@ struct Entry {
 
 // Entries live in blocks that never move, so a reader needs no lock: the block's address is
 // published before any handle into it.
-constexpr uint32_t kBlockBits = 12;
+// Small blocks: opening a small song touches no more of the table than it needs.
+constexpr uint32_t kBlockBits = 10;
 constexpr uint32_t kBlockSize = 1u << kBlockBits;
-constexpr uint32_t kBlocks = 1u << 16;
+constexpr uint32_t kBlocks = 1u << 18;
 std::atomic<Entry*> g_blocks[kBlocks];  // zero pages until used
 
 Entry& entryAt(uint32_t index) noexcept {

@@ -44,7 +44,8 @@ public:
     }
 
 private:
-    static constexpr int kBits = 12;
+    // A file holds a few dozen short codes; a small table is cleared at once.
+    static constexpr int kBits = 10;
     struct Entry {
         uint32_t key = 0;
         bool used = false;
@@ -264,10 +265,10 @@ private:
         // not held whole.
         if (keep > kMaxLineBytes + 2)
             throw ReadError{m_line + 1, "a line is too long"};
-        if (m_capacity < keep + kFileBlockBytes) {
+        if (m_capacity < keep + kReadBlockBytes) {
             // Only a line longer than a block gets here twice.
-            const size_t capacity =
-                std::min(std::max(m_capacity * 2, keep + kFileBlockBytes), kMaxLineBytes + 2 + kFileBlockBytes);
+            const size_t capacity = std::min(std::max(m_capacity * 2, keep + kReadBlockBytes),
+                                             kMaxLineBytes + 2 + kReadBlockBytes);
             std::unique_ptr<char[]> block(new char[capacity]);
             if (keep)
                 std::memcpy(block.get(), m_p, keep);
@@ -598,16 +599,20 @@ ReadResult readTabFile(const QByteArray& bytes) {
 
 namespace {
 
-// A large song is hundreds of thousands of small records, and faulting their heap in a 4 KiB page
-// at a time is most of the open's time (in a virtual machine above all). For the read the heap
-// grows by about what the records will take, and that stretch is asked for huge pages; where
-// the system has none the ordinary pages serve. The heap's own settings come back after.
+// A song is many small records, and faulting their heap in a 4 KiB page at a time is most of an
+// open's time (in a virtual machine above all, where every fresh page also costs the host). For
+// the read the heap grows at once by about what the records will take (about the file's size),
+// that stretch is asked for huge pages where the system has them, and a block held for the read
+// keeps the records from the small pages below the first huge page. Pages are still only taken as
+// the records reach them: a file of junk is refused without its size in memory. The heap's own
+// settings come back after. A small file's few pages are not worth the calls.
 class HeapForRecords {
 public:
     explicit HeapForRecords(qint64 fileBytes) {
-        if (fileBytes < (8 << 20))
+        if (fileBytes < (256 << 10))
             return;
-        const size_t pad = size_t(std::min<qint64>(fileBytes, qint64(1) << 30));
+        // At least two huge pages, so that one lies whole inside the stretch however it falls.
+        const size_t pad = size_t(std::clamp<qint64>(fileBytes, qint64(4) << 20, qint64(1) << 30));
         if (mallopt(M_TOP_PAD, int(pad)) != 1)
             return;
         m_padded = true;
@@ -620,18 +625,37 @@ public:
         for (int i = 0; i < n; ++i)
             free(held[i]);
         const uintptr_t brk = uintptr_t(sbrk(0));
+        if (brk <= before)
+            return;
         const uintptr_t huge = uintptr_t(2) << 20;
         const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk, pad)) + huge - 1) & ~(huge - 1);
-        if (brk > before && from < brk)
+        if (from < brk) {
             madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
+            // The heap's free top begins below `before`; a block from there to the first huge page
+            // is never touched, so it costs no memory. Kept only where it landed at the top.
+            void* probe = malloc(64);
+            const uintptr_t top = uintptr_t(probe);
+            free(probe);
+            if (top < from && from - top < 2 * huge) {
+                m_filler = malloc(from - top - 128);
+                if (uintptr_t(m_filler) > top + 4096 || uintptr_t(m_filler) < top) {
+                    free(m_filler);
+                    m_filler = nullptr;
+                }
+            }
+        }
     }
     ~HeapForRecords() {
+        free(m_filler);
         if (m_padded)
             mallopt(M_TOP_PAD, 128 * 1024);
     }
+    HeapForRecords(const HeapForRecords&) = delete;
+    HeapForRecords& operator=(const HeapForRecords&) = delete;
 
 private:
     bool m_padded = false;
+    void* m_filler = nullptr;
 };
 
 }  // namespace

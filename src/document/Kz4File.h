@@ -19,8 +19,11 @@ namespace document {
 // The first line of every kz4 file, compared exactly.
 inline constexpr std::string_view kSignature = "Plectrona 3.5";
 
-// A file is read and written this many bytes at a time (a longer line takes more).
+// A file is written this many bytes at a time.
 inline constexpr size_t kFileBlockBytes = size_t(1) << 20;
+// And read this many at first (a longer line takes more): a block that stays in the cache, and no
+// more fresh pages than a small file needs.
+inline constexpr size_t kReadBlockBytes = size_t(64) << 10;
 
 // No kz4 file is larger: the largest song the program holds takes well under this.
 inline constexpr qint64 kMaxTabFileBytes = qint64(1) << 30;

@@ -132,7 +132,7 @@ void MusicFormatter::build() {
     lstChordLength = list("lstChordLength", chordLengthItems(), 720, 2280, 1215, "1/1 Note");
     lstChordTechnique = list("lstChordTechnique", chordTechniqueItems(), 720, 2640, 1215, "(none)");
     Combo3 = list("Combo3", strokeItems(), 720, 3000, 1215, "(none)");
-    Text2 = new QLineEdit(picMusicFormatter);
+    Text2 = new controls::TextBox(picMusicFormatter);
     Text2->setObjectName("Text2");
     Text2->setGeometry(px(720), px(3360), px(1215), px(270));
     QPalette tp = Text2->palette();
@@ -338,7 +338,7 @@ void MusicFormatter::SetMusicFormatter() {
     });
     step(lstNoteValue, [this] {
         const Note* n = shownNote();
-        setTextQuietly(lstNoteValue, noteValueText(n ? n->Fret.str() : QString()));
+        setTextQuietly(lstNoteValue, controls::shownText(noteValueText(n ? n->Fret.str() : QString())));
     });
     step(lstNoteTechnique, [this] {
         const Note* n = shownNote();

@@ -8,6 +8,7 @@
 // document, and a bad value never leaves the previous chord's values on show.
 
 #include "mainwindow/sidebar/LinkLabels.h"
+#include "platform/controls/TextBox.h"
 
 #include <QObject>
 
@@ -88,7 +89,7 @@ public:
     QComboBox* lstChordLength = nullptr;
     QComboBox* lstChordTechnique = nullptr;
     QComboBox* Combo3 = nullptr;
-    QLineEdit* Text2 = nullptr;
+    controls::TextBox* Text2 = nullptr;
     QComboBox* Combo4 = nullptr;
     QComboBox* lstBarTime1 = nullptr;
     QComboBox* Combo1 = nullptr;

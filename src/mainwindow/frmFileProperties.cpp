@@ -3,6 +3,7 @@
 #include "document/FileStructure.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/TextBox.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/settings/Settings.h"
@@ -15,28 +16,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QValidator>
-#include <QVariant>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
 constexpr int tw(int twips) { return twips / 15; }
-
-// Limits what the user types; texts set by the program are not cut.
-class LengthLimit : public QValidator {
-public:
-    LengthLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
-    State validate(QString& input, int&) const override {
-        return input.size() <= m_limit ? Acceptable : Invalid;
-    }
-
-private:
-    int m_limit;
-};
 
 QLabel* label(const QString& text, QWidget* parent, int x, int y, int w, int h) {
     auto* l = new QLabel(text, parent);
@@ -44,50 +29,17 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y, int w, int h) 
     return l;
 }
 
-QLineEdit* box(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h, int limit) {
-    auto* e = new QLineEdit(parent);
+controls::TextBox* box(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h,
+                       int limit) {
+    auto* e = new controls::TextBox(text, parent);
     e->setObjectName(name);
     e->setGeometry(tw(x), tw(y), tw(w), tw(h));
-    // The box writes its text back into the song: Qt's default cap of 32767 characters would cut
-    // a longer text from a file just by showing it.
-    e->setMaxLength(std::numeric_limits<int>::max());
-    e->setText(text);
-    if (limit > 0)
-        e->setValidator(new LengthLimit(limit, e));
+    e->setTypingLimit(limit);
     return e;
 }
 
-// A box lays out all of its text at every change, which for a text of many megabytes (from a
-// damaged or hostile file) takes minutes. Such a text is shown cut, and the part the box does not
-// show is kept after whatever the box holds: an edit never shortens the song's text.
-constexpr qsizetype kShownChars = 32767;
-constexpr const char* kHiddenRest = "hiddenRest";
-
-void showField(QLineEdit* e, const QString& text) {
-    e->setToolTip(QString());
-    e->setProperty(kHiddenRest, QVariant());
-    if (text.size() <= kShownChars) {
-        e->setText(text);
-        return;
-    }
-    // Never half of a character beyond 16 bits on either side of the cut.
-    const qsizetype shown = text.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
-    e->setProperty(kHiddenRest, text.mid(shown));
-    e->setToolTip(QStringLiteral("The box shows the first %L1 of the %L2 characters; the rest is kept after them.")
-                      .arg(shown)
-                      .arg(text.size()));
-    const QSignalBlocker quiet(e);
-    e->setText(text.left(shown));
-}
-
-void bindText(QLineEdit* e, QString TabFile::*field) {
-    QObject::connect(e, &QLineEdit::textChanged, e, [e, field](const QString& t) {
-        // The user's edit keeps what the box could not show; a write by the program (setText, which
-        // clears the box's modified state) is the whole new text.
-        if (!e->isModified())
-            e->setProperty(kHiddenRest, QVariant());
-        Document.*field = t + e->property(kHiddenRest).toString();
-    });
+void bindText(controls::TextBox* e, QString TabFile::*field) {
+    QObject::connect(e, &QLineEdit::textChanged, e, [e, field] { Document.*field = e->text(); });
 }
 
 void bindFlag(QCheckBox* c, bool TabFile::*field) {
@@ -192,12 +144,12 @@ void frmFileProperties::Form_Load() {
         int16_t Speed;
     } const header{Document.Title,     Document.Artist, Document.Album,  Document.Author,
                    Document.Copyright, Document.Lyrics, Document.Shuffle, Document.Reverb, Document.Speed};
-    showField(txtTitle, header.Title);
-    showField(txtArtist, header.Artist);
-    showField(txtAlbum, header.Album);
-    showField(txtAuthor, header.Author);
-    showField(Text2, header.Copyright);
-    showField(txtLyrics, header.Lyrics);
+    txtTitle->setText(header.Title);
+    txtArtist->setText(header.Artist);
+    txtAlbum->setText(header.Album);
+    txtAuthor->setText(header.Author);
+    Text2->setText(header.Copyright);
+    txtLyrics->setText(header.Lyrics);
     Check1->setCheckState(header.Shuffle ? Qt::Checked : Qt::Unchecked);
     chkReverb->setCheckState(header.Reverb ? Qt::Checked : Qt::Unchecked);
     const QString speed = QString::number(header.Speed);

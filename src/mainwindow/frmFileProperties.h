@@ -2,12 +2,12 @@
 // The song header dialog. Every box writes its document field the moment it changes; there is
 // no Cancel. Closing it redraws the document view.
 
-#include <QDialog>
+#include "platform/controls/TextBox.h"
 
+#include <QDialog>
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 class frmFileProperties : public QDialog {
@@ -23,15 +23,15 @@ public:
     void Command2_Click();
     void Command1_Click();
 
-    QLineEdit* txtTitle = nullptr;
-    QLineEdit* txtArtist = nullptr;
-    QLineEdit* txtAlbum = nullptr;
-    QLineEdit* txtAuthor = nullptr;
-    QLineEdit* Text2 = nullptr;  // copyright
-    QLineEdit* txtLyrics = nullptr;
+    controls::TextBox* txtTitle = nullptr;
+    controls::TextBox* txtArtist = nullptr;
+    controls::TextBox* txtAlbum = nullptr;
+    controls::TextBox* txtAuthor = nullptr;
+    controls::TextBox* Text2 = nullptr;  // copyright
+    controls::TextBox* txtLyrics = nullptr;
     QCheckBox* chkReverb = nullptr;
     QCheckBox* Check1 = nullptr;  // shuffle, never visible
-    QLineEdit* txtSpeed = nullptr;
+    controls::TextBox* txtSpeed = nullptr;
     QLabel* Label9 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;

@@ -13,7 +13,9 @@ uint32_t VolumeToGray(int volume) {
 }
 
 void DrawTextBackground(const QString& text, uint32_t colour, DrawingSurface& target, int x, int y) {
-    target.LineBox(x - 2, y, x + 8 * int(text.size()), y + 4, colour);
+    // As wide as the text, or to the edge for one that runs past it.
+    const qsizetype shown = std::min(text.size(), target.textRoom(x) + 1);
+    target.LineBox(x - 2, y, x + 8 * int(shown), y + 4, colour);
 }
 
 void DrawTextOnBox(DrawingSurface& target, const QString& text, int x, int y, uint32_t colour) {
@@ -61,7 +63,7 @@ void DrawChordText(const QString& text, DrawingSurface& target, int x, int y) {
     target.CurrentX = x;
     target.CurrentY = y;
     target.ForeColor = kGreen;
-    target.Print(visibleText(text, target, x));
+    target.Print(text);
     target.ForeColor = kBlack;
 }
 

@@ -17,9 +17,23 @@ QColor toQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF),
 }  // namespace
 
 void DrawingSurface::Print(const QString& text) {
-    const int lineHeight = drawText(CurrentX, CurrentY, text);
+    const int lineHeight = drawText(CurrentX, CurrentY, fittingText(text, CurrentX));
     CurrentX = 0;
     CurrentY += lineHeight;
+}
+
+qsizetype DrawingSurface::textRoom(int x) const {
+    return std::max<qsizetype>(0, qsizetype(std::max(Width(), ScaleWidth())) - x);
+}
+
+QString DrawingSurface::fittingText(const QString& text, int x) const {
+    const qsizetype room = textRoom(x);
+    if (text.size() <= room)
+        return text;
+    QString shown = text.left(room);
+    if (!shown.isEmpty() && shown.back().isHighSurrogate())
+        shown.chop(1);
+    return shown;
 }
 
 QString DrawingSurface::numberText(int value) {

@@ -29,8 +29,15 @@ public:
     virtual void PSet(int x, int y, uint32_t colour) = 0;
 
     // Prints with the top-left corner at (CurrentX, CurrentY) in the current font and ForeColor,
-    // then moves to the start of the next line (CurrentX 0, CurrentY one line lower).
+    // then moves to the start of the next line (CurrentX 0, CurrentY one line lower). Only the part
+    // of the text that can show is drawn (fittingText).
     void Print(const QString& text);
+    // The most characters of a text printed from x that can show: no glyph is narrower than a
+    // unit, so no more than the units right of x. Laying out the rest of a text megabytes long
+    // would stall every redraw.
+    qsizetype textRoom(int x) const;
+    // The first textRoom(x) characters of text, never ending in half of a character.
+    QString fittingText(const QString& text, int x) const;
     // A 16-bit number as the toolkit prints one alone: a blank for the sign, digits, a blank.
     void PrintNumber(int value);
     static QString numberText(int value);

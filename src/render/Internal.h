@@ -20,22 +20,6 @@ constexpr uint32_t kRed = 0x0000FF;
 constexpr uint32_t kBlue = 0xFF0000;
 constexpr uint32_t kGreen = 0x008000;
 
-// The part of a user's text, printed from x, that can show on the target: no glyph is narrower
-// than a unit, so no more characters than the units right of x fit. Laying out the rest of a
-// text megabytes long would stall every redraw.
-inline qsizetype textRoom(const DrawingSurface& target, int x) {
-    return std::max<qsizetype>(0, qsizetype(std::max(target.Width(), target.ScaleWidth())) - x);
-}
-inline QString visibleText(const QString& text, const DrawingSurface& target, int x) {
-    const qsizetype room = textRoom(target, x);
-    if (text.size() <= room)
-        return text;
-    QString shown = text.left(room);
-    if (!shown.isEmpty() && shown.back().isHighSurrogate())
-        shown.chop(1);
-    return shown;
-}
-
 // Whether a track with this strings code shows string k (1 = highest).
 inline bool stringPresent(int32_t stringsCode, int k) {
     switch (k) {

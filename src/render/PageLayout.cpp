@@ -127,16 +127,15 @@ void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int&
         target.FontSize = 9;
         target.FontBold = true;
         target.FontName = QStringLiteral("Trebuchet MS");
-        const qsizetype room = textRoom(target, target.CurrentX);
-        target.Print(visibleText(Document.Title.left(room) + QStringLiteral(" (") +
-                                     Document.Artist.left(room) + QStringLiteral(")"),
-                                 target, target.CurrentX));
+        // Cut before joining: only what can show is copied.
+        const qsizetype room = target.textRoom(target.CurrentX);
+        target.Print(Document.Title.left(room) + QStringLiteral(" (") + Document.Artist.left(room) +
+                     QStringLiteral(")"));
         target.FontSize = 9;
         target.CurrentY = 20;
         target.CurrentX = 8;
         target.FontBold = false;
-        target.Print(visibleText(QStringLiteral("Transcribed by: ") + Document.Author.left(room), target,
-                                 target.CurrentX));
+        target.Print(QStringLiteral("Transcribed by: ") + Document.Author.left(room));
         const QDate today = view.Today.isValid() ? view.Today : QDate::currentDate();
         const QString date = QLocale().toString(today, QLocale::ShortFormat);
         target.CurrentY = 4;

@@ -346,7 +346,7 @@ TEST(Kz4File, OpenFromPathFailures) {
 // A file is read a block at a time: a line may end on either side of a block's edge, or be
 // longer than a block, and read exactly as from memory.
 TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
-    const size_t block = document::kFileBlockBytes;
+    const size_t block = document::kReadBlockBytes;
     const size_t signature = document::kSignature.size() + 2;
     struct Row {
         const char* name;
@@ -360,6 +360,7 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
         {"LineFillsTheBlock", block - signature, "\r\n", false},
         {"LineLongerThanTwoBlocks", 2 * block + block / 2, "\r\n", false},
         {"FileLargeEnoughToGrowTheHeapFirst", 9 * block, "\r\n", false},
+        {"FileLargerThanTheHeapsFirstGrowth", 80 * block, "\r\n", false},
         {"FileEndsAtTheBlockEdge", block - signature - 2, "\r\n", true},
         {"FileEndsInALoneCrAtTheBlockEdge", block - signature - 1, "\r", true},
         {"FileEndsInALoneCrAfterTheBlockEdge", block - signature, "\r", true},

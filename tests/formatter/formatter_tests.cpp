@@ -406,6 +406,29 @@ TEST_F(Formatter, ATypedTimeSignatureIsTakenOnlyWhenAFileCanHoldIt) {
     }
 }
 
+// The chord-text box shows and edits a chord's whole text: a refill writes nothing shorter back,
+// and typing at the end of a long text lands there.
+TEST_F(Formatter, ChordTextsOfAnyLengthSurviveTheBox) {
+    struct Row {
+        qsizetype length;
+        const char* typed;
+        qsizetype after;  // the chord text's length after End and the typing
+    };
+    const Row rows[] = {{40000, "!", 40001}, {4 << 20, "!", 4 << 20}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.length);
+        QString text(r.length, u'v');
+        chord().Text = text;
+        fm->SetMusicFormatter();
+        EXPECT_EQ(chord().Text, text);
+        EXPECT_EQ(fm->Text2->text(), text);
+        QTest::keyClick(fm->Text2, Qt::Key_End);
+        QTest::keyClicks(fm->Text2, r.typed);
+        EXPECT_EQ(chord().Text.size(), r.after);
+        EXPECT_TRUE(chord().Text.startsWith(text.left(100)));
+    }
+}
+
 TEST_F(Formatter, ChordTextAndLinks) {
     fm->Text2->setText("Verse");
     emit fm->Text2->textEdited("Verse");

@@ -12,6 +12,7 @@
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/controls/TextBox.h"
 #include "platform/dialogs/OpenFileDialog.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/inputfile/InputFile.h"
@@ -26,9 +27,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1147,8 +1150,8 @@ TEST_F(FilePropertiesTest, ShowingTheBoxesKeepsTextsOfAnyLength) {
         EXPECT_EQ(text->size(), longText.size());
 }
 
-// A title of many megabytes (from a hostile file) is shown cut, at once, and the song keeps it
-// whole; a write of the box by the program then writes what the box holds.
+// A title of many megabytes (from a hostile file) is shown by its beginning, at once, and the song
+// keeps it whole; selecting it all and typing replaces the whole of it.
 TEST_F(FilePropertiesTest, AHugeTitleIsShownCutAndKeptWhole) {
     const QString huge(8 << 20, u'T');
     Document.Speed = 10;
@@ -1156,45 +1159,132 @@ TEST_F(FilePropertiesTest, AHugeTitleIsShownCutAndKeptWhole) {
     {
         frmFileProperties dlg;
         EXPECT_EQ(Document.Title.size(), huge.size());
-        EXPECT_EQ(dlg.txtTitle->text(), huge.left(32767));
+        EXPECT_EQ(dlg.txtTitle->text().size(), huge.size());
+        EXPECT_LE(static_cast<QLineEdit*>(dlg.txtTitle)->text().size(), controls::TextBox::kShownChars);
+        QTest::keyClick(dlg.txtTitle, Qt::Key_End);
+        QTest::keyClick(dlg.txtTitle, Qt::Key_X);
+        EXPECT_EQ(Document.Title.size(), huge.size());
+        dlg.Command2_Click();  // stores the whole text, as the box holds it
     }
     EXPECT_EQ(Document.Title.size(), huge.size());
     frmFileProperties dlg;
+    QTest::keyClick(dlg.txtTitle, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dlg.txtTitle, Qt::Key_S);
+    EXPECT_EQ(Document.Title, "s");
+    EXPECT_FALSE(dlg.txtTitle->isReadOnly());
     dlg.txtTitle->setText("Short");
     EXPECT_EQ(Document.Title, "Short");
 }
 
-// A text longer than its box shows loses nothing to the user's keys: lyrics and an artist of
-// 40,000 characters each take a key where the box ends, the rest kept after it; another box takes
-// its edit; OK, Save and the reopened song hold every character.
-TEST_F(FilePropertiesTest, EditsNeverShortenATextTheBoxCannotShowWhole) {
-    QString lyrics;
+// What the user does to a long text is what is saved: each box over a text of 40,000 characters
+// (longer than the typing limit of the limited ones), driven by keys, then OK, Save and a reread:
+// the song holds what the box showed. A limited box holding more than its limit refuses typing.
+TEST_F(FilePropertiesTest, WhatTheBoxShowsIsWhatIsSaved) {
+    QString text;
     for (int i = 0; i < 40000; ++i)
-        lyrics += QChar(u'a' + i % 26);
-    const QString artist(40000, u'A');
-    Document.Lyrics = lyrics;
-    Document.Artist = artist;
-    {
-        frmFileProperties dlg;
-        dlg.show();
-        QTest::mouseClick(dlg.txtLyrics, Qt::LeftButton);
-        QTest::keyClick(dlg.txtLyrics, Qt::Key_End);
-        QTest::keyClick(dlg.txtLyrics, Qt::Key_Exclam);
-        QTest::keyClick(dlg.txtArtist, Qt::Key_End);
-        QTest::keyClick(dlg.txtArtist, Qt::Key_X);
-        QTest::keyClicks(dlg.txtAuthor, "Me");
-        dlg.Command1_Click();
-    }
+        text += QChar(u'a' + i % 26);
+    struct Row {
+        const char* what;
+        std::function<void(QWidget*)> keys;
+        QString shown;  // what the box shows afterwards; null: typing at the end, see below
+    };
+    const Row rows[] = {
+        {"End, type",
+         [](QWidget* b) {
+             QTest::keyClick(b, Qt::Key_End);
+             QTest::keyClicks(b, "!?");
+         },
+         {}},
+        {"select all, Delete",
+         [](QWidget* b) {
+             QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(b, Qt::Key_Delete);
+         },
+         QStringLiteral("")},
+        {"select all, type",
+         [](QWidget* b) {
+             QTest::keyClick(b, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(b, "New");
+         },
+         QStringLiteral("New")},
+        {"Home, Delete twice",
+         [](QWidget* b) {
+             QTest::keyClick(b, Qt::Key_Home);
+             QTest::keyClick(b, Qt::Key_Delete);
+             QTest::keyClick(b, Qt::Key_Delete);
+         },
+         text.mid(2)},
+    };
+    struct Box {
+        controls::TextBox* frmFileProperties::*box;
+        QString TabFile::*field;
+        bool limited;
+    };
+    const Box boxes[] = {{&frmFileProperties::txtTitle, &TabFile::Title, true},
+                         {&frmFileProperties::txtArtist, &TabFile::Artist, true},
+                         {&frmFileProperties::txtAlbum, &TabFile::Album, true},
+                         {&frmFileProperties::txtAuthor, &TabFile::Author, true},
+                         {&frmFileProperties::Text2, &TabFile::Copyright, true},
+                         {&frmFileProperties::txtLyrics, &TabFile::Lyrics, false}};
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("long.kz4");
-    ASSERT_EQ(document::saveTabFileToPath(path, Document), QString());
-    const document::ReadResult read = document::readTabFileFromPath(path);
-    ASSERT_TRUE(read.ok());
-    EXPECT_EQ(read.file.Lyrics.size(), 40001);
-    EXPECT_EQ(read.file.Lyrics, lyrics.left(32767) + u'!' + lyrics.mid(32767));
-    EXPECT_EQ(read.file.Artist, artist.left(32767) + u'x' + artist.mid(32767));
-    EXPECT_TRUE(read.file.Author.endsWith("Me"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FileManipulation::ResetDocument();
+        Document.Speed = 10;
+        for (const Box& b : boxes)
+            Document.*b.field = text;
+        std::vector<QString> shown;
+        {
+            frmFileProperties dlg;
+            dlg.show();
+            for (const Box& b : boxes) {
+                controls::TextBox* box = dlg.*b.box;
+                box->setFocus();
+                row.keys(box);
+                shown.push_back(box->text());
+                QString expected = row.shown;
+                if (expected.isNull())  // typing at the end: refused where the box holds more than its limit
+                    expected = b.limited ? text : text + "!?";
+                EXPECT_EQ(shown.back(), expected) << box->objectName().toStdString();
+            }
+            dlg.Command1_Click();
+        }
+        ASSERT_EQ(document::saveTabFileToPath(path, Document), QString());
+        const document::ReadResult read = document::readTabFileFromPath(path);
+        ASSERT_TRUE(read.ok());
+        for (size_t i = 0; i < std::size(boxes); ++i)
+            EXPECT_EQ(read.file.*boxes[i].field, shown[i]) << i;
+    }
+}
+
+// The typing limit binds the user's edits only: a paste keeps what fits, a box over its limit
+// takes deleting and refuses lengthening, and the program's writes are never cut.
+TEST_F(FilePropertiesTest, TypingLimitBindsOnlyTheUser) {
+    frmFileProperties dlg;
+    dlg.show();
+    QGuiApplication::clipboard()->setText(QString(60, u'p'));
+    dlg.txtTitle->setFocus();
+    QTest::keyClick(dlg.txtTitle, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(dlg.txtTitle, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Document.Title, QString(50, u'p'));
+    QTest::keyClick(dlg.txtTitle, Qt::Key_Q);
+    EXPECT_EQ(Document.Title, QString(50, u'p'));
+    QTest::keyClick(dlg.txtTitle, Qt::Key_Backspace);
+    QTest::keyClick(dlg.txtTitle, Qt::Key_Q);
+    EXPECT_EQ(Document.Title, QString(49, u'p') + u'q');
+    dlg.txtTitle->setText(QString(70, u'w'));
+    EXPECT_EQ(Document.Title, QString(70, u'w'));
+    QTest::keyClick(dlg.txtTitle, Qt::Key_Home);
+    QTest::keyClick(dlg.txtTitle, Qt::Key_Q);
+    EXPECT_EQ(Document.Title, QString(70, u'w'));
+    QTest::keyClick(dlg.txtTitle, Qt::Key_Delete);
+    EXPECT_EQ(Document.Title, QString(69, u'w'));
+    dlg.txtSpeed->setFocus();
+    QTest::keyClick(dlg.txtSpeed, Qt::Key_End);
+    QTest::keyClicks(dlg.txtSpeed, "0000");
+    EXPECT_EQ(dlg.txtSpeed->text(), "100");
 }
 
 TEST_F(FilePropertiesTest, BoxesWriteTheHeaderAndDefaultsAreStored) {

@@ -140,32 +140,110 @@ TEST(RenderLayoutTest, HeaderTexts) {
     EXPECT_EQ(texts[3].text, QStringLiteral(" 1 "));
 }
 
+// An image surface that keeps the longest text it was asked to lay out.
+class MeasuringImage : public ImageSurface {
+public:
+    using ImageSurface::ImageSurface;
+    qsizetype longest = 0;
+
+protected:
+    void paintText(int x, int baseline, const QString& text) override {
+        longest = std::max(longest, text.size());
+        ImageSurface::paintText(x, baseline, text);
+    }
+};
+
+// Every text of the song, however long, is cut to what can show before it is laid out, on every
+// surface and by every drawing: what is drawn is bounded by the surface, never by the text.
 TEST(RenderLayoutTest, TextsOfAnyLengthDrawOnlyWhatCanShow) {
-    const QString huge(1 << 20, u'W');
-    struct Row {
+    const QString huge(4 << 20, u'W');
+    const QString hugeNumber(4 << 20, u'1');
+    struct Text {
         const char* what;
         std::function<void()> set;
         QString start;  // the drawn text's beginning
+        bool header;    // drawn only in the page's header
+    };
+    const Text texts[] = {
+        {"fret text", [&] { fm::chordAt(0, 0, 0).Notes[0].Fret = huge; }, "WWW", false},
+        {"numeric fret text", [&] { fm::chordAt(0, 0, 0).Notes[1].Fret = hugeNumber; }, "111", false},
+        {"chord text", [&] { fm::chordAt(0, 0, 0).Text = huge; }, "WWW", false},
+        {"title", [&] { Document.Title = huge; }, "WWW", true},
+        {"artist", [&] { Document.Artist = huge; }, "Song (WWW", true},
+        {"transcriber", [&] { Document.Author = huge; }, "Transcribed by: WWW", true},
+    };
+    struct Drawing {
+        const char* what;
+        std::function<void(DrawingSurface&)> draw;
+        bool header;
+    };
+    const Drawing drawings[] = {
+        {"document view",
+         [](DrawingSurface& s) {
+             int first = 0;
+             DrawDocumentPage(s, 0, 20, -30, first, 1, PageView{});
+         },
+         true},
+        {"printed page",
+         [](DrawingSurface& s) {
+             int first = 0;
+             PrintDocumentPage(s, 0, 20, 40, first, 1, PageView{});
+         },
+         false},
+        {"playback panel", [](DrawingSurface& s) { DrawBarTabOnly(s, 0, 0, 20, 60, 20); }, false},
+    };
+    for (const Text& text : texts) {
+        for (const Drawing& drawing : drawings) {
+            if (text.header && !drawing.header)
+                continue;
+            SCOPED_TRACE(std::string(text.what) + " in the " + drawing.what);
+            resetSong();
+            setChord(0, 0, 3, {"3", "5"});
+            Document.Title = QStringLiteral("Song");
+            text.set();
+            Rec rec(800, 600);
+            drawing.draw(rec);
+            bool drawn = false;
+            for (const auto& op : rec.texts()) {
+                EXPECT_LE(op.x1 + op.text.size(), std::max(rec.Width(), rec.ScaleWidth()));
+                drawn = drawn || op.text.startsWith(text.start);
+            }
+            EXPECT_TRUE(drawn);
+            for (const auto& op : rec.ops)  // the white box behind a fret stops near the edge too
+                if (op.kind == Rec::Kind::Box)
+                    EXPECT_LE(std::max(op.x1, op.x2), 8 * (std::max(rec.Width(), rec.ScaleWidth()) + 1));
+            MeasuringImage image(800, 600);
+            drawing.draw(image);
+            EXPECT_GT(image.longest, 0);
+            EXPECT_LE(image.longest, 800);
+        }
+    }
+}
+
+// A panel printing a text of its own gets the same cut.
+TEST(RenderLayoutTest, PrintCutsAnyTextToTheSurface) {
+    const QString pair = QString(QChar(0xD834)) + QChar(0xDD1E);  // one character beyond 16 bits
+    struct Row {
+        int x;
+        QString text;
+        QString drawn;
     };
     const Row rows[] = {
-        {"title", [&] { Document.Title = huge; }, "WWW"},
-        {"artist", [&] { Document.Artist = huge; }, "Song (WWW"},
-        {"transcriber", [&] { Document.Author = huge; }, "Transcribed by: WWW"},
-        {"chord text", [&] { fm::chordAt(0, 0, 0).Text = huge; }, "WWW"},
+        {0, QString(1 << 22, u'a'), QString(100, u'a')},
+        {90, QString(50, u'b'), QString(10, u'b')},
+        {120, QStringLiteral("c"), QString()},
+        {-20, QString(200, u'd'), QString(120, u'd')},
+        {97, QStringLiteral("ab") + pair, QStringLiteral("ab")},  // never half of a character
+        {0, QStringLiteral("short"), QStringLiteral("short")},
     };
     for (const Row& row : rows) {
-        resetSong();
-        Document.Title = QStringLiteral("Song");
-        row.set();
-        Rec rec(800, 600);
-        int first = 0;
-        DrawDocumentPage(rec, 0, 20, -30, first, 1, PageView{});
-        bool drawn = false;
-        for (const auto& op : rec.texts()) {
-            EXPECT_LE(op.x1 + op.text.size(), 800) << row.what;
-            drawn = drawn || op.text.startsWith(row.start);
-        }
-        EXPECT_TRUE(drawn) << row.what;
+        Rec rec(100, 50);
+        rec.CurrentX = row.x;
+        rec.Print(row.text);
+        ASSERT_EQ(rec.texts().size(), 1u);
+        EXPECT_EQ(rec.texts()[0].text, row.drawn) << row.x;
+        EXPECT_EQ(rec.CurrentX, 0);
+        EXPECT_EQ(rec.CurrentY, Rec::lineHeight(rec.FontSize));
     }
 }
 

@@ -14,27 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QValidator>
 #include <QWidget>
-
-#include <limits>
 
 namespace panels {
 
 namespace FM = FileManipulation;
 
 namespace {
-
-// Caps what the user types; a longer name from a file still shows whole and is kept, where a
-// maximum length would cut it and the box write the cut name back into the track.
-class TypedLengthLimit : public QValidator {
-public:
-    TypedLengthLimit(int limit, QObject* parent) : QValidator(parent), m_limit(limit) {}
-    State validate(QString& input, int&) const override { return input.size() <= m_limit ? Acceptable : Invalid; }
-
-private:
-    int m_limit;
-};
 
 }  // namespace
 
@@ -232,11 +218,10 @@ int16_t channelForNewTrack(int i) { return static_cast<int16_t>(i > 8 ? i + 1 : 
 TrackProperties::TrackProperties(QWidget* panel, mainwindow::MainView& view, PanelHost& host)
     : QObject(panel), picTrackProperties(panel), m_view(view), m_host(host) {
     makeLabel(panel, "Track Name", 8, 8, true);
-    Tr = new QLineEdit(QStringLiteral("Track 0"), panel);
+    Tr = new controls::TextBox(QStringLiteral("Track 0"), panel);
     Tr->setObjectName("Tr");
     Tr->setFont(tahoma(8.25));
-    Tr->setMaxLength(std::numeric_limits<int>::max());
-    Tr->setValidator(new TypedLengthLimit(50, Tr));
+    Tr->setTypingLimit(50);
     Tr->setGeometry(8, 24, 121, 19);
     connect(Tr, &QLineEdit::textEdited, this, [this] { atEdge([this] { Tr_Change(); }); });
     connect(Tr, &QLineEdit::editingFinished, this, [this] { atEdge([this] { Tr_EditingEnded(); }); });
@@ -347,7 +332,7 @@ void TrackProperties::RefreshTrackList() {
     lstTracks->clear();
     const int last = FM::LastTrackIndex();
     for (int i = 0; i <= last; ++i)
-        lstTracks->addItem(Document.Tracks[static_cast<size_t>(i)].Name);
+        lstTracks->addItem(controls::shownText(Document.Tracks[static_cast<size_t>(i)].Name));
     lstTracks->setCurrentRow(-1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "mainwindow/panels/PanelHost.h"
 #include "mainwindow/sidebar/LinkLabels.h"
+#include "platform/controls/TextBox.h"
 
 #include <QObject>
 #include <QString>
@@ -80,7 +81,7 @@ public:
     void lblTrackOptions_MouseMove(int Index);
 
     QWidget* picTrackProperties = nullptr;
-    QLineEdit* Tr = nullptr;
+    controls::TextBox* Tr = nullptr;
     QComboBox* lstInstrument = nullptr;
     QLabel* LBLtUNING = nullptr;
     QLabel* lblTrackStrings = nullptr;

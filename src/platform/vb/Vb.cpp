@@ -121,12 +121,24 @@ bool parseNumber(const QString &text, double *out) {
         while (i < end && isBlank(text[i]))
             ++i;
     }
-    bool digits = false;
-    while (i < end && text[i].isDigit() && text[i].unicode() < 128) {
-        num.add(char(text[i].unicode()));
+    // The whole-number digits are looked at before they are gathered: a text of megabytes (a damaged
+    // file's fret) that cannot be a number is told at once, not copied first.
+    const qsizetype run = i;
+    while (i < end && text[i].isDigit() && text[i].unicode() < 128)
         ++i;
-        digits = true;
+    if (i < end && text[i] != u'.' && text[i] != u'e' && text[i] != u'E' && text[i] != u'd' &&
+        text[i] != u'D')
+        return false;
+    if (i == end) {
+        qsizetype significant = run;
+        while (significant < i && text[significant] == u'0')
+            ++significant;
+        if (i - significant >= 310)
+            return false;  // 1e309 and more: beyond any double
     }
+    for (qsizetype k = run; k < i; ++k)
+        num.add(char(text[k].unicode()));
+    bool digits = i > run;
     if (i < end && text[i] == u'.') {
         num.add('.');
         ++i;

@@ -2,6 +2,7 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/DropDown.h"
 #include "platform/controls/LinkLabel.h"
+#include "platform/controls/TextBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -285,4 +286,119 @@ TEST(DropDown, ArrowsStepTheClosedBoxAndTheKeyboardStays) {
     EXPECT_EQ(box->currentIndex(), 1);
     EXPECT_EQ(chosen, (std::vector<int>{1}));
     EXPECT_TRUE(box->choseByKey());
+}
+
+// The typing limit binds the user's edits, never the program's writes: a box over its limit takes
+// deleting and refuses whatever would lengthen it; a paste keeps what fits.
+TEST(TextBox, TypingLimitBindsOnlyTheUser) {
+    const QString pair = QString(QChar(0xD834)) + QChar(0xDD1E);  // one character beyond 16 bits
+    struct Row {
+        const char* what;
+        QString start;
+        std::function<void(controls::TextBox&)> edit;
+        QString after;
+    };
+    const Row rows[] = {
+        {"typing up to the limit", "abc", [](controls::TextBox& b) { QTest::keyClicks(&b, "defgh"); },
+         "abcde"},
+        {"typing in a box over its limit", "abcdefgh",
+         [](controls::TextBox& b) {
+             b.home(false);
+             QTest::keyClick(&b, Qt::Key_X);
+         },
+         "abcdefgh"},
+        {"deleting in a box over its limit", "abcdefgh",
+         [](controls::TextBox& b) { QTest::keyClick(&b, Qt::Key_Backspace); }, "abcdefg"},
+        {"replacing a selection by less", "abcdefgh",
+         [](controls::TextBox& b) {
+             b.setSelection(0, 3);
+             QTest::keyClick(&b, Qt::Key_X);
+         },
+         "xdefgh"},
+        {"a paste keeps what fits", "ab", [](controls::TextBox& b) { b.insert("123456"); }, "ab123"},
+        {"a paste in the middle", "ab",
+         [](controls::TextBox& b) {
+             b.setCursorPosition(1);
+             b.insert("123456");
+         },
+         "a123b"},
+        {"never half of a character", "abcd", [&](controls::TextBox& b) { b.insert(pair + pair); }, "abcd"},
+        {"select all and type", "abcdefgh",
+         [](controls::TextBox& b) {
+             b.selectAll();
+             QTest::keyClicks(&b, "xyz");
+         },
+         "xyz"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        controls::TextBox box;
+        box.setTypingLimit(5);
+        box.setText(row.start);
+        EXPECT_EQ(box.text(), row.start);  // the program's write is whole
+        box.show();
+        row.edit(box);
+        EXPECT_EQ(box.text(), row.after);
+    }
+}
+
+// A text too long to lay out at typing speed is shown by its beginning, read-only, and kept whole;
+// selecting it all and deleting or typing replaces the whole of it; a shorter write ends the cut.
+TEST(TextBox, AHugeTextIsShownCutAndKeptWhole) {
+    const QString huge(controls::TextBox::kEditableChars * 64, u'h');
+    struct Row {
+        const char* what;
+        std::function<void(controls::TextBox&)> edit;
+        QString after;  // null: the whole text is kept
+    };
+    const Row rows[] = {
+        {"typing at the end",
+         [](controls::TextBox& b) {
+             QTest::keyClick(&b, Qt::Key_End);
+             QTest::keyClick(&b, Qt::Key_X);
+         },
+         QString()},
+        {"deleting a character",
+         [](controls::TextBox& b) {
+             QTest::keyClick(&b, Qt::Key_Home);
+             QTest::keyClick(&b, Qt::Key_Delete);
+         },
+         QString()},
+        {"select all, Delete",
+         [](controls::TextBox& b) {
+             QTest::keyClick(&b, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(&b, Qt::Key_Delete);
+         },
+         QStringLiteral("")},
+        {"select all, type",
+         [](controls::TextBox& b) {
+             QTest::keyClick(&b, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(&b, "ab");
+         },
+         QStringLiteral("ab")},
+        {"a shorter write", [](controls::TextBox& b) { b.setText("short"); }, QStringLiteral("short")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        controls::TextBox box;
+        QString edited;
+        QObject::connect(&box, &QLineEdit::textEdited, [&] { edited = box.text(); });
+        box.setText(huge);
+        EXPECT_TRUE(box.isCut());
+        EXPECT_TRUE(box.isReadOnly());
+        EXPECT_EQ(box.text().size(), huge.size());
+        EXPECT_LE(static_cast<QLineEdit&>(box).text().size(), controls::TextBox::kShownChars);
+        box.show();
+        row.edit(box);
+        if (row.after.isNull()) {
+            EXPECT_EQ(box.text().size(), huge.size());
+            EXPECT_TRUE(box.isCut());
+        } else {
+            EXPECT_EQ(box.text(), row.after);
+            EXPECT_FALSE(box.isCut());
+            EXPECT_FALSE(box.isReadOnly());
+            if (row.what != std::string("a shorter write"))
+                EXPECT_EQ(edited, row.after);
+        }
+    }
 }

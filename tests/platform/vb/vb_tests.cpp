@@ -82,6 +82,14 @@ TEST(VbNumeric, WhichTextsAreNumbers) {
     }
     // Digits of other scripts are not read as numbers.
     EXPECT_FALSE(IsNumeric(QString::fromUtf8("\u0663")));
+    // Whole numbers of any length: what fits a double is one, whatever its zeros in front.
+    for (int digits : {308, 309, 310, 4 << 20}) {
+        const QString sevens(digits, u'7');
+        EXPECT_EQ(IsNumeric(sevens), digits <= 308) << digits;
+        EXPECT_EQ(IsNumeric(sevens + "x"), false) << digits;
+        EXPECT_EQ(IsNumeric(QString(digits, u'0') + "7"), true) << digits;
+        EXPECT_EQ(IsNumeric("-1" + QString(digits - 1, u'0')), digits <= 309) << digits;
+    }
     // Numbers longer than the stack's buffer, on either side of its edge.
     for (int zeros : {61, 62, 63, 64, 200}) {
         const QString one = "1." + QString(zeros, u'0');
