@@ -76,8 +76,12 @@ bool OutputRecovery::step(Stall& stall) {
     if (stall.run == 0 || m_output.started() != stall.run)
         return false;
     const Clock::time_point now = m_output.now();
-    if (now - m_output.lastPeriod() <= kStalled)
-        return false;
+    if (now - m_output.lastPeriod() <= kStalled) {
+        if (stall.back == Clock::time_point{})
+            stall.back = now;
+        return now - stall.back < kBack;
+    }
+    stall.back = {};
     if (now - stall.seen > kGiveUp) {
         m_gone.store(true, std::memory_order_release);
         reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output stopped playing"));

@@ -4,7 +4,7 @@
 // and goes on handing its message over. The thread closes the output and opens it again through
 // the same driver (a hung one left behind) every kRetry while it does not come back, for
 // kGiveUp; then the output is gone and every send fails until the device opens again. An output
-// that comes back at any point ends the episode. Nothing here runs while no stall was seen.
+// that comes back (plays steadily for kBack) at any point ends the episode. Nothing here runs while no stall was seen.
 
 #include "platform/midi/fluidsynth/Wakeup.h"
 
@@ -28,6 +28,9 @@ public:
     // ...and it has gone when it has not come back this long after a send first found it stopped:
     // longer than a sound server takes to restart.
     static constexpr std::chrono::seconds kGiveUp{5};
+    // Back is playing steadily this long: one that plays a period or two after each reopening and
+    // stops again is the same stall.
+    static constexpr std::chrono::milliseconds kBack{500};
 
     struct Output {
         // The output's time (a test's clock), and when its last period ran.
@@ -64,6 +67,7 @@ private:
         int run = 0;                   // the output that stalled
         Clock::time_point seen;        // when a send first found it stopped
         Clock::time_point reopened{};  // when it was last opened again
+        Clock::time_point back{};      // since when it plays again; none while it does not
         int reopens = 0;
     };
     void run();
