@@ -4,7 +4,8 @@
 // and goes on handing its message over. The thread closes the output and opens it again through
 // the same driver (a hung one left behind) every kRetry while it does not come back, for
 // kGiveUp; then the output is gone and every send fails until the device opens again. An output
-// that comes back (plays steadily for kBack) at any point ends the episode. Nothing here runs while no stall was seen.
+// that comes back (plays steadily for kBack) at any point ends the episode. Nothing here runs while no stall
+// was seen.
 
 #include "platform/midi/fluidsynth/Wakeup.h"
 
