@@ -416,14 +416,14 @@ int midiOutOpen(int32_t& handle, int32_t deviceId) {
     if (log)
         log->flush();
     timeBase();  // taken before the device starts, so the device's output can count from it too
-    // Outside the lock: an open stops the output it replaces, which may take a while.
+    // Under the lock: a device is never opened beside a send or a close of another handle.
+    std::lock_guard lock(s.mutex);
     std::unique_ptr<OutputPort> port;
     const int r = devices->open(deviceId, port);
     if (r != MMSYSERR_NOERROR)
         return r;
     if (!port)
         return MMSYSERR_ERROR;
-    std::lock_guard lock(s.mutex);
     int32_t h = s.nextHandle++;
     if (s.nextHandle <= 0)
         s.nextHandle = 1;
@@ -483,6 +483,7 @@ int midiOutClose(int32_t handle) {
     State& s = state();
     std::unique_ptr<OutputPort> port;
     std::shared_ptr<LogFile> log;
+    int r = MMSYSERR_NOERROR;
     {
         std::lock_guard lock(s.mutex);
         auto it = s.ports.find(handle);
@@ -505,9 +506,9 @@ int midiOutClose(int32_t handle) {
         port = std::move(it->second.port);
         s.ports.erase(it);
         log = s.log;
+        r = port->close();
     }
-    // Outside the lock: a close stops the output and waits a while for its thread.
-    const int r = port->close();
+    // Outside the lock: the log's writer may be slow.
     if (log)
         log->flush();
     return r;
