@@ -16,6 +16,9 @@ public:
     // Called from any thread, never at the same time as another call on the same port.
     virtual int send(const ShortMessage& message) = 0;
     virtual int close() { return MMSYSERR_NOERROR; }
+    // A device that sounds on after its close (a synthesizer) is sent a note-off for every note
+    // still on before it closes; a recording of what the program sent is not.
+    virtual bool endsNotesAtClose() const { return false; }
     // Where the device's own timeline starts (the first sample of a rendered file); the time
     // of the open when the device has none.
     virtual std::chrono::steady_clock::time_point started() const { return {}; }

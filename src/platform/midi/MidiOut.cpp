@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -92,7 +94,7 @@ public:
     // Ends the log with what its writer writes. One that stops moving for kWait (its disk blocks)
     // is left behind with its file: it is never freed, and the file ends on the last whole piece
     // it wrote.
-    static void close(std::unique_ptr<LogFile>& log) {
+    static void close(std::shared_ptr<LogFile>& log) {
         if (!log)
             return;
         LogFile& l = *log;
@@ -102,7 +104,8 @@ public:
             l.m_wake.notify_all();
             if (!l.waitWhileMoving(lock, [&l] { return l.m_ended; })) {
                 l.m_thread.detach();
-                (void)log.release();
+                // Kept for ever: its thread may still write.
+                (void)new std::shared_ptr<LogFile>(std::move(log));
                 return;
             }
         }
@@ -247,15 +250,41 @@ private:
 
 struct OpenPort {
     std::unique_ptr<OutputPort> port;
+    // The notes the program started and has not ended, by channel: a device that keeps sounding
+    // after its close gets their note-offs then.
+    std::array<std::bitset<128>, 16> sounding{};
 };
 
-// Everything below is reached from the user-interface thread and from the timer thread.
+void follow(OpenPort& p, const ShortMessage& m) {
+    const WireMessage w = toWire(m);
+    if (w.size == 0)
+        return;
+    auto& channel = p.sounding[w.bytes[0] & 0x0F];
+    switch (w.bytes[0] & 0xF0) {
+    case 0x80:
+        channel.reset(w.bytes[1]);
+        break;
+    case 0x90:
+        channel.set(w.bytes[1], w.bytes[2] > 0);
+        break;
+    case 0xB0:
+        if (w.bytes[1] == 120 || w.bytes[1] == 123)
+            channel.reset();
+        break;
+    default:
+        break;
+    }
+}
+
+// Everything below is reached from the user-interface thread and from the timer thread. The lock
+// is held for a copy: a send hands its message over; opening, closing and the log's writes are
+// done outside it.
 struct State {
     std::recursive_mutex mutex;
     DeviceProvider* override = nullptr;
     std::map<int32_t, OpenPort> ports;
     int32_t nextHandle = 1;
-    std::unique_ptr<LogFile> log;
+    std::shared_ptr<LogFile> log;
     QByteArray logPath;
 
     ~State() {
@@ -273,20 +302,19 @@ State& state() {
     return s;
 }
 
-// Looked up at every open, so a run can point the log elsewhere between devices.
-void refreshLog() {
+// Looked up at every open, so a run can point the log elsewhere between devices. Under the lock:
+// the log to flush, and the one it replaces (closed by the caller once the lock is let go).
+std::shared_ptr<LogFile> refreshLog(std::shared_ptr<LogFile>& replaced) {
     State& s = state();
     const QByteArray path = qgetenv("PLECTRONA_MIDI_LOG");
-    if (path == s.logPath) {
-        if (s.log)
-            s.log->flush();
-        return;
-    }
-    LogFile::close(s.log);
+    if (path == s.logPath)
+        return s.log;
+    replaced = std::move(s.log);
     if (!path.isEmpty())
         if (const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); fd >= 0)
-            s.log = std::make_unique<LogFile>(fd, path);
+            s.log = std::make_shared<LogFile>(fd, path);
     s.logPath = path;
+    return nullptr;
 }
 
 void logMessage(const ShortMessage& m) {
@@ -376,11 +404,22 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps) {
 int midiOutOpen(int32_t& handle, int32_t deviceId) {
     handle = 0;
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    refreshLog();
+    std::shared_ptr<LogFile> log;
+    std::shared_ptr<LogFile> replaced;
+    DeviceProvider* devices = nullptr;
+    {
+        std::lock_guard lock(s.mutex);
+        log = refreshLog(replaced);
+        devices = &provider();
+    }
+    LogFile::close(replaced);
+    if (log)
+        log->flush();
     timeBase();  // taken before the device starts, so the device's output can count from it too
+    // Under the lock: a device is never opened beside a send or a close of another handle.
+    std::lock_guard lock(s.mutex);
     std::unique_ptr<OutputPort> port;
-    const int r = provider().open(deviceId, port);
+    const int r = devices->open(deviceId, port);
     if (r != MMSYSERR_NOERROR)
         return r;
     if (!port)
@@ -400,7 +439,10 @@ int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
     logMessage(message);
-    return it->second.port->send(message);
+    const int r = it->second.port->send(message);
+    if (r == MMSYSERR_NOERROR)
+        follow(it->second, message);
+    return r;
 }
 
 namespace {
@@ -439,15 +481,36 @@ void midiOutPrepare(int32_t handle, const ShortMessage& message) {
 
 int midiOutClose(int32_t handle) {
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    auto it = s.ports.find(handle);
-    if (it == s.ports.end())
-        return MMSYSERR_INVALHANDLE;
-    std::unique_ptr<OutputPort> port = std::move(it->second.port);
-    s.ports.erase(it);
-    const int r = port->close();
-    if (s.log)
-        s.log->flush();
+    std::unique_ptr<OutputPort> port;
+    std::shared_ptr<LogFile> log;
+    int r = MMSYSERR_NOERROR;
+    {
+        std::lock_guard lock(s.mutex);
+        auto it = s.ports.find(handle);
+        if (it == s.ports.end())
+            return MMSYSERR_INVALHANDLE;
+        // What still sounds (a percussion hit, a track the program's silencing does not reach)
+        // ends before the device goes, in the log too.
+        if (it->second.port->endsNotesAtClose()) {
+            for (int ch = 0; ch < 16; ++ch) {
+                const auto& notes = it->second.sounding[size_t(ch)];
+                for (int note = 0; notes.any() && note < 128; ++note) {
+                    if (!notes.test(size_t(note)))
+                        continue;
+                    const ShortMessage off{0x80 + ch, note, 0};
+                    logMessage(off);
+                    it->second.port->send(off);
+                }
+            }
+        }
+        port = std::move(it->second.port);
+        s.ports.erase(it);
+        log = s.log;
+        r = port->close();
+    }
+    // Outside the lock: the log's writer may be slow.
+    if (log)
+        log->flush();
     return r;
 }
 

@@ -116,6 +116,86 @@ TEST_F(MidiLayer, HandlesOpenSendAndCloseOnlyWhileValid) {
     EXPECT_EQ(h2, 0);
 }
 
+// A device that sounds on after its close: what reached it, the close included.
+class SoundingDevice : public pm::DeviceProvider {
+public:
+    int count() override { return 0; }
+    int caps(int32_t, pm::MIDIOUTCAPS& caps) override {
+        caps.szPname = QStringLiteral("Sounding");
+        return pm::MMSYSERR_NOERROR;
+    }
+    int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
+        struct Port : pm::OutputPort {
+            explicit Port(QStringList& got) : got(got) {}
+            int send(const pm::ShortMessage& m) override {
+                got << m.text();
+                return pm::MMSYSERR_NOERROR;
+            }
+            int close() override {
+                got << QStringLiteral("close");
+                return pm::MMSYSERR_NOERROR;
+            }
+            bool endsNotesAtClose() const override { return true; }
+            QStringList& got;
+        };
+        port = std::make_unique<Port>(got);
+        return pm::MMSYSERR_NOERROR;
+    }
+    QStringList got;
+};
+
+// The program's silencing reaches channels 0 to 8; a note it started and never ended elsewhere (a
+// percussion hit, a track on channel 10 to 15 under reverb) gets its note-off as the device closes,
+// after what the program sent and in the log too; one already ended gets none.
+TEST_F(MidiLayer, ANoteStillOnAtTheCloseIsEndedBeforeTheDeviceCloses) {
+    struct Case {
+        const char* name;
+        std::vector<pm::ShortMessage> sent;
+        QStringList atClose;
+    } cases[] = {
+        {"a percussion hit after channels 0 to 8 were silenced",
+         {{0x90, 60, 100}, {0x99, 38, 100}, {0xB0, 120, 0}, {0xB0, 123, 0}},
+         {"89 26 00"}},
+        {"two hits and a track on channel 12",
+         {{0x99, 35, 90}, {0x9C, 48, 100}, {0x99, 42, 90}},
+         {"89 23 00", "89 2A 00", "8C 30 00"}},
+        {"ended by a velocity of 0, a note-off or a cut",
+         {{0x92, 64, 100}, {0x92, 64, 0}, {0x93, 65, 100}, {0x83, 65, 0}, {0x99, 38, 100}, {0xB9, 120, 0}},
+         {}},
+        {"never on the wire: a data byte out of range", {{0x99, 200, 100}}, {}},
+    };
+    SoundingDevice device;
+    pm::setProvider(&device);
+    for (const Case& c : cases) {
+        startLog();
+        device.got.clear();
+        int32_t h = 0;
+        ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+        QStringList expected;
+        for (const pm::ShortMessage& m : c.sent) {
+            pm::midiOutShortMsg(h, m);
+            expected << m.text();
+        }
+        EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
+        const QStringList got = device.got;
+        const QStringList logged = logLines();
+        expected << c.atClose;
+        QStringList loggedTexts;
+        for (const QString& line : logged)
+            loggedTexts << line.section(QLatin1Char(' '), 1);
+        EXPECT_EQ(loggedTexts.mid(loggedTexts.size() - int(c.atClose.size())), c.atClose) << c.name;
+        EXPECT_EQ(got, expected + QStringList{QStringLiteral("close")}) << c.name;
+        QFile::remove(logPath());
+    }
+    // The recording double keeps only what the program sent.
+    pm::setProvider(&rec);
+    int32_t h = 0;
+    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+    pm::midiOutShortMsg(h, {0x99, 38, 100});
+    pm::midiOutClose(h);
+    EXPECT_EQ(rec.messageTexts(), QStringList{"99 26 64"});
+}
+
 TEST_F(MidiLayer, ProductNamesAreCutTo31Characters) {
     rec.deviceNames = {QString(40, QLatin1Char('n'))};
     pm::MIDIOUTCAPS caps;

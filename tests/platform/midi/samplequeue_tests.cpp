@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace platform::midi {
@@ -34,6 +37,7 @@ Rendered renderBlock(SampleQueue& q, uint64_t first, int frames, int phase) {
         [&r](const WireMessage& w) {
             r.appliedAt.push_back(r.made);
             r.keys.push_back(w.bytes[1]);
+            return true;
         },
         phase);
     return r;
@@ -87,11 +91,96 @@ TEST(SampleQueue, IsNotEmptyWhileABlockStillHandsItsMessagesOver) {
     std::vector<bool> emptyDuring;
     q.renderBlock(
         0, 64, [](Clock::time_point at) { return uint64_t(at.time_since_epoch().count()); }, [](int, int) {},
-        [&](const WireMessage&) { emptyDuring.push_back(q.empty()); }, -1);
+        [&](const WireMessage&) {
+            emptyDuring.push_back(q.empty());
+            return true;
+        },
+        -1);
     EXPECT_EQ(emptyDuring, (std::vector<bool>{false, false}));
     EXPECT_TRUE(q.empty());
     q.post(frame(10), note(1));
     q.clear();
+    EXPECT_TRUE(q.empty());
+}
+
+// The synth busy with another thread's call when a message is due: it and the block's later ones
+// go in at the next block's start, in order, each once.
+TEST(SampleQueue, AMessageTheSynthCannotTakeNowAndTheLaterOnesGoInAtTheNextBlock) {
+    SampleQueue q;
+    for (uint8_t key = 1; key <= 4; ++key)
+        q.post(frame(10 * key), note(key));
+    q.post(frame(200), note(5));
+    std::vector<uint8_t> keys;
+    const auto at = [](Clock::time_point t) { return uint64_t(t.time_since_epoch().count()); };
+    q.renderBlock(
+        0, 128, at, [](int, int) {},
+        [&](const WireMessage& w) {
+            if (w.bytes[1] == 3)
+                return false;
+            keys.push_back(w.bytes[1]);
+            return true;
+        },
+        -1);
+    EXPECT_EQ(keys, (std::vector<uint8_t>{1, 2}));
+    EXPECT_FALSE(q.empty());
+    const Rendered next = renderBlock(q, 128, 128, -1);
+    EXPECT_EQ(next.keys, (std::vector<uint8_t>{3, 4, 5}));
+    EXPECT_EQ(next.appliedAt, (std::vector<int>{0, 0, 72}));
+    EXPECT_TRUE(q.empty());
+}
+
+// A renderer held inside its block (an output's thread left behind) while the output closes and
+// the next one's messages come: going on, it hands over nothing the close dropped, the new
+// messages go in once each at the next block, and the queue reads empty after.
+TEST(SampleQueue, AClearWhileARendererIsHeldInsideItsBlockIsDoneAsItLeaves) {
+    SampleQueue q;
+    q.post(frame(10), note(1));
+    q.post(frame(90), note(2));   // due after the piece the renderer is held in
+    q.post(frame(500), note(3));  // waits for a later block
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool goOn = false;
+    std::vector<uint8_t> keys;
+    const auto at = [](Clock::time_point t) { return uint64_t(t.time_since_epoch().count()); };
+    std::thread renderer([&] {
+        q.renderBlock(
+            0, 128, at,
+            [&](int offset, int) {
+                if (offset != 10)  // after the first message went in
+                    return;
+                std::unique_lock lock(mutex);
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return goOn; });
+            },
+            [&](const WireMessage& w) {
+                keys.push_back(w.bytes[1]);
+                return true;
+            },
+            -1);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    q.clear();
+    EXPECT_FALSE(q.empty()) << "the held renderer drops it as it leaves";
+    q.post(frame(100), note(7));
+    q.post(frame(110), note(8));
+    {
+        std::lock_guard lock(mutex);
+        goOn = true;
+        changed.notify_all();
+    }
+    renderer.join();
+    EXPECT_EQ(keys, (std::vector<uint8_t>{1})) << "handed over after the clear";
+    keys.clear();
+    const Rendered next = renderBlock(q, 128, 128, -1);
+    EXPECT_EQ(next.keys, (std::vector<uint8_t>{7, 8}));
+    EXPECT_TRUE(q.empty());
+    // Nothing is left over to be handed over again.
+    EXPECT_TRUE(renderBlock(q, 256, 1024, -1).keys.empty());
     EXPECT_TRUE(q.empty());
 }
 

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -387,27 +389,9 @@ TEST_F(LiveFileSynth, AMessageSentLateWithinTheLeadLandsOnItsDueSample) {
     expectALateMessageOnItsDueSample(std::chrono::milliseconds(18), 0.8);
 }
 
-// A live output whose periods pause (a sound server that restarts, an output starved under load)
-// is opened again: what is sent meanwhile waits for its sample and sounds once periods come again.
-// A queue that fills up meanwhile fails its sends.
-TEST_F(LiveFileSynth, APauseIsWaitedOutAndWhatWasSentMeanwhileSounds) {
+// A full ring while the output is held: the send after says it failed; the ring is bounded.
+TEST_F(LiveFileSynth, AQueueThatFillsWhileTheOutputIsHeldFailsItsSends) {
     testClock->advanceBy(std::chrono::milliseconds(20));
-    ASSERT_EQ(port->send({0xC0, 19, 0}), pm::MMSYSERR_NOERROR);
-    testClock->hold(true);
-    testClock->advanceBy(std::chrono::milliseconds(600));
-    const qint64 pausedAt = QFileInfo(wav).size();
-    {
-        const pm::DueScope due(now());
-        EXPECT_EQ(port->send({0x90, 60, 110}), pm::MMSYSERR_NOERROR) << "a pause of 600 ms";
-    }
-    testClock->hold(false);
-    testClock->advanceBy(std::chrono::milliseconds(300));
-    {
-        const pm::DueScope due(now());
-        EXPECT_EQ(port->send({0x90, 64, 110}), pm::MMSYSERR_NOERROR) << "after the pause";
-    }
-    testClock->advanceBy(std::chrono::milliseconds(200));
-
     testClock->hold(true);
     int failedAt = -1;
     {
@@ -420,84 +404,241 @@ TEST_F(LiveFileSynth, APauseIsWaitedOutAndWhatWasSentMeanwhileSounds) {
     EXPECT_LT(failedAt, 9000) << "the queue is bounded";
     testClock->hold(false);
     port->close();
-    // Both notes sound in the file after the pause.
-    const std::vector<int16_t> all = samplesOfWav(wav);
-    const size_t from = size_t(std::max<qint64>(pausedAt - 44, 0) / 2);
-    ASSERT_GT(all.size(), from);
-    EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(from), all.end())), 1000);
 }
 
-// Sends a tick's worth (a note struck and its cut) every 10 ms of the output's time for `span`,
-// the clock moving on as a sound card's would; the time of the first that failed, or none.
-std::optional<std::chrono::milliseconds> sendTicksFor(pm::OutputPort& port, pm::OutputTestClock& clock,
-                                                      std::chrono::milliseconds span) {
-    for (auto t = std::chrono::milliseconds(0); t <= span; t += std::chrono::milliseconds(10)) {
-        const pm::DueScope due(clock.now());
-        if (port.send({0x90, 60, 100}) != pm::MMSYSERR_NOERROR ||
-            port.send({0xB0, 120, 0}) != pm::MMSYSERR_NOERROR)
-            return t;
-        clock.advanceBy(std::chrono::milliseconds(10));
+// The output's clock moved with the steady clock, as a sound card's periods come; the test makes
+// the output hang (stick) as a sound server that stops answering does, the whole output opened
+// again meanwhile too.
+class CardPump {
+public:
+    explicit CardPump(pm::OutputTestClock& clock) : m_clock(clock) {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                m_clock.advanceTo(std::max(m_clock.now(), Clock::now()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
     }
-    return std::nullopt;
+    ~CardPump() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    pm::OutputTestClock& m_clock;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A tick every 10 ms through the device layer (a note and its cut on channel 1), each send timed:
+// the longest, and when the first failed.
+class Ticker {
+public:
+    Ticker(int32_t handle, pm::OutputTestClock& clock) : m_handle(handle), m_clock(clock) {
+        m_thread = std::thread([this] {
+            while (!m_stop.load() && !m_failedAt) {
+                const pm::DueScope due(m_clock.now());
+                for (const pm::ShortMessage m :
+                     {pm::ShortMessage{0x91, 72, 1}, pm::ShortMessage{0xB1, 120, 0}}) {
+                    const auto before = Clock::now();
+                    const int r = pm::midiOutShortMsg(m_handle, m);
+                    m_longest = std::max(m_longest, Clock::now() - before);
+                    if (r != pm::MMSYSERR_NOERROR) {
+                        m_failedAt = m_clock.now();
+                        break;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    // Until it has failed, or for good.
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ~Ticker() { stop(); }
+    std::optional<Clock::time_point> failedAt() const { return m_failedAt; }
+    std::chrono::milliseconds longest() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(m_longest);
+    }
+
+private:
+    int32_t m_handle;
+    pm::OutputTestClock& m_clock;
+    std::atomic<bool> m_stop{false};
+    std::optional<Clock::time_point> m_failedAt;
+    Clock::duration m_longest{};
+    std::thread m_thread;
+};
+
+// An output that hangs is brought back by a thread of its own while every send goes on handing its
+// message over (a copy: a reopening waits 400 ms for a hung writer); one that comes back at any
+// point within five seconds plays on, what was sent meanwhile kept (a held organ note's note-off
+// too), and later notes sound; one that never does fails the sends (the sound card's failure box)
+// five seconds after they first found it stopped.
+TEST(BuiltInSynth, AnOutputThatHangsIsBroughtBackOnItsOwnThreadAndOnlyOneThatNeverReturnsFails) {
+    if (pm::generalMidiSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    struct Row {
+        const char* name;
+        std::chrono::milliseconds hangs;  // 0: for good
+    } rows[] = {
+        {"a pause of 0.6 s", std::chrono::milliseconds(600)},
+        {"0.6 s, and 0.6 s more for the output opened meanwhile", std::chrono::milliseconds(1200)},
+        {"back after 3 s", std::chrono::milliseconds(3000)},
+        {"never back", std::chrono::milliseconds(0)},
+    };
+    // A send is a copy; a reopening takes hundreds of milliseconds. Generous for a loaded machine.
+    constexpr auto kSendBound = std::chrono::milliseconds(150);
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString wav = dir.filePath(QStringLiteral("hang%1.wav").arg(++n));
+        // Never freed: outputs left behind hang on it until it lets them go.
+        auto* clock = new pm::OutputTestClock(std::max(Clock::now(), pm::timeBase()));
+        SynthToFile synth(wav, QStringLiteral("live-file"), clock);
+        pm::setProvider(&synth);
+        int32_t h = 0;
+        ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+        pm::midiOutWaitReady(h);
+        std::optional<CardPump> pump(std::in_place, *clock);
+        const auto sendNow = [&](pm::ShortMessage m) {
+            const pm::DueScope due(clock->now());
+            return pm::midiOutShortMsg(h, m);
+        };
+        sendNow({0xC0, 16, 0});  // a drawbar organ sounds as long as it is held
+        sendNow({0x90, 60, 110});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+        ::testing::internal::CaptureStderr();
+        clock->stick(true);
+        const Clock::time_point hungAt = clock->now();
+        std::optional<Ticker> ticker(std::in_place, h, *clock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(sendNow({0x80, 60, 0}), pm::MMSYSERR_NOERROR) << "the organ's note-off";
+        if (row.hangs.count() > 0) {
+            std::this_thread::sleep_until(hungAt + row.hangs);
+            clock->stick(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        } else {
+            QDeadlineTimer deadline(20000);
+            while (!ticker->failedAt() && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ticker->stop();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("opening it again"), std::string::npos) << said;
+        EXPECT_LT(ticker->longest(), kSendBound);
+        if (row.hangs.count() > 0) {
+            EXPECT_FALSE(ticker->failedAt())
+                << "a send failed " << (*ticker->failedAt() - hungAt) / std::chrono::milliseconds(1)
+                << " ms into the stall";
+            const Clock::time_point noteAt = clock->now();
+            EXPECT_EQ(sendNow({0x92, 64, 110}), pm::MMSYSERR_NOERROR) << "after the gap";
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            pump.reset();
+            pm::midiOutClose(h);
+            const std::vector<int16_t> all = samplesOfWav(wav);
+            ASSERT_GE(all.size() / 2, frameAt(noteAt + std::chrono::milliseconds(300)));
+            // The organ was ended when the output came back: only the reverb's tail is left.
+            EXPECT_LT(peakIn(all, frameAt(noteAt - std::chrono::milliseconds(150)), frameAt(noteAt)), 1000);
+            EXPECT_GT(peakIn(all, frameAt(noteAt), frameAt(noteAt + std::chrono::milliseconds(300))), 1000)
+                << "no note after the gap";
+        } else {
+            ASSERT_TRUE(ticker->failedAt());
+            const auto after =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*ticker->failedAt() - hungAt);
+            EXPECT_GT(after, std::chrono::milliseconds(5000));
+            EXPECT_LT(after, std::chrono::milliseconds(6500));
+            clock->stick(false);
+            pump.reset();
+            pm::midiOutClose(h);
+        }
+        ticker.reset();
+        pm::setProvider(nullptr);
+    }
 }
 
-// An output whose periods stop for good (its sound server gone) is opened again a few times
-// and then taken as gone: the sends fail, which the device layer reports as the sound card's
-// failure, after longer than a pause that is waited out and within a second of its last period.
-TEST_F(LiveFileSynth, AnOutputThatNeverComesBackFailsItsSendsWithinASecond) {
-    ASSERT_FALSE(sendTicksFor(*port, *testClock, std::chrono::milliseconds(100)));
-    testClock->hold(true);
-    ::testing::internal::CaptureStderr();
-    const auto failedAt = sendTicksFor(*port, *testClock, std::chrono::milliseconds(2000));
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(failedAt);
-    EXPECT_GT(*failedAt, std::chrono::milliseconds(600));
-    EXPECT_LE(*failedAt, std::chrono::milliseconds(1000));
-    EXPECT_NE(said.find("opening it again"), std::string::npos) << said;
-    testClock->hold(false);
-    port->close();
+// Runs each piece of work on a thread of its own in turn; how long each took, or none for those
+// still not back after `within` (then the rest are not run).
+std::vector<std::optional<std::chrono::milliseconds>>
+timedInTurn(const std::vector<std::function<void()>>& work, std::chrono::milliseconds within,
+            std::thread& runner) {
+    auto times = std::make_shared<std::vector<std::optional<std::chrono::milliseconds>>>(work.size());
+    auto done = std::make_shared<std::atomic<size_t>>(0);
+    runner = std::thread([work, times, done] {
+        for (size_t i = 0; i < work.size(); ++i) {
+            const auto before = Clock::now();
+            work[i]();
+            (*times)[i] = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+            done->fetch_add(1);
+        }
+    });
+    QDeadlineTimer deadline(int(within.count()));
+    while (done->load() < work.size() && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<std::optional<std::chrono::milliseconds>> got(work.size());
+    for (size_t i = 0; i < done->load(); ++i)
+        got[i] = (*times)[i];
+    return got;
 }
 
-// An output whose thread hangs (a sound server that stopped answering) is left behind and a new
-// one opened: nothing fails, what is sent meanwhile is kept (a cut of a held organ note too, so
-// the note ends), and later notes reach the WAV.
-TEST_F(LiveFileSynth, AnOutputThatHangsIsOpenedAgainAndNothingSentMeanwhileIsLost) {
+// An output's thread that stops inside a render (starved, or held by a debugger) holds nothing
+// the rest need: a note sent straight in, a program change that reads its preset and the port's
+// close each come back; once the thread goes on, it hands over nothing the close dropped, and the
+// queue is empty again: the next output comes to rest.
+TEST_F(LiveFileSynth, AnOutputHeldInsideItsRenderHoldsUpNoSendNorTheClose) {
+    static std::atomic<int> periods{0};
+    pm::FluidSynthDevice::setPeriodObserver([](bool begins) {
+        if (begins)
+            periods.fetch_add(1);
+    });
     testClock->advanceBy(std::chrono::milliseconds(20));
-    ASSERT_EQ(port->send({0xC0, 16, 0}),
-              pm::MMSYSERR_NOERROR);  // a drawbar organ sounds as long as it is held
     {
+        // Sounding, so the output renders (at rest it writes silence without the synth).
         const pm::DueScope due(now());
-        ASSERT_EQ(port->send({0x90, 60, 110}), pm::MMSYSERR_NOERROR);
+        port->send({0x90, 60, 100});
     }
-    testClock->advanceBy(std::chrono::milliseconds(300));
-    testClock->stick(true);
-    testClock->advanceBy(std::chrono::milliseconds(400));
-    {
-        // Found stalled: the hung output is left behind and another opened, stuck until the
-        // clock goes on below.
-        const pm::DueScope due(now());
-        EXPECT_EQ(port->send({0x80, 60, 0}), pm::MMSYSERR_NOERROR);
+    testClock->advanceBy(std::chrono::milliseconds(100));
+    testClock->holdRenders(true);
+    std::thread mover([this] { testClock->advanceBy(std::chrono::milliseconds(100)); });
+    ASSERT_TRUE(testClock->renderHeld(std::chrono::seconds(20)));
+    std::thread runner;
+    const auto took = timedInTurn({[this] {
+                                       port->send({0x90, 64, 100});
+                                   },  // nothing waits: straight into the synth
+                                   [this] {
+                                       port->send({0xC2, 33, 0});
+                                   },  // a bass nobody announced: its preset is read now
+                                   [this] {
+                                       // Waits for its sample, and goes with the output.
+                                       const pm::DueScope due(now());
+                                       port->send({0x91, 70, 100});
+                                       port->close();
+                                   }},
+                                  std::chrono::seconds(20), runner);
+    testClock->holdRenders(false);
+    runner.join();
+    mover.join();
+    const char* what[] = {"a note sent straight in", "a program change", "the close"};
+    for (size_t i = 0; i < took.size(); ++i) {
+        ASSERT_TRUE(took[i]) << what[i] << " waited for the held thread";
+        // The close leaves the held thread behind after 400 ms without progress.
+        EXPECT_LT(*took[i], i < 2 ? std::chrono::milliseconds(150) : std::chrono::milliseconds(2000))
+            << what[i];
     }
-    testClock->stick(false);
-    testClock->advanceBy(std::chrono::milliseconds(600));
-    const qint64 cutBy = QFileInfo(wav).size();
-    {
-        const pm::DueScope due(now());
-        EXPECT_EQ(port->send({0xC0, 19, 0}), pm::MMSYSERR_NOERROR);
-        EXPECT_EQ(port->send({0x90, 64, 110}), pm::MMSYSERR_NOERROR);
-    }
-    testClock->advanceBy(std::chrono::milliseconds(300));
+
+    // Nothing is left waiting from the output that closed: the next one rests once quiet.
+    openSynth();
+    testClock->advanceBy(std::chrono::seconds(6));
+    const int before = periods.load();
+    testClock->advanceBy(std::chrono::seconds(2));
+    EXPECT_EQ(periods.load(), before) << "the synth was asked for periods at rest";
+    pm::FluidSynthDevice::setPeriodObserver(nullptr);
     port->close();
-    const std::vector<int16_t> all = samplesOfWav(wav);
-    // The organ note was cut when the output came back: half a second on, what is left is the
-    // reverb's tail, far below the held note; the later note sounds.
-    const size_t quietFrom = size_t(std::max<qint64>(cutBy - 44, 0) / 2) - 44100 / 10 * 2;
-    const size_t loudFrom = size_t(std::max<qint64>(cutBy - 44, 0) / 2);
-    ASSERT_GT(all.size(), loudFrom);
-    EXPECT_LT(
-        peakOf(std::vector<int16_t>(all.begin() + qsizetype(quietFrom), all.begin() + qsizetype(loudFrom))),
-        1000);
-    EXPECT_GT(peakOf(std::vector<int16_t>(all.begin() + qsizetype(loudFrom), all.end())), 1000);
 }
 
 // A "file" output far behind takes messages until its queue is full; the send after says it

@@ -129,6 +129,8 @@ public:
         : m_seq(seq), m_port(port), m_queue(queue), m_zero(zero), m_held(held) {}
     ~AlsaPort() override { close(); }
 
+    bool endsNotesAtClose() const override { return true; }
+
     int send(const ShortMessage& message) override {
         if (!m_seq)
             return MMSYSERR_INVALHANDLE;

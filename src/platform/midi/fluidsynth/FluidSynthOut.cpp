@@ -38,6 +38,8 @@ public:
         : m_synth(std::move(synth)), m_started(m_synth->outputStarted()), m_output(m_synth->output) {}
     ~FluidSynthPort() override { close(); }
 
+    bool endsNotesAtClose() const override { return true; }
+
     int send(const ShortMessage& message) override {
         if (!m_synth)
             return MMSYSERR_INVALHANDLE;
@@ -84,10 +86,9 @@ public:
         // A port opened since owns the output now; this one leaves it sounding.
         if (synth->output == m_output) {
             synth->stopOutput();
-            // A thread left behind may hold the synth: nothing more is rendered here while it
-            // renders (an output opened again since left one behind that is long gone).
-            if (!synth->abandoned() || !synth->renderingElsewhere())
-                synth->silence();
+            // Nothing is rendered here while a thread left behind renders: the silence then
+            // sounds from the next output's first period.
+            synth->silence();
         }
         return MMSYSERR_NOERROR;
     }

@@ -16,7 +16,7 @@ void OutputTestClock::advanceTo(Clock::time_point t) {
     const auto gone = [this] { return m_held || m_stuck || !m_driver; };
     // A driver at rest that a send woke goes on from the time of the send, not a later one.
     const auto waiting = [this] {
-        return m_waitingFor != Clock::time_point::min() && !(m_restWait && m_woken && m_woken->load());
+        return m_waitingFor != Clock::time_point::min() && !(m_restWait && m_woken && m_woken->load() != 0);
     };
     for (;;) {
         m_changed.wait(lock, [&] { return gone() || waiting(); });
@@ -53,7 +53,7 @@ void OutputTestClock::driverStarts() {
 }
 
 bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop,
-                              const std::atomic<bool>* woken, bool resting) {
+                              const std::atomic<uint32_t>* woken, bool resting) {
     std::unique_lock lock(m_mutex);
     m_waitingFor = t;
     m_restWait = resting;
@@ -61,7 +61,7 @@ bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop
     m_movesSeen = m_moves;
     m_changed.notify_all();
     m_changed.wait(lock, [&] {
-        const bool goes = m_now >= t || (woken && woken->load()) || (resting && m_moves != m_movesSeen);
+        const bool goes = m_now >= t || (woken && woken->load() != 0) || (resting && m_moves != m_movesSeen);
         return !m_stuck && (stop || (!m_held && goes));
     });
     // A driver left behind that gets going again leaves the wait of the one opened since alone.
@@ -83,4 +83,26 @@ void OutputTestClock::driverGone() {
     m_driver = false;
     m_changed.notify_all();
 }
+
+void OutputTestClock::holdRenders(bool held) {
+    std::lock_guard lock(m_mutex);
+    m_holdRenders = held;
+    m_changed.notify_all();
+}
+
+bool OutputTestClock::renderHeld(std::chrono::milliseconds within) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, within, [this] { return m_renderHeld; });
+}
+
+void OutputTestClock::insideRender() {
+    std::unique_lock lock(m_mutex);
+    if (!m_holdRenders)
+        return;
+    m_renderHeld = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_holdRenders; });
+    m_renderHeld = false;
+}
+
 }  // namespace platform::midi

@@ -28,10 +28,17 @@ public:
     // or `woken`: a send for a driver at rest), and goes. A driver at rest also goes whenever
     // the clock moves, so advanceTo() returns with everything due by then made.
     void driverStarts();
-    bool waitFor(Clock::time_point t, const std::atomic<bool>& stop, const std::atomic<bool>* woken = nullptr,
-                 bool resting = false);
+    bool waitFor(Clock::time_point t, const std::atomic<bool>& stop,
+                 const std::atomic<uint32_t>* woken = nullptr, bool resting = false);
     void wake();
     void driverGone();
+
+    // Held, a period stops inside the synth's rendering, as a thread frozen there; let go, it goes
+    // on. Returns once a period is held there (false if none comes within `within`).
+    void holdRenders(bool held);
+    bool renderHeld(std::chrono::milliseconds within);
+    // The output's side, inside each render.
+    void insideRender();
 
 private:
     mutable std::mutex m_mutex;
@@ -44,7 +51,9 @@ private:
     uint64_t m_moves = 0;      // advanceTo() calls that ended
     bool m_restWait = false;   // the driver waits at rest
     uint64_t m_movesSeen = 0;  // m_moves when it began to
-    const std::atomic<bool>* m_woken = nullptr;
+    const std::atomic<uint32_t>* m_woken = nullptr;
+    bool m_holdRenders = false;
+    bool m_renderHeld = false;
 };
 
 }  // namespace platform::midi

@@ -6,6 +6,8 @@ namespace platform::midi {
 
 namespace {
 
+std::ptrdiff_t qsizetypeOf(size_t n) { return std::ptrdiff_t(n); }
+
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 int64_t sinceEpoch(std::chrono::steady_clock::time_point t) {
@@ -34,17 +36,53 @@ bool SampleQueue::post(Clock::time_point at, const WireMessage& message) {
     const uint64_t tail = m_tail.load(std::memory_order_relaxed);
     if (tail - m_head.load(std::memory_order_acquire) >= m_capacity)
         return false;
-    m_ring[tail % m_capacity] = {at, message};
+    m_ring[tail % m_capacity] = {at, message, tail};
     m_count.fetch_add(1, std::memory_order_acq_rel);
     m_tail.store(tail + 1, std::memory_order_release);
     return true;
 }
 
 void SampleQueue::clear() {
-    std::lock_guard lock(m_posting);
-    m_head.store(m_tail.load(std::memory_order_relaxed), std::memory_order_release);
-    m_waitingSize = 0;
-    m_count.store(0, std::memory_order_release);
+    {
+        std::lock_guard lock(m_posting);
+        m_clearTo.store(m_tail.load(std::memory_order_relaxed), std::memory_order_seq_cst);
+    }
+    // Done here when nobody renders; else by the renderer as it leaves its block.
+    if (enter())
+        leave();
+}
+
+// Whoever holds the renderer's side last drops what a clear asked for: one that came in just
+// as the renderer let go is dropped by it or by the clear, never by neither.
+void SampleQueue::leave() {
+    for (;;) {
+        dropCleared();
+        m_inside.store(false, std::memory_order_seq_cst);
+        if (m_clearTo.load(std::memory_order_seq_cst) == m_dropped || !enter())
+            return;
+    }
+}
+
+void SampleQueue::dropCleared() {
+    const uint64_t to = m_clearTo.load(std::memory_order_acquire);
+    if (to == m_dropped)
+        return;
+    m_dropped = to;
+    size_t dropped = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_waitingSize; ++i) {
+        if (m_waiting[i].seq < to)
+            ++dropped;
+        else
+            m_waiting[kept++] = m_waiting[i];
+    }
+    m_waitingSize = kept;
+    const uint64_t head = m_head.load(std::memory_order_relaxed);
+    if (head < to) {
+        dropped += size_t(to - head);
+        m_head.store(to, std::memory_order_release);
+    }
+    m_count.fetch_sub(dropped, std::memory_order_acq_rel);
 }
 
 int SampleQueue::snapped(int offset, int done, int frames, int phase) {
@@ -57,10 +95,11 @@ int SampleQueue::snapped(int offset, int done, int frames, int phase) {
 
 void SampleQueue::renderBlock(uint64_t first, int frames, const FrameOf& frameOf, const RenderPiece& render,
                               const Apply& apply, int phase, bool handOver) {
-    if (!handOver || empty()) {
+    if (!handOver || empty() || !enter()) {
         render(0, frames);
         return;
     }
+    dropCleared();
     uint64_t head = m_head.load(std::memory_order_relaxed);
     const uint64_t tail = m_tail.load(std::memory_order_acquire);
     for (; head != tail && m_waitingSize < m_capacity; ++head)
@@ -78,26 +117,40 @@ void SampleQueue::renderBlock(uint64_t first, int frames, const FrameOf& frameOf
             size_t at = due++;
             for (; at > 0 && m_due[at - 1].frame > frame; --at)
                 m_due[at] = m_due[at - 1];
-            m_due[at] = {frame, t.message};
+            m_due[at] = {frame, t};
         } else {
             m_waiting[kept++] = t;
         }
     }
     m_waitingSize = kept;
     int done = 0;
-    for (size_t i = 0; i < due; ++i) {
-        const Placed& p = m_due[i];
+    size_t applied = 0;
+    for (; applied < due; ++applied) {
+        const Placed& p = m_due[applied];
         const int offset = snapped(p.frame > first ? int(p.frame - first) : 0, done, frames, phase);
         if (offset > done) {
             render(done, offset - done);
             done = offset;
         }
-        apply(p.message);
+        // A clear meanwhile (the output closed while this thread was held inside the block)
+        // drops what is left.
+        if (p.timed.seq < m_clearTo.load(std::memory_order_acquire) || !apply(p.timed.message))
+            break;
     }
     // Counted out only once handed over, so a direct send meanwhile waits its turn.
-    m_count.fetch_sub(due, std::memory_order_acq_rel);
+    m_count.fetch_sub(applied, std::memory_order_acq_rel);
+    if (applied < due) {
+        // Back in front of the later ones, in the order placed: due at the next block's start.
+        const size_t back = due - applied;
+        std::move_backward(m_waiting.begin(), m_waiting.begin() + qsizetypeOf(m_waitingSize),
+                           m_waiting.begin() + qsizetypeOf(m_waitingSize + back));
+        for (size_t i = 0; i < back; ++i)
+            m_waiting[i] = m_due[applied + i].timed;
+        m_waitingSize += back;
+    }
     if (done < frames)
         render(done, frames - done);
+    leave();
 }
 
 void OutputClock::observe(uint64_t frame, Clock::time_point now) {

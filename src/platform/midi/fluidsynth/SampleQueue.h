@@ -33,7 +33,9 @@ public:
     using FrameOf = std::function<uint64_t(Clock::time_point)>;
     // Makes `frames` frames at `offset` into the block being rendered.
     using RenderPiece = std::function<void(int offset, int frames)>;
-    using Apply = std::function<void(const WireMessage&)>;
+    // False when the message cannot go in now (the synth is busy with another thread's call):
+    // it and the block's later ones wait for the next block.
+    using Apply = std::function<bool(const WireMessage&)>;
 
     // Messages that may wait at once: far more than a tick of every track sends, and a bound on
     // what an output that stopped rendering can gather.
@@ -45,7 +47,8 @@ public:
     // Nothing waits, and nothing taken for a block is still being handed over: a message that
     // goes to the synth directly now cannot overtake one sent before it.
     bool empty() const { return m_count.load(std::memory_order_acquire) == 0; }
-    // Only while nobody renders.
+    // Drops everything posted so far. A renderer inside a block (one left behind, held there)
+    // drops it as it leaves, so it never hands over what was dropped or miscounts.
     void clear();
 
     // Renders the block of `frames` frames that starts at output frame `first`, handing over each
@@ -56,7 +59,8 @@ public:
     // at the block's start. Sends from several threads may be stamped out of order; each keeps
     // its own sample, and messages on one sample keep the order they were sent in. With
     // `handOver` false the block is made with nothing handed over: what is due waits for the next.
-    // The renderer takes no lock and allocates nothing; one thread renders at a time.
+    // The renderer takes no lock and allocates nothing. One thread renders at a time: a second
+    // one meanwhile makes its block with nothing handed over.
     void renderBlock(uint64_t first, int frames, const FrameOf& frameOf, const RenderPiece& render,
                      const Apply& apply, int phase, bool handOver = true);
 
@@ -67,11 +71,19 @@ private:
     struct Timed {
         Clock::time_point at;
         WireMessage message;
+        uint64_t seq = 0;  // its place in the ring
     };
     struct Placed {
         uint64_t frame;
-        WireMessage message;
+        Timed timed;
     };
+    // The renderer's: what a clear() asked for is dropped.
+    void dropCleared();
+    bool enter() {
+        bool out = false;
+        return m_inside.compare_exchange_strong(out, true, std::memory_order_seq_cst);
+    }
+    void leave();
 
     // Senders hand messages to the renderer through a ring of fixed size: one sender at a time
     // (m_posting), the renderer reads without a lock.
@@ -82,6 +94,10 @@ private:
     std::atomic<uint64_t> m_tail{0};  // the senders'
     // Posted and not yet handed over.
     std::atomic<size_t> m_count{0};
+    // Messages before this place in the ring are dropped; m_dropped: up to where they were.
+    std::atomic<uint64_t> m_clearTo{0};
+    uint64_t m_dropped = 0;
+    std::atomic<bool> m_inside{false};  // a renderer (or a clear()) works on the renderer's side
     // The renderer's own, sized once: messages taken from the ring that are not due yet, in the
     // order they were sent, and the block's due ones.
     std::vector<Timed> m_waiting;

@@ -73,7 +73,7 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w) {
     }
 }
 
-bool Synth::deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run) {
+bool Synth::deleteDriverWithin(fluid_audio_driver_t* driver) {
     struct Deleting {
         std::mutex mutex;
         std::condition_variable done;
@@ -87,14 +87,12 @@ bool Synth::deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<Out
         d->done.notify_all();
     }).detach();
     std::unique_lock lock(d->mutex);
-    if (d->done.wait_for(lock, kDriverStops, [&d] { return d->finished; }))
-        return true;
-    // Its thread may still call with this: kept for ever.
-    (void)run.release();
-    return false;
+    return d->done.wait_for(lock, kDriverStops, [&d] { return d->finished; });
 }
 
 Synth::~Synth() {
+    // First: its thread opens outputs of this synth.
+    m_recovery.reset();
     stopOutput();
     if (m_loader.joinable())
         m_loader.join();
@@ -141,14 +139,16 @@ bool Synth::startOutput(const QStringList& drivers, const QString& file, OutputT
     ++output;
     limiter.reset();
     m_testClock = testClock;
-    m_stallSeen = {};
-    m_reopens = 0;
     m_lastPeriod.store(now().time_since_epoch().count(), std::memory_order_release);
     for (const QString& d : drivers) {
         QString why;
         if (startDriver(d, file, why)) {
             m_driverName = d;
             m_path = file;
+            if (m_scheduled.load(std::memory_order_acquire)) {
+                m_running.store(output, std::memory_order_release);
+                startRecovery();
+            }
             return true;
         }
         report(d, why);
@@ -164,71 +164,51 @@ void Synth::stopOutput() {
     stopDriver();
     // What still waited for its sample goes with the output; the open after resets the synth.
     m_scheduled.store(false, std::memory_order_release);
+    m_running.store(0, std::memory_order_release);
     m_live.clear();
-    m_clock = OutputClock{};
-    m_outputFrames = 0;
-    m_liveRests.store(false);
+    // The renderer's own, unless a thread left behind renders still: it keeps them, and the next
+    // output's first period starts them anew (ownClock).
+    const Rendering rendering(*this, -1);
+    if (rendering.owns()) {
+        m_clock = OutputClock{};
+        m_outputFrames = 0;
+        m_clockRun = 0;
+    }
 }
 
 // The output alone: what waits for its sample stays for the next.
 void Synth::stopDriver() {
     // The watcher stops before the thread it raises can end and its id be given to another; it
-    // is freed once that thread no longer calls it.
-    if (m_priority)
-        m_priority->stop();
+    // is freed with its run once that thread no longer calls it.
+    if (m_run && m_run->priority)
+        m_run->priority->stop();
     // Its periods, if they ever come again, play silence.
     m_current.store(0, std::memory_order_release);
     // The output goes first: it renders from the synth on its own thread. One whose thread hangs
     // (a sound server that stopped answering) is left behind: nobody waits for it.
-    if (m_driver && !deleteDriverWithin(m_driver, m_run))
-        m_abandoned = true;
+    bool leftBehind = m_driver && !deleteDriverWithin(m_driver);
     m_driver = nullptr;
     m_queued.store(false, std::memory_order_release);
+    // Senders let go of the writer (each holds it for a copy) before it goes.
+    m_sink.store(nullptr, std::memory_order_seq_cst);
+    while (m_senders.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
     if (!WavWriter::finish(m_file))
-        m_abandoned = true;
-    m_watcher.store(nullptr, std::memory_order_release);
-    if (m_abandoned)
-        (void)m_priority.release();
-    m_priority.reset();
-    if (m_abandoned)
+        leftBehind = true;
+    // Only this run's: a later clean stop frees its own.
+    if (leftBehind) {
+        m_leftBehind.store(true, std::memory_order_release);
         (void)m_run.release();
+    }
     m_run.reset();
 }
 
-// A send found the live output's periods stopped. Closed and opened again through the same
-// driver (a hung one left behind, as at the exit), a few times, while messages wait for their
-// sample and the synth sounds on; false once it has not come back in time.
-bool Synth::keepOutput(Clock::time_point now) {
-    std::unique_lock lock(mutex, std::try_to_lock);
-    // An open, a close or another sender's reopening is under way: this one waits with the rest.
-    if (!lock.owns_lock())
-        return true;
-    const Clock::time_point last{Clock::duration(m_lastPeriod.load(std::memory_order_acquire))};
-    if (!m_scheduled.load(std::memory_order_acquire) || now - last <= kStalled)
-        return true;
-    // An output that came back for a moment only (a period or two, then stopped again) is the
-    // same stall: one that flaps is not opened again for ever.
-    if (last - m_stallSeen > kGiveUp) {
-        m_stallSeen = now;
-        m_reopens = 0;
-    }
-    if (now - m_stallSeen > kGiveUp) {
-        reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's audio output stopped playing"));
+// On the recovery's thread: the stalled output is closed and opened again through the same
+// driver, unless the port closed it or another open replaced it meanwhile.
+bool Synth::reopenOutput(int run) {
+    const std::lock_guard lock(mutex);
+    if (run == 0 || m_running.load(std::memory_order_acquire) != run)
         return false;
-    }
-    if (m_reopens == 0 || now - m_reopened >= kStalled) {
-        ++m_reopens;
-        std::fprintf(
-            stderr, "Plectrona: the built-in synthesizer's audio output stopped playing; opening it again\n");
-        reopenOutput();
-        // The time a hung output took to be left behind counts from here.
-        m_reopened = this->now();
-    }
-    return true;
-}
-
-// With the mutex held.
-void Synth::reopenOutput() {
     const Clock::time_point started = m_started;
     stopDriver();
     QString why;
@@ -236,9 +216,22 @@ void Synth::reopenOutput() {
     atDefaultPriority([&] { running = startDriver(m_driverName, m_path, why); });
     if (!running)
         report(m_driverName, why);
-    // Tried again at a later send; meanwhile messages wait for their sample.
+    // Tried again a little later; meanwhile messages wait for their sample.
     m_scheduled.store(true, std::memory_order_release);
     m_started = started;
+    return true;
+}
+
+void Synth::startRecovery() {
+    if (!m_recovery)
+        m_recovery = std::make_unique<OutputRecovery>(OutputRecovery::Output{
+            [this] { return now(); },
+            [this] {
+                return Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire)));
+            },
+            [this](int run) { return reopenOutput(run); },
+            [this] { return m_running.load(std::memory_order_acquire); }});
+    m_recovery->restart();
 }
 
 // Silence until the synthesizer is ready.
@@ -284,10 +277,13 @@ int Synth::deliver(const WireMessage& w) {
     if (wasReady)
         prepare(w);
     if (wasReady && m_queued.load(std::memory_order_acquire)) {
-        std::lock_guard lock(mutex);
-        if (m_file) {
-            if (m_file->post(w))
-                return MMSYSERR_NOERROR;
+        m_senders.fetch_add(1, std::memory_order_seq_cst);
+        WavWriter* sink = m_sink.load(std::memory_order_seq_cst);
+        const bool taken = sink && sink->post(w);
+        m_senders.fetch_sub(1, std::memory_order_seq_cst);
+        if (taken)
+            return MMSYSERR_NOERROR;
+        if (sink) {
             reportOnce(QStringLiteral("Plectrona: the built-in synthesizer's WAV file fell behind"));
             return MMSYSERR_ERROR;
         }
@@ -295,11 +291,15 @@ int Synth::deliver(const WireMessage& w) {
     if (m_scheduled.load(std::memory_order_acquire)) {
         const Clock::time_point now = this->now();
         // A pause (a sound server that restarts, an output starved or hung under load) is waited
-        // out or the output opened again; meanwhile messages wait for their sample.
-        if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) >
-                kStalled &&
-            !keepOutput(now))
-            return MMSYSERR_ERROR;
+        // out or the output opened again, by the recovery's thread; meanwhile messages wait for
+        // their sample.
+        if (m_recovery) {
+            if (now - Clock::time_point(Clock::duration(m_lastPeriod.load(std::memory_order_acquire))) >
+                kStalled)
+                m_recovery->noticed();
+            if (m_recovery->gone())
+                return MMSYSERR_ERROR;
+        }
         const Clock::time_point due = currentDue();
         if (wasReady && (due != Clock::time_point{} || !m_live.empty())) {
             if (!m_live.post(due != Clock::time_point{} ? due : now, w)) {
@@ -316,15 +316,12 @@ int Synth::deliver(const WireMessage& w) {
 }
 
 // A "live-file" writer resting between batches goes back to asking for each period in time for
-// what was just sent.
+// what was just sent. No lock: the writer's wake-up is a word and a futex.
 void Synth::wakeOutput() {
-    // Pairs with the fence where it begins to rest: either it sees the send, or this sees it rest.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!m_liveRests.load())
-        return;
-    std::lock_guard lock(mutex);
-    if (m_file)
-        m_file->wake();
+    m_senders.fetch_add(1, std::memory_order_seq_cst);
+    if (WavWriter* sink = m_sink.load(std::memory_order_seq_cst))
+        sink->wake();
+    m_senders.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 // The presets these programs select are read now, on the caller's thread; kept until a
@@ -547,12 +544,25 @@ void Synth::settle() {
 // Nothing here reads a file, allocates or waits: a sender that holds the synth (reading a
 // preset, sending straight in) only makes the due messages wait for the next period.
 int Synth::audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
-    const auto* run = static_cast<const OutputRun*>(data);
-    return run->synth->period(run->id, len, nfx, fx, nout, out);
+    auto* run = static_cast<OutputRun*>(data);
+    return run->synth->period(run, len, nfx, fx, nout, out);
 }
 
-int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[]) {
+// Another thread inside a call of ours (reading a preset holds FluidSynth's own lock as long)
+// makes the message wait for the next block: the lock is tried for each message alone, so a
+// thread held inside a period holds nothing a sender, a program change or a reset takes.
+bool Synth::handOver(const WireMessage& w) {
+    std::unique_lock api(m_api, std::try_to_lock);
+    if (!api.owns_lock())
+        return false;
+    m_applied.fetch_add(1, std::memory_order_acq_rel);
+    applyToSynth(synth, w);
+    return true;
+}
+
+int Synth::period(OutputRun* run, int len, int nfx, float* fx[], int nout, float* out[]) {
     Synth* s = this;
+    const int id = run->id;
     struct Observed {
         Observed() {
             if (auto* o = s_observer.load(std::memory_order_acquire))
@@ -581,8 +591,8 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
     if (!rendering.owns() || id != s->m_current.load(std::memory_order_acquire))
         return silent();
     s->ownClock(id);
-    if (auto* priority = s->m_watcher.load(std::memory_order_acquire))
-        priority->periodRuns();
+    if (run->priority)
+        run->priority->periodRuns();
     const Clock::time_point now = s->now();
     s->m_lastPeriod.store(now.time_since_epoch().count(), std::memory_order_release);
     const uint64_t first = s->m_outputFrames;
@@ -596,16 +606,16 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
     const SampleQueue::FrameOf frameOf = [s](Clock::time_point at) {
         return s->m_clock.frameOf(at, kScheduleLead - Limiter::kDelay);
     };
-    const SampleQueue::Apply apply = [s](const WireMessage& w) {
-        s->m_applied.fetch_add(1, std::memory_order_acq_rel);
-        applyToSynth(s->synth, w);
+    // A thread left behind that comes back inside its block hands nothing more over: what it
+    // took waits for the output running now.
+    const SampleQueue::Apply apply = [s, id](const WireMessage& w) {
+        return id == s->m_current.load(std::memory_order_acquire) && s->handOver(w);
     };
-    const bool handOver = s->m_api.try_lock();
     constexpr int kMaxBuffers = 16;
     int result = FLUID_OK;
     if (nout > kMaxBuffers || nfx > kMaxBuffers) {
         s->m_live.renderBlock(
-            first, len, frameOf, [](int, int) {}, apply, -1, handOver);
+            first, len, frameOf, [](int, int) {}, apply, -1);
         s->rendered += static_cast<uint64_t>(len);
         result = fluid_synth_process(s->synth, len, nfx, fx, nout, out);
     } else {
@@ -613,11 +623,12 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
         // audio thread per period.
         struct Buffers {
             Synth* s;
+            OutputTestClock* testClock;
             int nfx, nout;
             float** fx;
             float** out;
             int result;
-        } b{s, nfx, nout, fx, out, FLUID_OK};
+        } b{s, s->m_testClock, nfx, nout, fx, out, FLUID_OK};
         const SampleQueue::RenderPiece piece = [p = &b](int offset, int frames) {
             float* o[kMaxBuffers];
             float* f[kMaxBuffers];
@@ -633,13 +644,13 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
                 p->result = fluid_synth_process(p->s->synth, frames, p->nfx, f, p->nout, o);
             }
             p->s->rendered += static_cast<uint64_t>(frames);
+            if (p->testClock)
+                p->testClock->insideRender();
         };
         s->m_live.renderBlock(first, len, frameOf, piece, apply,
-                              s->renderedKnown ? int(s->rendered % kSynthBlock) : -1, handOver);
+                              s->renderedKnown ? int(s->rendered % kSynthBlock) : -1);
         result = b.result;
     }
-    if (handOver)
-        s->m_api.unlock();
     s->heard(applied, out, nout, len);
     s->heard(applied, fx, nfx, len);
     if (nout >= 2)
@@ -651,7 +662,8 @@ int Synth::period(int id, int len, int nfx, float* fx[], int nout, float* out[])
 bool Synth::startDriver(const QString& driver, const QString& file, QString& why) {
     m_started = now();
     const int id = ++m_runs;
-    m_run = std::make_unique<OutputRun>(OutputRun{this, id});
+    m_run = std::make_unique<OutputRun>(OutputRun{this, id, nullptr});
+    OutputRun* run = m_run.get();
     m_current.store(id, std::memory_order_release);
     if (driver == QLatin1String("file")) {
         m_file = WavWriter::start(
@@ -660,7 +672,10 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
                 if (id == m_current.load(std::memory_order_acquire))
                     render(n, l, r);
             },
-            [this](const WireMessage& w) { applyNow(w, true); },
+            [this](const WireMessage& w) {
+                applyNow(w, true);
+                return true;
+            },
             [this] { return renderedKnown ? int(rendered % kSynthBlock) : -1; },
             // The file is made a while after the clock: a burst of sends ("Play from here" steps
             // through the song at once) waits meanwhile.
@@ -674,23 +689,17 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
             why);
         if (m_file)
             m_started = m_file->started();
+        m_sink.store(m_file.get(), std::memory_order_seq_cst);
         m_queued.store(bool(m_file), std::memory_order_release);
         return bool(m_file);
     }
     if (driver == QLatin1String("live-file")) {
-        watchPriority();
+        watchPriority(*run);
         const auto twoPeriods = std::chrono::nanoseconds(2LL * kPeriodSize * 1'000'000'000LL / kSampleRate);
         // At rest (nothing sounds, nothing waits) it writes silence without asking for periods,
         // as the sound card's frames go on: counted here, and the output still seen running.
         const auto rests = [this, id] {
-            if (id != m_current.load(std::memory_order_acquire))
-                return false;
-            m_liveRests.store(true);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            if (ready() && m_live.empty() && resting())
-                return true;
-            m_liveRests.store(false);
-            return false;
+            return id == m_current.load(std::memory_order_acquire) && ready() && m_live.empty() && resting();
         };
         const auto rested = [this, id](int frames) {
             if (id != m_current.load(std::memory_order_acquire))
@@ -704,13 +713,14 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
         };
         m_file = WavWriter::start(
             file,
-            [this, id](int n, float* l, float* r) {
+            [this, run](int n, float* l, float* r) {
                 float* out[2] = {l, r};
-                period(id, n, 0, nullptr, 2, out);
+                period(run, n, 0, nullptr, 2, out);
             },
             {}, {}, {twoPeriods, {}, m_testClock, true, 1, rests, rested}, why);
         if (m_file)
             m_started = m_file->started();
+        m_sink.store(m_file.get(), std::memory_order_seq_cst);
         m_scheduled.store(bool(m_file), std::memory_order_release);
         return bool(m_file);
     }
@@ -722,8 +732,8 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
     if (driver == QLatin1String("jack") && !qEnvironmentVariableIsSet("JACK_NO_START_SERVER"))
         qputenv("JACK_NO_START_SERVER", "1");
     FluidLogCapture capture;
-    watchPriority();
-    m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, m_run.get());
+    watchPriority(*run);
+    m_driver = new_fluid_audio_driver2(settings, &Synth::audioCallback, run);
     if (m_driver)
         m_scheduled.store(true, std::memory_order_release);
     // A driver without the callback form needs the synthesizer itself, plays unlimited,
@@ -741,13 +751,11 @@ bool Synth::startDriver(const QString& driver, const QString& file, QString& why
 // Before the output starts, and gone only after it stopped: its thread is raised to the
 // real-time priority FluidSynth's own drivers ask for, at every start (a reopening makes a new
 // thread), unless the driver raised it already.
-void Synth::watchPriority() {
+void Synth::watchPriority(OutputRun& run) {
     int priority = 0;
     if (fluid_settings_getint(settings, "audio.realtime-prio", &priority) != FLUID_OK || priority < 1)
         priority = kOutputPriority;
-    m_priority.reset();
-    m_priority = std::make_unique<OutputPriorityWatcher>(priority);
-    m_watcher.store(m_priority.get(), std::memory_order_release);
+    run.priority = std::make_unique<OutputPriorityWatcher>(priority);
 }
 
 void Synth::report(const QString& driver, const QString& why) {

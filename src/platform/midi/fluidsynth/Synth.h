@@ -7,6 +7,7 @@
 #include "platform/midi/DeviceProvider.h"
 #include "platform/midi/fluidsynth/Limiter.h"
 #include "platform/midi/fluidsynth/OutputPriority.h"
+#include "platform/midi/fluidsynth/OutputRecovery.h"
 #include "platform/midi/fluidsynth/OutputTestClock.h"
 #include "platform/midi/fluidsynth/SampleQueue.h"
 #include "platform/midi/fluidsynth/WavWriter.h"
@@ -37,10 +38,13 @@ void applyToSynth(fluid_synth_t* synth, const WireMessage& w);
 
 class Synth;
 
-// What a FluidSynth driver calls back with: the synth and which of its outputs it is.
+// What a FluidSynth driver calls back with: the synth and which of its outputs it is. A run whose
+// thread was left behind keeps it (never freed): nothing of it is the next run's.
 struct OutputRun {
     Synth* synth;
     int id;
+    // Raises the run's thread; set before the output starts, stopped before it does.
+    std::unique_ptr<OutputPriorityWatcher> priority;
 };
 
 class Synth {
@@ -59,12 +63,9 @@ public:
     bool startOutput(const QStringList& drivers, const QString& file, OutputTestClock* testClock);
     // Never waits long for the output's thread: one that hangs is left behind (abandoned()).
     void stopOutput();
-    // An output's thread was left behind, hanging: it may still call into this synth, which
+    // An output's thread was once left behind, hanging: it may still call into this synth, which
     // must then outlive it (it is never freed).
-    bool abandoned() const { return m_abandoned; }
-    // A period is under way (one of a thread left behind, held inside it): the synth and its lock
-    // may be held.
-    bool renderingElsewhere() const { return m_renderer.load(std::memory_order_acquire) != 0; }
+    bool abandoned() const { return m_leftBehind.load(std::memory_order_acquire); }
 
     // Silence until the synthesizer is ready.
     void render(int frames, float* left, float* right);
@@ -77,10 +78,16 @@ public:
     // time on a live output's sample clock; into the synth now when the output has no callback
     // of ours, or for a message with no due time while nothing waits (a key press sounds at once).
     // A live output whose periods stopped coming (a sound server that restarts, an output starved
-    // or hung) is closed and opened again while messages wait for their sample; one that does not
-    // come back (its sound server gone, its card unplugged) is a failure, and so is one that left
-    // kCapacity messages waiting.
+    // or hung) is brought back on a thread of its own (OutputRecovery) while messages wait for
+    // their sample; one that does not come back (its sound server gone, its card unplugged) is a
+    // failure, and so is one that left kCapacity messages waiting. A send only hands its message
+    // over: it takes no lock that an open, a close or a reopening holds.
     int deliver(const WireMessage& w);
+
+    // For tests: returns once the output's recovery has looked at the output as it is now.
+    bool recoveryCaughtUp(std::chrono::milliseconds within) {
+        return !m_recovery || m_recovery->caughtUp(within);
+    }
 
     // The presets these programs select are read now, on the caller's thread; kept until a
     // reopening finds them no longer wanted.
@@ -117,12 +124,7 @@ private:
     static constexpr int kDrumBank = 128;
     // What a reset selects: the piano, and the standard kit on the percussion channel.
     static constexpr int kDefaults[] = {0, kDrumBank << 7};
-    // A live output whose periods stopped this long ago is closed and opened again (a shorter pause
-    // is waited out), at most once in as long...
-    static constexpr std::chrono::milliseconds kStalled{250};
-    // ...and has gone when it has not come back, for longer than this, this long after a send
-    // first found it stopped: the failure is reported within a second of the last period.
-    static constexpr std::chrono::milliseconds kGiveUp{500};
+    static constexpr std::chrono::milliseconds kStalled = OutputRecovery::kStalled;
     // How long a driver that is told to stop may take before it is left behind.
     static constexpr std::chrono::milliseconds kDriverStops{400};
     // Below 16-bit resolution.
@@ -150,31 +152,33 @@ private:
     void applyNow(const WireMessage& w, bool prepared);
     void settle();
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
-    int period(int id, int len, int nfx, float* fx[], int nout, float* out[]);
+    int period(OutputRun* run, int len, int nfx, float* fx[], int nout, float* out[]);
+    // Into the synth from the output's thread: only when no other thread is inside a call of ours.
+    bool handOver(const WireMessage& w);
     // The renderer's: nothing sounds, and nothing went into the synth since it went quiet.
     bool resting() const;
     void wakeOutput();
     void heard(uint32_t applied, float* const* out, int n, int frames);
-    static bool deleteDriverWithin(fluid_audio_driver_t* driver, std::unique_ptr<OutputRun>& run);
+    static bool deleteDriverWithin(fluid_audio_driver_t* driver);
     void stopDriver();
-    bool keepOutput(Clock::time_point now);
-    void reopenOutput();
+    bool reopenOutput(int output);
     bool startDriver(const QString& driver, const QString& file, QString& why);
-    void watchPriority();
+    void watchPriority(OutputRun& run);
+    void startRecovery();
     void report(const QString& driver, const QString& why);
 
     fluid_audio_driver_t* m_driver = nullptr;
     std::unique_ptr<WavWriter> m_file;
-    std::atomic<bool> m_queued{false};  // m_file is set: messages wait for their sample
+    // m_file, for senders: a stop takes it away and waits out the senders inside (a copy each).
+    std::atomic<WavWriter*> m_sink{nullptr};
+    std::atomic<int> m_senders{0};
+    std::atomic<bool> m_queued{false};  // "file": messages wait in m_sink for their sample
     // A live output renders through audioCallback: messages wait in m_live for their sample.
     std::atomic<bool> m_scheduled{false};
     SampleQueue m_live;
     OutputClock m_clock;                      // the output's thread alone
     uint64_t m_outputFrames = 0;              // the output's thread alone: frames asked for since it started
     std::atomic<Clock::rep> m_lastPeriod{0};  // when the output last asked for a period
-    std::atomic<bool> m_liveRests{false};     // the "live-file" writer rests: a send wakes it
-    std::unique_ptr<OutputPriorityWatcher> m_priority;       // set while no output runs
-    std::atomic<OutputPriorityWatcher*> m_watcher{nullptr};  // m_priority, for the output's thread
     std::unique_ptr<OutputRun> m_run;
     std::atomic<int> m_current{0};  // the output whose periods render; 0: none
     // Who renders from the synth now (an output's run id, -1 for the others); 0: nobody.
@@ -210,10 +214,9 @@ private:
     // Under mutex: the output that runs, so a stalled one can be opened again as it was.
     QString m_driverName;
     QString m_path;
-    Clock::time_point m_stallSeen;  // when a send first found the output's periods stopped
-    Clock::time_point m_reopened;   // when the last reopening of this stall ended
-    int m_reopens = 0;
-    bool m_abandoned = false;
+    std::atomic<int> m_running{0};  // `output` while a live output runs; 0: none
+    std::atomic<bool> m_leftBehind{false};
+    std::unique_ptr<OutputRecovery> m_recovery;  // made with the first live output
     // Messages that went into the synth, and the renderer's view of the quiet since.
     std::atomic<uint32_t> m_applied{0};
     uint32_t m_quietSince = 0;

@@ -28,7 +28,12 @@ std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, 
                                             Timing timing, QString& error) {
     const QByteArray name = QFile::encodeName(path);
     Continued& c = continued();
-    const bool goesOn = c.path == path && c.frames > 0 && QFileInfo(path).size() == qint64(44 + c.frames * 4);
+    // After a writer left behind inside a write the file may still lack what that write brings:
+    // the gap reads as silence until it lands.
+    const qint64 size = QFileInfo(path).size();
+    const bool goesOn = c.path == path && c.frames > 0 &&
+                        (size == qint64(44 + c.frames * 4) ||
+                         (c.afterWrite && size >= 44 && size < qint64(44 + c.frames * 4)));
     if (c.path == path && c.full) {
         // Said once: this output takes nothing, as the last one ended.
         auto w = std::unique_ptr<WavWriter>(new WavWriter(-1, path, std::move(render), std::move(apply)));
@@ -50,7 +55,8 @@ std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, 
     w->m_frames = goesOn ? c.frames : 0;
     c.path = path;
     c.frames = 0;
-    if (::lseek(fd, goesOn ? 0 : 44, goesOn ? SEEK_END : SEEK_SET) < 0 || !w->writeHeader(kStreaming) ||
+    c.afterWrite = false;
+    if (::lseek(fd, off_t(44 + w->m_frames * 4), SEEK_SET) < 0 || !w->writeHeader(kStreaming) ||
         !w->padToNow()) {
         w->fail();
         error = QStringLiteral("cannot write %1").arg(path);
@@ -67,10 +73,10 @@ std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, 
 WavWriter::~WavWriter() {
     {
         std::lock_guard lock(m_mutex);
-        m_stop = true;
         m_stopAt = now();
+        m_stop = true;
     }
-    m_wake.notify_all();
+    m_wakeup.signal();
     if (m_timing.clock)
         m_timing.clock->wake();
     if (m_thread.joinable())
@@ -83,9 +89,9 @@ bool WavWriter::finish(std::unique_ptr<WavWriter>& writer) {
         return true;
     WavWriter& w = *writer;
     std::unique_lock lock(w.m_mutex);
-    w.m_stop = true;
     w.m_stopAt = w.now();
-    w.m_wake.notify_all();
+    w.m_stop = true;
+    w.m_wakeup.signal();
     if (w.m_timing.clock)
         w.m_timing.clock->wake();
     // A writer still making the file up to the clock gets the time it needs; one that stopped
@@ -105,8 +111,19 @@ bool WavWriter::finish(std::unique_ptr<WavWriter>& writer) {
         return true;
     }
     w.m_abandoned = true;
-    lock.unlock();
-    w.closeFile();
+    w.m_leftBehind.store(true, std::memory_order_seq_cst);
+    // Pairs with the fence before each write: either the writer sees it is left behind before it
+    // writes, or this sees it inside a write, and then the file is not cut under it nor its
+    // descriptor closed (the number could be given to another file it would then write into).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (w.m_inWrite.load(std::memory_order_seq_cst)) {
+        w.m_closesItsFile = true;
+        lock.unlock();
+        w.leaveMidWrite();
+    } else {
+        lock.unlock();
+        w.closeFile();
+    }
     w.m_thread.detach();
     (void)writer.release();
     return false;
@@ -152,11 +169,7 @@ void WavWriter::wake() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!m_dozing.load())
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_woken.store(true);
-    }
-    m_wake.notify_all();
+    m_wakeup.signal();
     if (m_timing.clock)
         m_timing.clock->wake();
 }
@@ -166,7 +179,8 @@ bool WavWriter::restsNow() {
     m_dozing.store(false);
     if (!m_timing.resting || !m_queue->empty())
         return false;
-    m_woken.store(false);
+    // A wake-up given before this point was for a writer that was not resting.
+    m_wakeup.take();
     m_dozing.store(true);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_queue->empty() && m_timing.resting())
@@ -289,12 +303,22 @@ void WavWriter::fail() {
 
 // At rest a send ends the wait too.
 bool WavWriter::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point at, bool resting) {
-    if (!m_timing.clock) {
-        m_wake.wait_until(lock, at, [this, resting] { return m_stop.load() || (resting && m_woken.load()); });
-        return m_stop.load();
-    }
     lock.unlock();
-    m_timing.clock->waitFor(at, m_stop, resting ? &m_woken : nullptr, resting);
+    if (!m_timing.clock) {
+        // A stop sets m_stop before it wakes the writer, so a wake-up taken here is never a stop
+        // missed.
+        while (!m_stop.load() && Clock::now() < at) {
+            if (resting) {
+                if (m_wakeup.woken())
+                    break;
+            } else if (m_wakeup.take()) {
+                continue;
+            }
+            m_wakeup.waitUntil(at);
+        }
+    } else {
+        m_timing.clock->waitFor(at, m_stop, resting ? &m_wakeup.word() : nullptr, resting);
+    }
     lock.lock();
     return m_stop.load();
 }
@@ -347,6 +371,14 @@ void WavWriter::run() {
         const bool underrun = late && begun;
         begun = true;
         lock.unlock();
+        m_writingTo.store(upTo, std::memory_order_relaxed);
+        m_inWrite.store(true, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (m_leftBehind.load(std::memory_order_seq_cst)) {
+            m_inWrite.store(false);
+            lock.lock();
+            break;
+        }
         bool written = true;
         if (resting || late) {
             if (underrun) {
@@ -368,6 +400,7 @@ void WavWriter::run() {
             // Written at once, so a reader sees the file grow with the audio.
             written = writeAll(pcm.data(), sizeof pcm);
         }
+        m_inWrite.store(false, std::memory_order_release);
         m_progress.fetch_add(1, std::memory_order_relaxed);
         lock.lock();
         if (m_abandoned)
@@ -378,8 +411,28 @@ void WavWriter::run() {
         }
         m_frames = upTo;
     }
+    // Left behind inside a write, it ends the file's use itself: the stopper did not touch it.
+    if (m_closesItsFile && m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     m_ended = true;
     m_endedChanged.notify_all();
+}
+
+// The stopper's, for a writer left behind inside a write: the header counts what that write
+// brings once it ends, and an output opened again on the file goes on after it (a write that
+// never ends leaves silence there).
+void WavWriter::leaveMidWrite() {
+    if (m_timing.clock)
+        m_timing.clock->driverGone();
+    const uint64_t upTo = m_writingTo.load(std::memory_order_relaxed);
+    writeHeader(uint32_t(std::min(upTo, kMaxFrames) * 4));
+    Continued& c = continued();
+    if (c.path == m_path) {
+        c.frames = upTo;
+        c.afterWrite = true;
+    }
 }
 
 int16_t WavWriter::toPcm(float v) {

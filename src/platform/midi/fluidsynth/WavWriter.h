@@ -14,6 +14,7 @@
 
 #include "platform/midi/fluidsynth/OutputTestClock.h"
 #include "platform/midi/fluidsynth/SampleQueue.h"
+#include "platform/midi/fluidsynth/Wakeup.h"
 
 #include <QString>
 
@@ -34,7 +35,7 @@ class WavWriter {
 public:
     using Clock = std::chrono::steady_clock;
     using Render = std::function<void(int frames, float* left, float* right)>;
-    using Apply = std::function<void(const WireMessage&)>;
+    using Apply = SampleQueue::Apply;
     // Frames the synth has rendered, modulo its block; -1 when not known.
     using Phase = std::function<int()>;
 
@@ -76,8 +77,7 @@ public:
     // False when the writer is so far behind that the message finds no room.
     bool post(const WireMessage& message);
     // Something was sent: a writer at rest goes back to making each period when it is due. Any
-    // thread, after what it sent is visible to Timing::resting; it waits for nothing the writer
-    // holds longer than a check.
+    // thread, after what it sent is visible to Timing::resting; it takes no lock.
     void wake();
 
 private:
@@ -86,6 +86,7 @@ private:
         QString path;
         uint64_t frames = 0;
         bool full = false;
+        bool afterWrite = false;  // a writer was left behind inside a write up to `frames`
     };
     static Continued& continued();
     static constexpr uint32_t kStreaming = 0xFFFFFFFFU;
@@ -105,6 +106,7 @@ private:
     void run();
     static int16_t toPcm(float v);
     void closeFile();
+    void leaveMidWrite();
 
     static constexpr std::chrono::milliseconds kStuck{400};
     static constexpr std::chrono::milliseconds kRestBatch{100};
@@ -119,10 +121,9 @@ private:
     std::unique_ptr<SampleQueue> m_queue;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    Wakeup m_wakeup;  // a send at rest, or the stop
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_dozing{false};  // the writer rests: a send must wake it
-    std::atomic<bool> m_woken{false};   // written under m_mutex
     bool m_failed = false;              // the writer's (and the opener's before it starts)
     std::atomic<bool> m_stopped{false};
     int m_errno = 0;
@@ -133,6 +134,10 @@ private:
     std::atomic<uint64_t> m_progress{0};  // periods handled, for finish() to watch
     bool m_ended = false;                 // under m_mutex: the thread is done
     bool m_abandoned = false;             // under m_mutex: the file is closed, write nothing more
+    std::atomic<bool> m_leftBehind{false};  // m_abandoned, for the check before each write
+    std::atomic<bool> m_inWrite{false};     // the writer is inside a write to the file
+    std::atomic<uint64_t> m_writingTo{0};   // where the file ends once that write does
+    bool m_closesItsFile = false;           // under m_mutex: left behind inside a write
     std::condition_variable m_endedChanged;
 };
 
