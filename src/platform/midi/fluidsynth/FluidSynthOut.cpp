@@ -205,6 +205,8 @@ void FluidSynthDevice::setPeriodObserver(void (*observer)(bool begins)) { Synth:
 
 void FluidSynthDevice::setPresetReadObserver(void (*observer)()) { Synth::s_readObserver = observer; }
 
+void FluidSynthDevice::setLoadGate(void (*gate)()) { Synth::s_loadGate = gate; }
+
 bool FluidSynthDevice::waitUntilReady() {
     std::shared_ptr<Synth> synth;
     {
