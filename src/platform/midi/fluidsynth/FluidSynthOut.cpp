@@ -95,7 +95,7 @@ public:
     Clock::time_point started() const override { return m_started; }
 
     std::function<void()> waiter() const override {
-        if (!m_synth || m_synth->ready())
+        if (!m_synth || (m_synth->ready() && !m_synth->replaying()))
             return {};
         return [s = m_synth] { s->waitReady(); };
     }

@@ -134,10 +134,11 @@ std::shared_ptr<Synth> Synth::create(const QString& font) {
     return s;
 }
 
-// Until the SoundFont has loaded or failed; true when it loaded.
+// Until the SoundFont has loaded or failed, and what was sent before has played; true when it loaded.
 bool Synth::waitReady() {
     std::unique_lock lock(m_loadMutex);
-    m_loaded.wait(lock, [this] { return m_state.load() != Loading; });
+    // What came early has played too: a loop that starts now never queues behind it.
+    m_loaded.wait(lock, [this] { return m_state.load() != Loading && !m_replaying.load(); });
     return m_state.load() == Ready;
 }
 
@@ -479,6 +480,7 @@ void Synth::replayEarly(std::unique_lock<std::mutex>& lock) {
     }
     m_flush = false;
     m_replaying.store(false, std::memory_order_release);
+    m_loaded.notify_all();
 }
 
 // Pinned: read, and kept however the channels change (a preset no channel holds would be

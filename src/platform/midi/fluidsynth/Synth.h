@@ -54,7 +54,10 @@ public:
 
     bool ready() const { return m_state.load(std::memory_order_acquire) == Ready; }
     bool failed() const { return m_state.load(std::memory_order_acquire) == Failed; }
-    // Until the SoundFont has loaded or failed; true when it loaded.
+    // Ready, and what was sent before still plays.
+    bool replaying() const { return m_replaying.load(std::memory_order_acquire); }
+    // Until the SoundFont has loaded or failed, and what was sent before has played; true when it
+    // loaded.
     bool waitReady();
 
     // Called with the mutex held, as stopOutput() and settle().
