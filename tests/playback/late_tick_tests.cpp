@@ -1,7 +1,10 @@
 // A song's ticks that run late, heard as a live output plays them: the built-in synthesizer's
 // "live-file" output on a clock the test moves, the song's timer control on the timer double,
 // which runs each tick when the test says its thread woke, on the timeline the real thread keeps.
+// The synthesizer plays a SoundFont of the test's own: a strum holds its level until its note-off,
+// so how long it sounds is the program's timing alone, whatever General MIDI SoundFont is installed.
 
+#include "FlatSoundFont.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/options/Options.h"
 #include "platform/midi/DeviceProvider.h"
@@ -39,14 +42,16 @@ using std::chrono::milliseconds;
 
 class LiveFileOnTestClock : public pm::DeviceProvider {
 public:
-    LiveFileOnTestClock(QString wav, pm::OutputTestClock& clock) : m_wav(std::move(wav)), m_clock(clock) {}
+    LiveFileOnTestClock(QString font, QString wav, pm::OutputTestClock& clock)
+        : m_font(std::move(font)), m_wav(std::move(wav)), m_clock(clock) {}
     int count() override { return 0; }
     int caps(int32_t, pm::MIDIOUTCAPS& caps) override { return pm::FluidSynthDevice::caps(caps); }
     int open(int32_t, std::unique_ptr<pm::OutputPort>& port) override {
-        return pm::FluidSynthDevice::open(port, {{}, QStringLiteral("live-file"), m_wav, {}, &m_clock});
+        return pm::FluidSynthDevice::open(port, {m_font, QStringLiteral("live-file"), m_wav, {}, &m_clock});
     }
 
 private:
+    QString m_font;
     QString m_wav;
     pm::OutputTestClock& m_clock;
 };
@@ -158,15 +163,16 @@ std::vector<std::pair<int, int>> soundingRuns(const std::vector<int>& peaks, int
 // strum: the ticks it made overdue do not come at once. Every strum sounds, for its own length
 // from where it starts; none is cut on the sample its notes started on.
 TEST(LateTick, EveryStrumSoundsForItsLengthHoweverLateItsTickRuns) {
-    if (pm::generalMidiSoundFont().isEmpty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed in /usr/share/sounds/sf2";
+    QTemporaryDir fontDir;
+    const QString font = fontDir.filePath(QStringLiteral("flat.sf2"));
+    ASSERT_TRUE(flatsoundfont::write(font));
     MIDIDeviceCheck = false;
     for (const milliseconds late : {milliseconds(0), milliseconds(19), milliseconds(25), milliseconds(80)}) {
         SCOPED_TRACE(testing::Message() << "the fourth strum's tick " << late.count() << " ms late");
         QTemporaryDir dir;
         const QString wav = dir.filePath(QStringLiteral("late.wav"));
         pm::OutputTestClock clock(std::max(Clock::now(), pm::timeBase()));
-        LiveFileOnTestClock device(wav, clock);
+        LiveFileOnTestClock device(font, wav, clock);
         pm::setProvider(&device);
         OpenMIDIOut(-1);
         ASSERT_NE(MIDIOutHandle, 0);
@@ -201,19 +207,20 @@ TEST(LateTick, EveryStrumSoundsForItsLengthHoweverLateItsTickRuns) {
         ASSERT_FALSE(peaks.empty());
         const int loudest = *std::max_element(peaks.begin(), peaks.end());
         ASSERT_GT(loudest, 3000) << "nothing sounded";
-        // A strum stays within 20 dB of the loudest for all but its attack and its last few ms
-        // (58-60 of its 64 ms); the rest after it is far below. One placed at the output's present
-        // instead of its own sample, a tick later than the lead, lost several ms more.
+        // A strum holds its level for its 64 ms and falls 20 dB within 2 ms of its note-off; the
+        // rest after it is silent. One placed at the output's present instead of its own sample, a
+        // tick later than the lead, lost several ms.
         const auto runs = soundingRuns(peaks, loudest / 10);
         std::string seen;
         for (const auto& [start, length] : runs)
             seen += std::to_string(start) + "+" + std::to_string(length) + " ";
         ASSERT_EQ(runs.size(), size_t(kStrums)) << seen;
         for (size_t s = 0; s < runs.size(); ++s) {
-            EXPECT_GE(runs[s].second, 54) << "strum " << s << ": " << seen;
+            EXPECT_GE(runs[s].second, 60) << "strum " << s << ": " << seen;
             EXPECT_LE(runs[s].second, 66) << "strum " << s << ": " << seen;
-            if (s > 0)
+            if (s > 0) {
                 EXPECT_GE(runs[s].first - runs[s - 1].first, 125) << "strum " << s << ": " << seen;
+            }
         }
     }
 }

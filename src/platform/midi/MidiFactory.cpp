@@ -1,6 +1,7 @@
 #include "platform/midi/MidiFactory.h"
 
 #include "platform/midi/alsa/AlsaSeqOut.h"
+#include "platform/midi/fluidsynth/FluidLog.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
 
@@ -40,6 +41,14 @@ DeviceProvider &defaultProvider() {
 }
 
 QString generalMidiSoundFont() {
+    // A run that must hear a given SoundFont names it; one that names no file hears none.
+    if (const QString named = qEnvironmentVariable("PLECTRONA_SOUNDFONT"); !named.isEmpty()) {
+        const QFileInfo f(named);
+        if (f.isFile())
+            return f.canonicalFilePath();
+        reportOnce(QStringLiteral("Plectrona: PLECTRONA_SOUNDFONT names no SoundFont file: %1").arg(named));
+        return {};
+    }
     const QString dir = QStringLiteral("/usr/share/sounds/sf2/");
     for (const char *name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
         const QFileInfo f(dir + QLatin1String(name));

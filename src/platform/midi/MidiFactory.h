@@ -10,8 +10,9 @@ namespace platform::midi {
 
 DeviceProvider &defaultProvider();
 
-// The SoundFont the synthesizer loads: the system's General MIDI default, else the first
-// General MIDI SoundFont found beside it; empty when there is none.
+// The SoundFont the synthesizer loads: the file PLECTRONA_SOUNDFONT names when it is set, else the
+// system's General MIDI default, else the first General MIDI SoundFont found beside it; empty when
+// there is none.
 QString generalMidiSoundFont();
 
 } // namespace platform::midi

@@ -96,7 +96,7 @@ public:
     Clock::time_point started() const override { return m_started; }
 
     std::function<void()> waiter() const override {
-        if (!m_synth || m_synth->ready())
+        if (!m_synth || (m_synth->ready() && !m_synth->replaying()))
             return {};
         return [s = m_synth] { s->waitReady(); };
     }
@@ -205,6 +205,8 @@ QString FluidSynthDevice::outputScheduling() { return lastOutputScheduling(); }
 void FluidSynthDevice::setPeriodObserver(void (*observer)(bool begins)) { Synth::s_observer = observer; }
 
 void FluidSynthDevice::setPresetReadObserver(void (*observer)()) { Synth::s_readObserver = observer; }
+
+void FluidSynthDevice::setLoadGate(void (*gate)()) { Synth::s_loadGate = gate; }
 
 bool FluidSynthDevice::waitUntilReady() {
     std::shared_ptr<Synth> synth;

@@ -5,10 +5,11 @@
 // One synthesizer per process: the SoundFont is read beside the caller, from the first open on,
 // and kept while the device is closed and opened again (the options dialog does that on every
 // load). The open returns once the output runs; until the SoundFont is in, the output plays
-// silence and messages wait in order. Only the audio output stops with the device. Its gain suits
-// the SoundFont (a full strum near -4 dBFS) and a look-ahead limiter keeps loud passages from
-// clipping. The output's thread only selects presets whose samples are already read: each is
-// read on the sending thread (or when the port is told it will be used), never in a period.
+// silence and messages wait in order, then play as far apart as they were sent. Only the audio
+// output stops with the device. Its gain suits the SoundFont (a full strum near -4 dBFS) and a
+// look-ahead limiter keeps loud passages from clipping. The output's thread only selects presets
+// whose samples are already read: each is read on the sending thread (or when the port is told it
+// will be used), never in a period.
 
 #include "platform/midi/DeviceProvider.h"
 
@@ -52,6 +53,8 @@ public:
     static void setPeriodObserver(void (*observer)(bool begins));
     // For tests: called on the reading thread as a program's preset not yet read is about to be.
     static void setPresetReadObserver(void (*observer)());
+    // For tests: called on the loading thread before it reads the SoundFont; the load waits for it.
+    static void setLoadGate(void (*gate)());
 };
 
 }  // namespace platform::midi

@@ -94,6 +94,12 @@ Synth::~Synth() {
     // First: its thread opens outputs of this synth.
     m_recovery.reset();
     stopOutput();
+    {
+        // What came early and still waits to play goes now.
+        std::lock_guard lock(m_loadMutex);
+        m_flush = true;
+        m_earlyCame.notify_all();
+    }
     if (m_loader.joinable())
         m_loader.join();
     if (synth)
@@ -126,10 +132,11 @@ std::shared_ptr<Synth> Synth::create(const QString& font) {
     return s;
 }
 
-// Until the SoundFont has loaded or failed; true when it loaded.
+// Until the SoundFont has loaded or failed, and what was sent before has played; true when it loaded.
 bool Synth::waitReady() {
     std::unique_lock lock(m_loadMutex);
-    m_loaded.wait(lock, [this] { return m_state.load() != Loading; });
+    // What came early has played too: a loop that starts now never queues behind it.
+    m_loaded.wait(lock, [this] { return m_state.load() != Loading && !m_replaying.load(); });
     return m_state.load() == Ready;
 }
 
@@ -273,7 +280,7 @@ void Synth::heard(uint32_t applied, float* const* out, int n, int frames) {
 // failure, and so is one that left kCapacity messages waiting.
 int Synth::deliver(const WireMessage& w) {
     // Before the synth is ready everything waits, in order, with the loader.
-    const bool wasReady = ready();
+    const bool wasReady = ready() && !m_replaying.load(std::memory_order_acquire);
     if (wasReady)
         prepare(w);
     if (wasReady && m_queued.load(std::memory_order_acquire)) {
@@ -357,11 +364,10 @@ std::function<void()> Synth::preparer(const std::shared_ptr<Synth>& self, const 
 void Synth::reset() {
     {
         std::lock_guard lock(m_loadMutex);
-        if (!ready()) {
-            // The loader resets before it takes these in.
-            m_early.clear();
+        // The loader resets before it takes these in.
+        m_early.clear();
+        if (!ready())
             return;
-        }
     }
     std::lock_guard api(m_api);
     fluid_synth_system_reset(synth);
@@ -391,6 +397,10 @@ void Synth::reset() {
 void Synth::silence() {
     if (!ready())
         return;
+    {
+        std::lock_guard lock(m_loadMutex);
+        m_early.clear();
+    }
     std::lock_guard api(m_api);
     fluid_synth_all_sounds_off(synth, -1);
     m_applied.fetch_add(1, std::memory_order_acq_rel);
@@ -398,6 +408,8 @@ void Synth::silence() {
 }
 
 void Synth::load() {
+    if (auto* gate = s_loadGate.load(std::memory_order_acquire))
+        gate();
     fluid_synth_t* made = new_fluid_synth(settings);
     const int sfont = made ? fluid_synth_sfload(made, QFile::encodeName(font).constData(), 1) : FLUID_FAILED;
     if (sfont != FLUID_FAILED) {
@@ -412,24 +424,59 @@ void Synth::load() {
             delete_fluid_synth(made);
         made = nullptr;
     }
-    std::lock_guard lock(m_loadMutex);
-    synth = made;
     if (made) {
-        // Ready within the lock, so a list told meanwhile is read either here or by its teller.
-        std::lock_guard api(m_api);
+        // Nobody else calls into the synth before it is ready: what is wanted by now is read
+        // here holding no lock a sender takes.
+        synth = made;
+        std::map<std::string, std::vector<ProgramUse>> wanted;
+        {
+            std::lock_guard api(m_api);
+            wanted = m_wanted;
+        }
         for (int key : kDefaults)
             pinPreset(key >> 7, key & 0x7F);
-        pinWanted();
-        for (const WireMessage& w : m_early) {
-            prepare(w, false);
-            m_applied.fetch_add(1, std::memory_order_acq_rel);
-            applyToSynth(made, w);
+        for (const auto& [user, programs] : wanted)
+            for (const ProgramUse& p : programs)
+                pinProgram(p.channel & 0x0F, p.bank >= 0 && p.bank <= 127 ? p.bank : 0, p.program & 0x7F);
+    }
+    std::unique_lock lock(m_loadMutex);
+    if (made) {
+        {
+            // Ready within the lock, so a list told meanwhile is read either here or by its teller.
+            std::lock_guard api(m_api);
+            pinWanted();
         }
+        m_replaying.store(!m_early.empty(), std::memory_order_release);
         m_state.store(Ready, std::memory_order_release);
     } else {
         m_state.store(Failed, std::memory_order_release);
+        m_early.clear();
     }
-    m_early.clear();
+    m_loaded.notify_all();
+    if (made)
+        replayEarly(lock);
+}
+
+// What was sent while the SoundFont loaded sounds now, as far apart as it was sent: a key's note
+// and the cut that ends it may both have come before the load ended. A send meanwhile plays the
+// rest at once, in order before it. With m_loadMutex held (let go while it waits).
+void Synth::replayEarly(std::unique_lock<std::mutex>& lock) {
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point first = m_early.empty() ? start : m_early.front().sent;
+    while (!m_early.empty()) {
+        const Early early = m_early.front();
+        if (!m_flush && Clock::now() < start + (early.sent - first)) {
+            m_earlyCame.wait_until(lock, start + (early.sent - first));
+            continue;
+        }
+        m_early.pop_front();
+        std::lock_guard api(m_api);
+        prepare(early.message, false);
+        m_applied.fetch_add(1, std::memory_order_acq_rel);
+        applyToSynth(synth, early.message);
+    }
+    m_flush = false;
+    m_replaying.store(false, std::memory_order_release);
     m_loaded.notify_all();
 }
 
@@ -515,10 +562,14 @@ void Synth::prepare(const WireMessage& w, bool lock) {
 // On a sending thread: into the synth now, or in order with the loader's messages (which
 // it prepares as it takes them in).
 void Synth::applyNow(const WireMessage& w, bool prepared) {
-    if (!ready()) {
+    if (!ready() || m_replaying.load(std::memory_order_acquire)) {
         std::lock_guard lock(m_loadMutex);
-        if (m_state.load() == Loading) {
-            m_early.push_back(w);
+        if (m_state.load() == Loading || m_replaying.load(std::memory_order_acquire)) {
+            m_early.push_back({w, Clock::now()});
+            if (m_state.load() == Ready) {
+                m_flush = true;
+                m_earlyCame.notify_all();
+            }
             return;
         }
         if (m_state.load() == Failed)

@@ -2,7 +2,8 @@
 // The process's one synthesizer and its audio output. The synthesizer and its SoundFont are made
 // on a thread of their own, so the window is painted meanwhile (FluidR3_GM takes a second); the
 // output runs from the open on and plays silence until then. Messages sent before the
-// synthesizer is ready wait, in order, and enter it the moment it is.
+// synthesizer is ready wait, in order, and enter it from the moment it is, as far apart as they
+// were sent.
 
 #include "platform/midi/DeviceProvider.h"
 #include "platform/midi/fluidsynth/Limiter.h"
@@ -22,6 +23,7 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,7 +58,10 @@ public:
 
     bool ready() const { return m_state.load(std::memory_order_acquire) == Ready; }
     bool failed() const { return m_state.load(std::memory_order_acquire) == Failed; }
-    // Until the SoundFont has loaded or failed; true when it loaded.
+    // Ready, and what was sent before still plays.
+    bool replaying() const { return m_replaying.load(std::memory_order_acquire); }
+    // Until the SoundFont has loaded or failed, and what was sent before has played; true when it
+    // loaded.
     bool waitReady();
 
     // Called with the mutex held, as stopOutput() and settle().
@@ -115,6 +120,8 @@ public:
 
     static inline std::atomic<void (*)(bool)> s_observer{nullptr};
     static inline std::atomic<void (*)()> s_readObserver{nullptr};
+    // For tests: called on the loading thread before it reads the SoundFont.
+    static inline std::atomic<void (*)()> s_loadGate{nullptr};
 
 private:
     enum State { Loading, Ready, Failed };
@@ -136,6 +143,7 @@ private:
     Clock::time_point now() const { return m_testClock ? m_testClock->now() : Clock::now(); }
 
     void load();
+    void replayEarly(std::unique_lock<std::mutex>& lock);
     bool pinPreset(int bank, int program);
     int pinProgram(int channel, int bank, int program);
     // A program change's preset as the channel asks for it; settled once what it selects is read.
@@ -235,10 +243,20 @@ private:
     std::array<uint8_t, 16> m_bank{};                         // the senders': each channel's bank as sent
     std::map<std::string, std::vector<ProgramUse>> m_wanted;  // under m_api: each user's programs
 
-    std::mutex m_loadMutex;  // m_early, and the turn from Loading
+    std::mutex m_loadMutex;  // m_early, m_flush, and the turn from Loading and from replaying
     std::condition_variable m_loaded;
     std::atomic<State> m_state{Loading};
-    std::vector<WireMessage> m_early;
+    // What was sent before the SoundFont was in, with when: played as far apart once it is.
+    struct Early {
+        WireMessage message;
+        Clock::time_point sent;
+    };
+    std::deque<Early> m_early;
+    // Ready, and what came early still plays: every send waits its turn behind it...
+    std::atomic<bool> m_replaying{false};
+    // ...and one that came meanwhile plays the rest at once.
+    bool m_flush = false;
+    std::condition_variable m_earlyCame;
     std::thread m_loader;
 };
 
