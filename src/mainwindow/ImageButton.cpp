@@ -20,8 +20,16 @@ void ImageButton::keyClick() {
 }
 
 void ImageButton::lightForKeyboard() {
-    if (onMouseMove)
+    if (onKeyboardLight)
+        onKeyboardLight(true);
+    else if (onMouseMove)
         onMouseMove();
+}
+
+void ImageButton::focusOutEvent(QFocusEvent* e) {
+    controls::LinkLabel::focusOutEvent(e);
+    if (onKeyboardLight)
+        onKeyboardLight(false);
 }
 
 void ImageButton::changeEvent(QEvent* e) {

@@ -22,6 +22,19 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption* option,
     painter->restore();
 }
 
+void drawFocusOutline(QPainter& painter, const QRect& rect, const QColor& colour) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(colour, kFocusOutlineWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    pen.setCosmetic(false);
+    painter.setPen(pen);
+    // A pen strokes centred on its path: half its width inside keeps the whole frame on the control.
+    const qreal inset = kFocusOutlineWidth / 2.0;
+    painter.drawRect(QRectF(rect).adjusted(inset, inset, -inset, -inset));
+    painter.restore();
+}
+
 void installFocusStyle() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app || qobject_cast<FocusStyle*>(QApplication::style()))

@@ -5,6 +5,10 @@
 
 #include <QProxyStyle>
 
+class QColor;
+class QPainter;
+class QRect;
+
 namespace controls {
 
 class FocusStyle : public QProxyStyle {
@@ -17,5 +21,11 @@ public:
 
 // Puts FocusStyle over the application's style; needs a QApplication. Later calls do nothing.
 void installFocusStyle();
+
+// The keyboard's place on a control that draws its own face (a link, a picture): a solid frame two
+// pixels wide just inside rect, in colour. A 1 px dotted line was lost at 1x on pictures and pale
+// backgrounds; device-independent pixels keep it as plain at 2x.
+constexpr int kFocusOutlineWidth = 2;
+void drawFocusOutline(QPainter& painter, const QRect& rect, const QColor& colour);
 
 }  // namespace controls
