@@ -2,6 +2,7 @@
 // whichever way it was started and stopped and whatever the sidebar shows, so the next key edits
 // the tab. The timer device and the MIDI output are their doubles: nothing plays, nothing waits.
 
+#include "FocusLook.h"
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
 #include "formatter/Install.h"
@@ -247,4 +248,26 @@ TEST_F(KeyboardAfterStop, TheToolbarTakesNoKeyboardByClickAndKeepsNoLightOfIt) {
     EXPECT_EQ(marker->x(), win->imgToolbar[1]->x() - 3);
     win->picDocument->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(marker->x(), pointer);
+}
+
+// F6 into the sidebar shows where the keyboard landed, on every panel that takes it: the control
+// looks other than it does without the keyboard.
+TEST_F(KeyboardAfterStop, ArrivingInTheSidebarByF6ShowsTheFocus) {
+    controls::installFocusStyle();
+    for (int panel : {sidebar::CommonTasks, sidebar::ChordsManager, sidebar::TrackProperties, sidebar::InternetTools,
+                      sidebar::PercussionAssistant, sidebar::MusicFormatter}) {
+        SCOPED_TRACE(panel);
+        win->mnuViewSidebarOption_Click(panel);
+        win->picDocument->setFocus();
+        QTest::keyClick(win->picDocument, Qt::Key_F6);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(win->picSidebar->isAncestorOf(w)) << nameOf(w).toStdString();
+        EXPECT_TRUE(focuslook::focusShown(w)) << nameOf(w).toStdString();
+        const QImage focused = w->grab().toImage();
+        win->picDocument->setFocus();
+        const QImage away = w->grab().toImage();
+        EXPECT_NE(focused, away) << nameOf(w).toStdString();
+    }
 }

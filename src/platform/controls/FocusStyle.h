@@ -17,6 +17,12 @@ public:
     using QProxyStyle::QProxyStyle;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    // Drop-downs and text boxes reached by the keyboard carry the same plain frame as links: the
+    // toolkit's own is a 1 px tint of the border, nearly invisible at 1x.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
 };
 
 // Puts FocusStyle over the application's style; needs a QApplication. Later calls do nothing.
