@@ -8,6 +8,7 @@
 #include "render/Drawing.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QWidget>
 
 #include <utility>
@@ -123,7 +124,12 @@ void PlaybackWindows::keyboardBack() {
     // Left to itself the toolkit hands a window that comes back the first control of its Tab chain
     // (a sidebar link, the Music Formatter's value box), or nothing at all.
     m_main.raise();
-    m_main.activateWindow();
+    // Asked of the window itself: the widget's own request is skipped while the status window
+    // going, its tool window, still counts as the focus, and then nothing has the keys.
+    if (QWindow* window = m_main.windowHandle())
+        window->requestActivate();
+    else
+        m_main.activateWindow();
     if (to && to->isVisible() && to->isEnabled() && to->window() == &m_main && to->focusPolicy() != Qt::NoFocus)
         to->setFocus(Qt::ActiveWindowFocusReason);
     else
