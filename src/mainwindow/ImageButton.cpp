@@ -15,8 +15,16 @@ void ImageButton::mouseMoveEvent(QMouseEvent*) {
 }
 
 void ImageButton::lightForKeyboard() {
-    if (onMouseMove)
+    if (onKeyboardLight)
+        onKeyboardLight(true);
+    else if (onMouseMove)
         onMouseMove();
+}
+
+void ImageButton::focusOutEvent(QFocusEvent* e) {
+    controls::LinkLabel::focusOutEvent(e);
+    if (onKeyboardLight)
+        onKeyboardLight(false);
 }
 
 void ImageButton::changeEvent(QEvent* e) {

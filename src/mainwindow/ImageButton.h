@@ -18,10 +18,14 @@ public:
     }
     std::function<void()> onClick;
     std::function<void()> onMouseMove;
+    // The keyboard's own light, on as the focus comes and off as it goes, where the pointer's
+    // (onMouseMove, which the focus runs otherwise) stays after the pointer has left.
+    std::function<void(bool on)> onKeyboardLight;
 
 protected:
     bool hasAction() const override { return bool(onClick); }
     void lightForKeyboard() override;
+    void focusOutEvent(QFocusEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -43,6 +43,7 @@ public:
     virtual void PlaceCursorAtChord() = 0;
     // The shared refresh: call with 84 and 0 after changing the document.
     virtual void picDocument_KeyDown(int16_t KeyCode, int16_t Shift) = 0;
+    // The track list, and the Track Properties panel from the current track with it.
     virtual void RefreshTrackList() = 0;
     virtual void ShowTrackProperties() = 0;
     virtual void SetMusicFormatter() = 0;

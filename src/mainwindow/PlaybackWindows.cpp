@@ -7,7 +7,11 @@
 #include "playback/ctlHiPreTimer.h"
 #include "render/Drawing.h"
 
+#include <QApplication>
+#include <QWindow>
 #include <QWidget>
+
+#include <utility>
 
 namespace mainwindow {
 
@@ -87,6 +91,10 @@ void PlaybackWindows::hideMarker() {
 }
 
 void PlaybackWindows::showPlaybackPanel() {
+    // Taken before anything is hidden or shown: the window's own focus, kept while another window
+    // has the keys.
+    QWidget* keyboard = m_main.focusWidget();
+    m_keyboard = keyboard && m_main.isAncestorOf(keyboard) ? keyboard : nullptr;
     frmMisc& misc = frmMisc::instance(&m_main);
     misc.handlers().stopTab = [this] { m_sequencer.StopTab(); };
     misc.ShowMisc(8);
@@ -99,9 +107,39 @@ void PlaybackWindows::showStatusWindow() {
     w.raise();
 }
 
-void PlaybackWindows::unloadStatusWindow() { frmMisc::Unload(); }
+void PlaybackWindows::unloadStatusWindow() {
+    // Play from here keeps the main window usable: a user working there keeps the keyboard where
+    // they put it. Anywhere else (the stop link, a hidden main window) it comes back.
+    m_giveKeyboardBack = QApplication::activeWindow() != &m_main || !m_main.isVisible();
+    frmMisc::Unload();
+}
 
-void PlaybackWindows::setMainVisible(bool visible) { m_main.setVisible(visible); }
+void PlaybackWindows::setMainVisible(bool visible) {
+    m_main.setVisible(visible);
+    // Play from here shows the main window again after the status window: the window coming up
+    // would take the front and the keys, and the stop link would no longer answer them.
+    if (visible && m_sequencer.isPlaying() && frmMisc::isLoaded() && frmMisc::instance().isVisible())
+        frmMisc::instance().focusStopLink();
+}
+
+void PlaybackWindows::keyboardBack() {
+    const QPointer<QWidget> to = std::exchange(m_keyboard, nullptr);
+    if (!std::exchange(m_giveKeyboardBack, false) || !m_main.isVisible())
+        return;
+    // Left to itself the toolkit hands a window that comes back the first control of its Tab chain
+    // (a sidebar link, the Music Formatter's value box), or nothing at all.
+    m_main.raise();
+    // Asked of the window itself: the widget's own request is skipped while the status window
+    // going, its tool window, still counts as the focus, and then nothing has the keys.
+    if (QWindow* window = m_main.windowHandle())
+        window->requestActivate();
+    else
+        m_main.activateWindow();
+    if (to && to->isVisible() && to->isEnabled() && to->window() == &m_main && to->focusPolicy() != Qt::NoFocus)
+        to->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        m_view.focusDocument();
+}
 
 void PlaybackWindows::showError(const QString& prompt, const QString& title) {
     platform::MsgBox(prompt, platform::vbCritical, title);

@@ -6,6 +6,7 @@
 #include "playback/Sequencer.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -42,6 +43,7 @@ public:
     void showStatusWindow() override;
     void unloadStatusWindow() override;
     void setMainVisible(bool visible) override;
+    void keyboardBack() override;
     void showError(const QString& prompt, const QString& title) override;
     void post(platform::timer::Work work, bool mustArrive) override;
 
@@ -49,6 +51,10 @@ private:
     QWidget& m_main;
     MainView& m_view;
     ctlHiPreTimer* m_timer = nullptr;
+    // Where the main window had the keyboard when the playback started, and whether the stop
+    // found the keyboard away from the main window (so that it is to be given back).
+    QPointer<QWidget> m_keyboard;
+    bool m_giveKeyboardBack = false;
     playback::Sequencer m_sequencer{*this};
 };
 

@@ -310,6 +310,7 @@ void frmMain::buildToolbar() {
         b->setToolTip(kToolbar[i].tip);
         b->onClick = [this, i] { handler([this, i] { imgToolbar_Click(i); }); };
         b->onMouseMove = [this, i] { handler([this, i] { imgToolbar_MouseMove(i); }); };
+        b->onKeyboardLight = [this, i](bool on) { handler([this, i, on] { lightToolbarForKeyboard(i, on); }); };
         imgToolbar[static_cast<size_t>(i)] = b;
     }
     const int splitX[3] = {74, 136, 216};
@@ -702,6 +703,10 @@ void frmMain::picDocument_KeyDown(int16_t KeyCode, int16_t Shift) {
 void frmMain::RefreshTrackList() {
     if (hooks.refreshTrackList)
         hooks.refreshTrackList(*this);
+    // Every open, new document and import ends here: the panel of the current track is refilled
+    // with the list, or it keeps the name and instrument of a track that is gone, and the next key
+    // in its name box writes that name over the new track's. Its failure is not the list's.
+    vb::guarded([this] { ShowTrackProperties(); });
 }
 
 void frmMain::ShowTrackProperties() {
@@ -858,8 +863,14 @@ void frmMain::imgToolbar_Click(int Index) {
     case 2: SaveTabFile(); break;
     case 3: mnuFilePrint_Click(); break;
     case 4: mnuToolsOptions_Click(); break;
-    case 5: PlayTab(); break;
-    case 6: PlayFromCursor(); break;
+    case 5:
+    case 6:
+        // The toolbar is no place of work: played from it by keys, the keyboard comes back to the
+        // document at the stop, as after a click, which never takes it from there.
+        if (imgToolbar[static_cast<size_t>(Index)]->hasFocus())
+            focusDocument();
+        Index == 5 ? PlayTab() : PlayFromCursor();
+        break;
     case 7: SilenceAllChannels(); break;
     case 15: mnuViewSidebarOption_Click(5); break;
     default:
@@ -871,6 +882,15 @@ void frmMain::imgToolbar_Click(int Index) {
 
 void frmMain::imgToolbar_MouseMove(int Index) {
     const int target = imgToolbar.at(static_cast<size_t>(Index))->x() - 3;
+    m_pointerMarkerX = target;
+    if (shpToolbar->x() != target)
+        shpToolbar->move(target, shpToolbar->y());
+}
+
+void frmMain::lightToolbarForKeyboard(int Index, bool on) {
+    // The marker frames the button with the keyboard; when the keyboard leaves, it goes back to
+    // the last button the pointer passed over (or out of sight), where the pointer's rule keeps it.
+    const int target = on ? imgToolbar.at(static_cast<size_t>(Index))->x() - 3 : m_pointerMarkerX;
     if (shpToolbar->x() != target)
         shpToolbar->move(target, shpToolbar->y());
 }

@@ -96,6 +96,8 @@ public:
     void mnuHelpAbout_Click();
     void imgToolbar_Click(int Index);
     void imgToolbar_MouseMove(int Index);
+    // The hover marker for the keyboard: on the focused button, and back where the pointer left it.
+    void lightToolbarForKeyboard(int Index, bool on);
     void PrintTab();
     // Stops playback and brings the window back.
     void StopTab();
@@ -231,6 +233,8 @@ private:
     uint32_t m_cursorColour = 0x9B4E24;
     int16_t m_cursorShape = 0;
     bool m_closing = false;
+    // Where the pointer left the toolbar's hover marker: outside the strip until it passes a button.
+    int m_pointerMarkerX = -200;
     mainwindow::FocusRegions m_regions;
     QMetaObject::Connection m_focusWatch;
 };

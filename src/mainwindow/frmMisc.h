@@ -55,6 +55,8 @@ public:
     QWidget* picMisc(int index) const { return m_picMisc.at(static_cast<size_t>(index)); }
     // The stop link of the panel shown; null when the panel shown has none.
     QLabel* stopLink() const;
+    // The keyboard on the stop link, the window in front: what a key started a key stops.
+    void focusStopLink();
     mainwindow::PictureBox* playbackView() const { return m_playback; }
     QWidget* PicMarker() const { return m_marker; }
     QLineEdit* Text1() const { return m_text1; }
@@ -72,8 +74,6 @@ protected:
 private:
     explicit frmMisc(QWidget* owner);
     QLabel* makeStopLink(QWidget* panel, const char* name, void (frmMisc::*handler)());
-    // The keyboard on the stop link, the window in front: what a key started a key stops.
-    void focusStopLink();
     void buildPanels();
     // Back to the state the constructor leaves, for a window kept between plays.
     void reset();

@@ -426,6 +426,7 @@ void Sequencer::StopTab() {
         [this, fromTick] {
             step([&] { m_view.unloadStatusWindow(); });
             step([&] { m_view.setMainVisible(true); });
+            step([&] { m_view.keyboardBack(); });
             step([&] { dropSong(fromTick); });
         },
         true);

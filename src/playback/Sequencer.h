@@ -58,6 +58,9 @@ public:
     virtual void showStatusWindow() = 0;
     virtual void unloadStatusWindow() = 0;
     virtual void setMainVisible(bool visible) = 0;
+    // After a stop, once the main window is back: the keyboard where it was when the playback
+    // started, unless the user has gone on working in the main window meanwhile.
+    virtual void keyboardBack() {}
     // A modal message box with the critical icon.
     virtual void showError(const QString& prompt, const QString& title) = 0;
 

@@ -22,6 +22,7 @@
 #include <QStorageInfo>
 
 #include <exception>
+#include <vector>
 
 namespace setup {
 
@@ -84,7 +85,7 @@ frmMain::frmMain(QWidget* owner) : QDialog(owner) {
     buildColumn();
     buildPages();
     // Return goes on through the pages: Quit first would cancel setup on Return, Return.
-    cmdNext[0]->setFocus();
+    focusForward(0);
     Form_Load();
 }
 
@@ -227,6 +228,21 @@ void frmMain::buildPages() {
               twipRect(120, 480, 4575, 435), plain)
         ->setObjectName(QStringLiteral("lblFinished"));
 
+    // Tab reads each page as it stands, its content and then Quit, Previous and Next, so Tab from
+    // Next reaches the page's content before Quit. The pages not shown are passed over.
+    std::vector<QWidget*> order;
+    for (int i = 0; i < kPages; ++i) {
+        if (i == 1)
+            order.push_back(Text1);
+        if (i == 2)
+            order.insert(order.end(), {Drive2, Dir2, chkOption[0], chkOption[1], chkOption[2], chkOption[3]});
+        if (i < 4)
+            order.push_back(cmdQuit[i]);
+        order.insert(order.end(), {cmdPrev[i], cmdNext[i]});
+    }
+    for (size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     fillDrives();
     Dir2->setPath(QDir::currentPath());
     connect(Drive2, &QComboBox::currentIndexChanged, this, [this] { guarded([&] { Drive2_Change(); }); });
@@ -275,6 +291,20 @@ void frmMain::showPage(int page, int fromStep) {
     f.setBold(true);
     lblInstall[page]->setFont(f);
     Image2->move(Image2->x(), lblInstall[page]->y());
+    focusForward(page);
+}
+
+void frmMain::focusForward(int page) {
+    // A page hidden with the keyboard on its Next left none, and the next Tab found Quit; left to
+    // itself the dialog made a Quit its default button, so Return in the terms quit too. The last
+    // page's way on is "Yes"; with the options page's Next disabled, the drive list that enables it
+    // again has the keyboard.
+    QPushButton* forward = page == 4 ? cmdPrev[4] : cmdNext[page];
+    forward->setDefault(true);
+    if (forward->isEnabled() && !forward->isHidden())
+        forward->setFocus(Qt::OtherFocusReason);
+    else if (page == 2)
+        Drive2->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::SetProgress(short step, const QString& text) {

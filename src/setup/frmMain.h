@@ -75,6 +75,8 @@ private:
     void buildPages();
     void fillDrives();
     void showPage(int page, int fromStep);
+    // The keyboard and Return on the page's way forward, so Return, Return goes through setup.
+    void focusForward(int page);
     void EndInstaller();
     bool confirmCancel();
     void installationFailed(const QString& why);

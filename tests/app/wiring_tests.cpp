@@ -1,11 +1,15 @@
 #include "app/CommandWiring.h"
+#include "document/FileManipulation.h"
 #include "document/FileStructure.h"
+#include "document/Kz4File.h"
 #include "import/kz3ui/frmImport.h"
+#include "import/midiui/frmMidiImport.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/panels/ChordsManager.h"
 #include "mainwindow/panels/install/Install.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/midifile/Smf.h"
 #include "platform/settings/Settings.h"
 #include "platform/userdata/UserData.h"
 #include "toolbox/chordpage/ChordTypeManager.h"
@@ -13,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -21,8 +26,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 // Without the image plugin or the resource every window shows the desktop's blank icon.
@@ -77,6 +84,116 @@ TEST(CommandWiring, Kz3ImportShowsTheImportedTuningOnTheTrackProperties) {
     w.commands.showImportKZ3();
     ASSERT_EQ(Document.Title, "Low");
     EXPECT_EQ(tuning->text(), "(B) -D -G -C -F -A -D");
+}
+
+namespace {
+
+// A MIDI file of two tracks: the tempo, then "Melody" on program 40 with four quarter notes.
+QString writeMelodyFile(const QTemporaryDir& dir) {
+    platform::SmfFile f;
+    f.Format = 1;
+    f.Division = 96;
+    platform::MidiTrack tempo;
+    tempo.Events.push_back({0, 0xFF, 81, 0, QByteArray("\x07\xA1\x20", 3)});
+    platform::MidiTrack melody;
+    melody.Events.push_back({0, 0xFF, 3, 0, QByteArray("Melody")});
+    melody.Events.push_back({0, 0xC0, 40, 0, {}});
+    for (int note : {64, 67, 69, 71}) {
+        melody.Events.push_back({0, 0x90, uint8_t(note), 100, {}});
+        melody.Events.push_back({96, 0x80, uint8_t(note), 64, {}});
+    }
+    f.Tracks = {tempo, melody};
+    const QString path = dir.filePath("melody.mid");
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(platform::encodeSmf(f));
+    return path;
+}
+
+// Through the MIDI import's pages once it is up: the kind of import, the melody, its notes, go.
+void runMidiImport(bool overCurrentTrack) {
+    QTimer::singleShot(0, [overCurrentTrack] {
+        auto* w = qobject_cast<frmMidiImport*>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        (overCurrentTrack ? w->Option3 : w->Option4)->setChecked(true);
+        w->Command3->click();
+        w->TrackList->setCurrentRow(1);
+        QTest::mouseRelease(w->TrackList->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        w->Command5->click();
+        w->Command8->click();
+        w->cmdFinish->click();
+    });
+}
+
+}  // namespace
+
+// Every way the song is replaced or its track rewritten ends with the Track Properties panel
+// showing the current track: a stale name in the box would be written over the track's by the next
+// key typed there.
+TEST(CommandWiring, EveryOpenNewAndImportShowsTheCurrentTrackOnTrackProperties) {
+    QTemporaryDir dir;
+    const QString midi = writeMelodyFile(dir);
+    const QString kz4 = dir.filePath("opened.kz4");
+    FileManipulation::ResetDocument();
+    Document.Tracks[0].Name = "Opened";
+    Document.Tracks[0].Instrument = 12;
+    ASSERT_TRUE(document::saveTabFileToPath(kz4, Document).isEmpty());
+
+    struct Row {
+        const char* path;
+        std::function<void(frmMain&, platform::RecordingDialogs&)> run;
+    } rows[] = {
+        {"MIDI import over the current track",
+         [&](frmMain& w, platform::RecordingDialogs& d) {
+             d.answerFile(midi);
+             runMidiImport(true);
+             w.commands.showImportMIDI();
+         }},
+        {"MIDI import as a new song",
+         [&](frmMain& w, platform::RecordingDialogs& d) {
+             d.answerFile(midi);
+             d.answerMsgBox(platform::vbNo);  // the save prompt
+             runMidiImport(false);
+             w.commands.showImportMIDI();
+         }},
+        {"File, Open",
+         [&](frmMain& w, platform::RecordingDialogs& d) {
+             d.answerMsgBox(platform::vbNo);
+             d.answerFile(kz4);
+             w.mnuFileOPen_Click();
+         }},
+        {"File, New", [&](frmMain& w, platform::RecordingDialogs& d) {
+             d.answerMsgBox(platform::vbNo);
+             w.mnuFileNew_Click();
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        platform::RecordingDialogs dialogs;
+        frmMain w([](QDialog&) { return 1; });
+        WireImportExport(w);
+        panels::Install(w);
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].Name = "Guitar";
+        Document.Tracks[0].Instrument = 30;
+        w.ShowTrackProperties();
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("Tr"));
+        auto* instrument = w.findChild<QComboBox*>(QStringLiteral("lstInstrument"));
+        ASSERT_TRUE(name && instrument);
+        ASSERT_EQ(name->text(), "Guitar");
+
+        r.run(w, dialogs);
+        const Track& t = Document.Tracks.at(size_t(w.view().CurrentTrack));
+        ASSERT_NE(t.Name, "Guitar") << "the path changed nothing";
+        EXPECT_EQ(name->text(), t.Name);
+        EXPECT_EQ(instrument->currentIndex(), t.Instrument);
+        const QString imported = t.Name;
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClick(name, Qt::Key_2);
+        EXPECT_EQ(Document.Tracks.at(size_t(w.view().CurrentTrack)).Name, imported + "2");
+        EXPECT_EQ(dialogs.pending(), 0u);
+    }
 }
 
 // The program's wiring end to end: a sidebar link opens its toolbox page, and a chord type saved

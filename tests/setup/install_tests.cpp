@@ -6,10 +6,12 @@
 #include "setup/ShapeBox.h"
 #include "setup/frmMain.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -127,6 +129,31 @@ TEST_F(InstallTest, TheOptionsDecideWhatIsMadeAndTheLastStep) {
         // The icon the shortcuts and the type name, in the user's icon theme whatever was ticked.
         EXPECT_EQ(readAll(dataHome + "/icons/hicolor/scalable/apps/plectrona.svg"), "<svg/>");
     }
+}
+
+// Return alone goes through setup: the last page opens on "Yes", and Return there starts the
+// program that was installed.
+TEST_F(InstallTest, ReturnAloneInstallsAndLaunches) {
+    w = std::make_unique<frmMain>();
+    w->setEndHandler([this] { ++ends; });
+    w->Dir2->setPath(chosen);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_EQ(w->currentPage(), page);
+        ASSERT_EQ(QApplication::focusWidget(), w->cmdNext[page]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_EQ(w->currentPage(), 4);
+    EXPECT_TRUE(QFileInfo::exists(installed() + "/kz350"));
+    EXPECT_EQ(QApplication::focusWidget(), w->cmdPrev[4]);
+    const size_t before = shell.started.size();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ends, 1);
+    ASSERT_EQ(shell.started.size(), before + 1);
+    EXPECT_EQ(shell.started.back().program, installed() + "/kz350");
+    EXPECT_TRUE(dialogs.shown().empty());
 }
 
 TEST_F(InstallTest, DefaultRunReportsEveryStepInOrderAndFillsTheBar) {

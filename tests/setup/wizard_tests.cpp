@@ -82,6 +82,44 @@ TEST_F(WizardTest, OpensWithTheKeyboardOnNext) {
     EXPECT_EQ(w->currentPage(), 1);
 }
 
+// Each page opens with the keyboard on its way forward, by Next or Previous. Return, Tab, Return
+// never reaches the question that cancels setup: Tab from Next reaches the page's content first,
+// and Return there goes on as Next does.
+TEST_F(WizardTest, EveryPageOpensWithTheKeyboardOnNext) {
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    const struct {
+        const char* keys;  // what the user does on the page shown
+        int page;          // the page then
+    } steps[] = {
+        {"Return", 1}, {"Return", 2}, {"Previous", 1}, {"Previous", 0}, {"Return", 1}, {"Tab Return", 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.keys);
+        const int from = w->currentPage();
+        if (QString(s.keys) == "Previous") {
+            w->cmdPrev[from]->click();
+        } else {
+            if (QString(s.keys).startsWith("Tab")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), w->Text1);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        expectOnPage(s.page);
+        EXPECT_EQ(QApplication::focusWidget(), w->cmdNext[s.page]);
+    }
+    EXPECT_TRUE(dialogs.shown().empty());
+    EXPECT_EQ(ends, 0);
+
+    // The options page's Next disabled by a drive that is not ready: the drive list has the keyboard.
+    w->cmdPrev[2]->click();
+    w->cmdNext[2]->setEnabled(false);
+    w->cmdNext[1]->click();
+    EXPECT_EQ(QApplication::focusWidget(), w->Drive2);
+}
+
 TEST_F(WizardTest, NextAndPreviousMoveOnePageAndTheStepListFollows) {
     struct Row {
         std::vector<std::pair<char, int>> clicks;  // 'n' Next, 'p' Previous, with the page index

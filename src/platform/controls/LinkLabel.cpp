@@ -1,6 +1,7 @@
 #include "platform/controls/LinkLabel.h"
 
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/FocusStyle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,9 +119,7 @@ void LinkLabel::paintEvent(QPaintEvent* e) {
     const bool lightShows = isLit() && !text().isEmpty();
     if (hasFocus() && !lightShows) {
         QPainter p(this);
-        p.setPen(QPen(kOutline, 1, Qt::DotLine));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        drawFocusOutline(p, rect(), kOutline);
     }
 }
 

@@ -1,17 +1,21 @@
 #include "platform/controls/ButtonKeys.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/DropDown.h"
+#include "platform/controls/FocusStyle.h"
 #include "platform/controls/LinkLabel.h"
 #include "platform/controls/TextBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -401,4 +405,42 @@ TEST(TextBox, AHugeTextIsShownCutAndKeptWhole) {
                 EXPECT_EQ(edited, row.after);
         }
     }
+}
+
+// The keyboard's frame on a drop-down, a text box and a focus rectangle is solid and two pixels
+// wide in the highlight colour, as the links' is in theirs: plain at 1x, not a tint of the border.
+TEST(FocusStyle, TheKeyboardsFrameIsTwoSolidPixels) {
+    controls::installFocusStyle();
+    QWidget window;
+    auto* box = new QComboBox(&window);
+    box->addItems({"(none)", "(dead)"});
+    box->setGeometry(10, 10, 100, 22);
+    auto* text = new QLineEdit(&window);
+    text->setGeometry(10, 40, 100, 22);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    for (QWidget* w : std::initializer_list<QWidget*>{box, text}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus(Qt::TabFocusReason);
+        const QImage on = w->grab().toImage();
+        const QColor frame = w->palette().color(QPalette::Highlight);
+        for (int inset : {0, 1})
+            for (QPoint p : {QPoint(w->width() / 2, inset), QPoint(inset, w->height() / 2),
+                             QPoint(w->width() - 1 - inset, w->height() / 2),
+                             QPoint(w->width() / 2, w->height() - 1 - inset)})
+                EXPECT_EQ(on.pixelColor(p * on.devicePixelRatio()), frame) << p.x() << "," << p.y();
+    }
+
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(text);
+    focus.rect = image.rect();
+    QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, text);
+    painter.end();
+    for (QPoint p : {QPoint(20, 0), QPoint(20, 1), QPoint(0, 10), QPoint(1, 10), QPoint(39, 10), QPoint(20, 18)})
+        EXPECT_EQ(image.pixelColor(p), text->palette().color(QPalette::Highlight)) << p.x() << "," << p.y();
 }
