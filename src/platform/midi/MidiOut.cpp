@@ -4,6 +4,7 @@
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/TimeBase.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -283,9 +284,14 @@ void refreshLog() {
         return;
     }
     LogFile::close(s.log);
-    if (!path.isEmpty())
-        if (const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); fd >= 0)
+    if (!path.isEmpty()) {
+        QString why;
+        if (const int fd = openRegularForWriting(path, O_WRONLY | O_APPEND | O_CREAT, why); fd >= 0)
             s.log = std::make_unique<LogFile>(fd, path);
+        else
+            std::fprintf(stderr, "Plectrona: the MIDI log %s cannot be written (%s)\n", path.constData(),
+                         qUtf8Printable(why));
+    }
     s.logPath = path;
 }
 
