@@ -733,10 +733,9 @@ QString saveTabFileToPath(const QString& path, const TabFile& file) {
     // Nor a file larger than the reader opens: counted first, so the old file is never touched.
     try {
         if (const qint64 size = tabFileSize(file); size > kMaxTabFileBytes)
-            return QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no file "
-                                  "larger than %2 bytes.")
-                .arg(size)
-                .arg(kMaxTabFileBytes);
+            return QStringLiteral("The song is too large: its file would be %1, and Plectrona opens no file "
+                                  "larger than %2.")
+                .arg(platform::byteCountText(size), platform::byteCountText(kMaxTabFileBytes));
     } catch (const std::exception& e) {
         return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
     }

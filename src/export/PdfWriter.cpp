@@ -1,5 +1,6 @@
 #include "export/PdfWriter.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 #include "platform/vb/Vb.h"
 
@@ -13,6 +14,8 @@ namespace exporter {
 namespace {
 
 constexpr qsizetype kBufferLimit = 32000;
+// The text of the largest song's printout, with room to spare.
+constexpr qint64 kMaxPdfSourceBytes = qint64(1) << 30;
 constexpr char kFormFeed = '\f';
 
 QByteArray num(int64_t v) {
@@ -287,11 +290,10 @@ void PdfWriter::changePages(int64_t *streamStart) {
 }
 
 void PdfWriter::WritePdfPages() {
-    QFile in(m_inputFile);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error(in.errorString().toStdString());
-    const QByteArray data = in.readAll();
-    in.close();
+    const platform::InputBytes in = platform::readInputFile(m_inputFile, kMaxPdfSourceBytes);
+    if (!in.ok())
+        throw std::runtime_error(in.error.toStdString());
+    const QByteArray& data = in.bytes;
 
     int64_t streamStart = StartPdfPage();
     m_rowCount = -1;

@@ -333,9 +333,7 @@ void frmMain::buildToolbar() {
     shpTextBox0->setGeometry(456, 3, 194, 18);
     txtWebAddress = new QLineEdit(options::kHomePage, picToolbar);
     txtWebAddress->setObjectName("txtWebAddress");
-    // One character past the longest address: a longer paste stays too long and is refused
-    // rather than cut to an address nobody gave.
-    txtWebAddress->setMaxLength(int(platform::kMaxAddressChars) + 1);
+    txtWebAddress->setMaxLength(dialogs::kAddressBoxChars);
     txtWebAddress->setFrame(false);
     txtWebAddress->setGeometry(464, 4, 185, 16);
     imgGotoSite = new ImageButton(picToolbar);

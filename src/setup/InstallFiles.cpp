@@ -1,5 +1,6 @@
 #include "setup/InstallFiles.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QDir>
@@ -84,6 +85,9 @@ const QStringList& drumBeatFiles() {
 }
 
 namespace {
+
+// The largest file the installer copies: the program itself, with room to spare.
+constexpr qint64 kMaxPayloadFileBytes = qint64(1) << 30;
 
 bool isPlainName(const QString& name) {
     if (name.isEmpty() || name == u"." || name == u"..")
@@ -172,17 +176,14 @@ QString copyFile(const WriteGuard& guard, const QString& source, const QString& 
     if (QFileInfo(target).isDir())
         return platform::writeErrorText(EISDIR);
     // Through the one file writer: a failed copy leaves the file it would replace intact.
-    QFile in(found);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return in.errorString();
-    const QString error = platform::saveWholeFile(target, bytes);
+    const platform::InputBytes in = platform::readInputFile(found, kMaxPayloadFileBytes);
+    if (!in.ok())
+        return in.error;
+    const QString error = platform::saveWholeFile(target, in.bytes);
     if (!error.isEmpty())
         return error;
     // The program stays a program: the copy has the source's permissions, as a file copy gives.
-    QFile::setPermissions(target, in.permissions());
+    QFile::setPermissions(target, QFile::permissions(found));
     return {};
 }
 

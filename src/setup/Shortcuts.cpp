@@ -4,6 +4,7 @@
 #include "setup/Globals.h"
 #include "setup/InstallFiles.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <QDir>
@@ -27,12 +28,13 @@ QString xdgDesktopSetting() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    QFile file(config + QStringLiteral("/user-dirs.dirs"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // The file is a few lines; a huge one is not a settings file, and a pipe or device is not read.
+    const platform::InputBytes file =
+        platform::readInputFile(config + QStringLiteral("/user-dirs.dirs"), 64 * 1024, true);
+    if (!file.ok())
         return {};
     QString found;
-    // The file is a few lines; a huge one is not a settings file.
-    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    const QList<QByteArray> lines = file.bytes.split('\n');
     for (const QByteArray& raw : lines) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (!line.startsWith(QLatin1String("XDG_DESKTOP_DIR=")))

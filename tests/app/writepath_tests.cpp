@@ -12,6 +12,7 @@
 #include "export/ui/frmExport.h"
 #include "mainwindow/FileCommands.h"
 #include "mainwindow/frmFileProperties.h"
+#include "platform/inputfile/InputFile.h"
 #include "platform/printer/PrinterSurface.h"
 #include "platform/savefile/SaveFile.h"
 #include "platform/settings/Settings.h"
@@ -34,6 +35,8 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using platform::RecordingDialogs;
 
@@ -215,6 +218,163 @@ TEST_F(WritePath, EveryWriterThatFailsPartWayKeepsTheOldFileAndSaysWhy) {
             EXPECT_TRUE(threw);
         }
     }
+}
+
+// What a node is, to see that a refused write left it as it was.
+struct NodeState {
+    mode_t type = 0;
+    off_t size = -1;
+    ino_t inode = 0;
+    bool operator==(const NodeState&) const = default;
+};
+
+NodeState nodeState(const QString& path, bool follow) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if ((follow ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return {};
+    return {mode_t(st.st_mode & S_IFMT), st.st_size, st.st_ino};
+}
+
+// Every writer writes only a regular file or a new name, through a link or not: a pipe, a device
+// or a folder, and a link to one, is refused with the reader's words and left as it was. A link to
+// a missing file in a folder that is there makes that file. Devices need root to be made.
+TEST_F(WritePath, NothingButAFileOrANewNameIsWrittenOver) {
+    const bool root = ::geteuid() == 0;
+    const QString notAFile = "It is not a file but a folder, a device or a pipe.";
+    const QString folderText = "Is a directory";
+    const QString nodes = file("nodes");
+    ASSERT_TRUE(QDir().mkpath(nodes));
+    int made = 0;
+    const auto fifo = [](const QString& at) {
+        return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0;
+    };
+    const auto device = [](const QString& at) {
+        return ::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    };
+    const auto folder = [](const QString& at) { return QDir().mkdir(at); };
+    // The node itself, at a name of its own under nodes/; a link to it at the target.
+    const auto linked = [&](const std::function<bool(const QString&)>& make) {
+        return [&, make](const QString& at) {
+            const QString node = nodes + "/node" + QString::number(++made);
+            return make(node) &&
+                   ::symlink(QFile::encodeName(node).constData(), QFile::encodeName(at).constData()) == 0;
+        };
+    };
+    enum class Expect { Refused, Saved, MadeThroughLink };
+    struct Kind {
+        const char* what;
+        std::function<bool(const QString&)> make;  // empty: a new name
+        QString told;
+        Expect expect;
+        bool needsRoot = false;
+    };
+    const Kind kinds[] = {
+        {"a pipe", fifo, notAFile, Expect::Refused},
+        {"a character device", device, notAFile, Expect::Refused, true},
+        {"a link to a pipe", linked(fifo), notAFile, Expect::Refused},
+        {"a link to a character device", linked(device), notAFile, Expect::Refused, true},
+        {"a folder", folder, folderText, Expect::Refused},
+        {"a link to a folder", linked(folder), folderText, Expect::Refused},
+        {"a link to a missing file in a folder that is there",
+         [&](const QString& at) {
+             const QString missing = nodes + "/missing" + QString::number(++made);
+             return ::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(at).constData()) == 0;
+         },
+         {},
+         Expect::MadeThroughLink},
+        {"a new name", {}, {}, Expect::Saved},
+        {"a regular file",
+         [](const QString& at) {
+             put(at, kOld);
+             return true;
+         },
+         {},
+         Expect::Saved},
+    };
+
+    std::unique_ptr<frmExport> exporter;
+    int settingsRow = 0;
+    struct Writer {
+        const char* name;
+        std::function<QString()> target;
+        std::function<void(const QString&)> write;
+    };
+    const Writer writers[] = {
+        {"kz4 save", [&] { return file("song.kz4"); },
+         [&](const QString& path) {
+             view.fileDialog().FileName.clear();
+             boxes.answerFile(path);
+             boxes.answerMsgBox(platform::vbYes);  // replace what is there
+             mainwindow::SaveTabFile(view);
+         }},
+        {"ASCII export", [&] { return file("song.txt"); },
+         [&](const QString& path) {
+             exporter = std::make_unique<frmExport>(nullptr, 0, QStringLiteral("E A D G B E"));
+             exporter->ExportType_Click(0);
+             boxes.answerFile(path);
+             boxes.answerMsgBox(platform::vbYes);
+             exporter->Command1_Click();
+             exporter.reset();
+         }},
+        {"tuning", [&] { return platform::userDataFile("My Tunings", "Mine"); },
+         [&](const QString&) {
+             auto* tuner = page<toolbox::tuner::TunerPage>("TunerPage");
+             tuner->txtTuningName()->setText("Mine");
+             tuner->SaveTuning();
+         }},
+        // Each row its own settings file: an unreadable one is told once in a run.
+        {"settings", [&] { return platform::settingsFile("Nodes" + QString::number(++settingsRow)); },
+         [&](const QString&) {
+             platform::SaveSetting("Nodes" + QString::number(settingsRow), "Options", "Recent", "a value");
+         }},
+    };
+
+    for (const Writer& w : writers)
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(w.name) + ", " + k.what);
+            if (k.needsRoot && !root)
+                continue;  // mknod needs root
+            const QString target = w.target();
+            ASSERT_FALSE(target.isEmpty());
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QFile::remove(target);
+            QDir(target).removeRecursively();
+            if (k.make)
+                ASSERT_TRUE(k.make(target));
+            const NodeState link = nodeState(target, false), node = nodeState(target, true);
+            boxes.clear();
+            w.write(target);
+            QStringList prompts;
+            for (const auto& b : boxes.shown(RecordingDialogs::Kind::MsgBox))
+                prompts << b.prompt;
+            const QString said = prompts.join("\n---\n");
+            EXPECT_FALSE(said.contains("success") && k.expect == Expect::Refused) << said.toStdString();
+            switch (k.expect) {
+            case Expect::Refused:
+                EXPECT_TRUE(said.contains(k.told)) << said.toStdString();
+                EXPECT_EQ(nodeState(target, false), link);
+                EXPECT_EQ(nodeState(target, true), node);
+                break;
+            case Expect::Saved:
+                EXPECT_FALSE(said.contains(notAFile)) << said.toStdString();
+                EXPECT_EQ(nodeState(target, false).type, S_IFREG);
+                EXPECT_GT(nodeState(target, false).size, 0);
+                if (k.make)
+                    EXPECT_NE(platform::readInputFile(target, 1 << 20).bytes, kOld);
+                break;
+            case Expect::MadeThroughLink:
+                EXPECT_FALSE(said.contains(notAFile)) << said.toStdString();
+                EXPECT_EQ(nodeState(target, false), link) << "the link stays a link";
+                EXPECT_EQ(nodeState(target, true).type, S_IFREG);
+                EXPECT_GT(nodeState(target, true).size, 0);
+                break;
+            }
+            QFile::remove(target);
+            QDir(target).removeRecursively();
+        }
+    if (!root)
+        GTEST_SKIP() << "the device rows need root to make a device";
 }
 
 // A first start whose writes fail: one message, which says why; the next start with room writes

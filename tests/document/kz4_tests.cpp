@@ -1,5 +1,6 @@
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
+#include "platform/inputfile/InputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -480,9 +481,10 @@ TEST(Kz4File, SaveRefusesASongWhoseFileTheReaderWouldRefuse) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(old);
     }
-    const QString told = QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no "
-                                        "file larger than 1073741824 bytes.")
-                             .arg(size);
+    const QString told =
+        QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no "
+                       "file larger than 1,073,741,824 bytes.")
+            .arg(platform::groupedNumber(size));
     for (const QString& path : {existing, dir.filePath(QStringLiteral("new.kz4"))})
         EXPECT_EQ(document::saveTabFileToPath(path, doc), told);
     QFile f(existing);

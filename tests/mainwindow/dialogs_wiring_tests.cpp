@@ -97,6 +97,17 @@ TEST_F(DialogsInMainWindow, AddressBoxRunsItsWordsAndOpensAddresses) {
     }
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(shell.opened.size(), 1u);
+
+    // A long address with a blank before it stays whole in the box and is refused, not cut and opened.
+    const QString longAddress = " https://example.org/" + QString(40000 - 20, 'a');
+    box->setText(longAddress);
+    EXPECT_EQ(box->text(), longAddress);
+    boxes.clear();
+    boxes.answerMsgBox(platform::vbOK);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(shell.opened.size(), 1u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(boxes.shown()[0].prompt.contains("too long")) << boxes.shown()[0].prompt.toStdString();
 }
 
 TEST_F(DialogsInMainWindow, HelpContentsShowsTheWelcomePageModeless) {

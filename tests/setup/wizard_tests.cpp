@@ -2,6 +2,7 @@
 
 #include "setup/FolderList.h"
 #include "setup/ShapeBox.h"
+#include "setup/frmGradient.h"
 #include "setup/frmMain.h"
 
 #include <QApplication>
@@ -11,8 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace setup;
 using platform::RecordingDialogs;
@@ -278,4 +282,31 @@ TEST_F(WizardTest, NextWithNoFolderChosenStaysOnTheOptionsPage) {
     EXPECT_EQ(dialogs.shown()[0].icon(), platform::vbExclamation);
     EXPECT_EQ(InstallFolder, desktop);
     EXPECT_EQ(QDir(desktop).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The installer as it starts, with the user's user-dirs.dirs a pipe nobody writes to: its window
+// comes. In a child process that an alarm ends should the start hang.
+TEST_F(WizardTest, TheInstallerStartsWhenTheUsersXdgSettingsAreAPipe) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qunsetenv("XDG_DESKTOP_DIR");
+    QDir().mkpath(home + "/.config");
+    const QByteArray settings = QFile::encodeName(home + "/.config/user-dirs.dirs");
+    ::unlink(settings.constData());
+    ASSERT_EQ(::mkfifo(settings.constData(), 0644), 0);
+    w.reset();
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            setup::frmGradient backdrop;
+            QTimer::singleShot(0, [] {
+                QWidget* wizard = QApplication::activeModalWidget();
+                std::_Exit(wizard && wizard->isVisible() &&
+                                   wizard->windowTitle() == "Plectrona 3.5 Installation"
+                               ? 0
+                               : 3);
+            });
+            backdrop.Form_Load();
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -78,19 +78,16 @@ AddressAction imgGotoSite_Click(const QString& text, const AddressCommands& comm
     case AddressAction::FilePrint:
         run(commands.filePrint);
         break;
-    case AddressAction::Address:
-        // The box holds one character more than an address may, so that a longer one pasted there
-        // is refused, not cut and opened as another address; the user hears why.
-        if (text.trimmed().size() > platform::kMaxAddressChars) {
-            platform::MsgBox(
-                QStringLiteral("This address is too long to open: an address may hold at most %1 "
-                               "characters.")
-                    .arg(platform::kMaxAddressChars),
-                platform::vbExclamation, QStringLiteral("Error"));
-            break;
-        }
-        platform::openUrl(text);
+    case AddressAction::Address: {
+        // A text that fills the box may have been cut there: what is left is not what was given.
+        QString why =
+            text.size() >= kAddressBoxChars ? platform::addressTooLongText() : platform::addressRefusal(text);
+        if (why.isEmpty() && !platform::openUrl(text))
+            why = QStringLiteral("No program could be started to open this address.");
+        if (!why.isEmpty())
+            platform::MsgBox(why, platform::vbExclamation, QStringLiteral("Error"));
         break;
+    }
     }
     return action;
 }

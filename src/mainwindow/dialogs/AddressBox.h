@@ -21,13 +21,18 @@ struct AddressCommands {
     std::function<void()> filePrint;  // "FILE.PRINT"
 };
 
+// What the box holds: far past the longest address, so that blanks around a long one pasted there
+// still leave it too long and refused, never cut to another address. A text that fills it is
+// taken as cut.
+inline constexpr int kAddressBoxChars = 1 << 20;
+
 enum class AddressAction { Options, Toolbox, DrumKit, Piano, Exit, FileOpen, FileSave, FilePrint, Address };
 
 // Which action the box's text stands for: the whole text, upper-cased, against each word in turn.
 AddressAction addressAction(const QString& text);
 
 // imgGotoSite_Click: runs the word's command, or opens the text as typed as an address (http, https and
-// mailto only; anything else is refused by the shell layer and nothing happens).
+// mailto only); anything refused, or that no program opens, is told with the reason.
 AddressAction imgGotoSite_Click(const QString& text, const AddressCommands& commands);
 
 // txtWebAddress_KeyDown: Enter (13), with any shift state, runs the text; other keys are left to the box.

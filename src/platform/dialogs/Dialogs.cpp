@@ -2,10 +2,14 @@
 
 #include "platform/dialogs/OpenDialogModel.h"
 #include "platform/dialogs/QtDialogs.h"
+#include "platform/inputfile/InputFile.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -15,8 +19,9 @@ Dialogs*& current() {
     return p;
 }
 
-QString& lastChosenFolder() {
-    static QString folder;
+// By its own bytes: a folder whose name is not UTF-8 is found again however it was shown.
+QByteArray& lastChosenFolder() {
+    static QByteArray folder;
     return folder;
 }
 
@@ -28,7 +33,7 @@ QString folderOf(const QString& path) {
 
 QStringList fileDialogStartFolders(const FileDialogRequest& request) {
     QStringList out;
-    for (const QString& f : {request.initDir, folderOf(request.fileName), lastChosenFolder(),
+    for (const QString& f : {request.initDir, folderOf(request.fileName), readablePath(lastChosenFolder()),
                              QDir::currentPath(), QDir::homePath()})
         if (!f.isEmpty())
             out << QDir(f).absolutePath();
@@ -38,7 +43,7 @@ QStringList fileDialogStartFolders(const FileDialogRequest& request) {
 void rememberChosenFile(const QString& path) {
     const QString folder = folderOf(QDir(QDir::currentPath()).absoluteFilePath(path));
     if (!folder.isEmpty())
-        lastChosenFolder() = folder;
+        lastChosenFolder() = inputPathBytes(folder);
 }
 
 Dialogs& dialogs() {
@@ -62,8 +67,9 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
 }
 
 bool MayReplaceFile(const QString& path) {
-    const QFileInfo target(path);
-    if (!target.exists() || target.isDir())
+    // The file the writers would reach, also in a folder that is reached only by its shown name.
+    struct stat st {};
+    if (::stat(writePathBytes(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return true;
     return MsgBox(QDir::toNativeSeparators(path) +
                       QStringLiteral(" already exists.\nDo you want to replace it?"),

@@ -166,6 +166,11 @@ QString OpenDialogModel::pathOf(const QString& typed) const {
 }
 
 OpenDialogModel::Outcome OpenDialogModel::resolve(const QString& typed) {
+    // A name that is there as typed, blanks and quotes included, is that file; a pattern still filters.
+    if (!typed.trimmed().isEmpty() && !isPattern(typed.mid(typed.lastIndexOf(u'/') + 1)))
+        if (const QString exact = pathOf(typed); kindOf(exact) != Kind::None)
+            if (const std::optional<Outcome> there = reach(exact))
+                return *there;
     QString t = typed.trimmed();
     // A name pasted with its quotes is still the name.
     if (t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"'))

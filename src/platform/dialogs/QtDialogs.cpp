@@ -1,6 +1,7 @@
 #include "platform/dialogs/QtDialogs.h"
 
 #include "platform/dialogs/OpenFileDialog.h"
+#include "platform/inputfile/InputFile.h"
 
 #include "platform/vb/Vb.h"
 
@@ -8,13 +9,20 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -90,7 +98,7 @@ protected:
     }
 
 private:
-    // The text with a break after each character of every word wider than width.
+    // The text with a break after each whole character of every word wider than width.
     static QString breakableWider(const QString &text, const QFontMetricsF &metrics, int width) {
         QString out;
         qsizetype at = 0;
@@ -100,9 +108,14 @@ private:
                 ++end;
             const QString word = text.mid(at, end - at);
             if (metrics.horizontalAdvance(word) > width) {
-                for (const QChar c : word) {
-                    out += c;
+                // Between whole characters only: never inside a surrogate pair, never between a
+                // letter and its combining accent.
+                QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+                qsizetype from = 0;
+                for (qsizetype to = graphemes.toNextBoundary(); to > 0; to = graphemes.toNextBoundary()) {
+                    out += QStringView(word).mid(from, to - from);
                     out += QChar(0x200B);
+                    from = to;
                 }
             } else {
                 out += word;
@@ -114,6 +127,39 @@ private:
         return out;
     }
 };
+
+// Qt's save dialog greys Save for a name longer than the system takes, and says nothing: a line
+// under the name box says why while that lasts.
+void explainRefusedNames(QFileDialog& dlg) {
+    auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+    if (!name || !grid)
+        return;
+    auto* why = new QLabel(&dlg);
+    why->setObjectName(QStringLiteral("nameProblem"));
+    why->setWordWrap(true);
+    why->setTextFormat(Qt::PlainText);
+    why->hide();
+    grid->addWidget(why, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto update = [&dlg, name, why] {
+        const QString text = name->text();
+        const QString file = text.mid(text.lastIndexOf(u'/') + 1);
+        const long limit =
+            ::pathconf(QFile::encodeName(dlg.directory().absolutePath()).constData(), _PC_NAME_MAX);
+        const qint64 max = limit > 0 ? limit : 255;
+        const qint64 bytes = QFile::encodeName(file).size();
+        why->setText(bytes > max
+                         ? QStringLiteral("This name is too long: a file name may hold at most %1 bytes, and "
+                                          "this one has %2.")
+                               .arg(max)
+                               .arg(bytes)
+                         : QString());
+        why->setVisible(bytes > max);
+    };
+    QObject::connect(name, &QLineEdit::textChanged, why, update);
+    QObject::connect(&dlg, &QFileDialog::directoryEntered, why, update);
+    update();
+}
 
 } // namespace
 
@@ -185,18 +231,48 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &r
     dlg.selectNameFilter(filters[index - 1]);
     if (!request.defaultExt.isEmpty())
         dlg.setDefaultSuffix(request.defaultExt);
-    // After an open the song is unnamed: the save starts where that song was found.
-    for (const QString& dir : fileDialogStartFolders(request))
-        if (QFileInfo(dir).isDir()) {
-            dlg.setDirectory(dir);
-            break;
+    // After an open the song is unnamed: the save starts where that song was found. Qt's dialog
+    // reaches no folder whose name is not UTF-8, so such a folder is shown through a link of its
+    // shown name, made for this dialog alone, and a file chosen there is named in that folder.
+    QString startFolder, shownAs;
+    std::unique_ptr<QTemporaryDir> aliases;
+    // The link goes first, by itself: nothing of the folder it names is ever touched.
+    struct DropLink {
+        const QString& link;
+        const QString& shown;
+        ~DropLink() {
+            if (!shown.isEmpty())
+                ::unlink(QFile::encodeName(link).constData());
         }
+    } dropLink{startFolder, shownAs};
+    for (const QString& dir : fileDialogStartFolders(request)) {
+        const QByteArray bytes = inputPathBytes(dir);
+        struct stat st {};
+        if (bytes.isEmpty() || ::stat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        startFolder = QFile::decodeName(bytes);
+        if (QFile::encodeName(startFolder) != bytes) {
+            aliases = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                      QStringLiteral("/.plectrona-folder-XXXXXX"));
+            const QString link = aliases->path() + u'/' + QFileInfo(dir).fileName();
+            if (!aliases->isValid() || ::symlink(bytes.constData(), QFile::encodeName(link).constData()) != 0)
+                continue;
+            startFolder = link;
+            shownAs = dir;
+        }
+        dlg.setDirectory(startFolder);
+        break;
+    }
     if (!request.fileName.isEmpty())
         dlg.selectFile(QFileInfo(request.fileName).fileName());
+    explainRefusedNames(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     FileDialogAnswer a;
-    a.fileName = withDefaultExtension(dlg.selectedFiles().first(), request.defaultExt);
+    QString chosen = dlg.selectedFiles().first();
+    if (!shownAs.isEmpty() && chosen.startsWith(startFolder + u'/'))
+        chosen = shownAs + chosen.mid(startFolder.size());
+    a.fileName = withDefaultExtension(chosen, request.defaultExt);
     rememberChosenFile(a.fileName);
     a.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;
     if (a.filterIndex < 1)

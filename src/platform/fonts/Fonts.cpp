@@ -1,5 +1,7 @@
 #include "platform/fonts/Fonts.h"
 
+#include "platform/inputfile/InputFile.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -82,8 +84,11 @@ int registerWindowsFonts() {
     const QDir dir(QStringLiteral("/usr/share/wine/fonts"));
     // Not tahomabd.ttf: its outlines carry the regular stroke on bold advances, so bold text came
     // out plain and wider. Without it Qt emboldens the regular face.
+    // Read through the door: a font file that is a pipe must not hold the start up.
+    constexpr qint64 kMaxFontBytes = 64 << 20;
     for (const QString& f : {QStringLiteral("tahoma.ttf"), QStringLiteral("ms_sans_serif.ttf")})
-        if (dir.exists(f) && QFontDatabase::addApplicationFont(dir.filePath(f)) >= 0)
+        if (const InputBytes font = readInputFile(dir.filePath(f), kMaxFontBytes);
+            font.ok() && QFontDatabase::addApplicationFontFromData(font.bytes) >= 0)
             ++added;
     return added;
 }

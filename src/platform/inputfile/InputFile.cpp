@@ -102,6 +102,18 @@ QByteArray folderBytes(QByteArray bytes) {
 
 }  // namespace
 
+QString groupedNumber(qint64 n) {
+    QString digits = QString::number(n);
+    const qsizetype first = n < 0 ? 1 : 0;
+    for (qsizetype at = digits.size() - 3; at > first; at -= 3)
+        digits.insert(at, u',');
+    return digits;
+}
+
+QString byteCountText(qint64 bytes) {
+    return groupedNumber(bytes) + (bytes == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+}
+
 QString inputStatusText(InputStatus status) {
     switch (status) {
     case InputStatus::Ok: return {};
@@ -185,6 +197,11 @@ InputStatus openInputFile(QFile& file, const QByteArray& path, qint64 limit, QSt
 
 InputStatus openInputFile(QFile& file, const QString& path, qint64 limit, QString& error) {
     return openInputFile(file, inputPathBytes(path), limit, error);
+}
+
+InputStatus checkInputFile(const QString& path, qint64 limit, QString& error) {
+    QFile file;
+    return openInputFile(file, path, limit, error);
 }
 
 bool hasLineLongerThan(std::string_view bytes, size_t maxLine) {
@@ -318,6 +335,29 @@ QByteArray inputPathBytes(const QString& path) {
     if (path.endsWith(u'/') && !resolved.endsWith('/'))
         resolved += '/';
     return resolved;
+}
+
+QString readablePath(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return {};
+    QString out = bytes.startsWith('/') ? QStringLiteral("/") : QString();
+    QByteArray sofar = bytes.startsWith('/') ? QByteArray("/") : QByteArray();
+    for (const QByteArray& part : bytes.split('/')) {
+        if (part.isEmpty())
+            continue;
+        QString shown;
+        if (!isPlainName(part, shown)) {
+            shown = readableName(part);
+            for (const Entry& e : listEntries(sofar.isEmpty() ? QByteArray(".") : sofar))
+                if (e.bytes == part)
+                    shown = e.name;
+        }
+        if (!out.isEmpty() && !out.endsWith(u'/'))
+            out += u'/';
+        out += shown;
+        sofar = sofar.isEmpty() ? part : joined(sofar, part);
+    }
+    return out;
 }
 
 bool isSameFile(const QString& a, const QString& b) {

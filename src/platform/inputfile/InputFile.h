@@ -28,6 +28,11 @@ struct InputBytes {
     bool ok() const { return status == InputStatus::Ok; }
 };
 
+// A number as a message gives it, its digits grouped by thousands: "1,170,221,666".
+QString groupedNumber(qint64 n);
+// A size as a message gives it: "1,170,221,666 bytes", "1 byte".
+QString byteCountText(qint64 bytes);
+
 // The reason a refusal gives when there is none from the system.
 QString inputStatusText(InputStatus status);
 // A refusal as the user reads it: the sentence, then the reason as a sentence of its own
@@ -47,6 +52,10 @@ InputBytes readInputFile(const QString& path, qint64 limit, bool cutAtLimit = fa
 // the reason in error.
 InputStatus openInputFile(QFile& file, const QByteArray& path, qint64 limit, QString& error);
 InputStatus openInputFile(QFile& file, const QString& path, qint64 limit, QString& error);
+
+// For a library that opens the file itself (a SoundFont): Ok when openInputFile would open path,
+// else why not, without waiting on a pipe or opening a device.
+InputStatus checkInputFile(const QString& path, qint64 limit, QString& error);
 
 // Whether some line of bytes is longer than maxLine bytes. Lines end at CR LF or a lone CR, as in
 // every file the program writes; a lone LF is part of its line.
@@ -74,6 +83,9 @@ QString folderListError(const QString& folder);
 // names of its folder (listFolder, listSubfolders). Empty, reaching nothing, for a path that holds
 // a NUL.
 QByteArray inputPathBytes(const QString& path);
+// The path a user reads for bytes: each part that is not UTF-8 by its shown name in its folder
+// (listFolder, listSubfolders), so that inputPathBytes reaches bytes again.
+QString readablePath(const QByteArray& bytes);
 // Whether a and b reach one existing file (by device and inode, so a link or a listed name counts
 // as the file it stands for). False when either reaches nothing.
 bool isSameFile(const QString& a, const QString& b);

@@ -4,6 +4,7 @@
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/TimeBase.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -310,9 +311,14 @@ std::shared_ptr<LogFile> refreshLog(std::shared_ptr<LogFile>& replaced) {
     if (path == s.logPath)
         return s.log;
     replaced = std::move(s.log);
-    if (!path.isEmpty())
-        if (const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); fd >= 0)
+    if (!path.isEmpty()) {
+        QString why;
+        if (const int fd = openRegularForWriting(path, O_WRONLY | O_APPEND | O_CREAT, why); fd >= 0)
             s.log = std::make_shared<LogFile>(fd, path);
+        else
+            std::fprintf(stderr, "Plectrona: the MIDI log %s cannot be written (%s)\n", path.constData(),
+                         qUtf8Printable(why));
+    }
     s.logPath = path;
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/midifile/Smf.h"
 
+#include "platform/inputfile/InputFile.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -153,10 +155,10 @@ QString endsEarlyText(const SmfShortfall& read) {
     if (!read.endsEarly())
         return {};
     if (read.bytesDeclared > read.bytesRead) {
-        return QStringLiteral("The MIDI file ends early: %1 of its %2 bytes were there, so only the "
+        return QStringLiteral("The MIDI file ends early: %1 of its %2 were there, so only the "
                               "events before the end were read.")
-            .arg(read.bytesRead)
-            .arg(read.bytesDeclared);
+            .arg(platform::groupedNumber(qint64(read.bytesRead)),
+                 platform::byteCountText(qint64(read.bytesDeclared)));
     }
     return QStringLiteral("The MIDI file ends early: %1 of its %2 tracks were there.")
         .arg(read.tracksRead)

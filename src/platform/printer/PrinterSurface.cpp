@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
 #include <algorithm>
@@ -52,15 +53,17 @@ bool isWholePdf(const QByteArray& bytes) {
     return ok && xref > 0 && xref < at && bytes.mid(qsizetype(xref), 4) == "xref";
 }
 
+// The largest printout read back from its scratch file: far past any song's pages.
+constexpr qint64 kMaxPrintoutBytes = qint64(1) << 30;
+
 QString PdfOutput::finish() {
     if (!m_scratch || !m_error.isEmpty())
         return m_error.isEmpty() ? QStringLiteral("The printout has no file to write.") : m_error;
-    QFile in(m_scratch->fileName());
-    if (!in.open(QIODevice::ReadOnly)) {
-        m_error = in.errorString();
+    const platform::InputBytes in = platform::readInputFile(m_scratch->fileName(), kMaxPrintoutBytes);
+    if (!in.ok()) {
+        m_error = in.error;
     } else {
-        const QByteArray bytes = in.readAll();
-        in.close();
+        const QByteArray& bytes = in.bytes;
         // The printer reports no write errors of its own: a short PDF is what shows one.
         if (!isWholePdf(bytes))
             m_error = platform::unfinishedFileText(m_scratch->fileName());

@@ -1,5 +1,7 @@
 #include "platform/savefile/SaveFile.h"
 
+#include "platform/inputfile/InputFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,6 +195,14 @@ QString scratchName(const QString& tag) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Only a regular file is replaced: a device, a pipe or a folder (also behind a link) keeps its
+// node, and the refusal reads as the reader's does. Empty when st may be written over.
+QString notRegularText(const struct stat& st) {
+    if (S_ISREG(st.st_mode))
+        return {};
+    return S_ISDIR(st.st_mode) ? writeErrorText(EISDIR) : inputStatusText(InputStatus::NotRegular);
+}
+
 // Scratch files of this target that no save holds any more (a save keeps its own locked until it
 // ends; a kill or a power loss drops the lock): the user's own, removed.
 void clearStaleScratch(const QByteArray& folder, const QString& tag) {
@@ -245,7 +255,18 @@ QString unfinishedFileText(const QString& path) {
     return QStringLiteral("The file could not be written whole.");
 }
 
-WholeFileWriter::WholeFileWriter(const QString& path) : m_path(encoded(path)) {}
+QByteArray writePathBytes(const QString& path) {
+    const QByteArray direct = encoded(path);
+    const QByteArray folder = folderOf(direct);
+    struct stat st {};
+    if (path.isEmpty() || path.contains(QChar(0)) || ::stat(folder.constData(), &st) == 0)
+        return direct;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QByteArray found = inputPathBytes(slash == 0 ? QStringLiteral("/") : path.left(slash));
+    return found.isEmpty() ? direct : found + '/' + fileNameOf(direct);
+}
+
+WholeFileWriter::WholeFileWriter(const QString& path) : m_path(writePathBytes(path)) {}
 
 WholeFileWriter::WholeFileWriter(const QByteArray& pathBytes) : m_path(pathBytes) {}
 
@@ -270,8 +291,11 @@ bool WholeFileWriter::open() {
         return fail(err);
     struct stat old {};
     const bool exists = ::stat(m_target.constData(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        return fail(EISDIR);
+    if (exists && !S_ISREG(old.st_mode)) {
+        m_failed = true;
+        m_error = notRegularText(old);
+        return false;
+    }
     if (const int refused = exists ? writeRefusal(m_target, old) : 0)
         return fail(refused);
     m_oldExists = exists && S_ISREG(old.st_mode);
@@ -451,6 +475,12 @@ bool WholeFileWriter::commit() {
     int err = flushBuffer() ? 0 : -1;
     if (err == 0 && ::fsync(m_fd) != 0)
         err = errno, fail(err);
+    // A node put at the name since the open is not replaced either.
+    if (struct stat now{}; err == 0 && ::lstat(m_target.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        err = -1;
+        m_failed = true;
+        m_error = notRegularText(now);
+    }
     // Renamed while still held, so no other save clears it as stale on the way.
     if (err == 0 && ::rename(m_temp.constData(), m_target.constData()) != 0) {
         err = errno;
@@ -485,13 +515,42 @@ void WholeFileWriter::cancel() {
     m_buffer.clear();
 }
 
-QString saveWholeFile(const QString& path, const QByteArray& bytes) { return saveWholeFileAt(encoded(path), bytes); }
+QString saveWholeFile(const QString& path, const QByteArray& bytes) {
+    return saveWholeFileAt(writePathBytes(path), bytes);
+}
 
 QString saveWholeFileAt(const QByteArray& pathBytes, const QByteArray& bytes) {
     WholeFileWriter w(pathBytes);
     if (w.open() && w.write(bytes) && w.commit())
         return {};
     return w.errorString();
+}
+
+int openRegularForWriting(const QByteArray& path, int flags, QString& error) {
+    error.clear();
+    struct stat st {};
+    // Not even opened when it is known to be something else: opening a device has effects of its own.
+    if (!path.isEmpty() && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = notRegularText(st);
+        return -1;
+    }
+    // Not blocking: a pipe without a reader must not hold the program up before it is refused.
+    const int fd =
+        path.isEmpty() ? -1 : ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        error = writeErrorText(path.isEmpty() ? ENOENT : errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0)
+        error = writeErrorText(errno);
+    else
+        error = notRegularText(st);
+    if (!error.isEmpty()) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 void saveWholeFileOrThrow(const QString& path, const QByteArray& bytes) {

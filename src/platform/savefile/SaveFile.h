@@ -21,8 +21,13 @@ QString unfinishedFileText(const QString& path);
 // left by a save that was killed): no list of the user's files shows it.
 bool isScratchFileName(const QString& fileName);
 
+// The bytes a writer reaches for path: the name as typed, in its folder; a folder that is reached
+// only by its shown name (a Latin-1 folder a listing showed) is reached by its own bytes.
+QByteArray writePathBytes(const QString& path);
+
 class WholeFileWriter {
 public:
+    // path as writePathBytes reaches it.
     explicit WholeFileWriter(const QString& path);
     // A file named by its own bytes: a name that is not UTF-8 (as a listing found it) is written as
     // it is, never under its readable form.
@@ -70,6 +75,11 @@ struct WriteError : std::runtime_error {
     explicit WriteError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
     QString reason() const { return QString::fromUtf8(what()); }
 };
+// A file written as it goes (a log): opened with the open(2) flags given (O_WRONLY | O_APPEND |
+// O_CREAT, ...) only when it is a regular file or a new name, through a link or not, as a whole-file
+// save is. The descriptor, or -1 with the reason in error.
+int openRegularForWriting(const QByteArray& path, int flags, QString& error);
+
 // As saveWholeFile, throwing WriteError on failure.
 void saveWholeFileOrThrow(const QString& path, const QByteArray& bytes);
 

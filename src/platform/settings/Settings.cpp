@@ -148,11 +148,12 @@ void changeSettings(const QString &app, const std::function<void(QSettings &)> &
     }
     QByteArray bytes;
     if (error.isEmpty()) {
-        QFile in(scratch.fileName());
-        if (in.open(QIODevice::ReadOnly))
-            bytes = in.readAll();
+        InputBytes in = readInputFile(QFile::encodeName(scratch.fileName()), kMaxSettingsBytes);
+        bytes = std::move(in.bytes);
         QFile::remove(check.fileName());
-        if (!QFile::rename(scratch.fileName(), check.fileName())) {
+        if (!in.ok()) {
+            error = in.error;
+        } else if (!QFile::rename(scratch.fileName(), check.fileName())) {
             error = unfinishedFileText(scratch.fileName());
         } else {
             QSettings written(check.fileName(), QSettings::IniFormat);

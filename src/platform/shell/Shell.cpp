@@ -52,24 +52,45 @@ void setShell(Shell *provider) {
     current() = provider;
 }
 
-QUrl checkedUrl(const QString &address) {
+namespace {
+
+QString refusedBecause(const QString& reason) {
+    return QStringLiteral("This address cannot be opened: ") + reason;
+}
+
+// The address as a URL, or an invalid one with the reason in why.
+QUrl checkAddress(const QString& address, QString& why) {
     const QString text = address.trimmed();
-    // A longer one was cut somewhere on its way: what is left is not the address that was given.
-    if (text.isEmpty() || text.size() > kMaxAddressChars)
+    if (text.isEmpty()) {
+        why =
+            QStringLiteral("There is no address to open. Type a web address (http, https) or a mail address "
+                           "(mailto).");
         return {};
+    }
+    // A longer one was cut somewhere on its way: what is left is not the address that was given.
+    if (text.size() > kMaxAddressChars) {
+        why = addressTooLongText();
+        return {};
+    }
     for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            why = refusedBecause(QStringLiteral("it holds a control character."));
             return {};
+        }
     // A bare "www." address opens as a web page, as the Windows shell did; nothing else
     // without a scheme is opened.
     const bool bareWeb = text.startsWith(QStringLiteral("www."), Qt::CaseInsensitive);
     const QUrl url(bareWeb ? QStringLiteral("http://") + text : text, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!url.isValid()) {
+        why = refusedBecause(QStringLiteral("it is not a valid web or mail address."));
         return {};
+    }
     const QString scheme = url.scheme().toLower();
     if (scheme == u"http" || scheme == u"https") {
-        if (url.host().isEmpty())
+        if (url.host().isEmpty()) {
+            why = refusedBecause(QStringLiteral("it names no site."));
             return {};
+        }
         return url;
     }
     if (scheme == u"mailto") {
@@ -78,13 +99,35 @@ QUrl checkedUrl(const QString &address) {
         QString to = url.path(QUrl::FullyDecoded);
         to.truncate(std::min(to.indexOf(u'?') < 0 ? to.size() : to.indexOf(u'?'),
                              to.indexOf(u'#') < 0 ? to.size() : to.indexOf(u'#')));
-        if (to.trimmed().isEmpty())
+        if (to.trimmed().isEmpty()) {
+            why = refusedBecause(QStringLiteral("it names no one to write to."));
             return {};
+        }
         QUrl mail = url;
         mail.setPath(to, QUrl::DecodedMode);
         return withMailFieldsOnly(mail);
     }
+    why = refusedBecause(
+        QStringLiteral("only web pages (http, https) and mail addresses (mailto) are opened."));
     return {};
+}
+
+}  // namespace
+
+QUrl checkedUrl(const QString& address) {
+    QString why;
+    return checkAddress(address, why);
+}
+
+QString addressTooLongText() {
+    return QStringLiteral("This address is too long to open: an address may hold at most %1 characters.")
+        .arg(kMaxAddressChars);
+}
+
+QString addressRefusal(const QString& address) {
+    QString why;
+    checkAddress(address, why);
+    return why;
 }
 
 bool openUrl(const QString &address) {

@@ -28,6 +28,10 @@ inline constexpr qsizetype kMaxAddressChars = 32767;
 // (taken as http), of at most kMaxAddressChars; an invalid URL otherwise. A mail address keeps
 // only its subject, body, cc and bcc fields.
 QUrl checkedUrl(const QString &address);
+// Why checkedUrl refuses the address, as a message ("This address cannot be opened: ..."); "" when
+// it does not.
+QString addressRefusal(const QString& address);
+QString addressTooLongText();
 // Opens an http, https or mailto address in the user's program for it; anything else is
 // refused (false) and nothing is started.
 bool openUrl(const QString &address);

@@ -8,6 +8,7 @@
 #include "import/kz3/Kz3Reader.h"
 #include "import/midi/MidiConversion.h"
 #include "import/midi/TrackList.h"
+#include "platform/inputfile/InputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,8 +64,7 @@ namespace {
     const QString told =
         QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no "
                        "file larger than %2 bytes.")
-            .arg(size)
-            .arg(document::kMaxTabFileBytes);
+            .arg(platform::groupedNumber(size), platform::groupedNumber(document::kMaxTabFileBytes));
     for (const QString& path : {existing, dir.filePath("new.kz4")})
         if (const QString error = document::saveTabFileToPath(path, song); error != told)
             return ::testing::AssertionFailure() << "save said \"" << error.toStdString() << "\"";

@@ -6,6 +6,7 @@
 #include "import/midiui/MidiImportCommand.h"
 #include "import/midiui/frmMidiImport.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/inputfile/InputFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -449,8 +450,7 @@ TEST_F(Wizard, FileThatEndsEarlySaysSo) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("The MIDI file ends early: %1 of its %2 bytes were there, so only the "
                                        "events before the end were read.")
-                            .arg(whole - 6)
-                            .arg(whole));
+                            .arg(platform::groupedNumber(whole - 6), platform::groupedNumber(whole)));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("notes were imported."))) << lines[1].toStdString();
     finish(w);
 }

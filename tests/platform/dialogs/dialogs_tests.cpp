@@ -1,6 +1,8 @@
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/QtDialogs.h"
 #include "platform/dialogs/RecordingDialogs.h"
+#include "platform/inputfile/InputFile.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 using Kind = RecordingDialogs::Kind;
@@ -251,6 +257,12 @@ TEST(QtDialogsBoxes, TextStaysInsideTheBox) {
             .arg(longName),
         QStringLiteral("Plectrona could not be installed. These were not made:\n\n") + notMade.join(u'\n'),
         QStringLiteral("The lesson '%1.rtf' is too large to be a lesson and was not opened.").arg(longName),
+        // Characters outside the basic plane, and letters with a combining accent: broken between
+        // whole characters only.
+        QStringLiteral("The song '%1.kz4' was not opened.")
+            .arg(QString::fromUtf8("\U0001D11E").repeated(120)),
+        QStringLiteral("The song '%1.kz4' was not opened.")
+            .arg(QString::fromUtf8("e\u0301a\u0308").repeated(80)),
     };
     QtDialogs qt;
     for (const QString &prompt : rows) {
@@ -267,7 +279,15 @@ TEST(QtDialogsBoxes, TextStaysInsideTheBox) {
             EXPECT_LE(label->heightForWidth(label->width()), label->height());
             // A box whose words had to be broken keeps the breaks out of any copy of its text.
             if (box->text() != prompt) {
-                EXPECT_EQ(QString(box->text()).remove(QChar(0x200B)), prompt);
+                const QString shown = box->text();
+                for (qsizetype i = shown.indexOf(QChar(0x200B)); i >= 0;
+                     i = shown.indexOf(QChar(0x200B), i + 1)) {
+                    ASSERT_GT(i, 0);
+                    EXPECT_FALSE(shown.at(i - 1).isHighSurrogate()) << i;
+                    if (i + 1 < shown.size())
+                        EXPECT_NE(shown.at(i + 1).category(), QChar::Mark_NonSpacing) << i;
+                }
+                EXPECT_EQ(QString(shown).remove(QChar(0x200B)), prompt);
                 EXPECT_EQ(label->textInteractionFlags(), Qt::NoTextInteraction);
             }
             box->defaultButton()->click();
@@ -382,6 +402,85 @@ TEST(QtDialogsFiles, EachFileDialogStartsWhereTheLastOneEnded) {
     EXPECT_FALSE(dlg.ShowSave());
     EXPECT_EQ(seen, songs.path());
     QDir::setCurrent(working);
+}
+
+// A name longer than the system takes greys Save, as Qt's dialog does, and a line says why.
+TEST(QtDialogsFiles, ASaveNameTooLongSaysWhy) {
+    QTemporaryDir dir;
+    FileDialogRequest save;
+    save.save = true;
+    save.initDir = dir.path();
+    QtDialogs qt;
+    QString tooLong, shortOne;
+    bool hiddenAtFirst = false;
+    pressWhenShown([&](QWidget* w) {
+        auto* why = w->findChild<QLabel*>("nameProblem");
+        auto* name = w->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(why, nullptr);
+        ASSERT_NE(name, nullptr);
+        hiddenAtFirst = why->isHidden();
+        name->setText(QString(300, u'a') + ".kz4");
+        tooLong = why->isHidden() ? QString() : why->text();
+        name->setText("short.kz4");
+        shortOne = why->isHidden() ? QString() : why->text();
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    qt.fileDialog(save);
+    EXPECT_TRUE(hiddenAtFirst);
+    EXPECT_EQ(tooLong,
+              "This name is too long: a file name may hold at most 255 bytes, and this one has 304.");
+    EXPECT_EQ(shortOne, QString());
+}
+
+// A song opened from a folder whose name is Latin-1: the save starts in that folder, and the
+// file saved there lands in it, by its own bytes.
+TEST(QtDialogsFiles, TheSaveStartsInALatin1FolderTheSongCameFrom) {
+    QTemporaryDir songs;
+    ASSERT_TRUE(songs.isValid());
+    const QByteArray folder = QFile::encodeName(songs.path()) + "/Caf\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const int fd = ::open((folder + "/song.kz4").constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString shown = songs.path() + QString::fromUtf8("/Caf\u00E9");
+    CommonDialog dlg;
+    dlg.Filter = QStringLiteral("Plectrona 3.5 Music|*.kz4");
+    dlg.DefaultExt = QStringLiteral("kz4");
+    pressWhenShown([&](QWidget* w) {
+        w->findChild<QLineEdit*>("fileName")->setText(shown + "/song.kz4");
+        w->findChild<QPushButton*>("open")->click();
+    });
+    ASSERT_TRUE(dlg.ShowOpen());
+    EXPECT_EQ(dlg.FileName, shown + "/song.kz4");
+
+    dlg.FileName.clear();  // the song is unnamed after an open
+    QString seen;
+    QStringList listed;
+    pressWhenShown([&](QWidget* w) {
+        auto* save = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(save, nullptr);
+        seen = save->directory().absolutePath();
+        listed = save->directory().entryList(QDir::Files);
+        save->selectFile("new");
+        static_cast<QDialog*>(save)->accept();
+    });
+    ASSERT_TRUE(dlg.ShowSave());
+    EXPECT_TRUE(seen.endsWith(QString::fromUtf8("/Caf\u00E9"))) << seen.toStdString();
+    EXPECT_EQ(listed, QStringList{"song.kz4"});
+    EXPECT_FALSE(QFileInfo::exists(seen)) << "the dialog's link is gone";
+    EXPECT_EQ(dlg.FileName, shown + "/new.kz4");
+    EXPECT_EQ(saveWholeFile(dlg.FileName, "the new song"), QString());
+    EXPECT_EQ(readInputFile(folder + "/new.kz4", 100).bytes, "the new song");
+    {
+        // The file there now is asked about before it is replaced, as any other.
+        RecordingDialogs boxes;
+        boxes.answerMsgBox(vbNo);
+        EXPECT_FALSE(MayReplaceFile(dlg.FileName));
+        EXPECT_EQ(boxes.shown(Kind::MsgBox).size(), 1u);
+    }
+    ::unlink((folder + "/new.kz4").constData());
+    ::unlink((folder + "/song.kz4").constData());
+    ::rmdir(folder.constData());
 }
 
 } // namespace

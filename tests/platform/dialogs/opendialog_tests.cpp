@@ -329,10 +329,21 @@ TEST(OpenDialogPicks, ANamePickedInTheListOpensThatFile) {
         }
     EXPECT_TRUE(boxes.shown().empty());
 
-    // Typed, the same names keep their typed meaning: a pattern filters, blanks go.
+    // Typed, a name that is there as it stands opens that file; else blanks and quotes go, and a
+    // pattern filters.
     OpenDialogModel typed(songRequest(dir.path()));
     EXPECT_EQ(typed.resolve("Why?.kz4").kind, Outcome::Filtered);
-    EXPECT_EQ(readInputFile(typed.resolve(" lead.kz4").path, 1000).bytes, "lead.kz4");
+    const struct {
+        QString typed;
+        QByteArray file;
+    } typedRows[] = {
+        {" lead.kz4", " lead.kz4"}, {"lead.kz4 ", "lead.kz4 "}, {"lead.kz4", "lead.kz4"},
+        {"  lead.kz4", "lead.kz4"}, {"\"r.kz4\"", "\"r.kz4\""}, {"\"lead.kz4\"", "lead.kz4"},
+    };
+    for (const auto& r : typedRows) {
+        SCOPED_TRACE(r.typed.toStdString());
+        EXPECT_EQ(readInputFile(typed.resolve(r.typed).path, 1000).bytes, r.file);
+    }
     ::unlink((root + "/caf\xE9.kz4").constData());  // beyond QTemporaryDir's removal
 }
 

@@ -160,3 +160,20 @@ TEST(InputFile, ListingShowsEveryFileReadablyAndWritesNothing) {
 }
 
 }  // namespace
+
+TEST(InputFileTexts, ByteCountsAreGroupedByThousands) {
+    const struct {
+        qint64 n;
+        const char* text;
+    } rows[] = {
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1,000 bytes"},
+        {-1234, "-1,234 bytes"},
+        {1170221666, "1,170,221,666 bytes"},
+        {-100000, "-100,000 bytes"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(platform::byteCountText(r.n), QString::fromLatin1(r.text)) << r.n;
+}

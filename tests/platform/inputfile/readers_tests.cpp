@@ -1,7 +1,11 @@
 // Every reader of files from outside, against the same things that are not a file of its kind.
 #include "document/Kz4File.h"
+#include "export/PdfWriter.h"
 #include "import/kz3/Kz3Reader.h"
 #include "platform/midifile/Midifile.h"
+#include "setup/Globals.h"
+#include "setup/InstallFiles.h"
+#include "setup/Shortcuts.h"
 #include "toolbox/ChordTypes/ChordTypes.h"
 #include "toolbox/band/BandStore.h"
 #include "toolbox/scales/ScaleTypes.h"
@@ -83,6 +87,18 @@ TEST(InputFileReaders, EveryReaderRefusesWhatIsNotAFileOfItsKind) {
              toolbox::websites::readSiteFile(p, &status);
              return status == toolbox::websites::SiteRead::Ok;
          }},
+        // The printout's text, which the export writes to a scratch file first.
+        {"PDF source", qint64(1) << 30,
+         [&](const QString& p) {
+             return exporter::PdfWriter().ConvertToPDF(p, dir.filePath("out.pdf"), {}, {}, {}, {}, {},
+                                                       "Courier", 10, 0, 612, 792);
+         }},
+        {"installer payload", qint64(1) << 30,
+         [&](const QString& p) {
+             setup::WriteGuard guard;
+             guard.allow(dir.path());
+             return setup::copyFile(guard, p, dir.path(), "copied").isEmpty();
+         }},
     };
     for (const Reader& r : readers) {
         sparse("over", r.limit + 1);
@@ -102,6 +118,33 @@ TEST(InputFileReaders, EveryReaderRefusesWhatIsNotAFileOfItsKind) {
     bool ok = false;
     EXPECT_EQ(toolbox::band::readGigNotes(dir.path() + "/sparse", &ok).size(), toolbox::band::kGigNotesChars);
     EXPECT_TRUE(ok);
+}
+
+// The installer's look at the user's XDG folders: whatever user-dirs.dirs is, the answer comes at
+// once, and it is the desktop the user would have without the file.
+TEST(InputFileReaders, TheInstallersXdgSettingsAreReadThroughTheDoor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkfifo((folder + "/fifo").constData(), 0644), 0);
+    ASSERT_EQ(::mkdir((folder + "/folder").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/config").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/Desktop").constData(), 0755), 0);
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME"),
+                     oldDesktop = qgetenv("XDG_DESKTOP_DIR");
+    qputenv("HOME", folder);
+    qputenv("XDG_CONFIG_HOME", folder + "/config");
+    qunsetenv("XDG_DESKTOP_DIR");
+    for (const QByteArray node : {folder + "/fifo", QByteArray("/dev/zero"), folder + "/folder"}) {
+        SCOPED_TRACE(node.toStdString());
+        const QByteArray settings = folder + "/config/user-dirs.dirs";
+        ::unlink(settings.constData());
+        ASSERT_EQ(::symlink(node.constData(), settings.constData()), 0);
+        EXPECT_EQ(setup::GetSpecialFolderPath(0, setup::CSIDL_DESKTOP), dir.path() + "/Desktop");
+    }
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    oldDesktop.isNull() ? qunsetenv("XDG_DESKTOP_DIR") : qputenv("XDG_DESKTOP_DIR", oldDesktop);
 }
 
 // A kz4 line longer than any the program writes, or a source without line ends, is refused

@@ -265,22 +265,35 @@ TEST_F(MidiLayer, LogLinesOfEveryOpenShareOneTimeline) {
     EXPECT_GE(second - first, 30000) << "the second open started its own clock";
 }
 
-// A log on a disk that is full: the sends go on, and stderr says once that the log ends.
-TEST_F(MidiLayer, ALogThatCannotTakeMoreStopsAndSaysSo) {
-    qputenv("PLECTRONA_MIDI_LOG", "/dev/full");
-    ::testing::internal::CaptureStderr();
-    int32_t h = 0;
-    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(pm::midiOutShortMsg(h, {0x90, 60, 100}), pm::MMSYSERR_NOERROR);
-    EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
-    ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
-    pm::midiOutShortMsg(h, {0x90, 60, 100});
-    EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
-    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
-    EXPECT_EQ(said.count(QStringLiteral("the MIDI log /dev/full cannot take more (No space left on device)")), 1)
-        << said.toStdString();
-    EXPECT_EQ(rec.messages.size(), 101U);
+// A log that is not a file (a device, a pipe, a folder, or a link to one) is not written: the
+// sends go on, and stderr says once why. A full disk is the death test below.
+TEST_F(MidiLayer, ALogThatIsNotAFileIsRefusedAndSaysSo) {
+    QTemporaryDir dir;
+    const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("log.link")));
+    ASSERT_EQ(::symlink("/dev/full", link.constData()), 0);
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (const QByteArray& log : {QByteArray("/dev/full"), link, folder}) {
+        SCOPED_TRACE(log.toStdString());
+        rec.messages.clear();
+        qputenv("PLECTRONA_MIDI_LOG", log);
+        ::testing::internal::CaptureStderr();
+        int32_t h = 0;
+        for (int open = 0; open < 2; ++open) {
+            ASSERT_EQ(pm::midiOutOpen(h, -1), pm::MMSYSERR_NOERROR);
+            for (int i = 0; i < 50; ++i)
+                EXPECT_EQ(pm::midiOutShortMsg(h, {0x90, 60, 100}), pm::MMSYSERR_NOERROR);
+            EXPECT_EQ(pm::midiOutClose(h), pm::MMSYSERR_NOERROR);
+        }
+        const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        const QString why =
+            log == folder ? "Is a directory." : "It is not a file but a folder, a device or a pipe.";
+        EXPECT_EQ(
+            said.count(
+                QStringLiteral("the MIDI log %1 cannot be written (%2)").arg(QString::fromUtf8(log), why)),
+            1)
+            << said.toStdString();
+        EXPECT_EQ(rec.messages.size(), 100U);
+    }
 }
 
 [[noreturn]] void logOntoAFullDisk(const QString& log, rlim_t size) {
@@ -331,29 +344,19 @@ TEST(MidiLayerDeathTest, ALogOnAFullDiskEndsOnAWholeLine) {
     std::exit(0);
 }
 
-// A log whose writer is held (a disk that blocks; here a pipe whose reader stopped reading)
-// holds neither the device's close nor the exit, and what reached it are whole lines.
-TEST(MidiLayerDeathTest, ALogWhoseWriterIsHeldDoesNotHoldTheEndAndHoldsWholeLines) {
+// A log that is a pipe whose reader stopped reading holds neither the device's close nor the exit:
+// it is refused at the open, and the pipe gets nothing.
+TEST(MidiLayerDeathTest, ALogThatIsAPipeHoldsNothingUp) {
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("log.fifo")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EXIT(logIntoAPipeNobodyReads(QFile::decodeName(fifo)), ::testing::ExitedWithCode(0), "");
-    QByteArray got;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        got.append(buffer, n);
+    EXPECT_EXIT(logIntoAPipeNobodyReads(QFile::decodeName(fifo)), ::testing::ExitedWithCode(0),
+                "the MIDI log .*log.fifo cannot be written");
+    char buffer[4096];
+    EXPECT_LE(::read(reader, buffer, sizeof buffer), 0);
     ::close(reader);
-    ASSERT_GT(got.size(), 1000) << "the pipe was filled";
-    EXPECT_LT(got.size(), 20000 * 10) << "the writer was held";
-    EXPECT_TRUE(got.endsWith('\n')) << got.right(40).toStdString();
-    const QRegularExpression line(QStringLiteral("^\\d+ 90 [0-9A-F]{2} 64$"));
-    for (const QByteArray& l : got.split('\n')) {
-        if (!l.isEmpty()) {
-            EXPECT_TRUE(line.match(QString::fromLatin1(l)).hasMatch()) << l.toStdString();
-        }
-    }
 }
 
 TEST_F(MidiLayer, SendsFromAnotherThreadWhileDevicesOpenAndCloseAreAllKept) {

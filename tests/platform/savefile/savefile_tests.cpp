@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -305,6 +308,63 @@ TEST(SaveFile, EachStateOfTheTargetIsRefusedWithItsReasonWrittenOrWrittenInPlace
 }
 
 // A save still running holds its scratch file: another save of the same target leaves it alone.
+// Only a regular file or a new name is written, whole or as it goes: anything else, through a link
+// or not, is refused with the reader's words and keeps its node (type, size, inode).
+TEST(SaveFile, NothingButARegularFileIsWrittenOver) {
+    QTemporaryDir dir;
+    const QByteArray d = QFile::encodeName(dir.path());
+    ASSERT_EQ(::mkfifo((d + "/fifo").constData(), 0644), 0);
+    ASSERT_EQ(::mkdir((d + "/folder").constData(), 0755), 0);
+    ASSERT_EQ(::symlink((d + "/fifo").constData(), (d + "/fifo.link").constData()), 0);
+    ASSERT_EQ(::symlink((d + "/folder").constData(), (d + "/folder.link").constData()), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod((d + "/null").constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(::symlink((d + "/null").constData(), (d + "/null.link").constData()), 0);
+    }
+    const QString notAFile = "It is not a file but a folder, a device or a pipe.";
+    const struct {
+        const char* name;
+        QString reason;
+        bool needsRoot;
+    } rows[] = {
+        {"fifo", notAFile, false},
+        {"fifo.link", notAFile, false},
+        {"null", notAFile, true},
+        {"null.link", notAFile, true},
+        {"folder", "Is a directory.", false},
+        {"folder.link", "Is a directory.", false},
+    };
+    const auto state = [](const QByteArray& path) {
+        struct stat st {};
+        ::stat(path.constData(), &st);
+        return std::tuple(st.st_mode & S_IFMT, st.st_size, st.st_ino);
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.needsRoot && !root)
+            continue;
+        const QByteArray path = d + '/' + r.name;
+        const auto before = state(path);
+        EXPECT_EQ(platform::saveWholeFileAt(path, "song"), r.reason);
+        QString why;
+        EXPECT_EQ(platform::openRegularForWriting(path, O_WRONLY | O_APPEND | O_CREAT, why), -1);
+        EXPECT_EQ(why, r.reason);
+        EXPECT_EQ(state(path), before);
+    }
+    // A new name, and a link to a file still to be made, are made.
+    QString why;
+    const int fd = platform::openRegularForWriting(d + "/new.log", O_WRONLY | O_CREAT | O_TRUNC, why);
+    EXPECT_GE(fd, 0) << why.toStdString();
+    ::close(fd);
+    ASSERT_EQ(::symlink((d + "/made.log").constData(), (d + "/made.link").constData()), 0);
+    EXPECT_EQ(platform::saveWholeFileAt(d + "/made.link", "song"), QString());
+    EXPECT_EQ(readAll(dir.filePath("made.log")), "song");
+    EXPECT_TRUE(QFileInfo(dir.filePath("made.link")).isSymLink());
+    if (!root)
+        GTEST_SKIP() << "the device rows need root to make a device";
+}
+
 TEST(SaveFile, AScratchFileOfASaveStillRunningIsKept) {
     QTemporaryDir dir;
     const QString path = dir.filePath("song.kz4");

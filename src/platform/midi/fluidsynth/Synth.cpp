@@ -1,5 +1,6 @@
 #include "platform/midi/fluidsynth/Synth.h"
 
+#include "platform/inputfile/InputFile.h"
 #include "platform/midi/fluidsynth/FluidLog.h"
 #include "platform/midi/fluidsynth/SoundFontGain.h"
 
@@ -407,10 +408,18 @@ void Synth::silence() {
     settle();
 }
 
+namespace {
+constexpr qint64 kMaxSoundFontBytes = qint64(4) << 30;
+}  // namespace
+
 void Synth::load() {
     if (auto* gate = s_loadGate.load(std::memory_order_acquire))
         gate();
-    fluid_synth_t* made = new_fluid_synth(settings);
+    // FluidSynth opens the file itself, and would wait on a pipe for ever.
+    QString why;
+    const bool readable =
+        platform::checkInputFile(font, kMaxSoundFontBytes, why) == platform::InputStatus::Ok;
+    fluid_synth_t* made = readable ? new_fluid_synth(settings) : nullptr;
     const int sfont = made ? fluid_synth_sfload(made, QFile::encodeName(font).constData(), 1) : FLUID_FAILED;
     if (sfont != FLUID_FAILED) {
         m_sfont = sfont;

@@ -1,6 +1,7 @@
 #include "platform/midi/fluidsynth/WavWriter.h"
 
 #include "platform/midi/TimeBase.h"
+#include "platform/savefile/SaveFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -42,9 +43,10 @@ std::unique_ptr<WavWriter> WavWriter::start(const QString& path, Render render, 
         w->m_started = timeBase();
         return w;
     }
-    const int fd = ::open(name.constData(), goesOn ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    QString why;
+    const int fd = openRegularForWriting(name, goesOn ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, why);
     if (fd < 0) {
-        error = QStringLiteral("cannot write %1").arg(path);
+        error = QStringLiteral("cannot write %1 (%2)").arg(path, why);
         return nullptr;
     }
     auto w = std::unique_ptr<WavWriter>(new WavWriter(fd, path, std::move(render), std::move(apply)));
