@@ -74,6 +74,22 @@ bool anyInRepeat(const std::vector<TrackWalk>& tracks) {
     return std::any_of(tracks.begin(), tracks.end(), [](const TrackWalk& w) { return w.place().inRepeat != 0; });
 }
 
+// Calls onStart(tick, step) at each tick, counted from 1, at which the walk starts a chord.
+template <class OnStart>
+void eachStart(TrackWalk& walk, OnStart&& onStart) {
+    int64_t tick = 0;
+    for (;;) {
+        const int64_t n = walk.ticksToNextEvent();
+        if (n == kNever)
+            return;
+        walk.pass(n - 1);
+        tick += n;
+        const Step step = walk.tick();
+        if (step.started)
+            onStart(tick, step);
+    }
+}
+
 }  // namespace
 
 int16_t TonePitch(const Track& track, int string, const QString& fret) {
@@ -329,20 +345,11 @@ std::vector<TempoMarker> TempoMarkers(const TabFile& song) {
     for (size_t t = 0; t < song.Tracks.size(); ++t) {
         TrackWalk walk(song.Tracks[t], song.Reverb);
         walk.setQuiet(true);
-        int64_t tick = 0;
-        for (;;) {
-            const int64_t n = walk.ticksToNextEvent();
-            if (n == kNever)
-                break;
-            walk.pass(n - 1);
-            tick += n;
-            const Step step = walk.tick();
-            if (!step.started)
-                continue;
+        eachStart(walk, [&](int64_t tick, const Step& step) {
             const int16_t tempo = TempoAt(song.Tracks[t], step.start);
             if (tempo > 0)
                 found.push_back({tick - 1, t, tempo});
-        }
+        });
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
@@ -374,15 +381,9 @@ std::vector<std::vector<int64_t>> ProgramChanges(const TabFile& song) {
             continue;
         TrackWalk walk(track, song.Reverb);
         walk.setQuiet(true);
-        int64_t tick = 0;
-        for (;;) {
-            const int64_t n = walk.ticksToNextEvent();
-            if (n == kNever)
-                break;
-            walk.pass(n - 1);
-            tick += n;
-            if (!walk.tick().started || tick == 1)
-                continue;
+        eachStart(walk, [&](int64_t tick, const Step&) {
+            if (tick == 1)
+                return;
             const Chord* chord = walk.chord();
             bool strikesNote = false;
             for (int s = 1; chord && s <= kStrings && !strikesNote; ++s) {
@@ -392,7 +393,7 @@ std::vector<std::vector<int64_t>> ProgramChanges(const TabFile& song) {
             }
             if (strikesNote)
                 strikes.push_back({tick - 1, t});
-        }
+        });
     }
     std::stable_sort(strikes.begin(), strikes.end(), [](const Strike& a, const Strike& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
