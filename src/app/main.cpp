@@ -1,4 +1,5 @@
 #include "app/CommandWiring.h"
+#include "app/StartupTrace.h"
 #include "mainwindow/frmMain.h"
 #include "platform/commandline/CommandLine.h"
 #include "platform/controls/ButtonKeys.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    startuptrace::installFromEnvironment();
     controls::installFocusStyle();
     controls::installButtonKeys();
     QApplication::setWindowIcon(ProgramIcon());
