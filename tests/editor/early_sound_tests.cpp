@@ -3,6 +3,7 @@
 // The test holds the load until the chord's note and the cut that ends it were both sent.
 
 #include "FlatSoundFont.h"
+#include "WavPeaks.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
@@ -49,28 +50,6 @@ private:
     QString m_font;
     QString m_wav;
 };
-
-// The loudest sample of each millisecond of a 16-bit stereo WAV's data.
-std::vector<int> millisecondPeaks(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray wav = f.readAll();
-    std::vector<int> peaks;
-    int peak = 0;
-    int frames = 0;
-    for (qint64 i = 44; i + 3 < wav.size(); i += 4) {
-        for (int side = 0; side < 2; ++side)
-            peak = std::max(peak, std::abs(int(int16_t(uint8_t(wav[i + 2 * side]) |
-                                                       (uint8_t(wav[i + 2 * side + 1]) << 8)))));
-        if (++frames == 44) {
-            peaks.push_back(peak);
-            peak = 0;
-            frames = 0;
-        }
-    }
-    return peaks;
-}
 
 TEST(EarlySound, AFretTypedBeforeTheSoundFontHasLoadedIsHeardOnceItHas) {
     QTemporaryDir dir;
@@ -119,7 +98,7 @@ TEST(EarlySound, AFretTypedBeforeTheSoundFontHasLoadedIsHeardOnceItHas) {
     pm::FluidSynthDevice::setLoadGate(nullptr);
     platform::setSettingsFolder({});
 
-    const std::vector<int> peaks = millisecondPeaks(wav);
+    const std::vector<int> peaks = wavpeaks::millisecondPeaks(wav);
     ASSERT_FALSE(peaks.empty());
     const int loudest = *std::max_element(peaks.begin(), peaks.end());
     ASSERT_GT(loudest, 300) << "the chord was never heard";

@@ -5,6 +5,7 @@
 // so how long it sounds is the program's timing alone, whatever General MIDI SoundFont is installed.
 
 #include "FlatSoundFont.h"
+#include "WavPeaks.h"
 #include "document/FileManipulation.h"
 #include "mainwindow/options/Options.h"
 #include "platform/midi/DeviceProvider.h"
@@ -90,7 +91,6 @@ public:
 constexpr int kStrums = 8;
 // Each strum a 1/16 note (4 ticks), a 1/16 rest after it.
 constexpr int kTicksPerStrum = 8;
-constexpr int kMs = 44;  // frames in a millisecond, near enough
 
 // Speed 64 (a tick every 16 ms): one bar of 1/16 strums of an open E chord with a rest after each.
 void makeSong() {
@@ -118,31 +118,6 @@ void makeSong() {
     }
     track.Bars.push_back(bar);
     Document.Tracks.push_back(track);
-}
-
-// The loudest sample of each millisecond of a 16-bit stereo WAV's data, from `skipBytes` of the
-// file on.
-std::vector<int> millisecondPeaks(const QString& path, qint64 skipBytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray wav = f.readAll();
-    std::vector<int> peaks;
-    int peak = 0;
-    int frames = 0;
-    for (qint64 i = std::max<qint64>(skipBytes, 44); i + 3 < wav.size(); i += 4) {
-        for (int side = 0; side < 2; ++side) {
-            const auto s =
-                static_cast<int16_t>(uint8_t(wav[i + 2 * side]) | (uint8_t(wav[i + 2 * side + 1]) << 8));
-            peak = std::max(peak, std::abs(int(s)));
-        }
-        if (++frames == kMs) {
-            peaks.push_back(peak);
-            peak = 0;
-            frames = 0;
-        }
-    }
-    return peaks;
 }
 
 // Runs of milliseconds that sound: (start, length) of each.
@@ -203,7 +178,7 @@ TEST(LateTick, EveryStrumSoundsForItsLengthHoweverLateItsTickRuns) {
         CloseMIDIOut();
         pm::setProvider(nullptr);
 
-        const std::vector<int> peaks = millisecondPeaks(wav, opened);
+        const std::vector<int> peaks = wavpeaks::millisecondPeaks(wav, opened);
         ASSERT_FALSE(peaks.empty());
         const int loudest = *std::max_element(peaks.begin(), peaks.end());
         ASSERT_GT(loudest, 3000) << "nothing sounded";
