@@ -4,9 +4,6 @@
 #include "platform/inputfile/InputFile.h"
 #include "platform/savefile/SaveFile.h"
 
-#include <QFile>
-#include <QIODevice>
-
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -60,7 +57,7 @@ public:
     explicit Reader(std::string_view data) : m_p(data.data()), m_end(data.data() + data.size()) {}
     // The input read from `source` a block at a time, so a file is never held whole beside the
     // song it becomes; `size` is what the source is expected to hold.
-    Reader(QIODevice& source, qint64 size) : m_source(&source), m_unread(size) {}
+    Reader(platform::InputStream& source, qint64 size) : m_source(&source), m_unread(size) {}
 
     int line() const { return m_line; }
     size_t remaining() const { return size_t(m_end - m_p) + size_t(std::max<qint64>(m_unread, 0)); }
@@ -297,7 +294,7 @@ private:
     const char* m_end = nullptr;
     int m_line = 0;
     ShortTextCache m_cache;
-    QIODevice* m_source = nullptr;
+    platform::InputStream* m_source = nullptr;
     qint64 m_unread = 0;
     bool m_atEnd = false;
     bool m_readFailed = false;
@@ -605,14 +602,17 @@ namespace {
 // that stretch is asked for huge pages where the system has them, and a block held for the read
 // keeps the records from the small pages below the first huge page. Pages are still only taken as
 // the records reach them: a file of junk is refused without its size in memory. The heap's own
-// settings come back after. A small file's few pages are not worth the calls.
+// settings come back after. Below 64 kB the few small pages cost less than one huge page.
 class HeapForRecords {
 public:
     explicit HeapForRecords(qint64 fileBytes) {
-        if (fileBytes < (256 << 10))
+        if (fileBytes < (64 << 10))
             return;
-        // At least two huge pages, so that one lies whole inside the stretch however it falls.
-        const size_t pad = size_t(std::clamp<qint64>(fileBytes, qint64(4) << 20, qint64(1) << 30));
+        // The records take about the file's size, more for bars of a few chords (what outgrows
+        // the stretch gets small pages), and at least two huge pages, so that one lies whole
+        // inside the stretch however it falls.
+        const size_t pad =
+            size_t(std::clamp<qint64>(fileBytes + fileBytes / 2 + (qint64(2) << 20), qint64(4) << 20, qint64(1) << 30));
         if (mallopt(M_TOP_PAD, int(pad)) != 1)
             return;
         m_padded = true;
@@ -666,8 +666,8 @@ ReadResult readTabFileFromPath(const QByteArray& path) {
     ReadResult failed;
     failed.status = ReadStatus::CannotOpen;
     // Only regular files: a device or pipe named on the command line must not hang the open.
-    QFile file;
-    const platform::InputStatus opened = platform::openInputFile(file, path, kMaxTabFileBytes, failed.error);
+    platform::InputStream file;
+    const platform::InputStatus opened = file.open(path, kMaxTabFileBytes, failed.error);
     if (opened != platform::InputStatus::Ok) {
         if (opened == platform::InputStatus::TooLarge)
             failed.status = ReadStatus::TooLarge;

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -198,6 +199,46 @@ InputStatus openInputFile(QFile& file, const QByteArray& path, qint64 limit, QSt
 InputStatus openInputFile(QFile& file, const QString& path, qint64 limit, QString& error) {
     return openInputFile(file, inputPathBytes(path), limit, error);
 }
+
+InputStream::~InputStream() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+InputStatus InputStream::open(const QByteArray& path, qint64 limit, QString& error) {
+    InputStatus status = InputStatus::CannotOpen;
+    const int fd = openRegular(path, limit, status, error);
+    if (fd < 0)
+        return status;
+    struct stat st {};
+    fstat(fd, &st);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = fd;
+    m_size = qint64(st.st_size);
+    m_left = limit >= 0 ? limit + 1 : std::numeric_limits<qint64>::max();
+    m_errno = 0;
+    return InputStatus::Ok;
+}
+
+qint64 InputStream::read(char* into, qint64 max) {
+    if (m_fd < 0)
+        return -1;
+    // A regular file never blocks, so the descriptor stays as openRegular left it.
+    for (;;) {
+        const ssize_t n = ::read(m_fd, into, size_t(std::min(max, m_left)));
+        if (n >= 0) {
+            m_left -= n;
+            return n;
+        }
+        if (errno != EINTR) {
+            m_errno = errno;
+            return -1;
+        }
+    }
+}
+
+QString InputStream::errorString() const { return m_errno ? qt_error_string(m_errno) : QString(); }
 
 InputStatus checkInputFile(const QString& path, qint64 limit, QString& error) {
     QFile file;

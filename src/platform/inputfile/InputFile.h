@@ -53,6 +53,31 @@ InputBytes readInputFile(const QString& path, qint64 limit, bool cutAtLimit = fa
 InputStatus openInputFile(QFile& file, const QByteArray& path, qint64 limit, QString& error);
 InputStatus openInputFile(QFile& file, const QString& path, qint64 limit, QString& error);
 
+// A regular file opened as openInputFile opens it, read a block at a time through its descriptor
+// alone: the first use of Qt's file machinery costs more than reading a small song.
+class InputStream {
+public:
+    InputStream() = default;
+    ~InputStream();
+    InputStream(const InputStream&) = delete;
+    InputStream& operator=(const InputStream&) = delete;
+
+    // Ok, or why not with the reason in error.
+    InputStatus open(const QByteArray& path, qint64 limit, QString& error);
+    // The file's size when it was opened.
+    qint64 size() const { return m_size; }
+    // Up to `max` bytes, never past the limit: 0 at the end, -1 when the read failed.
+    qint64 read(char* into, qint64 max);
+    // Why the last read failed.
+    QString errorString() const;
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_left = 0;  // bytes the limit still allows
+    int m_errno = 0;
+};
+
 // For a library that opens the file itself (a SoundFont): Ok when openInputFile would open path,
 // else why not, without waiting on a pipe or opening a device.
 InputStatus checkInputFile(const QString& path, qint64 limit, QString& error);

@@ -61,12 +61,40 @@ TEST(InputFile, RefusesWhatIsNotARegularFileOfItsKindWithoutWaiting) {
         QString error;
         EXPECT_EQ(openInputFile(f, path, 100, error), r.status) << r.name;
         EXPECT_EQ(f.isOpen(), r.status == InputStatus::Ok) << r.name;
+        InputStream stream;
+        QString streamError;
+        EXPECT_EQ(stream.open(path, 100, streamError), r.status) << r.name;
+        EXPECT_EQ(streamError.isEmpty(), r.status == InputStatus::Ok) << r.name;
+        if (r.status == InputStatus::Ok) {
+            char bytes[8] = {};
+            EXPECT_EQ(stream.size(), 3) << r.name;
+            EXPECT_EQ(stream.read(bytes, 8), 3) << r.name;
+            EXPECT_EQ(QByteArray(bytes, 3), QByteArray("abc")) << r.name;
+            EXPECT_EQ(stream.read(bytes, 8), 0) << r.name;
+        }
     }
     // A kind whose box shows only so much takes the start of a larger file, and no more.
     EXPECT_EQ(readInputFile(folder + "/over", 10, true).bytes, QByteArray(10, 'x'));
     EXPECT_EQ(readInputFile(folder + "/sparse", 10, true).bytes, QByteArray(10, '\0'));
     EXPECT_EQ(readInputFile(folder + "/zero", 10, true).status, InputStatus::NotRegular);
     EXPECT_EQ(readInputFile(QByteArray(), 10).status, InputStatus::CannotOpen);
+}
+
+// A file that grows after it was opened is still read no further than one byte past its limit.
+TEST(InputFile, AStreamStopsOneBytePastTheLimitOfAFileThatGrows) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("growing")));
+    writeBytes(path, "abc");
+    InputStream stream;
+    QString error;
+    ASSERT_EQ(stream.open(path, 5, error), InputStatus::Ok) << error.toStdString();
+    writeBytes(path, QByteArray(1000, 'x'));
+    char bytes[1000];
+    qint64 total = 0;
+    for (qint64 got; (got = stream.read(bytes, qint64(sizeof bytes))) > 0;)
+        total += got;
+    EXPECT_EQ(total, 6);
 }
 
 // A NUL ends a name for the system: a path holding one reaches nothing, not the part before it.
