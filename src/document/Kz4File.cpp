@@ -611,8 +611,8 @@ public:
         // The records take about the file's size, more for bars of a few chords (what outgrows
         // the stretch gets small pages), and at least two huge pages, so that one lies whole
         // inside the stretch however it falls.
-        const size_t pad =
-            size_t(std::clamp<qint64>(fileBytes + fileBytes / 2 + (qint64(2) << 20), qint64(4) << 20, qint64(1) << 30));
+        const qint64 wanted = fileBytes + fileBytes / 2 + (qint64(2) << 20);
+        const size_t pad = size_t(std::clamp<qint64>(wanted, qint64(4) << 20, qint64(1) << 30));
         if (mallopt(M_TOP_PAD, int(pad)) != 1)
             return;
         m_padded = true;
