@@ -31,6 +31,17 @@ inline void putName(QByteArray& b, const char* name) {
     b.append(n);
 }
 
+// One preset header: its name, program, bank and first bag.
+inline void putPreset(QByteArray& phdr, const char* name, int program, int bank, int bag) {
+    putName(phdr, name);
+    put16(phdr, program);
+    put16(phdr, bank);
+    put16(phdr, bag);
+    put32(phdr, 0);
+    put32(phdr, 0);
+    put32(phdr, 0);
+}
+
 inline QByteArray chunk(const char* id, const QByteArray& body) {
     QByteArray c(id, 4);
     put32(c, uint32_t(body.size()));
@@ -73,26 +84,14 @@ inline bool write(const QString& path) {
     QByteArray phdr, pbag, pmod(10, '\0'), pgen;
     int index = 0;
     for (const auto& [bank, program] : presets) {
-        putName(phdr, "Flat");
-        put16(phdr, program);
-        put16(phdr, bank);
-        put16(phdr, index);
-        put32(phdr, 0);
-        put32(phdr, 0);
-        put32(phdr, 0);
+        putPreset(phdr, "Flat", program, bank, index);
         put16(pbag, index);
         put16(pbag, 0);
         put16(pgen, 41);  // instrument
         put16(pgen, 0);
         ++index;
     }
-    putName(phdr, "EOP");
-    put16(phdr, 0);
-    put16(phdr, 0);
-    put16(phdr, index);
-    put32(phdr, 0);
-    put32(phdr, 0);
-    put32(phdr, 0);
+    putPreset(phdr, "EOP", 0, 0, index);
     put16(pbag, index);
     put16(pbag, 0);
     put32(pgen, 0);

@@ -19,8 +19,9 @@ namespace platform {
 
 namespace {
 
-// A descriptor for reading the regular file at path, or -1 with the status and reason.
-int openRegular(const QByteArray& path, qint64 limit, InputStatus& status, QString& error) {
+// A descriptor for reading the regular file at path, and its size, or -1 with the status and reason.
+int openRegular(const QByteArray& path, qint64 limit, InputStatus& status, QString& error,
+                qint64* size = nullptr) {
     status = InputStatus::CannotOpen;
     // The system reads a name only up to a NUL: "song.kz4\0.txt" would open another file.
     if (path.isEmpty() || path.contains('\0')) {
@@ -51,6 +52,8 @@ int openRegular(const QByteArray& path, qint64 limit, InputStatus& status, QStri
         error = inputStatusText(status);
     } else {
         status = InputStatus::Ok;
+        if (size)
+            *size = qint64(st.st_size);
         return fd;
     }
     ::close(fd);
@@ -137,11 +140,10 @@ QString withReason(const QString& sentence, const QString& reason) {
 
 InputBytes readInputFile(const QByteArray& path, qint64 limit, bool cutAtLimit) {
     InputBytes out;
-    const int fd = openRegular(path, cutAtLimit ? -1 : limit, out.status, out.error);
+    qint64 expected = 0;
+    const int fd = openRegular(path, cutAtLimit ? -1 : limit, out.status, out.error, &expected);
     if (fd < 0)
         return out;
-    struct stat st {};
-    const qint64 expected = fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
     // Sized for the whole file, never past the limit: the file may grow while it is read.
     QByteArray bytes(qsizetype(std::min(expected, limit) + 1), Qt::Uninitialized);
     qint64 got = readUpTo(fd, bytes.data(), qint64(bytes.size()));
@@ -207,15 +209,14 @@ InputStream::~InputStream() {
 
 InputStatus InputStream::open(const QByteArray& path, qint64 limit, QString& error) {
     InputStatus status = InputStatus::CannotOpen;
-    const int fd = openRegular(path, limit, status, error);
+    qint64 size = 0;
+    const int fd = openRegular(path, limit, status, error, &size);
     if (fd < 0)
         return status;
-    struct stat st {};
-    fstat(fd, &st);
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = fd;
-    m_size = qint64(st.st_size);
+    m_size = size;
     m_left = limit >= 0 ? limit + 1 : std::numeric_limits<qint64>::max();
     m_errno = 0;
     return InputStatus::Ok;
@@ -241,8 +242,8 @@ qint64 InputStream::read(char* into, qint64 max) {
 QString InputStream::errorString() const { return m_errno ? qt_error_string(m_errno) : QString(); }
 
 InputStatus checkInputFile(const QString& path, qint64 limit, QString& error) {
-    QFile file;
-    return openInputFile(file, path, limit, error);
+    InputStream stream;
+    return stream.open(inputPathBytes(path), limit, error);
 }
 
 bool hasLineLongerThan(std::string_view bytes, size_t maxLine) {
