@@ -601,8 +601,10 @@ namespace {
 // the read the heap grows at once by about what the records will take (about the file's size),
 // that stretch is asked for huge pages where the system has them, and a block held for the read
 // keeps the records from the small pages below the first huge page. Pages are still only taken as
-// the records reach them: a file of junk is refused without its size in memory. The heap's own
-// settings come back after. Below 64 kB the few small pages cost less than one huge page.
+// the records reach them: a file of junk is refused without its size in memory. No malloc setting
+// is changed: the heap is grown by one block that glibc's own sliding mmap threshold lets it place
+// there, so the rest of the process keeps the allocator as it found it. Below 64 kB the few small
+// pages cost less than one huge page.
 class HeapForRecords {
 public:
     explicit HeapForRecords(qint64 fileBytes) {
@@ -610,51 +612,50 @@ public:
             return;
         // The records take about the file's size, more for bars of a few chords (what outgrows
         // the stretch gets small pages), and at least two huge pages, so that one lies whole
-        // inside the stretch however it falls.
+        // inside the stretch however it falls. glibc slides its mmap threshold up to 32 MiB and no
+        // further, so a larger stretch could not come from the heap.
         const qint64 wanted = fileBytes + fileBytes / 2 + (qint64(2) << 20);
-        const size_t pad = size_t(std::clamp<qint64>(wanted, qint64(4) << 20, qint64(1) << 30));
-        if (mallopt(M_TOP_PAD, int(pad)) != 1)
-            return;
-        m_padded = true;
-        // Blocks below the size that goes to mmap, until the heap has grown.
+        const size_t pad = size_t(std::clamp<qint64>(wanted, qint64(4) << 20, qint64(31) << 20));
         const uintptr_t before = uintptr_t(sbrk(0));
-        void* held[16] = {};
-        int n = 0;
-        while (n < 16 && uintptr_t(sbrk(0)) == before)
-            held[n++] = malloc(96 * 1024);
-        for (int i = 0; i < n; ++i)
-            free(held[i]);
+        // A freed mapped block raises the threshold past its size, so the next block of the
+        // stretch's size comes from the heap, which grows by it in one step; freed, it joins the
+        // heap's free top (kept, as the trim threshold rose with it) for the records.
+        takeAndGive(pad + (64 << 10));
+        takeAndGive(pad);
         const uintptr_t brk = uintptr_t(sbrk(0));
-        if (brk <= before)
+        if (brk <= before || brk - before < pad / 2)
             return;
         const uintptr_t huge = uintptr_t(2) << 20;
-        const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk, pad)) + huge - 1) & ~(huge - 1);
-        if (from < brk) {
-            madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
-            // The heap's free top begins below `before`; a block from there to the first huge page
-            // is never touched, so it costs no memory. Kept only where it landed at the top.
-            void* probe = malloc(64);
-            const uintptr_t top = uintptr_t(probe);
-            free(probe);
-            if (top < from && from - top < 2 * huge) {
-                m_filler = malloc(from - top - 128);
-                if (uintptr_t(m_filler) > top + 4096 || uintptr_t(m_filler) < top) {
-                    free(m_filler);
-                    m_filler = nullptr;
-                }
+        const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk - before, pad)) + huge - 1) & ~(huge - 1);
+        if (from >= brk)
+            return;
+        madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
+        // The heap's free top begins below `before`; a block from there to the first huge page
+        // is never touched, so it costs no memory. Kept only where it landed at the top.
+        void* probe = malloc(64);
+        const uintptr_t top = uintptr_t(probe);
+        free(probe);
+        constexpr uintptr_t kHeader = 128;
+        if (top < from && from - top > kHeader && from - top < 2 * huge) {
+            m_filler = malloc(from - top - kHeader);
+            if (uintptr_t(m_filler) > top + 4096 || uintptr_t(m_filler) < top) {
+                free(m_filler);
+                m_filler = nullptr;
             }
         }
     }
-    ~HeapForRecords() {
-        free(m_filler);
-        if (m_padded)
-            mallopt(M_TOP_PAD, 128 * 1024);
-    }
+    ~HeapForRecords() { free(m_filler); }
     HeapForRecords(const HeapForRecords&) = delete;
     HeapForRecords& operator=(const HeapForRecords&) = delete;
 
 private:
-    bool m_padded = false;
+    // The compiler may drop a malloc whose block is only freed; this one is there for its effect.
+    static void takeAndGive(size_t bytes) {
+        void* block = malloc(bytes);
+        asm volatile("" : : "r"(block) : "memory");
+        free(block);
+    }
+
     void* m_filler = nullptr;
 };
 

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 using namespace FileManipulation;
 using document::ReadStatus;
 
@@ -317,6 +319,33 @@ TEST(Kz4File, SaveReplacesOnlyWhenComplete) {
     EXPECT_EQ(r.file.Title, QStringLiteral("changed"));
 
     EXPECT_NE(document::saveTabFileToPath(dir.filePath(QStringLiteral("missing/x.kz4")), doc), QString());
+}
+
+// Opening a large song must leave the allocator as it was: glibc's mmap threshold still slides
+// up after a large block is freed, so a program that keeps freeing and taking such blocks is not
+// sent to the kernel for each one.
+TEST(Kz4File, LargeOpenKeepsTheAllocatorsOwnSettings) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for glibc's";
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.kz4"));
+    TabFile doc = newDocument();
+    doc.Lyrics = QString(200 * 1024, QLatin1Char('a'));
+    ASSERT_EQ(document::saveTabFileToPath(path, doc), QString());
+    const auto r = document::readTabFileFromPath(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.file.Lyrics.size(), doc.Lyrics.size());
+
+    constexpr size_t kBlock = size_t(24) << 20;
+    void* mapped = malloc(kBlock);
+    asm volatile("" : : "r"(mapped) : "memory");
+    free(mapped);
+    void* again = malloc(kBlock);
+    asm volatile("" : : "r"(again) : "memory");
+    const bool fromHeap = uintptr_t(again) < uintptr_t(sbrk(0));
+    free(again);
+    EXPECT_TRUE(fromHeap) << "the mmap threshold no longer slides";
 }
 
 TEST(Kz4File, OpenFromPathFailures) {
