@@ -4,6 +4,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/controls/ButtonKeys.h"
 #include "platform/controls/FocusStyle.h"
+#include "platform/dialogs/QtDialogs.h"
 #include "playback/widgets/SoundCardBox.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     startuptrace::installFromEnvironment();
     controls::installFocusStyle();
     controls::installButtonKeys();
+    platform::removeStaleFolderLinks();
     QApplication::setWindowIcon(ProgramIcon());
     WireSettingsFailures();
     // The command line is the text after the program's name. Arguments are file names: each keeps

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,7 +21,11 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -161,7 +166,67 @@ void explainRefusedNames(QFileDialog& dlg) {
     update();
 }
 
+constexpr char kFolderLinkPrefix[] = ".plectrona-folder-";
+
+// The folder of a save dialog's links, held locked while the dialog is up: a later start that finds
+// it unlocked knows its program is gone.
+class FolderLinks {
+public:
+    FolderLinks() : m_dir(QDir::tempPath() + u'/' + QLatin1String(kFolderLinkPrefix) + QStringLiteral("XXXXXX")) {
+        if (!m_dir.isValid())
+            return;
+        m_fd = ::open(QFile::encodeName(m_dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX | LOCK_NB);
+    }
+    ~FolderLinks() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLinks(const FolderLinks&) = delete;
+    FolderLinks& operator=(const FolderLinks&) = delete;
+    bool isValid() const { return m_fd >= 0; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_fd = -1;
+};
+
 } // namespace
+
+void removeStaleFolderLinks() {
+    const QByteArray temp = QFile::encodeName(QDir::tempPath());
+    DIR* dir = ::opendir(temp.constData());
+    if (!dir)
+        return;
+    const int tempFd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, kFolderLinkPrefix, sizeof kFolderLinkPrefix - 1) != 0)
+            continue;
+        // Only a real folder of this user's own, never one reached through a link.
+        const int fd = ::openat(tempFd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid() || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // The dialog put links there and nothing else; anything else keeps the folder.
+        if (DIR* inside = ::fdopendir(::dup(fd))) {
+            while (const dirent* link = ::readdir(inside)) {
+                struct stat ls {};
+                if (::fstatat(fd, link->d_name, &ls, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(ls.st_mode))
+                    ::unlinkat(fd, link->d_name, 0);
+            }
+            ::closedir(inside);
+        }
+        ::unlinkat(tempFd, e->d_name, AT_REMOVEDIR);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
 
 int QtDialogs::msgBox(const QString &prompt, int style, const QString &title) {
     // On the heap and watched: a window that goes while the box is up (the song's status window
@@ -235,7 +300,7 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &r
     // reaches no folder whose name is not UTF-8, so such a folder is shown through a link of its
     // shown name, made for this dialog alone, and a file chosen there is named in that folder.
     QString startFolder, shownAs;
-    std::unique_ptr<QTemporaryDir> aliases;
+    std::unique_ptr<FolderLinks> aliases;
     // The link goes first, by itself: nothing of the folder it names is ever touched.
     struct DropLink {
         const QString& link;
@@ -252,8 +317,7 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &r
             continue;
         startFolder = QFile::decodeName(bytes);
         if (QFile::encodeName(startFolder) != bytes) {
-            aliases = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                      QStringLiteral("/.plectrona-folder-XXXXXX"));
+            aliases = std::make_unique<FolderLinks>();
             const QString link = aliases->path() + u'/' + QFileInfo(dir).fileName();
             if (!aliases->isValid() || ::symlink(bytes.constData(), QFile::encodeName(link).constData()) != 0)
                 continue;
@@ -270,8 +334,14 @@ std::optional<FileDialogAnswer> QtDialogs::fileDialog(const FileDialogRequest &r
         return std::nullopt;
     FileDialogAnswer a;
     QString chosen = dlg.selectedFiles().first();
-    if (!shownAs.isEmpty() && chosen.startsWith(startFolder + u'/'))
-        chosen = shownAs + chosen.mid(startFolder.size());
+    // The links' folder goes with the dialog: a name picked in it, beside the link or through it,
+    // is named in the folder the link stands for.
+    if (!shownAs.isEmpty()) {
+        if (chosen.startsWith(startFolder + u'/'))
+            chosen = shownAs + chosen.mid(startFolder.size());
+        else if (chosen.startsWith(aliases->path() + u'/'))
+            chosen = shownAs + chosen.mid(aliases->path().size());
+    }
     a.fileName = withDefaultExtension(chosen, request.defaultExt);
     rememberChosenFile(a.fileName);
     a.filterIndex = int(filters.indexOf(dlg.selectedNameFilter())) + 1;

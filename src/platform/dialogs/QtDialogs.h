@@ -14,4 +14,8 @@ public:
     std::optional<uint32_t> colorDialog(uint32_t initial, const QString &title) override;
 };
 
+// Removes the folder links that a save dialog of this user left behind when its program was
+// killed; those of a dialog still open, and other users' ones, stay.
+void removeStaleFolderLinks();
+
 } // namespace platform

@@ -18,9 +18,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -478,9 +480,82 @@ TEST(QtDialogsFiles, TheSaveStartsInALatin1FolderTheSongCameFrom) {
         EXPECT_FALSE(MayReplaceFile(dlg.FileName));
         EXPECT_EQ(boxes.shown(Kind::MsgBox).size(), 1u);
     }
+    // A name picked in the links' own folder, beside the link, lands in the real folder too; and
+    // while the dialog is up a start-up's sweep leaves its links alone.
+    bool keptWhileUp = false;
+    pressWhenShown([&](QWidget* w) {
+        auto* save = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(save, nullptr);
+        const QString links = QFileInfo(save->directory().absolutePath()).path();
+        removeStaleFolderLinks();
+        keptWhileUp = QFileInfo(save->directory().absolutePath()).isDir();
+        save->setDirectory(links);
+        save->selectFile("beside");
+        static_cast<QDialog*>(save)->accept();
+    });
+    ASSERT_TRUE(dlg.ShowSave());
+    EXPECT_TRUE(keptWhileUp);
+    EXPECT_EQ(dlg.FileName, shown + "/beside.kz4");
+    EXPECT_EQ(saveWholeFile(dlg.FileName, "beside"), QString());
+    EXPECT_EQ(readInputFile(folder + "/beside.kz4", 100).bytes, "beside");
+    ::unlink((folder + "/beside.kz4").constData());
     ::unlink((folder + "/new.kz4").constData());
     ::unlink((folder + "/song.kz4").constData());
     ::rmdir(folder.constData());
+}
+
+// What a killed program's save dialog left in the temporary folder goes at the next start: only a
+// folder of the dialog's own name, of this user's, not locked by a dialog still up, and only the
+// links in it.
+TEST(QtDialogsFiles, AStartRemovesOnlyThisUsersStaleFolderLinks) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QByteArray root = QFile::encodeName(temp.path()) + '/';
+    const QByteArray target = root + "Caf\xE9";
+    ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
+    ASSERT_EQ(::close(::open((target + "/song.kz4").constData(), O_WRONLY | O_CREAT, 0644)), 0);
+    auto folderWithLink = [&](const QByteArray& name) {
+        EXPECT_EQ(::mkdir((root + name).constData(), 0700), 0);
+        EXPECT_EQ(::symlink(target.constData(), (root + name + "/Caf\xE9").constData()), 0);
+    };
+    folderWithLink(".plectrona-folder-stale1");
+    folderWithLink(".plectrona-folder-busy01");
+    folderWithLink(".plectrona-folder-files1");
+    ASSERT_EQ(::close(::open((root + ".plectrona-folder-files1/kept.kz4").constData(), O_WRONLY | O_CREAT, 0644)), 0);
+    folderWithLink(".another-program-folder");
+    ASSERT_EQ(::symlink(target.constData(), (root + ".plectrona-folder-linked").constData()), 0);
+    const bool root_user = ::getuid() == 0;
+    if (root_user) {
+        folderWithLink(".plectrona-folder-other1");
+        ASSERT_EQ(::chown((root + ".plectrona-folder-other1").constData(), 65534, 65534), 0);
+    }
+    const int busy = ::open((root + ".plectrona-folder-busy01").constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    removeStaleFolderLinks();
+    qputenv("TMPDIR", savedTmp);
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    ::close(busy);
+
+    auto exists = [&](const QByteArray& name) {
+        struct stat st {};
+        return ::lstat((root + name).constData(), &st) == 0;
+    };
+    EXPECT_FALSE(exists(".plectrona-folder-stale1"));
+    EXPECT_TRUE(exists(".plectrona-folder-busy01/Caf\xE9"));
+    EXPECT_TRUE(exists(".plectrona-folder-files1/kept.kz4"));
+    EXPECT_TRUE(exists(".another-program-folder/Caf\xE9"));
+    EXPECT_TRUE(exists(".plectrona-folder-linked"));
+    if (root_user)
+        EXPECT_TRUE(exists(".plectrona-folder-other1/Caf\xE9"));
+    EXPECT_TRUE(exists("Caf\xE9/song.kz4")) << "nothing a link names is touched";
+    // Qt's own removal skips names that are not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(root.toStdString()), ignored);
 }
 
 } // namespace
