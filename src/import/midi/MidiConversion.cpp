@@ -118,6 +118,8 @@ QString SummaryText(const ImportSummary& s) {
         "%1 drum notes outside the chosen notes, or outside 35 to 80, were left out.");
     add(s.doubled, "1 note sounding twice at the same time was written once.",
         "%1 notes sounding twice at the same time were written once.");
+    add(s.movedOntoSounding, "1 note moved by octaves onto a note already sounding was written once.",
+        "%1 notes moved by octaves onto notes already sounding were written once.");
     add(s.noString, "1 note found no free string and was left out.",
         "%1 notes found no free string and were left out.");
     add(s.tooLong, "1 note came after the last bar a track can hold and was left out.",
@@ -526,7 +528,11 @@ std::vector<MidiConverter::Group> MidiConverter::groupNotes(int n, bool keepTimi
             return o.pitch == k.note.pitch && o.percussion == k.note.percussion;
         });
         if (same != g.notes.end()) {
-            ++m_summary.doubled;
+            // Two notes of the file are only the same note when neither was moved to get here.
+            if (k.moved || g.moved[size_t(same - g.notes.begin())])
+                ++m_summary.movedOntoSounding;
+            else
+                ++m_summary.doubled;
             same->velocity = std::max(same->velocity, k.note.velocity);
             continue;
         }

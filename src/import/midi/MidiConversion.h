@@ -33,6 +33,7 @@ struct ImportSummary {
     int outOfRange = 0;       // no octave of the note fits the track and the chosen range
     int drumsOutOfRange = 0;  // drums, which never move, outside the chosen range or 35..80
     int doubled = 0;          // the same note again at the same time, written once
+    int movedOntoSounding = 0;  // moved by octaves onto a note sounding at the same time, written once
     int noString = 0;         // more notes at one time than the track has strings
     int tooLong = 0;          // past the last bar a track can hold
     int tempoMarkers = 0;     // tempo changes written as "t=" chord texts

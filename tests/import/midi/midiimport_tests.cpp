@@ -338,6 +338,18 @@ TEST_F(MidiImport, ABassLineKeepsEveryNoteOnAGuitarTrack) {
               -1);
 }
 
+TEST_F(MidiImport, ANoteMovedOntoASoundingNoteIsCountedForItsOwnReason) {
+    // 28 fits a six-string track only an octave up, where 40 is already sounding.
+    fullImport({noteOn(0, 28), noteOn(0, 40), noteOff(96, 28), noteOff(0, 40)}, withRange("1", "127"));
+    EXPECT_EQ(summary.read, 2);
+    EXPECT_EQ(summary.written, 1);
+    EXPECT_EQ(summary.doubled, 0);
+    EXPECT_EQ(summary.movedOntoSounding, 1);
+    const QString text = midiimport::SummaryText(summary);
+    EXPECT_NE(text.indexOf("1 note moved by octaves onto a note already sounding was written once."), -1);
+    EXPECT_EQ(text.indexOf("sounding twice"), -1);
+}
+
 TEST_F(MidiImport, ChordsThatStartTogetherShareASlotAndLeftoversAreCounted) {
     // Two C major chords, the second with its G doubled and a seventh note no string can take.
     fullImport({noteOn(0, 64), noteOn(0, 60), noteOn(0, 55), noteOn(0, 52), noteOn(0, 48), noteOff(96, 64),

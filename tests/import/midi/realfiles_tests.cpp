@@ -169,7 +169,7 @@ TEST(RealMidiFiles, EveryOpenMsxFileImports) {
             EXPECT_EQ(overfullBars(0), 0);
             const midiimport::ImportSummary& s = chords.summary();
             EXPECT_EQ(s.read, s.written + s.tooShort + s.outOfRange + s.drumsOutOfRange + s.doubled +
-                                  s.noString + s.tooLong);
+                                  s.movedOntoSounding + s.noString + s.tooLong);
         }
     }
 }
