@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QStyle>
 
 namespace setup {
@@ -37,6 +38,19 @@ QString FolderList::folderAt(int row) const {
 void FolderList::openRow(QListWidgetItem* item) {
     if (item)
         setPath(item->data(kFolderRole).toString());
+}
+
+void FolderList::keyPressEvent(QKeyEvent* event) {
+    // Return opens the highlighted folder; on the folder already open it goes on as the window's
+    // default button does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && currentItem() &&
+        currentItem()->data(kFolderRole).toString() != m_path) {
+        openRow(currentItem());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }
 
 void FolderList::fill() {

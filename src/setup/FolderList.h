@@ -1,6 +1,7 @@
 #pragma once
 // A folder list: the open folder's ancestors, the open folder, then its subfolders. A double
-// click opens a folder; a single click only highlights it.
+// click, or Return on the highlighted row, opens a folder; a single click or an arrow only
+// highlights it.
 
 #include <QListWidget>
 #include <QString>
@@ -19,6 +20,9 @@ public:
     bool setPath(const QString& folder);
     // The folder that a row stands for.
     QString folderAt(int row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fill();

@@ -324,6 +324,38 @@ TEST_F(InstallTest, TheOpenFolderIsChosenNotTheHighlightedOne) {
     EXPECT_EQ(w->Dir2->path(), "/");
 }
 
+// By keys alone: arrows highlight, Return opens the highlighted folder, and Return on the folder
+// already open goes on as Next does.
+TEST_F(InstallTest, TheFolderIsChosenByKeys) {
+    QDir().mkpath(chosen + "/Sub");
+    w = std::make_unique<frmMain>();
+    w->setEndHandler([this] { ++ends; });
+    w->Dir2->setPath(chosen);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->cmdNext[0]->click();
+    w->cmdNext[1]->click();
+    ASSERT_EQ(w->currentPage(), 2);
+    w->Dir2->setFocus();
+    QTest::keyClick(w->Dir2, Qt::Key_Down);
+    EXPECT_EQ(w->Dir2->folderAt(w->Dir2->currentRow()), chosen + "/Sub");
+    EXPECT_EQ(w->Dir2->path(), chosen);
+    QTest::keyClick(w->Dir2, Qt::Key_Return);
+    EXPECT_EQ(w->Dir2->path(), chosen + "/Sub");
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), w->Dir2);
+    QTest::keyClick(w->Dir2, Qt::Key_Up);
+    QTest::keyClick(w->Dir2, Qt::Key_Return);
+    EXPECT_EQ(w->Dir2->path(), chosen);
+    QTest::keyClick(w->Dir2, Qt::Key_Down);
+    QTest::keyClick(w->Dir2, Qt::Key_Return);
+    ASSERT_EQ(w->Dir2->path(), chosen + "/Sub");
+    QTest::keyClick(w->Dir2, Qt::Key_Return);
+    EXPECT_EQ(w->currentPage(), 4);
+    EXPECT_TRUE(QFileInfo::exists(chosen + "/Sub/Plectrona 3.5/kz350"));
+}
+
 TEST_F(InstallTest, NothingIsWrittenOutsideTheChosenFolder) {
     // "Plectrona 3.5" already there as a link to elsewhere: the run must not follow it.
     const QString elsewhere = tmp() + "/elsewhere";
