@@ -3,7 +3,8 @@
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_OUT.h"
 
-#include <bitset>
+#include <array>
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -13,27 +14,75 @@ void send(int base, int16_t channel, int16_t data1, int16_t data2) {
     SendShortMessage(status, data1, data2, channel >= 0 && channel <= 15);
 }
 
-// Keys a preview left sounding, one bit per channel and key; only the window thread previews.
-std::bitset<16 * 128> g_previewKeys;
+// Who holds each key, two bits a key in one word so one exchange decides between them: the
+// preview alone (kPreview), or another sender, the song or a tool (kOther). A key another sender
+// strikes becomes its own; a preview never takes a key another sender sounds. The tick writes
+// here too, so only lock-free exchanges, and nothing allocates.
+constexpr uint64_t kPreview = 1, kOther = 2;
+constexpr size_t kKeysPerWord = 32;
+constexpr size_t kWordsPerChannel = 128 / kKeysPerWord;
+constexpr uint64_t kPreviewBits = 0x5555555555555555ull;
+std::array<std::atomic<uint64_t>, 16 * kWordsPerChannel> g_keys{};
 // Scopes open on this thread: a tick on a thread of its own never counts as a preview.
 thread_local int t_previewDepth = 0;
 
-void notePreviewKey(int16_t channel, int16_t note, bool on) {
-    if (t_previewDepth == 0 || channel < 0 || channel > 15 || note < 0 || note > 127)
+bool isKey(int16_t channel, int16_t note) { return channel >= 0 && channel <= 15 && note >= 0 && note <= 127; }
+
+std::atomic<uint64_t>& wordOf(int16_t channel, int16_t note) {
+    return g_keys[size_t(channel) * kWordsPerChannel + size_t(note) / kKeysPerWord];
+}
+
+int shiftOf(int16_t note) { return int(size_t(note) % kKeysPerWord) * 2; }
+
+// Replaces the key's two bits by change(bits); returns the bits it had.
+template <class Change> uint64_t exchangeKey(int16_t channel, int16_t note, Change change) {
+    std::atomic<uint64_t>& word = wordOf(channel, note);
+    const int shift = shiftOf(note);
+    const uint64_t mask = uint64_t(3) << shift;
+    uint64_t was = word.load();
+    while (!word.compare_exchange_weak(was, (was & ~mask) | (change((was & mask) >> shift) << shift))) {
+    }
+    return (was & mask) >> shift;
+}
+
+// The key's end as a sender asks it; false when the note-off is not to go out: a preview never
+// ends a key another sender sounds (its dead note strikes the song's key and leaves it there).
+bool endKey(int16_t channel, int16_t note) {
+    if (!isKey(channel, note))
+        return true;
+    if (t_previewDepth > 0)
+        return !(exchangeKey(channel, note, [](uint64_t b) { return b & kOther; }) & kOther);
+    exchangeKey(channel, note, [](uint64_t) { return uint64_t(0); });
+    return true;
+}
+
+void forgetChannel(int16_t channel) {
+    if (channel < 0 || channel > 15)
         return;
-    g_previewKeys.set(size_t(channel) * 128 + size_t(note), on);
+    for (size_t w = 0; w < kWordsPerChannel; ++w)
+        g_keys[size_t(channel) * kWordsPerChannel + w].store(0);
 }
 
 } // namespace
 
 void NoteOn(int16_t channel, int16_t note, int16_t velocity) {
+    if (velocity <= 0) {
+        if (endKey(channel, note))
+            send(0x90, channel, note, velocity);
+        return;
+    }
+    if (isKey(channel, note)) {
+        if (t_previewDepth > 0)
+            exchangeKey(channel, note, [](uint64_t b) { return b & kOther ? b : kPreview; });
+        else
+            exchangeKey(channel, note, [](uint64_t) { return kOther; });
+    }
     send(0x90, channel, note, velocity);
-    notePreviewKey(channel, note, velocity > 0);
 }
 
 void NoteOff(int16_t channel, int16_t note) {
-    send(0x90, channel, note, 0);
-    notePreviewKey(channel, note, false);
+    if (endKey(channel, note))
+        send(0x90, channel, note, 0);
 }
 
 PreviewScope::PreviewScope() { ++t_previewDepth; }
@@ -41,15 +90,23 @@ PreviewScope::PreviewScope() { ++t_previewDepth; }
 PreviewScope::~PreviewScope() { --t_previewDepth; }
 
 void EndPreviewNotes() {
-    // Taken first: a note-off that fails leaves nothing to end twice.
-    const std::bitset<16 * 128> keys = g_previewKeys;
-    g_previewKeys.reset();
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (keys.test(i))
-            vb::guarded([i] { send(0x90, int16_t(i / 128), int16_t(i % 128), 0); });
+    for (size_t w = 0; w < g_keys.size(); ++w) {
+        // Taken first: a note-off that fails leaves nothing to end twice.
+        const uint64_t taken = g_keys[w].fetch_and(~kPreviewBits) & kPreviewBits;
+        for (size_t k = 0; k < kKeysPerWord; ++k) {
+            if (!(taken & (uint64_t(1) << (2 * k))))
+                continue;
+            const auto channel = int16_t(w / kWordsPerChannel);
+            const auto note = int16_t(w % kWordsPerChannel * kKeysPerWord + k);
+            vb::guarded([channel, note] { send(0x90, channel, note, 0); });
+        }
+    }
 }
 
-void ForgetPreviewNotes() { g_previewKeys.reset(); }
+void ForgetPreviewNotes() {
+    for (std::atomic<uint64_t>& word : g_keys)
+        word.fetch_and(~kPreviewBits);
+}
 
 void SendControlChange(int16_t channel, int16_t controller, int16_t value) {
     send(0xB0, channel, controller, value);
@@ -65,6 +122,8 @@ void ProgramChange(int16_t channel, int16_t bank, int16_t program) {
 }
 
 void SilenceChannel(int16_t channel) {
+    // Whoever cuts the channel ends every key on it.
+    forgetChannel(channel);
     SendControlChange(channel, 120, 0);
     SendControlChange(channel, 123, 0);
 }

@@ -18,8 +18,11 @@ void SilenceChannel(int16_t channel);
 void SilenceAllChannels();
 
 // A preview (a chord sounded by an edit, the sidebar's chord player) sends its notes inside a
-// PreviewScope, which keeps the keys it leaves sounding: ending the preview can then end those
-// alone and leave a playing song's notes alone. Window thread only; scopes may nest.
+// PreviewScope, which keeps the keys it alone leaves sounding: ending the preview can then end
+// those and leave a playing song's notes alone. A key another sender (the song, a tool) strikes
+// is that sender's from then on, also when a preview struck it first; a preview neither takes
+// such a key nor sends it a note-off; a channel cut ends every key on it. Scopes are the window
+// thread's and may nest; the song's tick keeps its keys from its own thread.
 class PreviewScope {
 public:
     PreviewScope();
@@ -27,7 +30,7 @@ public:
     PreviewScope(const PreviewScope&) = delete;
     PreviewScope& operator=(const PreviewScope&) = delete;
 };
-// A note-off for every key a preview struck and has not ended, then none is kept.
+// A note-off for every key a preview alone still holds, then none is kept.
 void EndPreviewNotes();
 // Forgets the preview's keys (a channel cut ended them).
 void ForgetPreviewNotes();

@@ -6,7 +6,7 @@
 #include "platform/savefile/SaveFile.h"
 #include "platform/userdata/UserData.h"
 #include "platform/vb/Vb.h"
-#include "playback/MIDI_CMD.h"
+#include "playback/PlayCommands.h"
 #include "toolbox/shell/frmToolbox.h"
 
 #include <QDir>
@@ -220,7 +220,8 @@ void ChordTypeManager::lstChordTypes_Click() {
     IntervalFlags flags{};
     TypeRead status = TypeRead::Ok;
     vb::guarded([&] { flags = readTypeFlags(name, &status); });
-    vb::guarded([] { SilenceAllChannels(); });
+    // Ends what previews sound, as every preview's end does: a song playing keeps its notes.
+    vb::guarded([] { playback::EndPreview(); });
     if (status == TypeRead::Damaged) {
         platform::MsgBox(damagedTypeText("chord type", name), platform::vbCritical, "Error");
         // The page goes back to the type it showed: a Save must not write that type's name

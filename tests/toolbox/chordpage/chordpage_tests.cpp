@@ -1,6 +1,8 @@
 #include "../ToolboxFixture.h"
 #include "UserPick.h"
 
+#include "playback/MIDI_CMD.h"
+#include "playback/PlayCommands.h"
 #include "toolbox/chordpage/ChordTypeManager.h"
 #include "toolbox/shell/ToolLabel.h"
 
@@ -161,6 +163,40 @@ TEST_F(ChordPageTest, LoadingReadsTheFirstFieldSilencesAndPlaysNothing) {
         EXPECT_EQ(sent(), silence) << r.content.constData();
     }
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// Loading a type ends what previews sound: with nothing playing it silences channels 0 to 8; while
+// a song plays it ends the preview's own keys alone and leaves the song's notes sounding.
+TEST_F(ChordPageTest, LoadingDuringPlayEndsOnlyThePreviewsKeys) {
+    QStringList silence;
+    for (int ch = 0; ch <= 8; ++ch)
+        silence << QString("B%1 78 00").arg(ch, 1, 16).toUpper() << QString("B%1 7B 00").arg(ch, 1, 16).toUpper();
+    struct Row {
+        bool playing;
+        QStringList first, second;  // sent by the click on "7", then by the one on "m"
+    } rows[] = {
+        {false, silence, silence},
+        {true, {"90 32 00"}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.playing ? "a song playing" : "nothing playing");
+        playback::SetSongPlaying(r.playing);
+        NoteOn(0, 64, 100);  // the song's
+        {
+            const PreviewScope preview;
+            NoteOn(0, 50, 100);
+            NoteOn(0, 64, 100);  // the song's key stays the song's
+        }
+        rec.clearRecord();
+        choose("7");
+        EXPECT_EQ(sent(), r.first);
+        rec.clearRecord();
+        choose("m");
+        EXPECT_EQ(sent(), r.second);
+        EXPECT_EQ(page->txtChordTypeName()->text(), "m");
+        playback::SetSongPlaying(false);
+        SilenceAllChannels();
+    }
 }
 
 // A file that is not a chord type says so, and the page goes back to what it showed.
