@@ -96,7 +96,8 @@ bool MidiExporter::noteNumber(const QString &fret, int openPitch, bool noteOff, 
         *note = fretNumber + openPitch;
         return true;
     }
-    *percussion = fret.startsWith(u'D', Qt::CaseInsensitive);
+    const int16_t drumKey = songwalk::PercussionKey(fret);
+    *percussion = drumKey >= 0;
     // Above 127: a request for silence, which the control does not store.
     const int silent = 130 + openPitch;
     if (fret.isEmpty() || fret.compare(QStringLiteral("X"), Qt::CaseInsensitive) == 0 ||
@@ -106,8 +107,7 @@ bool MidiExporter::noteNumber(const QString &fret, int openPitch, bool noteOff, 
         return true;
     }
     if (*percussion) {
-        const QString n = vb::Replace(fret, QString(), QStringLiteral("D"));
-        *note = viaHex(vb::toDouble(n) + 34);
+        *note = drumKey;
         return true;
     }
     if (!vb::IsNumeric(fret))
@@ -117,13 +117,12 @@ bool MidiExporter::noteNumber(const QString &fret, int openPitch, bool noteOff, 
 }
 
 void MidiExporter::noteOn(int channel, const QString &fret, int openPitch, int velocity, int64_t delta) {
-    if (fret.startsWith(u'D', Qt::CaseInsensitive))
-        writeEvent(0xC9, 0, 0, 0);
+    // A drum hit sounds the kit channel 9 holds, as in playback: no program change of its own.
     int note = 0;
     bool drum = false;
     if (!noteNumber(fret, openPitch, false, &note, &drum))
         return;
-    writeEvent(drum ? 0x99 : statusOf(0x90, channel), note, velocity, delta);
+    writeEvent(drum ? 0x90 + songwalk::kDrumChannel : statusOf(0x90, channel), note, velocity, delta);
 }
 
 void MidiExporter::noteOff(int channel, const QString &fret, int openPitch, int velocity, int64_t delta) {
@@ -165,9 +164,10 @@ void MidiExporter::endSound(const songwalk::ChordStart &start, int channel) {
     for (const songwalk::Sounding &n : start.ended)
         if (n.pitch >= 0)
             step([&] { writeEvent(statusOf(0x80, channel), n.pitch, offVelocity(n.volume), 0); });
-    for (const Hit &hit : m_hits)
-        step([&] { writeEvent(0x89, hit.key, hit.offVelocity, 0); });
-    m_hits.clear();
+    // Drum hits ring until channel 9 is cut: only a drum track's own cut ends them (the walk never
+    // lets it cut where another track strikes drums).
+    if (start.cutChannel && channel == songwalk::kDrumChannel)
+        endHits(0);
     if (m_hasPrevious)
         step([&] { writeEvent(statusOf(0x90, channel), 0, 0, m_gap); });
     m_gap = 0;
@@ -183,9 +183,11 @@ void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::C
     m_gap = 0;
     if (const Chord *c = walk.chord()) {
         // Playback's passes: the fretted strings, then the dead notes (struck and ended at once, so
-        // one on a key a fretted string just struck ends that note too), then the drum hits.
+        // one on a key a fretted string just struck ends that note too), then the drum hits; each
+        // in playback's string order, so of two strings on one key the same one is struck last.
+        const std::array<int, songwalk::kStrings> order = songwalk::StrikeOrder(songwalk::StrikesUpward(*c));
         const auto strings = [&](auto &&write) {
-            for (int s = 1; s <= songwalk::kStrings; ++s) {
+            for (int s : order) {
                 if (start.held & (1u << (s - 1)))
                     continue;
                 const Note &n = c->note(s);
@@ -206,16 +208,11 @@ void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::C
                 writeEvent(statusOf(0x80, channel), pitch, offVelocity(n.Volume), 0);
             }
         });
-        strings([&](int s, const Note &n, int velocity) {
-            if (songwalk::TonePitch(t, s, n.Fret) >= 0 || !n.Fret.startsWith(u'D', Qt::CaseInsensitive))
+        strings([&](int, const Note &n, int velocity) {
+            const int16_t key = songwalk::PercussionKey(n.Fret);
+            if (key < 0)
                 return;
-            writeEvent(0xC9, 0, 0, 0);
-            int key = 0;
-            bool drum = false;
-            if (!noteNumber(n.Fret, t.Tuning[size_t(7 - s)], false, &key, &drum) || !drum || key < 0 ||
-                key > 127)
-                return;
-            writeEvent(0x99, key, velocity, 0);
+            writeEvent(0x90 + songwalk::kDrumChannel, key, velocity, 0);
             m_hits.push_back({key, offVelocity(n.Volume)});
         });
     }
@@ -240,9 +237,7 @@ void MidiExporter::ExportMidiTracks() {
         const TempoStep &before = m_tempo.back();
         m_tempo.push_back({m.tick, fm::TickMilliseconds(m.tempo), before.startMs + (m.tick - before.tick) * before.tickMs});
     }
-    // With reverb a track's last notes ring until playback stops, which may be after its end.
-    const int64_t stopTick =
-        Document.Reverb ? songwalk::StopTick(Document, std::numeric_limits<int64_t>::max()) : -1;
+    m_stopTick = kStopUnknown;
     // Two instruments on one channel: each track's notes sound its own, as in playback.
     const std::vector<std::vector<int64_t>> changes = songwalk::ProgramChanges(Document);
     for (int i = 0; i != lastTrack + 1; ++i) {
@@ -281,28 +276,38 @@ void MidiExporter::ExportMidiTracks() {
                 });
             m_skipFailures = true;
             endSound(start, channel);
+            // Playback's strum sends the program past the track's end too.
+            if (nextChange < change.size() && change[nextChange] == tick - 1) {
+                ++nextChange;
+                step([&] { writeEvent(statusOf(0xC0, channel), track.Instrument, 0, 0); });
+            }
             if (start.trackEnds)
                 endTick = tick;
-            else {
-                if (nextChange < change.size() && change[nextChange] == tick - 1) {
-                    ++nextChange;
-                    step([&] { writeEvent(statusOf(0xC0, channel), track.Instrument, 0, 0); });
-                }
+            else
                 vb::guarded([&] { writeChord(walk, start, i, tick - 1, channel); });
-            }
         }
-        ringToStop(walk, endTick, stopTick, channel);
+        ringToStop(walk, endTick, channel);
     }
 }
 
-void MidiExporter::ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, int64_t stopTick,
-                              int channel) {
+void MidiExporter::endHits(int64_t delta) {
+    for (const Hit &hit : m_hits) {
+        step([&] { writeEvent(0x80 + songwalk::kDrumChannel, hit.key, hit.offVelocity, delta); });
+        delta = 0;
+    }
+    m_hits.clear();
+}
+
+void MidiExporter::ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, int channel) {
     const auto &sounding = walk.sounding();
-    if (std::none_of(sounding.begin(), sounding.end(),
-                     [](const songwalk::Sounding &n) { return n.pitch >= 0; }))
+    if (m_hits.empty() && std::none_of(sounding.begin(), sounding.end(),
+                                       [](const songwalk::Sounding &n) { return n.pitch >= 0; }))
         return;
+    // Where playback stops: found once, for the first track that rings past its end.
+    if (m_stopTick == kStopUnknown)
+        m_stopTick = songwalk::StopTick(Document, std::numeric_limits<int64_t>::max());
     // The track's time stands at its end; a song that stops before it ends the notes there.
-    const int64_t wait = stopTick > endTick ? msAt(stopTick - 1) - msAt(endTick - 1) : 0;
+    const int64_t wait = m_stopTick > endTick ? msAt(m_stopTick - 1) - msAt(endTick - 1) : 0;
     int64_t delta = wait;
     for (const songwalk::Sounding &n : sounding) {
         if (n.pitch < 0)
@@ -310,6 +315,7 @@ void MidiExporter::ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, 
         step([&] { writeEvent(statusOf(0x80, channel), n.pitch, offVelocity(n.volume), delta); });
         delta = 0;
     }
+    endHits(delta);
 }
 
 } // namespace exporter

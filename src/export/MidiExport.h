@@ -47,12 +47,14 @@ private:
     // and gives it its time.
     void writeChord(const songwalk::TrackWalk &walk, const songwalk::ChordStart &start, int track,
                     int64_t tick, int channel);
-    // What a chord start ends, a hundredth before the chord: the notes the walk ends, the drum
-    // hits of the chord before; then the rest of that chord's time.
+    // What a chord start ends, a hundredth before the chord: the notes the walk ends, and the drum
+    // hits struck so far where a drum track cuts channel 9; then the rest of that chord's time.
     void endSound(const songwalk::ChordStart &start, int channel);
-    // Ends what still sounds at the track's end (a reverb track's last notes) where playback
-    // stops: at the stop tick, or at the end when the song stopped before it.
-    void ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, int64_t stopTick, int channel);
+    // Ends what still sounds at the track's end (a reverb track's last notes, drum hits no cut
+    // ended) where playback stops: at the stop tick, or at the end when the song stopped before it.
+    void ringToStop(const songwalk::TrackWalk &walk, int64_t endTick, int channel);
+    // Note-offs for the drum hits still ringing, the first after `delta`.
+    void endHits(int64_t delta);
     void noteOn(int channel, const QString &fret, int openPitch, int velocity, int64_t delta);
     void noteOff(int channel, const QString &fret, int openPitch, int velocity, int64_t delta);
     // Runs one step; from the first chord on a failing step is skipped.
@@ -60,12 +62,15 @@ private:
     // Milliseconds from the start to the tick.
     int64_t msAt(int64_t tick) const;
 
-    // The drum hits of the chord written before, ended at its end: key and note-off velocity.
+    // The track's drum hits still ringing: key and note-off velocity.
     struct Hit {
         int key = 0;
         int offVelocity = 0;
     };
     std::vector<Hit> m_hits;
+    // The tick at which playback stops (songwalk::StopTick), found when first needed.
+    static constexpr int64_t kStopUnknown = -2;
+    int64_t m_stopTick = kStopUnknown;
     bool m_hasPrevious = false;
     int64_t m_gap = 0;  // the time still owed at the end of the chord before
     // Playback's time line: from each step's tick on, every tick lasts its length.

@@ -8,7 +8,6 @@
 #include "playback/walk/SongWalk.h"
 
 #include <array>
-#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -57,23 +56,9 @@ void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity) {
 }
 
 void PlayPercussionNote(const QString& fret, int16_t velocity) {
-    if (!fret.contains(QLatin1Char('D'), Qt::CaseSensitive))
-        return;
-    // The number after the D's (either case) taken out, read from the stack: a tick sounds these.
-    QChar digits[32];
-    qsizetype n = 0;
-    for (const QChar c : fret) {
-        if (c == QLatin1Char('D') || c == QLatin1Char('d'))
-            continue;
-        if (n == qsizetype(std::size(digits))) {
-            n = -1;
-            break;
-        }
-        digits[n++] = c;
-    }
-    const QString number = n >= 0 ? QString::fromRawData(digits, n) : vb::Replace(fret, QString(), QStringLiteral("D"));
-    const int16_t key = vb::CInt(vb::toDouble(number) + 34);
-    NoteOn(9, key, velocity);
+    // The walk decides what a percussion code is, so the export writes the same hits.
+    if (const int16_t key = songwalk::PercussionKey(fret); key >= 0)
+        NoteOn(songwalk::kDrumChannel, key, velocity);
 }
 
 void PlayStrum(int16_t track, int16_t bar, int16_t chord, int16_t stopFirst, int16_t upward) {
@@ -92,9 +77,8 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
     const TrackSound t{tr.MIDIChannel, tr.Instrument, tr.VolumeBoost, tr.Tuning};
     ProgramChange(t.channel, bank, t.instrument);
 
-    std::array<int, 7> order{1, 2, 3, 4, 5, 6, 7};
-    if (upward != 0)
-        order = {7, 6, 5, 4, 3, 2, 1};
+    // The export strikes in the same order: of two strings on one key the last one's velocity holds.
+    const std::array<int, 7> order = songwalk::StrikeOrder(upward != 0);
 
     // Each string of each pass is a step of its own: a step that fails sends nothing. A chord
     // that is not there (the tick that runs past the song's end asks for one) fails every step:

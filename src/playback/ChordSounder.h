@@ -22,5 +22,6 @@ void PlayStrum(const TabFile& song, int16_t bank, int16_t track, int16_t bar, in
 // BankSelectValue), so the built-in synthesizer reads them before the first strum.
 void UseSongPrograms(const TabFile& song);
 void PlayDeadNote(int16_t channel, int16_t pitch, int16_t velocity);
-// Strikes "D<n>" as key n + 34 on channel 9; does nothing without an upper-case "D".
+// Strikes a percussion code ("D" and a number n, songwalk::PercussionKey) as key n + 34 on
+// channel 9; does nothing for any other text.
 void PlayPercussionNote(const QString& fret, int16_t velocity);

@@ -79,7 +79,7 @@ constexpr int16_t kTrue = -1;
 uint16_t soundedChannels(const Chord& chord, int16_t channel) {
     uint16_t channels = channel >= 0 && channel <= 15 ? uint16_t(1u << channel) : uint16_t(0);
     for (const Note& note : chord.Notes)
-        if (note.Fret.contains(QLatin1Char('D')))
+        if (songwalk::PercussionKey(note.Fret) >= 0)
             channels |= uint16_t(1u << 9);
     return channels;
 }
@@ -141,7 +141,7 @@ uint16_t songChannelsAbove8(const TabFile& song) {
         for (const Bar& bar : track.Bars)
             for (const Chord& chord : bar.Chords)
                 for (const Note& note : chord.Notes)
-                    if (note.Fret.contains(QLatin1Char('D')))
+                    if (songwalk::PercussionKey(note.Fret) >= 0)
                         channels |= uint16_t(1u << 9);
     }
     return channels;
@@ -360,7 +360,7 @@ void Sequencer::strikeTrack(size_t i, int16_t& tempo) {
     });
     if (chord)
         m_sounded.fetch_or(soundedChannels(*chord, song.Tracks[i].MIDIChannel), std::memory_order_relaxed);
-    const bool upward = chord && chord->Stroke == 1;
+    const bool upward = chord && songwalk::StrikesUpward(*chord);
     step([&] { PlayStrum(song, m_bank, int16_t(track), b, c, 0, upward ? kTrue : 0, start.held); });
 }
 

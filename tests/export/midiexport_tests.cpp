@@ -91,14 +91,42 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
          },
          {"+0 C0 18 00", "+0 90 37 46", "+0 90 40 46", "+0 80 40 50", "+0 90 3B 46", "+0 80 3B 50",
           "+1584 90 00 00", "+0 80 37 50", "+16 90 00 00"}},
-        {"percussion on channel 9 whatever the track's channel",
+        {"percussion on channel 9 whatever the track's channel, in the kit the channel holds, "
+         "ringing until playback stops",
          [] {
              Track &t = Document.Tracks[0];
              t.MIDIChannel = 4;
              t.Bars[0].Chords[0].note(1).Fret.clear();
              t.Bars[0].Chords[0].note(3).Fret = QStringLiteral("D1");
          },
-         {"+0 C4 18 00", "+0 C9 00 00", "+0 99 23 46", "+1584 94 00 00", "+0 89 23 50", "+16 94 00 00"}},
+         {"+0 C4 18 00", "+0 99 23 46", "+1584 94 00 00", "+16 94 00 00", "+100 89 23 50"}},
+        {"a track on channel 9 sounds its own kit; its chord start cuts its drum hits",
+         [] {
+             Track &t = Document.Tracks[0];
+             t.MIDIChannel = 9;
+             t.Bars[0].Chords[0].note(3).Fret = QStringLiteral("D1");
+         },
+         {"+0 C9 18 00", "+0 99 40 46", "+0 99 23 46", "+1584 99 00 00", "+0 89 40 50", "+0 89 23 50",
+          "+16 99 00 00"}},
+        {"a percussion code is \"D\" and a number, nothing else",
+         [] {
+             Chord &c = Document.Tracks[0].Bars[0].Chords[0];
+             c.note(1).Fret = QStringLiteral("d5");
+             c.note(2).Fret = QStringLiteral("5D");
+             c.note(3).Fret = QStringLiteral("D05");
+             c.note(4).Fret = QStringLiteral("D 6");
+             c.note(5).Fret = QStringLiteral("Dd7");
+         },
+         {"+0 C0 18 00", "+0 99 27 46", "+1584 90 00 00", "+16 90 00 00", "+100 89 27 50"}},
+        {"an upward unison is struck as playback strikes it: string 1 last",
+         [] {
+             Chord &c = Document.Tracks[0].Bars[0].Chords[0];
+             c.Stroke = 1;
+             c.note(2).Fret = QStringLiteral("5");
+             c.note(2).Volume = 1;
+         },
+         {"+0 C0 18 00", "+0 90 40 3C", "+0 90 40 46", "+1584 90 00 00", "+0 80 40 50", "+0 80 40 46",
+          "+16 90 00 00"}},
         {"volume, boost and a fret on the string's tuning",
          [] {
              Track &t = Document.Tracks[0];

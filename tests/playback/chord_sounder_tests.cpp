@@ -79,10 +79,17 @@ TEST_F(ChordSounder, OneStringFretTexts) {
         {1, "D5", {"99 27 46"}},
         {1, "D0", {"99 22 46"}},
         {1, "D46", {"99 50 46"}},
-        {1, "d5", {}},
+        {1, "D05", {"99 27 46"}},
+        {1, "D93", {"99 7F 46"}},
+        {1, "D94", {}},            // key 128
+        {1, "d5", {}},             // a percussion code is "D" and a number, nothing else
+        {1, "5D", {}},
         {1, "D", {}},
         {1, "Dx", {}},
-        {1, "Dd5", {"99 27 46"}},
+        {1, "Dd5", {}},
+        {1, "D 5", {}},
+        {1, "D-5", {}},
+        {1, "5D0", {"90 45 46"}},  // a number (5 x 10^0), and only that
         {1, "70", {}},             // note 134 cannot be sent
         {1, "-70", {"90 -06 46"}}, // packs; only the wire drops it
     };
@@ -157,10 +164,10 @@ TEST_F(ChordSounder, MissingBarOrChordSendsOnlyTheProgramAndAMissingTrackFails) 
 }
 
 TEST_F(ChordSounder, PercussionNoteAlone) {
-    PlayPercussionNote(QStringLiteral("d5"), 100);
+    // Only a percussion code sounds; any other text, or a key past 127, is quietly no drum.
+    for (const char *fret : {"d5", "Dx", "D200", "5D", ""})
+        EXPECT_NO_THROW(PlayPercussionNote(QString::fromLatin1(fret), 100)) << fret;
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_THROW(PlayPercussionNote(QStringLiteral("Dx"), 100), vb::TypeMismatchError);
-    EXPECT_THROW(PlayPercussionNote(QStringLiteral("D200"), 100), vb::OverflowError);
     PlayPercussionNote(QStringLiteral("D1"), 50);
     EXPECT_EQ(sent(), QStringList{"99 23 32"});
 }

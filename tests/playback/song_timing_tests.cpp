@@ -461,8 +461,17 @@ protected:
                           value = b[2].toInt(nullptr, 16);
                 const int channel = status & 0x0F;
                 if ((status & 0xF0) == 0x90 && value > 0) {
-                    EXPECT_EQ(sounding.count({channel, key}), 0u)
-                        << "struck while sounding: " << key << " at " << ms;
+                    // A key is one voice on its channel: struck twice in one chord (a unison) it
+                    // keeps the last velocity; struck again later, only a ringing drum hit may
+                    // still sound, and the new hit ends it.
+                    if (auto it = sounding.find({channel, key}); it != sounding.end()) {
+                        if (it->second.on != ms) {
+                            EXPECT_EQ(channel, 9) << "struck while sounding: " << key << " at " << ms;
+                            notes.push_back(it->second);
+                            notes.back().off = ms;
+                        }
+                        sounding.erase(it);
+                    }
                     sounding[{channel, key}] = {
                         channel, key, ms, -1, value, program.count(channel) ? program[channel] : -1};
                 } else if ((status & 0xF0) == 0x90 || (status & 0xF0) == 0x80) {
@@ -544,6 +553,11 @@ protected:
                     ending.clear();
                 }
                 if (kind == 0x90 && e.Data2 > 0) {
+                    // One voice a key, as playback's notes are read.
+                    if (auto it = sounding.find({channel, e.Data1}); it != sounding.end() && it->second.on != at) {
+                        notes.push_back(it->second);
+                        notes.back().off = at;
+                    }
                     sounding[{channel, e.Data1}] = {channel, e.Data1, at,
                                                     -1,      e.Data2, programAt(channel, at, t, here)};
                 } else if (kind == 0x80) {
@@ -780,6 +794,112 @@ TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
              EXPECT_EQ(open->off, 1600);
          },
          true},
+        {"a drum track on channel 9 with a kit of its own: alone there, each chord start cuts its hits",
+         [&] {
+             // Channel 9, program 24: [D5, string 2 = 0] [D7], quarters.
+             Track& t = addBars(4, 4, {{q, q}});
+             t.MIDIChannel = 9;
+             fret(t.Bars[0].Chords[0], {{1, "D5"}, {2, "0"}});
+             fret(t.Bars[0].Chords[1], {{1, "D7"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 3u);
+             for (const Heard& n : notes)
+                 EXPECT_EQ(n.program, 24) << n;
+             const Heard* hit = find(notes, 9, 39, 0);
+             ASSERT_NE(hit, nullptr);
+             EXPECT_EQ(hit->off, 1600);
+             const Heard* last = find(notes, 9, 41, 1600);
+             ASSERT_NE(last, nullptr);
+             EXPECT_EQ(last->off, 3200);
+         }},
+        {"a channel-9 track's chord start under another track's drum hit: the hit rings to the stop",
+         [&] {
+             // A: channel 9, program 24, quarters [D1 + string 2 = 0] [D2] [D3] [D4]. B: channel 0,
+             // a whole note [string 1 = 0, D20] and a quarter [D21] after it.
+             Track& a = addBars(4, 4, {{q, q, q, q}});
+             a.MIDIChannel = 9;
+             fret(a.Bars[0].Chords[0], {{1, "D1"}, {2, "0"}});
+             fret(a.Bars[0].Chords[1], {{1, "D2"}});
+             fret(a.Bars[0].Chords[2], {{1, "D3"}});
+             fret(a.Bars[0].Chords[3], {{1, "D4"}});
+             Track& b = addBars(4, 4, {{w}, {q}});
+             b.MIDIChannel = 0;
+             b.Instrument = 33;
+             fret(b.Bars[0].Chords[0], {{1, "0"}, {3, "D20"}});
+             fret(b.Bars[1].Chords[0], {{3, "D21"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             // The song stops at tick 82 (8100 ms): every hit rings until then, in A's kit.
+             const Heard* hit = find(notes, 9, 54, 0);
+             ASSERT_NE(hit, nullptr);
+             EXPECT_EQ(hit->off, 8100);
+             EXPECT_EQ(hit->program, 24);
+             for (int key = 35; key <= 38; ++key) {
+                 const Heard* own = find(notes, 9, key, (key - 35) * 1600);
+                 ASSERT_NE(own, nullptr) << key;
+                 EXPECT_EQ(own->off, 8100);
+             }
+             const Heard* tone = find(notes, 9, 59, 0);
+             ASSERT_NE(tone, nullptr);
+             EXPECT_EQ(tone->off, 1600);  // A's own note ends by its own note-off
+             const Heard* late = find(notes, 9, 55, 6400);
+             ASSERT_NE(late, nullptr);
+             EXPECT_EQ(late->program, 24);
+         }},
+        {"two kits on channel 9: a rest of one drum track still chooses the kit another track's hit sounds",
+         [&] {
+             // A: channel 9, program 24, [D1] and three rests, quarters. B: channel 9, program 25,
+             // one whole note [D2]. C: channel 0, halves [string 1 = 0] [D10]. At tick 17 A's rest
+             // sends its program after B's: C's hit at tick 33 sounds kit 24.
+             Track& a = addBars(4, 4, {{q, q, q, q}});
+             a.MIDIChannel = 9;
+             fret(a.Bars[0].Chords[0], {{1, "D1"}});
+             for (int c = 1; c < 4; ++c)
+                 fret(a.Bars[0].Chords[size_t(c)], {});
+             Track& b = addBars(4, 4, {{w}});
+             b.MIDIChannel = 9;
+             b.Instrument = 25;
+             fret(b.Bars[0].Chords[0], {{1, "D2"}});
+             Track& c = addBars(4, 4, {{h, h}});
+             c.MIDIChannel = 0;
+             fret(c.Bars[0].Chords[1], {{1, "D10"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             const Heard* a = find(notes, 9, 35, 0);
+             const Heard* b = find(notes, 9, 36, 0);
+             const Heard* c = find(notes, 9, 44, 3200);
+             ASSERT_TRUE(a && b && c);
+             EXPECT_EQ(a->program, 24);
+             EXPECT_EQ(b->program, 25);
+             EXPECT_EQ(c->program, 24);
+         }},
+        {"percussion codes: \"D\" and a number, the same in both",
+         [&] {
+             Track& t = addBars(4, 4, {{q}});
+             fret(t.Bars[0].Chords[0], {{1, "D5"}, {2, "d6"}, {3, "7D"}, {4, "Dd8"}, {5, "D 9"}, {6, "D010"}, {7, "5D0"}});
+         },
+         [&](const std::vector<Heard>& notes) {
+             std::vector<std::pair<int, int>> heard;
+             for (const Heard& n : notes)
+                 heard.emplace_back(n.channel, n.key);
+             std::sort(heard.begin(), heard.end());
+             EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 40}, {9, 39}, {9, 44}}));
+         }},
+        {"a unison keeps the velocity struck last: string 1's upward, string 2's downward",
+         [&] {
+             // Quarters [string 1 = 0 at FFF, string 2 = 5 at FF], upward then downward.
+             Track& t = addBars(4, 4, {{q, q}});
+             for (Chord& c : t.Bars[0].Chords)
+                 fret(c, {{1, "0", 0}, {2, "5", 1}});
+             t.Bars[0].Chords[0].Stroke = 1;
+             t.Bars[0].Chords[1].Stroke = 2;
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[0].velocity, 70);
+             EXPECT_EQ(notes[1].velocity, 60);
+         }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -1,7 +1,8 @@
 // Songs made at random, played and exported: every channel sounds the same voices in the player's
-// log as in the file, note for note. A channel is modelled as a synthesizer holds it: a note-on
-// starts a voice with the channel's program, a note-off ends every voice of its key, a cut ends
-// every voice of the channel, and the stop ends what is left.
+// log as in the file, note for note, the drum channel too. A channel is modelled as a synthesizer
+// holds it: a note-on starts a voice with the channel's program (a key struck twice at one moment,
+// a unison, is one voice with the velocity struck last), a note-off ends every voice of its key, a
+// cut ends every voice of the channel, and the stop ends what is left.
 
 #include "SequencerFixture.h"
 
@@ -42,7 +43,10 @@ public:
         if (kind == 0xC0) {
             m_program[channel] = data1;
         } else if (kind == 0x90 && data2 > 0) {
-            m_open[{channel, data1}].push_back({channel, data1, at, -1, data2, program(channel)});
+            std::vector<Voice>& open = m_open[{channel, data1}];
+            if (!open.empty() && open.back().on == at)
+                open.pop_back();
+            open.push_back({channel, data1, at, -1, data2, program(channel)});
         } else if (kind == 0x80 || kind == 0x90) {
             end(channel, data1, at);
         } else if (kind == 0xB0 && (data1 == 0x78 || data1 == 0x7B)) {
@@ -50,8 +54,7 @@ public:
                 end(channel, key, at);
         }
     }
-    // The voices heard, the ones still open ended at `stop`. A drum hit is heard as struck: it
-    // rings its own length whatever note-off follows, so only its start counts.
+    // The voices heard, the ones still open ended at `stop`.
     std::vector<Voice> heard(int64_t stop) {
         for (auto& [where, voices] : m_open)
             for (Voice& v : voices) {
@@ -59,9 +62,6 @@ public:
                 m_done.push_back(v);
             }
         m_open.clear();
-        for (Voice& v : m_done)
-            if (v.channel == kDrums)
-                v.off = v.program = 0;
         std::sort(m_done.begin(), m_done.end());
         return m_done;
     }
@@ -171,11 +171,26 @@ struct Shape {
     bool drums = false;
     bool reverb = false;
     bool unequalEnds = false;  // tracks that end at different ticks
+    bool drumChannelKit = false;   // a track of its own on channel 9, with a program other than 0
+    bool drumsBeside9 = false;     // such a track beside another track's drum hits
+    bool oddSpellings = false;     // drum-like texts that are no percussion code, or are one oddly
+    bool upwardUnison = false;     // an upward chord striking one key on two strings
 };
 
-// One song of 1-6 tracks on three channels, from the seed: repeats, ties, tempo markers, triplet
-// and dotted chords, dead notes, drum tracks, reverb, and tracks of any number of bars of any
-// length.
+// True when the chord strikes one key on two strings.
+bool hasUnison(const Track& track, const Chord& chord) {
+    for (int a = 1; a <= 7; ++a)
+        for (int b = a + 1; b <= 7; ++b) {
+            const int16_t key = songwalk::TonePitch(track, a, chord.note(a).Fret);
+            if (key >= 0 && key == songwalk::TonePitch(track, b, chord.note(b).Fret))
+                return true;
+        }
+    return false;
+}
+
+// One song of 1-6 tracks on three channels and the drum channel, from the seed: repeats, ties,
+// tempo markers, triplet and dotted chords, strokes, dead notes, drum tracks and percussion codes
+// spelt every way, reverb, and tracks of any number of bars of any length.
 Shape makeSong(uint32_t seed) {
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
@@ -188,7 +203,7 @@ Shape makeSong(uint32_t seed) {
     const int16_t instruments[] = {24, 25, 19, 33, 0};
     for (int t = 0; t < tracks; ++t) {
         Track track;
-        track.MIDIChannel = int16_t(pick(3));
+        track.MIDIChannel = int16_t(pick(4) == 0 ? kDrums : pick(3));
         track.Instrument = instruments[pick(5)];
         track.VolumeBoost = int16_t(pick(4));
         track.Tuning = {35, 40, 45, 50, 55, 59, 64};
@@ -209,7 +224,12 @@ Shape makeSong(uint32_t seed) {
                         continue;
                     Note& note = chord.note(s);
                     note.Volume = int16_t(pick(7));
-                    if (drums)
+                    // Percussion codes as a file may spell them: only "D" and a number is one.
+                    static const char* const spellings[] = {"d%1", "%1D", "D0%1", "D %1", "DD%1", "D%10"};
+                    if (drums && pick(6) == 0) {
+                        note.Fret = QString::fromLatin1(spellings[pick(6)]).arg(1 + pick(9));
+                        shape.oddSpellings = true;
+                    } else if (drums)
                         note.Fret = QStringLiteral("D%1").arg(1 + pick(46));
                     else if (pick(10) == 0)
                         note.Fret = QStringLiteral("X");
@@ -217,6 +237,7 @@ Shape makeSong(uint32_t seed) {
                         note.Fret = QString::number(pick(6));
                     shape.deadNotes |= note.Fret == QLatin1String("X");
                 }
+                chord.Stroke = pick(3);
                 if (pick(5) == 0)
                     chord.Technique = QStringLiteral("22");
                 if (pick(8) == 0)
@@ -230,6 +251,23 @@ Shape makeSong(uint32_t seed) {
     for (const Track& a : Document.Tracks)
         for (const Track& b : Document.Tracks)
             shape.mixedChannel |= a.MIDIChannel == b.MIDIChannel && a.Instrument != b.Instrument;
+    std::vector<bool> hits;  // per track: it strikes a percussion code
+    for (const Track& track : Document.Tracks) {
+        hits.push_back(false);
+        for (const Bar& bar : track.Bars)
+            for (const Chord& chord : bar.Chords) {
+                shape.upwardUnison |= songwalk::StrikesUpward(chord) && hasUnison(track, chord);
+                for (const Note& note : chord.Notes)
+                    hits.back() = hits.back() || songwalk::PercussionKey(note.Fret) >= 0;
+            }
+    }
+    for (size_t t = 0; t < Document.Tracks.size(); ++t) {
+        if (Document.Tracks[t].MIDIChannel != kDrums || Document.Tracks[t].Instrument == 0)
+            continue;
+        shape.drumChannelKit = true;
+        for (size_t o = 0; o < hits.size(); ++o)
+            shape.drumsBeside9 |= o != t && hits[o];
+    }
     std::vector<int64_t> ends;
     for (const Track& t : Document.Tracks) {
         TabFile one;
@@ -241,7 +279,8 @@ Shape makeSong(uint32_t seed) {
 }
 
 TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
-    int disagree = 0, mixed = 0, dead = 0, drums = 0, reverb = 0, unequal = 0;
+    int disagree = 0, mixed = 0, dead = 0, drums = 0, reverb = 0, unequal = 0, kit = 0, beside9 = 0,
+        spellings = 0, unison = 0;
     constexpr uint32_t kSongs = 200;
     for (uint32_t seed = 1; seed <= kSongs; ++seed) {
         SCOPED_TRACE(testing::Message() << "song " << seed);
@@ -251,6 +290,10 @@ TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
         drums += shape.drums;
         reverb += shape.reverb;
         unequal += shape.unequalEnds;
+        kit += shape.drumChannelKit;
+        beside9 += shape.drumsBeside9;
+        spellings += shape.oddSpellings;
+        unison += shape.upwardUnison;
         view.log.clear();
         view.intervals.clear();
         const std::vector<Voice> file = exported();
@@ -261,7 +304,7 @@ TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
         disagree += heard != file ? 1 : 0;
     }
     EXPECT_EQ(disagree, 0) << "of " << kSongs << " songs";
-    for (int n : {mixed, dead, drums, reverb, unequal})
+    for (int n : {mixed, dead, drums, reverb, unequal, kit, beside9, spellings, unison})
         EXPECT_GT(n, 20);
 }
 

@@ -123,6 +123,30 @@ int16_t DeadNotePitch(const Track& track, int string, const Note& note) {
     return DeadNotePitch(track.Tuning[size_t(kStrings - string)], track.VolumeBoost, note);
 }
 
+int16_t PercussionKey(const QString& fret) {
+    const qsizetype n = fret.size();
+    // Three digits at most: D0..D93 are the keys there are.
+    if (n < 2 || n > 4 || fret[0] != QLatin1Char('D'))
+        return -1;
+    int number = 0;
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = fret[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        number = number * 10 + (c - u'0');
+    }
+    const int key = number + 34;
+    return key > 127 ? int16_t(-1) : int16_t(key);
+}
+
+bool StrikesUpward(const Chord& chord) { return chord.Stroke == 1; }
+
+std::array<int, kStrings> StrikeOrder(bool upward) {
+    if (upward)
+        return {7, 6, 5, 4, 3, 2, 1};
+    return {1, 2, 3, 4, 5, 6, 7};
+}
+
 bool SharesChannel(const TabFile& song, size_t track) {
     if (track >= song.Tracks.size())
         return false;
@@ -130,6 +154,17 @@ bool SharesChannel(const TabFile& song, size_t track) {
     for (size_t t = 0; t < song.Tracks.size(); ++t)
         if (t != track && song.Tracks[t].MIDIChannel == channel)
             return true;
+    if (channel != kDrumChannel)
+        return false;
+    for (size_t t = 0; t < song.Tracks.size(); ++t) {
+        if (t == track)
+            continue;
+        for (const Bar& bar : song.Tracks[t].Bars)
+            for (const Chord& chord : bar.Chords)
+                for (const Note& note : chord.Notes)
+                    if (PercussionKey(note.Fret) >= 0 && NoteVelocity(song.Tracks[t], note) > 0)
+                        return true;
+    }
     return false;
 }
 
@@ -384,6 +419,10 @@ std::vector<std::vector<int64_t>> ProgramChanges(const TabFile& song) {
         eachStart(walk, [&](int64_t tick, const Step&) {
             if (tick == 1)
                 return;
+            if (track.MIDIChannel == kDrumChannel) {
+                strikes.push_back({tick - 1, t});
+                return;
+            }
             const Chord* chord = walk.chord();
             bool strikesNote = false;
             for (int s = 1; chord && s <= kStrings && !strikesNote; ++s) {

@@ -8,8 +8,8 @@
 // - a chord start after a chord that is not tied cuts the track's channel (every note ends);
 // - after a tied chord, a note on the same string with the same fret is held, not struck again;
 //   every other note still sounding ends (the whole channel is cut when no note is held);
-// - on a channel that other tracks play too, nothing cuts the channel: the notes that end get
-//   note-offs of their own, so one track never silences another;
+// - on a channel that other tracks play too (on channel 9, strike drums on too), nothing cuts the
+//   channel: the notes that end get note-offs of their own, so one track never silences another;
 // - with reverb nothing is cut, but a string that sounds anew ends its own note first; the
 //   track's last notes ring until the song stops (StopTick), where the stop silences them.
 // The chord played before decides, also after a repeat jump (the closing bar's last chord).
@@ -83,7 +83,21 @@ inline int16_t NoteVelocity(const Track& track, const Note& note) {
 // sound what this says, and with reverb a dead note ends its string's ringing note as a struck one.
 int16_t DeadNotePitch(int16_t openPitch, int16_t boost, const Note& note);
 int16_t DeadNotePitch(const Track& track, int string, const Note& note);
-// True when another track of the song plays on the track's channel.
+// The drum key a percussion code strikes on channel 9: "D" followed by a number n (digits only,
+// the form the editor, the readers and the imports write) strikes n + 34; -1 for any other text
+// ("d5", "5D", "D 5") and a key outside 0..127. Playback, the export and the stop's silencing of
+// channel 9 all ask this.
+int16_t PercussionKey(const QString& fret);
+// The channel every percussion code strikes, whatever the track's own. A drum hit rings until the
+// channel is cut or the song stops: it gets no note-off of its own.
+constexpr int16_t kDrumChannel = 9;
+// The order a chord's strings are struck in, each pass: 7 to 1 for an upward stroke, else 1 to 7.
+// Two strings of one key are one voice, which keeps the velocity struck last.
+bool StrikesUpward(const Chord& chord);
+std::array<int, kStrings> StrikeOrder(bool upward);
+// True when another track of the song plays on the track's channel; on channel 9 also when
+// another track strikes a percussion code there, so a drum track's chord start never silences
+// another track's drum hit.
 bool SharesChannel(const TabFile& song, size_t track);
 
 class TrackWalk {
@@ -162,7 +176,9 @@ std::vector<TempoMarker> TempoMarkers(const TabFile& song);
 // Where a file of the song changes a track's program as playback's strum does, which sends the
 // track's program before every chord: per track, the ticks (from 0, in order) of its chord starts
 // that strike a note on a channel whose program another track's strum changed since. The tracks of
-// one tick strike in track order; every track's program is its first event, at tick 0.
+// one tick strike in track order; every track's program is its first event, at tick 0. On channel
+// 9 every chord start counts, a rest and the one past the track's end too: other tracks' drum hits
+// sound whatever kit the channel's tracks chose last.
 std::vector<std::vector<int64_t>> ProgramChanges(const TabFile& song);
 
 // The silent stepping of "Play from here": every track moved together up to the moment before the
