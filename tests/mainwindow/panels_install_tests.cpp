@@ -1,8 +1,10 @@
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
 #include "formatter/Install.h"
+#include "formatter/MusicFormatter.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
+#include "mainwindow/frmFileProperties.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
@@ -13,6 +15,7 @@
 #include "mainwindow/sidebar/SidebarFrame.h"
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/DropDown.h"
+#include "platform/controls/TextBox.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
@@ -22,6 +25,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -447,6 +451,128 @@ TEST_F(PanelsInstallTest, TrackPropertiesChangeByTheKeyboardAlone) {
     QTest::keyClick(win->picDocument, Qt::Key_F6);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     EXPECT_TRUE(strings->hasFocus());
+}
+
+// Every text box of the song, each over a short text, one over its typing limit and one too long to
+// edit in place: a cut and a paste of it, deleting it and undoing, a paste past the limit and
+// undoing, and a copy of it, with the main window's own edit keys (copy and paste of bars) about,
+// leave the song as it was and the whole text on the clipboard; the saved song holds the text.
+TEST_F(PanelsInstallTest, EveryTextBoxKeepsTheSongsTextThroughTheClipboardAndUndo) {
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    std::unique_ptr<frmFileProperties> props;
+    const auto inProperties = [&](controls::TextBox* frmFileProperties::*box) {
+        return [&props, box]() {
+            props = std::make_unique<frmFileProperties>(nullptr);
+            props->show();
+            QApplication::setActiveWindow(props.get());
+            return props.get()->*box;
+        };
+    };
+    const auto header = [](QString TabFile::*field) {
+        return [field](TabFile& f) -> QString { return f.*field; };
+    };
+    const auto setHeader = [](QString TabFile::*field) {
+        return [field](const QString& text) { Document.*field = text; };
+    };
+    struct Owner {
+        const char* name;
+        int limit;
+        std::function<QString(TabFile&)> get;
+        std::function<void(const QString&)> set;
+        std::function<controls::TextBox*()> open;  // the box showing the song's text, with the keyboard
+    };
+    const Owner owners[] = {
+        {"Title", 50, header(&TabFile::Title), setHeader(&TabFile::Title),
+         inProperties(&frmFileProperties::txtTitle)},
+        {"Artist", 50, header(&TabFile::Artist), setHeader(&TabFile::Artist),
+         inProperties(&frmFileProperties::txtArtist)},
+        {"Album", 50, header(&TabFile::Album), setHeader(&TabFile::Album),
+         inProperties(&frmFileProperties::txtAlbum)},
+        {"Author", 50, header(&TabFile::Author), setHeader(&TabFile::Author),
+         inProperties(&frmFileProperties::txtAuthor)},
+        {"Copyright", 80, header(&TabFile::Copyright), setHeader(&TabFile::Copyright),
+         inProperties(&frmFileProperties::Text2)},
+        {"Lyrics", 0, header(&TabFile::Lyrics), setHeader(&TabFile::Lyrics),
+         inProperties(&frmFileProperties::txtLyrics)},
+        {"track name", 50, [](TabFile& f) { return f.Tracks[0].Name; },
+         [](const QString& text) { Document.Tracks[0].Name = text; },
+         [&] {
+             win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
+             win->ShowTrackProperties();
+             return installed.trackProperties->Tr;
+         }},
+        {"chord text", 0, [](TabFile& f) -> QString { return f.Tracks[0].Bars[0].Chords[0].Text; },
+         [](const QString& text) { FileManipulation::chordAt(0, 0, 0).Text = text; },
+         [&] {
+             win->mnuViewSidebarOption_Click(sidebar::MusicFormatter);
+             formatter::installed().musicFormatter->SetMusicFormatter();
+             return formatter::installed().musicFormatter->Text2;
+         }},
+    };
+    QString huge;
+    for (qsizetype i = 0; i < 100000; ++i)
+        huge += QChar(char16_t(u'A' + i % 26));
+    const QString texts[] = {QStringLiteral("Rhythm"), huge.left(90), huge};
+    using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    constexpr auto ctrl = Qt::ControlModifier;
+    struct Sequence {
+        const char* what;
+        Keys keys;
+        bool pastesPastTheLimit;  // the clipboard holds a text longer than the box may take first
+        bool copies;
+    };
+    const Sequence sequences[] = {
+        {"Ctrl+A Ctrl+X Ctrl+V", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}, {Qt::Key_V, ctrl}}, false, true},
+        {"Ctrl+A Delete Ctrl+Z", {{Qt::Key_A, ctrl}, {Qt::Key_Delete, {}}, {Qt::Key_Z, ctrl}}, false, false},
+        {"Ctrl+A, a paste past the limit, Ctrl+Z",
+         {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}, {Qt::Key_Z, ctrl}},
+         true,
+         false},
+        {"Ctrl+A Ctrl+C", {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, false, true},
+    };
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString path = files.filePath("texts.kz4");
+    for (const Owner& owner : owners) {
+        for (const QString& text : texts) {
+            for (const Sequence& seq : sequences) {
+                SCOPED_TRACE(testing::Message()
+                             << owner.name << ", " << text.size() << " characters, " << seq.what);
+                FileManipulation::ResetDocument();
+                owner.set(text);
+                controls::TextBox* box = owner.open();
+                ASSERT_EQ(box->text(), text);
+                box->setFocus();
+                const TabFile before = Document;
+                QGuiApplication::clipboard()->setText(
+                    seq.pastesPastTheLimit ? QString(std::max<qsizetype>(owner.limit, text.size()) + 10, u'p')
+                                           : QStringLiteral("elsewhere"));
+                for (const auto& [key, mods] : seq.keys) {
+                    if (key == Qt::Key_Z && seq.pastesPastTheLimit) {
+                        if (owner.limit > 0)  // what fits was pasted, and reached the song
+                            EXPECT_EQ(owner.get(Document),
+                                      QString(std::max<qsizetype>(owner.limit, text.size()), u'p'));
+                        else
+                            EXPECT_EQ(owner.get(Document).size(), text.size() + 10);
+                    }
+                    QTest::keyClick(box, key, mods);
+                }
+                EXPECT_EQ(box->text(), text);
+                EXPECT_TRUE(Document.sameContent(before));
+                if (seq.copies)
+                    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+                if (props) {
+                    props->Command1_Click();
+                    props.reset();
+                }
+                ASSERT_EQ(document::saveTabFileToPath(path, Document), QString());
+                document::ReadResult read = document::readTabFileFromPath(path);
+                ASSERT_TRUE(read.ok());
+                EXPECT_EQ(owner.get(read.file), text);
+            }
+        }
+    }
 }
 
 }  // namespace

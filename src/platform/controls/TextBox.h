@@ -3,15 +3,23 @@
 //
 // It holds the whole text the program gives it: Qt's cap of 32767 characters would cut a song's
 // text just by showing it, and the box writes its text back. Its typing limit (the form's
-// MaxLength) binds what the user does, never what the program writes: a box that holds more
-// than its limit refuses whatever would lengthen it and takes deleting, and a paste keeps what
-// fits.
+// MaxLength) binds what the user does, never what the program writes: an edit of the user's never
+// leaves the box longer than the limit or the text the program last wrote, whichever is longer
+// (a paste keeps what fits), so a box over its limit refuses typing at its end and takes deleting,
+// and a cut text pasted back is whole again.
 //
 // A text longer than the box can lay out at typing speed is shown by its beginning, read-only,
 // and kept whole: text() gives the whole text. Selecting it all and then deleting, typing or
-// pasting replaces the whole text, as it would in any box.
+// pasting replaces the whole text, as it would in any box; copying or cutting it all puts the
+// whole text on the clipboard.
+//
+// Undo and redo are the box's own, over whole texts: every edit of the user's, a paste cut at the
+// limit and a cut text included, can be undone. A write by the program of another text starts a
+// new history; a write of the text the box holds changes nothing.
 
 #include <QLineEdit>
+
+#include <vector>
 
 namespace controls {
 
@@ -30,9 +38,19 @@ public:
     explicit TextBox(QWidget* parent = nullptr);
     TextBox(const QString& text, QWidget* parent);
 
-    // These hide QLineEdit's own on purpose, so that every caller of the box gets the whole text.
+    // These hide QLineEdit's own on purpose, so that every caller of the box gets the whole text
+    // and the box's own history.
     void setText(const QString& text);
     QString text() const;
+    // As the user's paste of the text: the typing limit binds it and it can be undone.
+    void insert(const QString& text);
+    void cut();
+    void copy() const;
+    void paste();
+    void undo();
+    void redo();
+    bool isUndoAvailable() const { return !m_undo.empty(); }
+    bool isRedoAvailable() const { return !m_redo.empty(); }
 
     // 0: no limit.
     void setTypingLimit(int limit);
@@ -42,18 +60,38 @@ public:
     bool isCut() const { return !m_whole.isNull(); }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class TypingLimit;
-    // The user replaces the whole of a cut text by what the box now holds.
-    void leaveCut(const QString& replacement);
+    // The longest text an edit of the user's may leave.
+    qsizetype ceiling() const;
     bool allSelected() const;
+    // What a cut or a copy takes: the whole text when a cut text is all selected.
+    QString selection() const;
+    // The selection can be replaced (a cut text only as a whole).
+    bool canReplace() const;
+    // The user's replacement of the selection, bound by the typing limit and kept in the history.
+    void replaceSelection(const QString& text);
+    // Shows a whole text, its beginning only where it is too long.
+    void put(const QString& text);
+    // Shows a whole text as the user's (raising textEdited and textChanged), with the cursor at pos.
+    void showEdit(const QString& text, qsizetype pos);
+    void edited();
 
     int m_limit = 0;
-    QString m_whole;   // the whole text while the box shows only its beginning, else null
-    QString m_before;  // the text before the edit being checked
+    qsizetype m_written = 0;  // the length of the text the program last wrote
+    QString m_whole;          // the whole text while the box shows only its beginning, else null
+    QString m_before;         // the whole text before the edit being checked
+    std::vector<QString> m_undo, m_redo;
+    bool m_writing = false;  // the box itself is writing: no check, no history
+    bool m_shown = false;    // the edit being announced is in the history already
+    bool m_typing = false;   // the key being handled types a character
+    bool m_typed = false;    // the last edit typed a character, ending at m_typedEnd
+    int m_typedEnd = -1;
 };
 
 }  // namespace controls

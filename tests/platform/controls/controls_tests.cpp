@@ -6,9 +6,12 @@
 #include "platform/controls/TextBox.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -405,6 +408,163 @@ TEST(TextBox, AHugeTextIsShownCutAndKeptWhole) {
                 EXPECT_EQ(edited, row.after);
         }
     }
+}
+
+namespace textbox {
+
+// The user's keys: Ctrl+ a letter, or a key alone.
+void keys(controls::TextBox& b, std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    for (const auto& [key, mods] : keys)
+        QTest::keyClick(&b, key, mods);
+}
+constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+
+QString lettered(qsizetype length) {
+    QString text;
+    text.reserve(length);
+    for (qsizetype i = 0; i < length; ++i)
+        text += QChar(char16_t(u'a' + i % 26));
+    return text;
+}
+
+}  // namespace textbox
+
+// Clipboard and undo act on the whole text, whatever its length and the box's limit: a cut and a
+// paste of it, deleting it and undoing, a paste cut at the limit and undoing, and a copy of it
+// leave the box with the text it held, the clipboard with the whole text, and every change
+// announced as the user's with the whole text.
+TEST(TextBox, ClipboardAndUndoActOnTheWholeText) {
+    using namespace textbox;
+    const QString texts[] = {QStringLiteral("Rhythm"), lettered(60),
+                             lettered(controls::TextBox::kEditableChars + 34464)};
+    struct Sequence {
+        const char* what;
+        std::function<void(controls::TextBox&)> keys;
+    };
+    const Sequence sequences[] = {
+        {"Ctrl+A Ctrl+X Ctrl+V",
+         [](controls::TextBox& b) {
+             keys(b, {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}, {Qt::Key_V, ctrl}});
+         }},
+        {"Ctrl+A Delete Ctrl+Z",
+         [](controls::TextBox& b) {
+             keys(b, {{Qt::Key_A, ctrl}, {Qt::Key_Delete, none}, {Qt::Key_Z, ctrl}});
+         }},
+        {"a paste over the limit, Ctrl+Z",
+         [](controls::TextBox& b) {
+             const QString held = b.text();
+             QGuiApplication::clipboard()->setText(QString(std::max<qsizetype>(50, held.size()) + 10, u'p'));
+             keys(b, {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}});
+             EXPECT_NE(b.text(), held);
+             if (b.typingLimit() > 0)
+                 EXPECT_EQ(b.text().size(), std::max<qsizetype>(50, held.size()));
+             keys(b, {{Qt::Key_Z, ctrl}});
+             QGuiApplication::clipboard()->setText(held);  // for the check below
+         }},
+        {"Ctrl+A Ctrl+C",
+         [](controls::TextBox& b) {
+             keys(b, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}});
+         }},
+    };
+    for (const int limit : {0, 50}) {
+        for (const QString& text : texts) {
+            for (const Sequence& seq : sequences) {
+                SCOPED_TRACE(testing::Message()
+                             << seq.what << ", limit " << limit << ", " << text.size() << " characters");
+                controls::TextBox box;
+                box.setTypingLimit(limit);
+                box.setText(text);
+                QString announced = text;
+                int edits = 0;
+                QObject::connect(&box, &QLineEdit::textEdited, [&] { ++edits; });
+                QObject::connect(&box, &QLineEdit::textChanged, [&] { announced = box.text(); });
+                QGuiApplication::clipboard()->setText("elsewhere");
+                box.show();
+                seq.keys(box);
+                EXPECT_EQ(box.text(), text);
+                EXPECT_EQ(announced, text);
+                EXPECT_EQ(box.isCut(), text.size() > controls::TextBox::kEditableChars);
+                const bool copies = seq.what != std::string("Ctrl+A Delete Ctrl+Z");
+                EXPECT_EQ(QGuiApplication::clipboard()->text(), copies ? text : QStringLiteral("elsewhere"));
+                EXPECT_EQ(edits, seq.what == std::string("Ctrl+A Ctrl+C") ? 0 : 2);
+            }
+        }
+    }
+}
+
+// Undo and redo walk the box's history both ways, a run of typing as one step, and the program's
+// write of another text starts a new history while a write of the same text keeps it.
+TEST(TextBox, HistoryStepsBothWays) {
+    using namespace textbox;
+    const QString huge(controls::TextBox::kEditableChars + 1, u'z');
+    controls::TextBox box;
+    box.setTypingLimit(5);
+    box.setText("ab");
+    box.show();
+    QTest::keyClick(&box, Qt::Key_End);
+    QTest::keyClicks(&box, "cd");
+    box.insert("efgh");  // as a paste: what fits
+    EXPECT_EQ(box.text(), "abcde");
+    box.setText("abcde");  // the same: nothing changes
+    QGuiApplication::clipboard()->setText(huge);
+    box.selectAll();
+    box.paste();  // past the limit: nothing over five characters
+    EXPECT_EQ(box.text(), "zzzzz");
+    const std::vector<QString> back = {"abcde", "abcd", "ab"};
+    for (const QString& text : back) {
+        keys(box, {{Qt::Key_Z, ctrl}});
+        EXPECT_EQ(box.text(), text);
+    }
+    EXPECT_FALSE(box.isUndoAvailable());
+    keys(box, {{Qt::Key_Z, ctrl}});
+    EXPECT_EQ(box.text(), "ab");
+    for (const QString& text : {QStringLiteral("abcd"), QStringLiteral("abcde"), QStringLiteral("zzzzz")}) {
+        box.redo();
+        EXPECT_EQ(box.text(), text);
+    }
+    EXPECT_FALSE(box.isRedoAvailable());
+    // With no limit a paste of a huge text is kept whole, cut, and undone whole.
+    box.setTypingLimit(0);
+    box.setText(huge);
+    box.setText("other");
+    EXPECT_FALSE(box.isUndoAvailable());
+    box.selectAll();
+    box.paste();
+    EXPECT_TRUE(box.isCut());
+    EXPECT_EQ(box.text(), huge);
+    box.undo();
+    EXPECT_EQ(box.text(), "other");
+    EXPECT_FALSE(box.isCut());
+}
+
+// A window's shortcuts on the edit keys (the main window's copy and paste of bars) never take them
+// from a box, even one that shows a cut text read-only.
+TEST(TextBox, TheEditKeysStayInTheBox) {
+    using namespace textbox;
+    QWidget window;
+    int fired = 0;
+    for (const char* key : {"Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+Z", "Delete"}) {
+        auto* action = new QAction(&window);
+        action->setShortcut(QKeySequence(key));
+        QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+        window.addAction(action);
+    }
+    auto* box = new controls::TextBox(&window);
+    const QString huge = lettered(controls::TextBox::kEditableChars + 1);
+    box->setText(huge);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    box->setFocus();
+    keys(*box,
+         {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}, {Qt::Key_X, ctrl}, {Qt::Key_V, ctrl}, {Qt::Key_Z, ctrl}});
+    EXPECT_EQ(box->text(), "");
+    keys(*box, {{Qt::Key_Z, ctrl}});
+    EXPECT_EQ(box->text(), huge);
+    keys(*box, {{Qt::Key_A, ctrl}, {Qt::Key_Delete, none}});
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), huge);
 }
 
 // The keyboard's frame on a drop-down, a text box and a focus rectangle is solid and two pixels
