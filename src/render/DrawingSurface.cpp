@@ -49,7 +49,8 @@ QString DrawingSurface::textUpTo(const QString& text, int x, int right) const {
     const double room = double(right) - x;
     if (room <= 0)
         return {};
-    if (textWidth(bounded) <= room)
+    // Most texts stop far short of the edge: only one that might reach it is laid out.
+    if (double(bounded.size()) * widestCharWidth() <= room || textWidth(bounded) <= room)
         return bounded;
     // The widest start that fits: widths grow with length.
     qsizetype low = 0, high = bounded.size() - 1;
@@ -152,10 +153,22 @@ void PainterSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
 
-double PainterSurface::textWidth(const QString& text) const {
-    const QFontMetricsF metrics(drawnFont(currentFont()), paintDevice());
-    return metrics.horizontalAdvance(text) / m_sx;
+const QFontMetricsF& PainterSurface::metrics() const {
+    MetricsCache& c = m_metrics;
+    if (!c.metrics || c.size != FontSize || c.bold != FontBold || c.underline != FontUnderline ||
+        c.name != FontName) {
+        c.name = FontName;
+        c.size = FontSize;
+        c.bold = FontBold;
+        c.underline = FontUnderline;
+        c.metrics.emplace(drawnFont(currentFont()), paintDevice());
+    }
+    return *c.metrics;
 }
+
+double PainterSurface::textWidth(const QString& text) const { return metrics().horizontalAdvance(text) / m_sx; }
+
+double PainterSurface::widestCharWidth() const { return metrics().maxWidth() / m_sx; }
 
 int PainterSurface::drawText(int x, int y, const QString& text) {
     ensurePainting();

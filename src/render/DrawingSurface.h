@@ -4,6 +4,7 @@
 // unit (pixels, or the printer page's user scale); colours are &HBBGGRR.
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QString>
 
@@ -39,8 +40,10 @@ public:
     qsizetype textRoom(int x) const;
     // The first textRoom(x) characters of text, never ending in half of a character.
     QString fittingText(const QString& text, int x) const;
-    // The width of a text in the current font, in surface units.
+    // The width of a text in the current font, in surface units, and no character's wider than
+    // the widest the font has.
     virtual double textWidth(const QString& text) const = 0;
+    virtual double widestCharWidth() const = 0;
     // The longest start of text that, printed from x, ends by right (whole characters only).
     QString textUpTo(const QString& text, int x, int right) const;
     // The same, ending in an ellipsis when the text had to be cut.
@@ -90,6 +93,7 @@ public:
     void Line(int x1, int y1, int x2, int y2, uint32_t colour) override;
     void PSet(int x, int y, uint32_t colour) override;
     double textWidth(const QString& text) const override;
+    double widestCharWidth() const override;
 
 protected:
     PainterSurface() = default;
@@ -127,6 +131,16 @@ private:
         int height = 0;
     };
     FontCache m_font;
+    // The metrics text was last measured with, for the font they stand for.
+    struct MetricsCache {
+        QString name;
+        double size = -1;
+        bool bold = false;
+        bool underline = false;
+        std::optional<QFontMetricsF> metrics;
+    };
+    mutable MetricsCache m_metrics;
+    const QFontMetricsF& metrics() const;
 };
 
 // A picture box: a white persistent image at 96 dpi. On a screen of more device pixels to the
@@ -194,6 +208,7 @@ public:
     void EndDoc() override;
     // Every character as wide as half a line of its size.
     double textWidth(const QString& text) const override;
+    double widestCharWidth() const override { return charWidth(FontSize); }
 
     // One text line: the point size at 96 dpi, plus a fifth for leading, rounded.
     static int lineHeight(double pointSize);
