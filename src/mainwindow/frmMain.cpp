@@ -774,11 +774,13 @@ void frmMain::PrintTab() {
         render::PageView pv;
         pv.YSpace = m_view.YSpace;
         pv.ShowHeaderInfo = ShowHeaderInfo;
-        render::PrintDocumentPage(printer, m_view.CurrentTrack, 20, -30, first,
-                                  FileManipulation::LastBarIndex(m_view.CurrentTrack) + 1, pv);
+        const int pages = render::PrintDocumentPages(printer, m_view.CurrentTrack, 20, -30, first,
+                                                     FileManipulation::LastBarIndex(m_view.CurrentTrack) + 1, pv);
         printer.EndDoc();
         if (printer.toPdf())
-            platform::MsgBox("No printer is installed. The tab was printed to the file " + printer.pdfFile() + ".",
+            platform::MsgBox("No printer is installed. The tab was printed to the file " + printer.pdfFile() +
+                                 (pages == 1 ? QStringLiteral(". The printout has 1 page.")
+                                             : QStringLiteral(". The printout has %1 pages.").arg(pages)),
                              platform::vbInformation, "Done");
     } catch (const std::exception& e) {
         platform::MsgBox(QString("The tab could not be printed. ") + QString::fromUtf8(e.what()),

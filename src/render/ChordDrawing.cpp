@@ -15,7 +15,12 @@ uint32_t VolumeToGray(int volume) {
 void DrawTextBackground(const QString& text, uint32_t colour, DrawingSurface& target, int x, int y) {
     // As wide as the text, or to the edge for one that runs past it.
     const qsizetype shown = std::min(text.size(), target.textRoom(x) + 1);
-    target.LineBox(x - 2, y, x + 8 * int(shown), y + 4, colour);
+    int right = x + 8 * int(shown);
+    if (target.TextRight)  // the text stops at the bar's end, and so does its box
+        right = std::min(right, *target.TextRight - 1);
+    if (right < x - 2)
+        return;
+    target.LineBox(x - 2, y, right, y + 4, colour);
 }
 
 void DrawTextOnBox(DrawingSurface& target, const QString& text, int x, int y, uint32_t colour) {

@@ -31,8 +31,12 @@ extern int16_t BarTopOffset;
 void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
                       const PageView& view = {});
 // Starts a new printer page with a 1200 by 1200 user scale; the caller ends the job (EndDoc).
-// Rows that would begin below the page are not drawn.
+// It takes rows while the next one fits on the page; firstBar is left at the first bar not printed.
 void PrintDocumentPage(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+                       const PageView& view = {});
+// The same, page after page of that layout, until every bar up to lastBar (or the track's end)
+// is printed. Returns the number of pages; the caller ends the job.
+int PrintDocumentPages(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
                        const PageView& view = {});
 
 // The chord spacing a page gives a bar on a surface of width w: (w - 200) / last chord index.

@@ -14,10 +14,21 @@ namespace {
 
 QColor toQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// The first n characters, never ending in half of a character.
+QString wholeLeft(const QString& text, qsizetype n) {
+    QString shown = text.left(n);
+    if (!shown.isEmpty() && shown.back().isHighSurrogate())
+        shown.chop(1);
+    return shown;
+}
+
 }  // namespace
 
 void DrawingSurface::Print(const QString& text) {
-    const int lineHeight = drawText(CurrentX, CurrentY, fittingText(text, CurrentX));
+    QString shown = fittingText(text, CurrentX);
+    if (TextRight)
+        shown = textUpTo(shown, CurrentX, *TextRight);
+    const int lineHeight = drawText(CurrentX, CurrentY, shown);
     CurrentX = 0;
     CurrentY += lineHeight;
 }
@@ -30,10 +41,38 @@ QString DrawingSurface::fittingText(const QString& text, int x) const {
     const qsizetype room = textRoom(x);
     if (text.size() <= room)
         return text;
-    QString shown = text.left(room);
-    if (!shown.isEmpty() && shown.back().isHighSurrogate())
-        shown.chop(1);
-    return shown;
+    return wholeLeft(text, room);
+}
+
+QString DrawingSurface::textUpTo(const QString& text, int x, int right) const {
+    const QString bounded = fittingText(text, x);
+    const double room = double(right) - x;
+    if (room <= 0)
+        return {};
+    // Most texts stop far short of the edge: only one that might reach it is laid out.
+    if (double(bounded.size()) * widestCharWidth() <= room || textWidth(bounded) <= room)
+        return bounded;
+    // The widest start that fits: widths grow with length.
+    qsizetype low = 0, high = bounded.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (textWidth(bounded.left(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return wholeLeft(bounded, low);
+}
+
+QString DrawingSurface::elidedText(const QString& text, int x, int right) const {
+    const QString whole = textUpTo(text, x, right);
+    if (whole.size() == text.size())
+        return whole;
+    const QString ellipsis(QChar(0x2026));
+    const int end = right - int(std::ceil(textWidth(ellipsis)));
+    if (end <= x)
+        return {};
+    return textUpTo(whole, x, end) + ellipsis;
 }
 
 QString DrawingSurface::numberText(int value) {
@@ -113,6 +152,23 @@ void PainterSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
 }
 
 void PainterSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
+
+const QFontMetricsF& PainterSurface::metrics() const {
+    MetricsCache& c = m_metrics;
+    if (!c.metrics || c.size != FontSize || c.bold != FontBold || c.underline != FontUnderline ||
+        c.name != FontName) {
+        c.name = FontName;
+        c.size = FontSize;
+        c.bold = FontBold;
+        c.underline = FontUnderline;
+        c.metrics.emplace(drawnFont(currentFont()), paintDevice());
+    }
+    return *c.metrics;
+}
+
+double PainterSurface::textWidth(const QString& text) const { return metrics().horizontalAdvance(text) / m_sx; }
+
+double PainterSurface::widestCharWidth() const { return metrics().maxWidth() / m_sx; }
 
 int PainterSurface::drawText(int x, int y, const QString& text) {
     ensurePainting();
@@ -202,19 +258,26 @@ void ImageSurface::fillDevice(int left, int top, int right, int bottom, uint32_t
 
 void ImageSurface::PSet(int x, int y, uint32_t colour) { LineBox(x, y, x, y, colour); }
 
-void ImageSurface::paintText(int x, int baseline, const QString& text) {
-    if (!platform::drawnFromOutlines(paintFont())) {
-        PainterSurface::paintText(x, baseline, text);
-        return;
-    }
+QFont ImageSurface::drawnFont(const QFont& font) const {
+    if (!platform::drawnFromOutlines(font))
+        return font;
     // A face without bitmap strikes rasterised in one colour straight from its outlines loses fine
     // detail at small sizes (the dot of a bold i joins its stem, a T's bar runs into the next
     // letter). Drawn smooth and cut at half coverage, it keeps it and stays one colour. A regular
     // face is hinted fully, so no thin stem falls apart at the cut; a bold face's stems are wide
     // enough without it, and its full hints close the row between the dot of i or j and its stem.
-    QFont font = paintFont();
-    font.setStyleStrategy(QFont::PreferAntialias);
-    font.setHintingPreference(font.bold() ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
+    QFont smooth = font;
+    smooth.setStyleStrategy(QFont::PreferAntialias);
+    smooth.setHintingPreference(smooth.bold() ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
+    return smooth;
+}
+
+void ImageSurface::paintText(int x, int baseline, const QString& text) {
+    if (!platform::drawnFromOutlines(paintFont())) {
+        PainterSurface::paintText(x, baseline, text);
+        return;
+    }
+    const QFont font = drawnFont(paintFont());
     const QFontMetrics fm(font, &m_image);
     const int pad = fm.height();
     const QRect box(x - pad, baseline - fm.ascent() - pad, fm.horizontalAdvance(text) + 2 * pad,
@@ -270,6 +333,14 @@ void RecordingSurface::EndDoc() { ops.push_back({Kind::EndDoc}); }
 
 int RecordingSurface::lineHeight(double pointSize) {
     return std::max(1, int(std::lround(pointSize * 96.0 / 72.0 * 1.2)));
+}
+
+int RecordingSurface::charWidth(double pointSize) {
+    return std::max(1, int(std::lround(pointSize * 96.0 / 72.0 / 2.0)));
+}
+
+double RecordingSurface::textWidth(const QString& text) const {
+    return double(text.size()) * charWidth(FontSize);
 }
 
 int RecordingSurface::drawText(int x, int y, const QString& text) {

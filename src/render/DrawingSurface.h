@@ -4,11 +4,13 @@
 // unit (pixels, or the printer page's user scale); colours are &HBBGGRR.
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -38,6 +40,14 @@ public:
     qsizetype textRoom(int x) const;
     // The first textRoom(x) characters of text, never ending in half of a character.
     QString fittingText(const QString& text, int x) const;
+    // The width of a text in the current font, in surface units, and no character's wider than
+    // the widest the font has.
+    virtual double textWidth(const QString& text) const = 0;
+    virtual double widestCharWidth() const = 0;
+    // The longest start of text that, printed from x, ends by right (whole characters only).
+    QString textUpTo(const QString& text, int x, int right) const;
+    // The same, ending in an ellipsis when the text had to be cut.
+    QString elidedText(const QString& text, int x, int right) const;
     // A 16-bit number as the toolkit prints one alone: a blank for the sign, digits, a blank.
     void PrintNumber(int value);
     static QString numberText(int value);
@@ -49,6 +59,8 @@ public:
     bool FontBold = false;
     bool FontUnderline = false;
     QString FontName = QStringLiteral("Tahoma");
+    // While set, a print is cut where it would pass this x: a bar keeps its chords' texts inside it.
+    std::optional<int> TextRight;
 
     // Outer size and the drawing area's width in the surface's own unit.
     virtual int Width() const = 0;
@@ -80,9 +92,15 @@ public:
     void LineBox(int x1, int y1, int x2, int y2, uint32_t colour) override;
     void Line(int x1, int y1, int x2, int y2, uint32_t colour) override;
     void PSet(int x, int y, uint32_t colour) override;
+    double textWidth(const QString& text) const override;
+    double widestCharWidth() const override;
 
 protected:
     PainterSurface() = default;
+    // The device the surface draws on, whose resolution text is measured at.
+    virtual const QPaintDevice* paintDevice() const = 0;
+    // The font a text in font is drawn with on this surface.
+    virtual QFont drawnFont(const QFont& font) const { return font; }
     // Starts painting on device; the caller keeps the device alive until endPainting().
     void beginPainting(QPaintDevice* device);
     void endPainting();
@@ -113,6 +131,16 @@ private:
         int height = 0;
     };
     FontCache m_font;
+    // The metrics text was last measured with, for the font they stand for.
+    struct MetricsCache {
+        QString name;
+        double size = -1;
+        bool bold = false;
+        bool underline = false;
+        std::optional<QFontMetricsF> metrics;
+    };
+    mutable MetricsCache m_metrics;
+    const QFontMetricsF& metrics() const;
 };
 
 // A picture box: a white persistent image at 96 dpi. On a screen of more device pixels to the
@@ -136,6 +164,8 @@ public:
 
 protected:
     void paintText(int x, int baseline, const QString& text) override;
+    const QPaintDevice* paintDevice() const override { return &m_image; }
+    QFont drawnFont(const QFont& font) const override;
 
 private:
     void ensurePainting() override;
@@ -176,9 +206,13 @@ public:
     void NewPage() override;
     void SetUserScale(int scaleWidth, int scaleHeight) override;
     void EndDoc() override;
+    // Every character as wide as half a line of its size.
+    double textWidth(const QString& text) const override;
+    double widestCharWidth() const override { return charWidth(FontSize); }
 
     // One text line: the point size at 96 dpi, plus a fifth for leading, rounded.
     static int lineHeight(double pointSize);
+    static int charWidth(double pointSize);
 
     std::vector<Op> ops;
     // The texts printed, in order.

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace render {
 
 using namespace internal;
 namespace fm = FileManipulation;
+
+// Room left between the header's title and the date.
+constexpr int kHeaderGap = 8;
 
 int16_t PageChordSpacing(int track, int bar, int w) {
     const int n = lastChordOf(track, bar);
@@ -54,6 +58,21 @@ template <class V> void setWorking(int track, int bar, V Bar::*field, V value) {
         fm::barAt(track, bar).*field = value;
 }
 
+// Keeps the texts printed meanwhile left of a bar's right line; puts back what was set before.
+class TextsInsideBar {
+public:
+    TextsInsideBar(DrawingSurface& target, int right) : m_target(target), m_kept(target.TextRight) {
+        target.TextRight = right;
+    }
+    ~TextsInsideBar() { m_target.TextRight = m_kept; }
+    TextsInsideBar(const TextsInsideBar&) = delete;
+    TextsInsideBar& operator=(const TextsInsideBar&) = delete;
+
+private:
+    DrawingSurface& m_target;
+    std::optional<int> m_kept;
+};
+
 void startBarRhythm(int track, int bar) {
     BeamGroupTicks = 0;
     BeatTicks = 16;
@@ -84,6 +103,7 @@ void drawFullBar(DrawingSurface& target, int track, int bar, int x, int y, int s
     target.LineBox(x, y, x, y + 100, kBlack);
     target.LineBox(x + w, y, x + w, y + 100, kBlack);
     startBarRhythm(track, bar);
+    const TextsInsideBar inside(target, x + w);
     const int last = lastChordOf(track, bar);
     for (int i = 0; i <= last; ++i) {
         BeamGroupTicks = addTicks(BeamGroupTicks, fm::LengthCodeToTicks(fm::readChord(track, bar, i).Length));
@@ -93,6 +113,13 @@ void drawFullBar(DrawingSurface& target, int track, int bar, int x, int y, int s
 
 enum class Surface { Screen, Printer };
 
+// How far a printed row reaches below its notation staff's top line: the tablature staff and the
+// fret texts on its lowest string.
+int printedRowDepth(int track) {
+    const int strings = std::max(1, int(fm::StringCountOfTrack(track).value_or(0)));
+    return 100 + 10 * (strings - 1) + 20;
+}
+
 void drawRows(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
               const PageView& view, Surface kind) {
     const int first = firstBar;
@@ -100,8 +127,9 @@ void drawRows(DrawingSurface& target, int track, int left, int top, int& firstBa
     while (firstBar != lastBar && firstBar != fm::LastBarIndex(track) + 1) {
         const int b = firstBar;
         const int y = (b - first) * view.YSpace + top + 100;
-        // Rows below the paper are never seen; stopping there also keeps coordinates in range.
-        if (kind == Surface::Printer && y - 15 >= target.ScaleHeight())
+        // A row that would run past the paper's foot goes on the next page (the page's first row
+        // always stays, however small the paper); this also keeps coordinates in range.
+        if (kind == Surface::Printer && b != first && y + printedRowDepth(track) > target.ScaleHeight())
             break;
         setWorking(track, b, &Bar::ChordSpacing, PageChordSpacing(track, b, w));
         const int spacing = fm::readBar(track, b).ChordSpacing;
@@ -122,6 +150,9 @@ void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int&
     target.LineBox(0, 0, target.Width(), 0, view.BorderColor);
     target.LineBox(0, 0, 0, target.Height(), view.BorderColor);
     if (view.ShowHeaderInfo) {
+        const QDate today = view.Today.isValid() ? view.Today : QDate::currentDate();
+        const QString date = QLocale().toString(today, QLocale::ShortFormat);
+        const int dateX = target.Width() - 8 * int(date.size());
         target.CurrentX = 8;
         target.CurrentY = 4;
         target.FontSize = 9;
@@ -129,17 +160,17 @@ void DrawDocumentPage(DrawingSurface& target, int track, int left, int top, int&
         target.FontName = QStringLiteral("Trebuchet MS");
         // Cut before joining: only what can show is copied.
         const qsizetype room = target.textRoom(target.CurrentX);
-        target.Print(Document.Title.left(room) + QStringLiteral(" (") + Document.Artist.left(room) +
-                     QStringLiteral(")"));
+        const QString title = Document.Title.left(room) + QStringLiteral(" (") + Document.Artist.left(room) +
+                              QStringLiteral(")");
+        // The title shares its line with the date: a long one ends in an ellipsis a blank before it.
+        target.Print(target.elidedText(title, target.CurrentX, dateX - kHeaderGap));
         target.FontSize = 9;
         target.CurrentY = 20;
         target.CurrentX = 8;
         target.FontBold = false;
         target.Print(QStringLiteral("Transcribed by: ") + Document.Author.left(room));
-        const QDate today = view.Today.isValid() ? view.Today : QDate::currentDate();
-        const QString date = QLocale().toString(today, QLocale::ShortFormat);
         target.CurrentY = 4;
-        target.CurrentX = target.Width() - 8 * int(date.size());
+        target.CurrentX = dateX;
         target.FontBold = false;
         target.Print(date);
         target.FontName = QStringLiteral("Tahoma");
@@ -153,6 +184,18 @@ void PrintDocumentPage(DrawingSurface& target, int track, int left, int top, int
     target.NewPage();
     target.SetUserScale(1200, 1200);
     drawRows(target, track, left, top, firstBar, lastBar, view, Surface::Printer);
+}
+
+int PrintDocumentPages(DrawingSurface& target, int track, int left, int top, int& firstBar, int lastBar,
+                       const PageView& view) {
+    int pages = 0;
+    for (;;) {
+        const int before = firstBar;
+        PrintDocumentPage(target, track, left, top, firstBar, lastBar, view);
+        ++pages;
+        if (firstBar == before || firstBar == lastBar || firstBar == fm::LastBarIndex(track) + 1)
+            return pages;
+    }
 }
 
 void DrawBarPrint(DrawingSurface& target, int track, int bar, int x, int y, int spacing) {
@@ -179,6 +222,7 @@ void DrawBarTabOnly(DrawingSurface& target, int track, int bar, int x, int y, in
         DrawRepeatEnd(target, x + w - 5, y, h);
     }
     startBarRhythm(track, bar);
+    const TextsInsideBar inside(target, x + w);
     const int last = lastChordOf(track, bar);
     for (int i = 0; i <= last; ++i) {
         BeamGroupTicks = addTicks(BeamGroupTicks, fm::LengthCodeToTicks(fm::readChord(track, bar, i).Length));

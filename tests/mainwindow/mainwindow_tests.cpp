@@ -19,6 +19,7 @@
 #include "platform/midi/MidiFactory.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "platform/printer/PrinterSurface.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/RecordingShell.h"
 #include "platform/vb/Vb.h"
@@ -38,12 +39,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
 
 #include <fcntl.h>
@@ -805,6 +808,69 @@ TEST_F(MainWindowTest, FailedWriteIsReportedAndKeepsTheProgramRunning) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].title, "Error");
     EXPECT_EQ(boxes[1].icon(), platform::vbCritical);
+}
+
+// With no printer, File, Print writes every bar from the one at the top of the view to the track's
+// last into the documents folder, five rows to a page, and says where and on how many pages.
+TEST_F(MainWindowTest, PrintPutsEveryBarFromTheViewsFirstOnPaper) {
+    if (platform::printer::hasDefaultPrinter())
+        GTEST_SKIP() << "a printer is installed";
+    const auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(args.front(), args.mid(1));
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("no-user-dirs")));
+    const QString pdf = dir.filePath("Documents/Plectrona.pdf");
+    struct Row {
+        int bars, scrollTo, pages;
+    };
+    const Row rows[] = {{1, 0, 1},  {5, 0, 1},  {5, 2, 1},  {6, 0, 2},  {6, 1, 1},
+                        {12, 0, 3}, {12, 2, 2}, {38, 0, 8}, {38, 7, 7}, {38, 33, 1}};
+    win->resize(1000, 500);
+    win->show();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.bars << " bars from bar " << r.scrollTo + 1);
+        FileManipulation::ResetDocument();
+        Document.Tracks[0].Bars[0].Beats = 4;
+        Document.Tracks[0].Bars[0].BeatUnit = 4;
+        Document.Tracks[0].Bars.resize(static_cast<size_t>(r.bars), Document.Tracks[0].Bars[0]);
+        win->RefreshScrollBar();
+        win->VScroll1->setValue(r.scrollTo);
+        ASSERT_EQ(win->VScroll1->value(), r.scrollTo);
+        dialogs.answerMsgBox(platform::vbOK);
+        win->PrintTab();
+        const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().prompt, "No printer is installed. The tab was printed to the file " + pdf +
+                                           (r.pages == 1 ? QString(". The printout has 1 page.")
+                                                         : QString(". The printout has %1 pages.").arg(r.pages)));
+        EXPECT_EQ(boxes.back().title, "Done");
+        ASSERT_TRUE(QFile::exists(pdf));
+        EXPECT_TRUE(run({"pdfinfo", pdf}).contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(r.pages))));
+        // On a page of rests the numbers are the bars' and each row's time signature, 4 over 4.
+        int next = r.scrollTo + 1;
+        for (int page = 1; page <= r.pages; ++page) {
+            const QString text = run({"pdftotext", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+            QList<int> numbers;
+            for (const auto& m : QRegularExpression("\\d+").globalMatch(text))
+                numbers << m.captured().toInt();
+            QList<int> want;
+            for (int i = 0; i < 5 && next <= r.bars; ++i)
+                want << next++;
+            for (qsizetype i = 0; i < 2 * want.size(); ++i)
+                EXPECT_TRUE(numbers.removeOne(4)) << "page " << page << ": " << text.toStdString();
+            std::sort(numbers.begin(), numbers.end());
+            EXPECT_EQ(numbers, want) << "page " << page << ": " << text.toStdString();
+        }
+        EXPECT_EQ(next, r.bars + 1);
+        QFile::remove(pdf);
+    }
+    qputenv("HOME", oldHome);
+    oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST_F(MainWindowTest, FileMenuCaptionsAndShortcuts) {

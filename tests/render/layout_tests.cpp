@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "RichSong.h"
 
 #include <functional>
 
@@ -443,5 +444,186 @@ TEST(RenderLayoutTest, DamagedValuesStillDrawTheWholePage) {
         ImageSurface img(800, 1000);
         first = 0;
         EXPECT_NO_THROW(DrawDocumentPage(img, 0, 20, -30, first, 4));
+    }
+}
+
+// Every bar from the first printed to the track's last is on paper: page after page of the one
+// layout, each page's rows inside it.
+TEST(RenderLayoutTest, PrintedPagesTakeEveryBarToTheTracksEnd) {
+    struct Case {
+        int bars, first, strings, ySpace, perPage;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 230, 5},  {5, 0, 0, 230, 5},  {6, 0, 0, 230, 5},  {12, 0, 0, 230, 5}, {38, 0, 0, 230, 5},
+        {5, 2, 0, 230, 5},  {6, 1, 0, 230, 5},  {12, 2, 0, 230, 5}, {38, 7, 0, 230, 5}, {38, 37, 0, 230, 5},
+        {38, 3, 3, 230, 5},  // seven strings still fit five rows
+        {12, 0, 0, 280, 4},  // the fifth row would begin on the paper but run past its foot
+        {3, 0, 0, 1500, 1},  // a page always takes its first row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bars << " bars from " << c.first << ", code " << c.strings
+                                        << ", rows " << c.ySpace << " apart");
+        buildRichSong(c.bars);
+        fm::trackAt(0).StringsCode = c.strings;
+        for (int b = 0; b < c.bars; b += 3)
+            fm::chordAt(0, b, 0).Notes[6].Fret = QStringLiteral("7");
+        PageView view = noHeader();
+        view.YSpace = c.ySpace;
+        Rec rec(5000, 7000);
+        int first = c.first;
+        const int pages = PrintDocumentPages(rec, 0, 20, -30, first, c.bars, view);
+        const int rows = c.bars - c.first;
+        EXPECT_EQ(pages, (rows + c.perPage - 1) / c.perPage);
+        EXPECT_EQ(first, c.bars);
+        // Split the drawing into pages and read the bar numbers on each.
+        std::vector<std::vector<int>> numbers;
+        int page = -1;
+        for (const auto& op : rec.ops) {
+            if (op.kind == Rec::Kind::NewPage) {
+                numbers.emplace_back();
+                ++page;
+                continue;
+            }
+            ASSERT_GE(page, 0) << "drawn before the first page";
+            if (op.kind == Rec::Kind::Scale)
+                continue;
+            const int bottom = op.kind == Rec::Kind::Text ? op.y1 + Rec::lineHeight(op.size) : std::max(op.y1, op.y2);
+            EXPECT_LE(bottom, 1200) << "page " << page + 1 << ": " << op.text.toStdString();
+            EXPECT_GE(std::min(op.y1, op.y2), 0) << "page " << page + 1;
+            if (op.kind == Rec::Kind::Text && op.colour == 0x0000FF && op.size == 6)
+                numbers.back().push_back(op.text.trimmed().toInt());
+        }
+        ASSERT_EQ(int(numbers.size()), pages);
+        int next = c.first + 1;
+        for (size_t p = 0; p < numbers.size(); ++p) {
+            EXPECT_EQ(int(numbers[p].size()), std::min(c.perPage, c.bars - next + 1)) << "page " << p + 1;
+            for (int n : numbers[p])
+                EXPECT_EQ(n, next++) << "page " << p + 1;
+        }
+        EXPECT_EQ(next, c.bars + 1);
+        // Every page's rows stand where the first page's do.
+        for (int b = c.first; b < c.bars; ++b)
+            EXPECT_EQ(fm::barAt(0, b).Y, 70 + c.ySpace * ((b - c.first) % c.perPage)) << "bar " << b + 1;
+    }
+}
+
+// A bar's chord and fret texts stop at its right bar line on every surface, with the white box
+// behind a fret; the repeat count beyond the line and the texts drawn after the bar are not cut.
+TEST(RenderLayoutTest, ChordAndFretTextsStopAtTheBarsRightLine) {
+    const QString longText = QStringLiteral("Am7 let ring to the end of the song and beyond it");
+    struct Drawing {
+        const char* what;
+        int width;
+        std::function<void(DrawingSurface&)> draw;
+        int left, right;  // the bar's lines
+    };
+    const Drawing drawings[] = {
+        {"document view", 800,
+         [](DrawingSurface& s) {
+             int first = 0;
+             DrawDocumentPage(s, 0, 20, -30, first, 1, noHeader());
+         },
+         80, 750},
+        {"printed page", 5000,
+         [](DrawingSurface& s) {
+             int first = 0;
+             PrintDocumentPage(s, 0, 20, -30, first, 1, noHeader());
+         },
+         80, 1180},
+        {"playback panel", 800, [](DrawingSurface& s) { DrawBarTabOnly(s, 0, 0, 20, 60, 150); }, 20, 690},
+    };
+    for (const Drawing& d : drawings) {
+        SCOPED_TRACE(d.what);
+        resetSong(1, 5);
+        fm::barAt(0, 0).RepeatCount = 2;
+        setChord(0, 4, 3, {longText, QStringLiteral("12"), QStringLiteral("123456789012345678901234567890")});
+        chord(0, 4).Text = longText;
+        Rec rec(d.width, 600);
+        d.draw(rec);
+        EXPECT_FALSE(rec.TextRight.has_value()) << "the edge is left set";
+        int cut = 0;
+        for (const auto& op : rec.texts()) {
+            if (op.text == QStringLiteral("x2")) {
+                EXPECT_GT(op.x1, d.right);
+                continue;
+            }
+            if (op.x1 < d.left || op.x1 > d.right)
+                continue;
+            EXPECT_LE(op.x1 + int(op.text.size()) * Rec::charWidth(op.size), d.right) << op.text.toStdString();
+            if (!op.text.isEmpty() && (longText.startsWith(op.text) || op.text.startsWith(QStringLiteral("1234"))) &&
+                op.text.size() > 4)
+                ++cut;
+        }
+        EXPECT_EQ(cut, 3) << "the chord text and both long frets show up to the line";
+        for (const auto& op : rec.ops)
+            if (op.kind == Rec::Kind::Box && op.colour == 0xFFFFFF)
+                EXPECT_LT(std::max(op.x1, op.x2), d.right);
+    }
+}
+
+// On the screen the long texts leave every pixel right of the bar's line white.
+TEST(RenderLayoutTest, LongTextsLeaveTheViewRightOfTheBarWhite) {
+    resetSong(1, 4);
+    const QString longText(60, u'W');
+    setChord(0, 3, 3, {longText, QString(60, u'8'), longText, longText, longText, longText});
+    chord(0, 3).Text = longText;
+    ImageSurface image(800, 400);
+    int first = 0;
+    DrawDocumentPage(image, 0, 20, -30, first, 1, noHeader());
+    const QImage& shown = image.image();
+    int dark = 0;
+    for (int y = 40; y < 400; ++y)
+        for (int x = 751; x < 800; ++x)
+            dark += (shown.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_EQ(dark, 0);
+    int green = 0;  // the chord text itself still shows
+    for (int y = 40; y < 400; ++y)
+        for (int x = 600; x < 751; ++x)
+            green += colourAt(shown, x, y) == 0x008000;
+    EXPECT_GT(green, 0);
+}
+
+// The title shares its line with the date: one too long for the room ends in an ellipsis a blank
+// left of the date, whatever part of it is long.
+TEST(RenderLayoutTest, HeaderTitleStopsShortOfTheDate) {
+    struct Case {
+        const char* what;
+        QString title, artist;
+        int width;
+        QString shown;  // empty: cut with an ellipsis
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Song"), QStringLiteral("Band"), 800, QStringLiteral("Song (Band)")},
+        {"long title", QString(300, u'T'), QStringLiteral("Band"), 800, {}},
+        {"long artist", QStringLiteral("Song"), QString(300, u'A'), 800, {}},
+        {"huge title", QString(1 << 20, u'T'), QString(), 800, {}},
+        {"narrow view", QStringLiteral("Song"), QStringLiteral("Band"), 100, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetSong();
+        Document.Title = c.title;
+        Document.Artist = c.artist;
+        PageView v;
+        v.Today = QDate(2024, 3, 9);
+        Rec rec(c.width, 600);
+        int first = 0;
+        DrawDocumentPage(rec, 0, 20, -30, first, 1, v);
+        const auto texts = rec.texts();
+        ASSERT_GE(texts.size(), 3u);
+        const auto& title = texts[0];
+        const auto& date = texts[2];
+        EXPECT_EQ(date.y1, title.y1);
+        EXPECT_EQ(date.x1, c.width - 8 * int(date.text.size()));
+        EXPECT_LE(title.x1 + int(title.text.size()) * Rec::charWidth(title.size), date.x1 - 8);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(title.text, c.shown);
+        } else if (date.x1 - 8 - title.x1 >= 2 * Rec::charWidth(title.size)) {
+            EXPECT_TRUE(title.text.endsWith(QChar(0x2026))) << title.text.toStdString();
+            EXPECT_TRUE(title.text.startsWith(c.title.left(1)));
+            EXPECT_GT(title.text.size(), 1);
+        } else {
+            EXPECT_TRUE(title.text.isEmpty());
+        }
     }
 }

@@ -130,6 +130,8 @@ void PrinterSurface::ensurePainting() {
     m_drawn = true;
 }
 
+const QPaintDevice* PrinterSurface::paintDevice() const { return m_printer.get(); }
+
 void PrinterSurface::fillBackground() {
     // Paper is white already; clearing a page draws nothing.
 }

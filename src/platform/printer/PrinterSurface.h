@@ -76,6 +76,7 @@ public:
 private:
     void ensurePainting() override;
     void fillBackground() override;
+    const QPaintDevice* paintDevice() const override;
     double deviceWidth() const;
     double deviceHeight() const;
 
