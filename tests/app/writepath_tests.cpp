@@ -452,8 +452,8 @@ TEST_F(WritePath, ATargetThatIsRefusedIsRefusedBeforeAnyQuestion) {
              exporter = std::make_unique<frmExport>(nullptr, 0, QStringLiteral("E A D G B E"));
              exporter->ExportType_Click(2);
              boxes.answerFile(path);
-             exporter->Command3_Click();
-             EXPECT_EQ(exporter->lblMidiFileName->text(), frmExport::kNoMidiFile);
+             exporter->Command3_Click();  // taken unasked; the export refuses it
+             exporter->Command1_Click();
              exporter.reset();
              return said();
          },

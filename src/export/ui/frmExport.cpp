@@ -269,14 +269,9 @@ void frmExport::Command2_Click() { reject(); }
 
 void frmExport::Command3_Click() {
     try {
-        if (dlgMIDI.ShowSave()) {
-            // A target the export would refuse is refused now, not asked about and taken.
-            if (const QString refused = platform::replaceRefusal(dlgMIDI.FileName); !refused.isEmpty())
-                showExportFailed(refused);
-            else if (platform::MayReplaceFile(dlgMIDI.FileName)) {
-                lblMidiFileName->setText(dlgMIDI.FileName);
-                return;
-            }
+        if (dlgMIDI.ShowSave() && platform::MayReplaceFile(dlgMIDI.FileName)) {
+            lblMidiFileName->setText(dlgMIDI.FileName);
+            return;
         }
     } catch (const std::exception&) {
     }
