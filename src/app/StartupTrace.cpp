@@ -1,15 +1,20 @@
 #include "app/StartupTrace.h"
 
+#include "platform/savefile/SaveFile.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace startuptrace {
 namespace {
@@ -22,7 +27,7 @@ double nowMs() {
 
 class Trace : public QObject {
 public:
-    explicit Trace(QString path) : m_path(std::move(path)) {}
+    explicit Trace(QByteArray path) : m_path(std::move(path)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
@@ -51,20 +56,48 @@ public:
 
 private:
     void write(const QByteArray& what, double ms) {
-        QFile f(m_path);
-        if (f.open(QIODevice::Append))
-            f.write(what + ' ' + QByteArray::number(ms, 'f', 3) + '\n');
+        if (m_refused)
+            return;
+        const QString why = appendLine(m_path, what + ' ' + QByteArray::number(ms, 'f', 3));
+        // Told once: a trace that cannot be written is not tried again at every paint.
+        if (!why.isEmpty()) {
+            m_refused = true;
+            std::fprintf(stderr, "Plectrona: the start-up trace %s cannot be written (%s)\n", m_path.constData(),
+                         qPrintable(why));
+        }
     }
 
-    QString m_path;
+    QByteArray m_path;
+    bool m_refused = false;
     QList<QPair<QEvent*, QByteArray>> m_keys;  // posted, not yet handled
     QList<QPointer<QWidget>> m_windows;        // painted once already
 };
 
 }  // namespace
 
+QString appendLine(const QByteArray& path, const QByteArray& line) {
+    QString why;
+    const int fd = platform::openRegularForWriting(path, O_WRONLY | O_APPEND | O_CREAT, why);
+    if (fd < 0)
+        return why;
+    const QByteArray bytes = line + '\n';
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = platform::writeErrorText(n < 0 ? errno : ENOSPC);
+            break;
+        }
+        done += n;
+    }
+    ::close(fd);
+    return why;
+}
+
 void installFromEnvironment() {
-    const QString path = qEnvironmentVariable("PLECTRONA_STARTUP_TRACE");
+    // By its bytes: a name that is not UTF-8 is written as given.
+    const QByteArray path = qgetenv("PLECTRONA_STARTUP_TRACE");
     if (path.isEmpty())
         return;
     auto* trace = new Trace(path);

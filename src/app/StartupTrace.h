@@ -4,8 +4,15 @@
 // right after that paint reached it ("key <class> <ms>"): the start-up benchmark reads them. Read
 // once at start-up; without the variable nothing is installed.
 
+#include <QByteArray>
+#include <QString>
+
 namespace startuptrace {
 
 void installFromEnvironment();
+
+// Appends line and a line end to the trace file at path, as every file of the program is written:
+// only a regular file or a new name, never waiting on a pipe. "" or why nothing was written.
+QString appendLine(const QByteArray& path, const QByteArray& line);
 
 }  // namespace startuptrace

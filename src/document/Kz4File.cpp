@@ -585,9 +585,36 @@ ReadResult readAll(Reader& r) {
 
 }  // namespace
 
-ReadResult readTabFile(std::string_view bytes) {
+namespace {
+
+// The most a file grows when the song read from it is written again: a line the writer puts back
+// longer is a number in a short form ("1e9" for " 1000000000 ") or a flag as a digit ("0" for
+// "False"), at most three and a half times its bytes, with CR LF for a lone CR; texts keep their
+// length. The slack is for a last line without its line end.
+constexpr qint64 kMostGrowth = 4;
+constexpr qint64 kGrowthSlack = 64;
+
+// A song that Save would refuse is not taken in: TooLarge, with Save's words. Its file is counted
+// only when the input could grow past largestFile, so the usual open pays nothing for it.
+void holdToSaveRule(ReadResult& read, qint64 inputBytes, qint64 largestFile) {
+    if (!read.ok() || inputBytes <= (largestFile - kGrowthSlack) / kMostGrowth)
+        return;
+    if (std::optional<QString> why = whySaveRefuses(read.file, largestFile)) {
+        read.status = ReadStatus::TooLarge;
+        read.error = std::move(*why);
+        read.file = TabFile{};
+    }
+}
+
+}  // namespace
+
+ReadResult readTabFile(std::string_view bytes) { return readTabFile(bytes, kMaxTabFileBytes); }
+
+ReadResult readTabFile(std::string_view bytes, qint64 largestFile) {
     Reader r(bytes);
-    return readAll(r);
+    ReadResult read = readAll(r);
+    holdToSaveRule(read, qint64(bytes.size()), largestFile);
+    return read;
 }
 
 ReadResult readTabFile(const QByteArray& bytes) {
@@ -683,6 +710,7 @@ ReadResult readTabFileFromPath(const QByteArray& path) {
         failed.error = file.errorString();
         return failed;
     }
+    holdToSaveRule(read, file.size(), kMaxTabFileBytes);
     return read;
 }
 
@@ -727,19 +755,25 @@ QStringList charactersLostInTabFile(const TabFile& file) {
     return vb::charactersOutsideCp1252(collector.texts);
 }
 
-QString saveTabFileToPath(const QString& path, const TabFile& file) {
+std::optional<QString> whySaveRefuses(const TabFile& file, qint64 largestFile) {
     // Nothing is written that the reader would refuse.
-    if (const std::optional<QString> why = whatFileCannotHold(file))
-        return *why;
-    // Nor a file larger than the reader opens: counted first, so the old file is never touched.
+    if (std::optional<QString> why = whatFileCannotHold(file))
+        return why;
+    // Nor a file larger than the reader opens: counted, so the old file is never touched.
     try {
-        if (const qint64 size = tabFileSize(file); size > kMaxTabFileBytes)
+        if (const qint64 size = tabFileSize(file); size > largestFile)
             return QStringLiteral("The song is too large: its file would be %1, and Plectrona opens no file "
                                   "larger than %2.")
-                .arg(platform::byteCountText(size), platform::byteCountText(kMaxTabFileBytes));
+                .arg(platform::byteCountText(size), platform::byteCountText(largestFile));
     } catch (const std::exception& e) {
         return QStringLiteral("The document cannot be written: %1").arg(QString::fromLatin1(e.what()));
     }
+    return std::nullopt;
+}
+
+QString saveTabFileToPath(const QString& path, const TabFile& file) {
+    if (const std::optional<QString> why = whySaveRefuses(file))
+        return *why;
     platform::WholeFileWriter out(path);
     if (!out.open())
         return out.errorString();

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace document {
@@ -48,8 +49,11 @@ struct ReadResult {
 };
 
 // Reads a whole kz4 file from its bytes. An empty input fails at line 1 without a signature.
+// A song Save would refuse (whySaveRefuses) is not taken in: TooLarge, with Save's words.
 ReadResult readTabFile(std::string_view bytes);
 ReadResult readTabFile(const QByteArray& bytes);
+// As readTabFile, against a file limit of largestFile in place of kMaxTabFileBytes.
+ReadResult readTabFile(std::string_view bytes, qint64 largestFile);
 // Reads the file at path; CannotOpen when it cannot be read.
 ReadResult readTabFileFromPath(const QString& path);
 // The same for a path given by its bytes (a name that is not UTF-8).
@@ -63,6 +67,11 @@ QByteArray writeTabFile(const TabFile& file);
 // The bytes writeTabFile gives for the document, counted without building them. Throws as
 // writeTabFile does.
 qint64 tabFileSize(const TabFile& file);
+
+// Why Save refuses the song, in its words: what a file cannot hold (whatFileCannotHold), or a file
+// larger than largestFile ("The song is too large: its file would be ..."); nothing when it would be
+// written. The file's size is counted, not written. Every import holds what it brings in to this.
+std::optional<QString> whySaveRefuses(const TabFile& file, qint64 largestFile = kMaxTabFileBytes);
 
 // Writes the document to path through a temporary file in the same folder that replaces the old
 // file only once complete. Returns an empty text on success, else what went wrong; on failure the

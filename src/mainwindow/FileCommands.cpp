@@ -10,6 +10,7 @@
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/inputfile/InputFile.h"
+#include "platform/savefile/SaveFile.h"
 #include "platform/settings/Settings.h"
 #include "platform/shell/Shell.h"
 #include "platform/vb/Vb.h"
@@ -116,6 +117,12 @@ bool SaveTabFile(MainView& view) {
     const QString current = dlg.FileName;
     if (!dlg.ShowSave())
         return false;
+    // A target the writer refuses is refused before any question about it.
+    if (const QString refused = platform::replaceRefusal(dlg.FileName); !refused.isEmpty()) {
+        dlg.FileName = current;
+        platform::MsgBox("Plectrona could not save this file. " + refused, platform::vbCritical, "Error");
+        return false;
+    }
     // Saving over the song's own file is the everyday save; any other file the user already has
     // is replaced only when they say so.
     const bool ownFile = !current.isEmpty() && QFileInfo(current) == QFileInfo(dlg.FileName);

@@ -8,6 +8,7 @@
 #include "FileSizeLimit.h"
 
 #include "app/CommandWiring.h"
+#include "app/StartupTrace.h"
 #include "document/FileManipulation.h"
 #include "export/ui/frmExport.h"
 #include "mainwindow/FileCommands.h"
@@ -33,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -375,6 +377,158 @@ TEST_F(WritePath, NothingButAFileOrANewNameIsWrittenOver) {
         }
     if (!root)
         GTEST_SKIP() << "the device rows need root to make a device";
+}
+
+// A writer asks nothing about a target it refuses: a pipe or a device (also behind a link) is
+// refused at once with the writer's words, without "Do you want to replace it?" or any other
+// question first (the song and the notes hold a character a file cannot, which is asked about
+// before a write that goes on). Nothing reaches the pipe, which has a reader here so that a write
+// would not wait, and the node stays as it was.
+TEST_F(WritePath, ATargetThatIsRefusedIsRefusedBeforeAnyQuestion) {
+    const QString notAFile = "It is not a file but a folder, a device or a pipe.";
+    const QString nodes = file("refused");
+    ASSERT_TRUE(QDir().mkpath(nodes));
+    int made = 0;
+    const auto link = [&](const QString& to, const QString& at) {
+        return ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()) == 0;
+    };
+    const auto fifo = [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0644) == 0; };
+    struct Kind {
+        const char* what;
+        // Makes the node at the writer's target; the pipe made, if any, is named in fifoAt.
+        std::function<bool(const QString& at, QString& fifoAt)> make;
+        bool deviceItself = false;  // the target is /dev/null itself
+    };
+    const Kind kinds[] = {
+        {"a pipe",
+         [&](const QString& at, QString& fifoAt) {
+             fifoAt = at;
+             return fifo(at);
+         }},
+        {"a link to a pipe",
+         [&](const QString& at, QString& fifoAt) {
+             fifoAt = nodes + "/pipe" + QString::number(++made);
+             return fifo(fifoAt) && link(fifoAt, at);
+         }},
+        {"a link to a device", [&](const QString& at, QString&) { return link("/dev/null", at); }},
+        {"a device", {}, true},
+    };
+
+    std::unique_ptr<frmExport> exporter;
+    struct Writer {
+        const char* name;
+        std::function<QString()> target;
+        std::function<QString(const QString&)> write;  // what the user was told
+        // The target can be /dev/null by its name: not a user-data file, nor a name the save
+        // dialog gives an extension.
+        bool takesDeviceName = true;
+    };
+    const auto said = [&] {
+        QStringList prompts;
+        for (const auto& b : boxes.shown(RecordingDialogs::Kind::MsgBox))
+            prompts << b.prompt;
+        return prompts.join("\n---\n");
+    };
+    const Writer writers[] = {
+        {"kz4 save", [&] { return file("song.kz4"); },
+         [&](const QString& path) {
+             view.fileDialog().FileName.clear();
+             Document.Title = QStringLiteral("A song \u266A");
+             boxes.answerFile(path);
+             mainwindow::SaveTabFile(view);
+             return said();
+         }},
+        {"ASCII export", [&] { return file("song.txt"); },
+         [&](const QString& path) {
+             exporter = std::make_unique<frmExport>(nullptr, 0, QStringLiteral("E A D G B E"));
+             exporter->ExportType_Click(0);
+             boxes.answerFile(path);
+             exporter->Command1_Click();
+             exporter.reset();
+             return said();
+         }},
+        {"MIDI export", [&] { return file("song.mid"); },
+         [&](const QString& path) {
+             exporter = std::make_unique<frmExport>(nullptr, 0, QStringLiteral("E A D G B E"));
+             exporter->ExportType_Click(2);
+             boxes.answerFile(path);
+             exporter->Command3_Click();  // taken unasked; the export refuses it
+             exporter->Command1_Click();
+             exporter.reset();
+             return said();
+         },
+         false},
+        {"drum beat", [&] { return file("beat.drm"); },
+         [&](const QString& path) {
+             boxes.answerFile(path);
+             page<toolbox::rhythm::DrumMachinePage>("DrumMachinePage")->SaveDrumBeat();
+             return said();
+         },
+         false},
+        {"gig", [&] { return platform::userDataFile("My Gigs", "01-02-2003 -- Club"); },
+         [&](const QString&) {
+             toolbox::band::BandManager band;
+             band.InitGigManager();
+             band.txtname()->setText("Club");
+             band.txtmonth()->setText("01");
+             band.txtday()->setText("02");
+             band.txtyear()->setText("2003");
+             band.txtmemo()->setPlainText("Bring the spare strings \u266A");
+             band.lblBandOption_Click(4);  // Save this gig
+             return said();
+         },
+         false},
+        {"site", [&] { return platform::userDataFile("My Websites", "Mine"); },
+         [&](const QString&) {
+             toolbox::websites::SiteManager sites;
+             sites.InitWebsiteFolder();
+             sites.siteName()->setText("Mine");
+             sites.siteURL()->setText("https://example.org/tabs");
+             sites.txtDesc()->setPlainText("Tabs \u266A");
+             sites.SaveWebsite();
+             return said();
+         },
+         false},
+        {"start-up trace", [&] { return file("trace.txt"); },
+         [&](const QString& path) {
+             return startuptrace::appendLine(QFile::encodeName(path), "window frmMain 12.500");
+         }},
+    };
+
+    for (const Writer& w : writers)
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(w.name) + ", " + k.what);
+            if (k.deviceItself && !w.takesDeviceName)
+                continue;
+            QString target = w.target(), fifoAt;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QFile::remove(target);
+            if (k.deviceItself)
+                target = "/dev/null";
+            else
+                ASSERT_TRUE(k.make(target, fifoAt));
+            const int reader =
+                fifoAt.isEmpty() ? -1 : ::open(QFile::encodeName(fifoAt).constData(), O_RDONLY | O_NONBLOCK);
+            ASSERT_TRUE(fifoAt.isEmpty() || reader >= 0);
+            const NodeState link = nodeState(target, false), node = nodeState(target, true);
+            boxes.clear();
+            const QString told = w.write(target);
+            EXPECT_TRUE(told.contains(notAFile)) << told.toStdString();
+            EXPECT_FALSE(told.contains("success")) << told.toStdString();
+            for (const auto& b : boxes.shown(RecordingDialogs::Kind::MsgBox))
+                EXPECT_EQ(b.buttons(), platform::vbOKOnly) << "asked: " << b.prompt.toStdString();
+            EXPECT_EQ(nodeState(target, false), link);
+            EXPECT_EQ(nodeState(target, true), node);
+            if (reader >= 0) {
+                char byte = 0;
+                EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the pipe";
+                ::close(reader);
+            }
+            if (!k.deviceItself)
+                QFile::remove(target);
+            if (!fifoAt.isEmpty())
+                QFile::remove(fifoAt);
+        }
 }
 
 // A first start whose writes fail: one message, which says why; the next start with room writes

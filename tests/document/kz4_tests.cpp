@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -521,6 +522,48 @@ TEST(Kz4File, SaveRefusesASongWhoseFileTheReaderWouldRefuse) {
     EXPECT_EQ(f.readAll(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("old.kz4")});
+}
+
+// The reader takes in nothing Save would refuse. A file in the reader's short forms (numbers
+// without their blanks, flags as digits, lone CR line ends) holds a song whose file, written again,
+// is over twice as large: against a limit just below that, it is refused with Save's words; at
+// the limit it is read as it is. (Against the real limit such a file would take over 300 MB.)
+TEST(Kz4File, ASongThatSaveWouldRefuseIsNotReadIn) {
+    TabFile doc = newDocument();
+    ResizeChords(0, 0, 299);
+    const QByteArray written = document::writeTabFile(doc = Document);
+    QByteArray shortForm;
+    for (QByteArray line : written.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        else if (line.isEmpty())
+            continue;  // after the last line end
+        const QByteArray digits = line.mid(1, line.size() - 2);
+        if (line == "True" || line == "False")
+            line = line == "True" ? "1" : "0";
+        else if (line.size() >= 3 && (line[0] == ' ' || line[0] == '-') && line.endsWith(' ') &&
+                 std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            line = (line[0] == '-' ? "-" : "") + digits;
+        shortForm += line + '\r';
+    }
+    const qint64 size = written.size();
+    ASSERT_LT(shortForm.size() * 2, size);
+    ASSERT_EQ(document::tabFileSize(doc), size);
+    const std::string_view input(shortForm.constData(), size_t(shortForm.size()));
+
+    const document::ReadResult atLimit = document::readTabFile(input, size);
+    ASSERT_TRUE(atLimit.ok()) << atLimit.error.toStdString() << " line " << atLimit.line;
+    EXPECT_TRUE(atLimit.file.sameContent(doc));
+    EXPECT_TRUE(document::readTabFile(input).ok());
+
+    const document::ReadResult over = document::readTabFile(input, size - 1);
+    EXPECT_EQ(over.status, document::ReadStatus::TooLarge);
+    EXPECT_EQ(over.error, QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens "
+                                         "no file larger than %2 bytes.")
+                              .arg(platform::groupedNumber(size), platform::groupedNumber(size - 1)));
+    EXPECT_EQ(over.file.Tracks.size(), 0u);
+    EXPECT_EQ(document::whySaveRefuses(doc, size - 1), over.error);
+    EXPECT_FALSE(document::whySaveRefuses(doc, size).has_value());
 }
 
 TEST(Kz4File, TracksBarsAndChordsFollowInFileOrder) {

@@ -281,9 +281,13 @@ ReadResult ReadKz3(std::string_view bytes, const GhostChordOptions &options) {
     DocumentAside aside;
     try {
         reader.read();
-        // Whatever the file says, the song must save and open again as it is.
-        if (const std::optional<QString> why = document::whatFileCannotHold(Document))
-            throw BadValue(why->toStdString());
+        // Whatever the file says, the song must save and open again as it is: what Save would
+        // refuse is refused here, in its words, and the open song stays.
+        if (const std::optional<QString> why = document::whySaveRefuses(Document)) {
+            result.reason = *why;
+            result.refusal = *why;
+            return result;
+        }
         result.song = aside.take();
         result.changes = reader.changes();
     } catch (const TruncatedFile &e) {

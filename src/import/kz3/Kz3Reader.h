@@ -37,8 +37,9 @@ struct GhostChordOptions {
 struct ReadResult {
     std::optional<TabFile> song;
     QString reason; // for logs and tests; the user sees kImportFailedText
-    // Why the file was refused before it was read as a song (not a file, too large, no lines), as
-    // the user reads it; empty when the read itself failed.
+    // Why the file was refused before it was read as a song (not a file, too large, no lines), or
+    // why Save would refuse the song it holds (document::whySaveRefuses), as the user reads it;
+    // empty when the read itself failed.
     QString refusal;
     int line = 0;   // 1-based line where the read stopped, 0 when not at a line
     // What the import changed so that a Plectrona file can hold the song, for the user.

@@ -1,6 +1,7 @@
 #include "import/midiui/frmMidiImport.h"
 
 #include "document/FileManipulation.h"
+#include "document/Kz4File.h"
 #include "document/SongLimits.h"
 #include "import/midi/MidiConversion.h"
 #include "platform/controls/DropDown.h"
@@ -518,19 +519,17 @@ void frmMidiImport::Command8_Click() {
     ResetDocumentView();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     midiimport::MidiConverter converter(Midifile1, options);
+    // The old song goes only when the new one is there and can be saved: a copy shares its records.
+    const TabFile before = Document;
+    int t = 0;
     if (FullImport) {
-        const int target = m_host.currentTrack ? m_host.currentTrack() : 0;
-        converter.ImportTrackOverCurrent(trackNumber, target, chosen.channel);
+        t = m_host.currentTrack ? m_host.currentTrack() : 0;
+        converter.ImportTrackOverCurrent(trackNumber, t, chosen.channel);
     } else {
-        // The old song goes only when the new one is there.
-        const TabFile before = Document;
+        // Made in the document alone; the window starts a new song only for one that is kept.
         try {
-            converter.ImportChordsToNewDocument(trackNumber, [this] {
-                if (m_host.NewTab)
-                    m_host.NewTab();
-                else
-                    FileManipulation::ResetDocument();
-            }, chosen.channel);
+            converter.ImportChordsToNewDocument(trackNumber, [] { FileManipulation::ResetDocument(); },
+                                                chosen.channel);
         } catch (...) {
             Document = before;
             call(m_host.resetCursor);
@@ -539,11 +538,23 @@ void frmMidiImport::Command8_Click() {
             return;
         }
     }
-    const int t = m_host.currentTrack ? m_host.currentTrack() : 0;
     vb::guarded([&] { midiimport::ClearMissingStrings(t); });
     vb::guarded([&] { Document.Speed = midiimport::SpeedFromText(Text4->text()); });
     const QString endsEarly = Midifile1.EndsEarlyText();
     vb::guarded([&] { Midifile1.setAction(platform::Midifile::ActionClose); });
+    // Nothing comes in that Save would refuse: the song stays as it was, and the user hears why.
+    if (const std::optional<QString> why = document::whySaveRefuses(Document)) {
+        Document = before;
+        call(m_host.resetCursor);
+        fail(*why);
+        reject();
+        return;
+    }
+    if (!FullImport && m_host.NewTab) {
+        TabFile imported = Document;
+        m_host.NewTab();
+        Document = std::move(imported);
+    }
     QApplication::restoreOverrideCursor();
     ResetDocumentView();
     grpImport[8]->setTitle("Import Finished");

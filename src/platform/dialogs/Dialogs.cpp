@@ -68,8 +68,13 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
 
 bool MayReplaceFile(const QString& path) {
     // The file the writers would reach, also in a folder that is reached only by its shown name.
+    const QByteArray bytes = writePathBytes(path);
     struct stat st {};
-    if (::stat(writePathBytes(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::stat(bytes.constData(), &st) != 0)
+        return true;
+    // Only a file the writer can replace is asked about: a pipe, a device, a folder or a file this
+    // user may not write goes on unasked to the writer, which refuses it in its own words.
+    if (!replaceRefusalAt(bytes).isEmpty())
         return true;
     return MsgBox(QDir::toNativeSeparators(path) +
                       QStringLiteral(" already exists.\nDo you want to replace it?"),

@@ -94,7 +94,8 @@ QString InputBox(const QString& prompt, const QString& title = {}, const QString
                  bool* cancelled = nullptr);
 
 // True when path may be written: it names no file yet, or the user agreed to replace the file it
-// names ("... already exists. Do you want to replace it?", No by default).
+// names ("... already exists. Do you want to replace it?", No by default). A node the writer
+// refuses (replaceRefusal) is not asked about: true, and the writer says why.
 bool MayReplaceFile(const QString& path);
 
 // Where a file dialog may start, the first that can be shown: the request's folder, the folder of

@@ -224,6 +224,22 @@ void clearStaleScratch(const QByteArray& folder, const QString& tag) {
     }
 }
 
+// The checks made before anything is written: the file a save of path replaces (target), whether
+// it is there (exists, with its state in old), and why it may not be written; "" when it may.
+QString targetRefusal(const QByteArray& path, QByteArray& target, struct stat& old, bool& exists) {
+    exists = false;
+    if (path.isEmpty())
+        return writeErrorText(ENOENT);
+    if (const int err = resolveTarget(path, target))
+        return writeErrorText(err);
+    exists = ::stat(target.constData(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode))
+        return notRegularText(old);
+    if (const int refused = exists ? writeRefusal(target, old) : 0)
+        return writeErrorText(refused);
+    return {};
+}
+
 }  // namespace
 
 bool isScratchFileName(const QString& fileName) {
@@ -279,25 +295,28 @@ bool WholeFileWriter::fail(int errnum) {
     return false;
 }
 
+QString replaceRefusal(const QString& path) { return replaceRefusalAt(writePathBytes(path)); }
+
+QString replaceRefusalAt(const QByteArray& pathBytes) {
+    QByteArray target;
+    struct stat old {};
+    bool exists = false;
+    return targetRefusal(pathBytes, target, old, exists);
+}
+
 bool WholeFileWriter::open() {
     cancel();
     m_failed = false;
     m_error.clear();
     m_inPlace = false;
     m_buffer.clear();
-    if (m_path.isEmpty())
-        return fail(ENOENT);
-    if (const int err = resolveTarget(m_path, m_target))
-        return fail(err);
     struct stat old {};
-    const bool exists = ::stat(m_target.constData(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
+    bool exists = false;
+    if (const QString refused = targetRefusal(m_path, m_target, old, exists); !refused.isEmpty()) {
         m_failed = true;
-        m_error = notRegularText(old);
+        m_error = refused;
         return false;
     }
-    if (const int refused = exists ? writeRefusal(m_target, old) : 0)
-        return fail(refused);
     m_oldExists = exists && S_ISREG(old.st_mode);
     m_oldDevice = exists ? quint64(old.st_dev) : 0;
     m_oldInode = exists ? quint64(old.st_ino) : 0;

@@ -25,6 +25,14 @@ bool isScratchFileName(const QString& fileName);
 // only by its shown name (a Latin-1 folder a listing showed) is reached by its own bytes.
 QByteArray writePathBytes(const QString& path);
 
+// Why a save of path would be refused before a byte is written (a pipe, a device or a folder, also
+// behind a link; a file this user may not write; a link that may not be followed), in the words
+// the writer then gives; "" when the writer would go on. A question about replacing the file comes
+// only after this.
+QString replaceRefusal(const QString& path);
+// As replaceRefusal, for a path given by its own bytes.
+QString replaceRefusalAt(const QByteArray& pathBytes);
+
 class WholeFileWriter {
 public:
     // path as writePathBytes reaches it.

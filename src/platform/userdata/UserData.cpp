@@ -113,6 +113,10 @@ void saveUserDataFileOrThrow(const QString &path, const QByteArray &bytes) {
         throw WriteError(error);
 }
 
+QString userDataReplaceRefusal(const QString &path) {
+    return path.isEmpty() ? writeErrorText(ENOENT) : replaceRefusalAt(inputPathBytes(path));
+}
+
 QString displayText(const QString &text, qsizetype max) {
     const bool cut = text.size() > max;
     QString out = cut ? text.left(max) : text;

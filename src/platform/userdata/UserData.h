@@ -53,6 +53,9 @@ UserDataBytes readUserDataFile(const QString &path, qint64 limit, bool cutAtLimi
 // listed: a name shown in its readable form (listUserDataFiles) is written by its own bytes, so a
 // listed entry is saved where it was opened; a name that names nothing yet is made in UTF-8.
 void saveUserDataFileOrThrow(const QString &path, const QByteArray &bytes);
+// Why saveUserDataFileOrThrow would refuse path before writing a byte (replaceRefusal), in its
+// words; "" when it would write. A save that asks the user something first asks this before.
+QString userDataReplaceRefusal(const QString &path);
 
 // Text from a file, cut to fit a message box or a label: line ends and other control characters
 // become blanks, and a text longer than `max` characters keeps its first ones and "...".

@@ -300,6 +300,15 @@ void BandManager::saveGig() {
                          "Error");
         return;
     }
+    // A file the save would refuse is refused before the user is asked anything.
+    const QString fileName = gigFileName(m_month->text(), m_day->text(), m_year->text(), venue);
+    if (const QString folder = gigsFolder(); !folder.isEmpty() && platform::isSafeFileName(fileName))
+        if (const QString refused = platform::userDataReplaceRefusal(QDir(folder).filePath(fileName));
+            !refused.isEmpty()) {
+            platform::MsgBox("The gig '" + venue + "' could not be saved. " + refused,
+                             platform::vbOKOnly | platform::vbCritical, "Error");
+            return;
+        }
     // Gig files are Windows-1252: the user hears of what would be lost before anything is written.
     const QStringList lost = vb::charactersOutsideCp1252(m_memo->toPlainText());
     if (!lost.isEmpty() &&
@@ -309,8 +318,7 @@ void BandManager::saveGig() {
                          "Confirmation Required") != platform::vbYes)
         return;
     try {
-        writeGigFile(gigsFolder(), gigFileName(m_month->text(), m_day->text(), m_year->text(), venue),
-                     m_memo->toPlainText());
+        writeGigFile(gigsFolder(), fileName, m_memo->toPlainText());
         refreshGigs();
         InitGigManager();
     } catch (const platform::WriteError& e) {

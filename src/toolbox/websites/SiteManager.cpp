@@ -135,6 +135,14 @@ void SiteManager::lblWebsiteOption_Click(int Index) {
 }
 
 void SiteManager::SaveWebsite() {
+    // A file the save would refuse is refused before the user is asked anything.
+    if (const QString folder = sitesFolder(); !folder.isEmpty() && platform::isSafeFileName(m_name->text()))
+        if (const QString refused = platform::userDataReplaceRefusal(QDir(folder).filePath(m_name->text()));
+            !refused.isEmpty()) {
+            platform::MsgBox("This entry could not be saved. " + refused, platform::vbOKOnly | platform::vbCritical,
+                             "Error");
+            return;
+        }
     // Site files are Windows-1252: the user hears of what would be lost before anything is written.
     const QStringList lost = vb::charactersOutsideCp1252(m_url->text() + m_desc->toPlainText());
     if (!lost.isEmpty() &&

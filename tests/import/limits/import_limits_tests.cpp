@@ -1,6 +1,7 @@
 // Whatever the imports bring in saves and opens again as it is, or the import said what it
 // changed to make it so.
 #include "../midi/MidiTestFile.h"
+#include "LongFret.h"
 
 #include "document/FileManipulation.h"
 #include "document/Kz4File.h"
@@ -40,39 +41,6 @@ namespace {
                << "reopen failed at line " << read.line << ": " << read.error.toStdString();
     if (!read.file.sameContent(song))
         return ::testing::AssertionFailure() << "the reopened song differs";
-    return ::testing::AssertionSuccess();
-}
-
-// Save refuses the song with the writer's own reason, before anything is written: the old file
-// and the folder are as they were, and no scratch file is left.
-::testing::AssertionResult refusedAsTooLarge(const TabFile& song, const QTemporaryDir& dir) {
-    const QString existing = dir.filePath("old.kz4");
-    const QByteArray old("Plectrona 3.5\r\n");
-    {
-        QFile f(existing);
-        if (!f.open(QIODevice::WriteOnly) || f.write(old) != old.size())
-            return ::testing::AssertionFailure() << "cannot make the old file";
-    }
-    const auto entries = [&] {
-        return QDir(dir.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    };
-    const QStringList before = entries();
-    const qint64 size = document::tabFileSize(song);
-    if (size <= document::kMaxTabFileBytes)
-        return ::testing::AssertionFailure() << "the song's file would be only " << size << " bytes";
-    const QString told =
-        QStringLiteral("The song is too large: its file would be %1 bytes, and Plectrona opens no "
-                       "file larger than %2 bytes.")
-            .arg(platform::groupedNumber(size), platform::groupedNumber(document::kMaxTabFileBytes));
-    for (const QString& path : {existing, dir.filePath("new.kz4")})
-        if (const QString error = document::saveTabFileToPath(path, song); error != told)
-            return ::testing::AssertionFailure() << "save said \"" << error.toStdString() << "\"";
-    if (entries() != before)
-        return ::testing::AssertionFailure() << "the folder holds " << entries().join(' ').toStdString();
-    QFile f(existing);
-    if (!f.open(QIODevice::ReadOnly) || f.readAll() != old)
-        return ::testing::AssertionFailure() << "the old file changed";
     return ::testing::AssertionSuccess();
 }
 
@@ -213,20 +181,6 @@ std::string kz3Text(int tracks, int bars, const std::string& instrument, const s
     return out;
 }
 
-// One fretted track of two bars: the first slot's string 1 holds a fret text `length` bytes long and
-// every later slot is a rest, which the import fills with the notes before it. The song's texts
-// share that one text.
-std::string kz3OneLongFret(size_t length) {
-    std::string out =
-        "Song\r\nAuthor\r\nFalse\r\n280\r\nExtra\r\n\r\n1\r\n\r\n\r\n2\r\nT0\r\n\r\nTrue\r\n24\r\n";
-    for (int k = 0; k < 6; ++k)
-        out += "13\r\n";
-    out.append(length, '7');
-    for (int cell = 0; cell < 31 * 6; ++cell)
-        out += "\r\n";
-    return out;
-}
-
 }  // namespace
 
 TEST(ImportLimits, Kz3ExtremesSaveAndReopenOrTheImportSaysWhatChanged) {
@@ -246,17 +200,24 @@ TEST(ImportLimits, Kz3ExtremesSaveAndReopenOrTheImportSaysWhatChanged) {
          "The file has 40 tracks and a song takes 15: tracks 16 to 40 were left out."},
         {"values far outside their fields", kz3Text(2, 3, "32767", "900000", "-500"), 2, ""},
         {"a repeat marker", kz3Text(1, 3, "24", "280", "13", 5), 1, ""},
-        // 31 slots of a 36 MiB fret: over 1.1 GB written, from a 36 MiB file.
+        // 31 slots of a 36 MiB fret: over 1.1 GB written, from a 36 MiB file. Save would refuse it,
+        // so the import does, in Save's words.
         {"a long fret filled into the rests", kz3OneLongFret(size_t(36) << 20), 1, "", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         QTemporaryDir dir;
         const kz3::ReadResult read = kz3::ReadKz3(r.text, kz3::GhostChordOptions{});
+        if (r.tooLarge) {
+            EXPECT_FALSE(read.ok());
+            EXPECT_EQ(read.refusal.toStdString(), "The song is too large: its file would be 1,170,216,261 bytes, "
+                                                  "and Plectrona opens no file larger than 1,073,741,824 bytes.");
+            continue;
+        }
         ASSERT_TRUE(read.ok()) << read.reason.toStdString();
         EXPECT_EQ(read.song->Tracks.size(), r.tracks);
         EXPECT_EQ(read.changes.join(u'\n'), QString::fromUtf8(r.told));
-        EXPECT_TRUE(r.tooLarge ? refusedAsTooLarge(*read.song, dir) : savesAndReopens(*read.song, dir));
+        EXPECT_TRUE(savesAndReopens(*read.song, dir));
     }
     // A bar count beyond a track's 32768 bars is refused, not cut.
     const std::string tooMany = "Song\r\nAuthor\r\nFalse\r\n280\r\n\r\n\r\n1\r\n\r\n\r\n32770\r\n";
