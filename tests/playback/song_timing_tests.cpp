@@ -667,8 +667,9 @@ TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
              ASSERT_EQ(notes.size(), 4u);
              // Playback stops at the tick after the last chord ends: 193 ticks of 100 ms.
              for (const Heard& n : notes) {
-                 if (n.channel == 0 || n.on == 12800)
+                 if (n.channel == 0 || n.on == 12800) {
                      EXPECT_EQ(n.off, 19300) << n;
+                 }
              }
          }},
         {"damaged volumes: one velocity, at most 127; none strikes nothing",
