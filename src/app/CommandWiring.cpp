@@ -12,6 +12,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/inputfile/InputFile.h"
 #include "platform/settings/Settings.h"
+#include "playback/widgets/SoundCardBox.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/pages/ToolboxPages.h"
 #include "toolbox/rhythm/Install.h"
@@ -36,6 +37,15 @@ void resetCursorAndScroll(frmMain& w) {
 }
 
 }  // namespace
+
+void WireDeviceFailure(frmMain& w) {
+    playback::InstallMIDIDeviceFailureHandling([&w] {
+        try {
+            w.GiveLastOptionToSave();
+        } catch (...) {
+        }
+    });
+}
 
 void WireImportExport(frmMain& w) {
     w.commands.showImportKZ3 = [&w] {

@@ -5,7 +5,6 @@
 #include "platform/controls/ButtonKeys.h"
 #include "platform/controls/FocusStyle.h"
 #include "platform/dialogs/QtDialogs.h"
-#include "playback/widgets/SoundCardBox.h"
 
 #include <QApplication>
 #include <QList>
@@ -32,13 +31,7 @@ int main(int argc, char** argv) {
     WireImportExport(w);
     WireToolbox(w);
     WireSidebar(w);
-    // A lost sound card ends the program, but not before unsaved work is offered for saving.
-    playback::InstallMIDIDeviceFailureHandling([&w] {
-        try {
-            w.GiveOptionToSave();
-        } catch (...) {
-        }
-    });
+    WireDeviceFailure(w);
     // Start-up opens modal windows, so it runs once the event loop is going.
     QTimer::singleShot(0, &w, [&w, commandLine] {
         try {

@@ -31,8 +31,8 @@ PlaybackWindows::PlaybackWindows(QWidget& main, MainView& view) : m_main(main), 
 }
 
 PlaybackWindows::~PlaybackWindows() {
-    // A Play from here still stepping starts its timer first, so that the stop below ends it.
-    m_sequencer.waitForStart();
+    // A start still under way (stepping, or waiting for the output) starts no timer.
+    m_sequencer.cancelStart();
     m_timer->setEnabled(false);
 }
 

@@ -546,6 +546,16 @@ bool frmMain::GiveOptionToSave() {
     return answer == platform::vbNo;
 }
 
+void frmMain::GiveLastOptionToSave() {
+    for (;;) {
+        const QString name = m_fileDialog.FileName.isEmpty() ? QStringLiteral("Untitled") : m_fileDialog.FileName;
+        const int answer = platform::MsgBox("Save changes to " + name + "?", platform::vbYesNo | platform::vbQuestion,
+                                            "Confirmation Required");
+        if (answer != platform::vbYes || mainwindow::SaveTabFile(*this))
+            return;
+    }
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
     bool go = false;
     try {

@@ -59,6 +59,10 @@ public:
     void loadMIDI();
     // True when the caller may go on (Yes with a finished save, or No).
     bool GiveOptionToSave();
+    // The save prompt before an end the program cannot avoid (the sound card is gone): Yes and
+    // No only, as nothing keeps it running. A Yes whose save does not happen (its dialog
+    // cancelled, the write failed) asks again; it returns once saved or on No.
+    void GiveLastOptionToSave();
     void mnuFileExit_Click();
 
     // ---- Layout and refresh ----

@@ -152,6 +152,8 @@ void CloseMIDIOut() {
 
 void WaitForMIDIOut() { pm::midiOutWaitReady(MIDIOutHandle); }
 
+bool MIDIOutReady() { return pm::midiOutReady(MIDIOutHandle); }
+
 int32_t PackShortMessage(int16_t status, int16_t data1, int16_t data2) {
     const int64_t high = int64_t(data2) * 65536;
     const int16_t mid = vb::mul16(data1, 256);

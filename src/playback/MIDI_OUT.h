@@ -63,6 +63,8 @@ void CloseMIDIOut();
 // Returns once the open output can sound: the built-in synthesizer reads its SoundFont beside the
 // window after start-up. Time-keeping loops wait here before their first tick counts.
 void WaitForMIDIOut();
+// True when WaitForMIDIOut would return at once; never waits.
+bool MIDIOutReady();
 // The programs (channel, bank as ProgramChange gets it, program) that `user` (the song, a tool)
 // is about to play on the open output, each user's list replacing its last: the built-in
 // synthesizer reads their samples now, so no first note waits for the disk. Never a failure.

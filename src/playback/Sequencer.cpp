@@ -3,10 +3,12 @@
 #include "document/FileManipulation.h"
 #include "platform/vb/Vb.h"
 #include "playback/ChordSounder.h"
+#include "playback/MIDI_OUT.h"
 #include "playback/MIDI_CMD.h"
 #include "playback/PlayCommands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -158,11 +160,7 @@ void silenceChannelsAbove8(uint16_t channels) {
 void SilenceSongChannelsAbove8(const TabFile& song) { silenceChannelsAbove8(songChannelsAbove8(song)); }
 
 Sequencer::~Sequencer() {
-    {
-        const std::lock_guard lock(m_startLock);
-        m_startCancelled = true;
-    }
-    waitForStart();
+    cancelStart();
     joinScan();
     if (m_playing.exchange(false))
         SetSongPlaying(false);
@@ -171,6 +169,30 @@ Sequencer::~Sequencer() {
 void Sequencer::waitForStart() {
     if (m_stepper.joinable())
         m_stepper.join();
+}
+
+void Sequencer::cancelStart() {
+    {
+        const std::lock_guard lock(m_startLock);
+        m_startCancelled = true;
+    }
+    m_startWake.notify_all();
+    waitForStart();
+}
+
+bool Sequencer::startWhenReady(uint64_t generation, const std::function<void()>& start) {
+    std::unique_lock lock(m_startLock);
+    // The output may still be reading its SoundFont: waited out in short steps with the lock let
+    // go, so a stop takes it at once and wins; a stop or a new start wakes the wait.
+    for (;;) {
+        if (m_startCancelled || generation != m_generation)
+            return false;
+        if (MIDIOutReady())
+            break;
+        m_startWake.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    start();
+    return true;
 }
 
 void Sequencer::joinScan() {
@@ -279,6 +301,9 @@ void Sequencer::PlayTimer_Timer() {
     // stops, whichever track ended last.
     bool over = false;
     step([&] { over = IsPastEndOfSong(song, m_state); });
+    // The song's end stops once, however many tracks it has.
+    if (over)
+        step([&] { StopTab(); });
     // A tick is one moment on a channel: every track ends what it ends before any track strikes,
     // as a file orders them, so a key one track strikes is never the key another one then ends.
     size_t struck = 0;
@@ -287,7 +312,7 @@ void Sequencer::PlayTimer_Timer() {
         step([&] { last = lastTrackIndex(song); });
         if (i > last)
             break;
-        if (stepTrack(size_t(i), over))
+        if (stepTrack(size_t(i)))
             m_striking[struck++] = size_t(i);
     }
     // One value for the whole tick: a failed lookup keeps what an earlier track gave.
@@ -296,12 +321,9 @@ void Sequencer::PlayTimer_Timer() {
         strikeTrack(m_striking[k], tempo);
 }
 
-bool Sequencer::stepTrack(size_t i, bool over) {
+bool Sequencer::stepTrack(size_t i) {
     const TabFile& song = this->song();
     const int track = int(i);
-
-    if (over)
-        step([&] { StopTab(); });
 
     // A track without a walk (one added after the start) counts as ended.
     if (i >= m_walks.size() || m_walks[i].ended()) {
@@ -406,15 +428,23 @@ void Sequencer::followDraw(int16_t bar) {
 
 void Sequencer::StopTab() {
     m_stoppedInTick = true;
-    if (m_playing.exchange(false))
-        SetSongPlaying(false);
     // Away from the tick, the timer goes first: once it is off (its thread joined) no tick runs.
-    // A stepping still under way then starts none; the tick runs only once it has ended.
+    // All under the start lock, which a start holds only while it starts the timer: one that
+    // began before this stop has either started it, and it goes off here, or finds itself
+    // cancelled; it never marks the song playing after this. The tick runs only once a start
+    // has ended.
     const bool fromTick = onTimerThread();
     if (!fromTick) {
-        const std::lock_guard lock(m_startLock);
-        m_startCancelled = true;
-        step([&] { m_view.setTimerEnabled(false); });
+        {
+            const std::lock_guard lock(m_startLock);
+            m_startCancelled = true;
+            if (m_playing.exchange(false))
+                SetSongPlaying(false);
+            step([&] { m_view.setTimerEnabled(false); });
+        }
+        m_startWake.notify_all();
+    } else if (m_playing.exchange(false)) {
+        SetSongPlaying(false);
     }
     // Each part on its own, so the main window always comes back.
     step([] { SilenceAllChannels(); });
@@ -485,11 +515,7 @@ bool Sequencer::prepare() {
     }
     // A playback still running (play from here, then play) ends first: its threads are joined
     // before the state they step is replaced.
-    {
-        const std::lock_guard lock(m_startLock);
-        m_startCancelled = true;
-    }
-    waitForStart();
+    cancelStart();
     m_view.setTimerEnabled(false);
     m_startCancelled = false;
     m_unreachable = false;
@@ -573,7 +599,25 @@ void Sequencer::PlayTab() {
     showPanel(0);
     m_view.setMainVisible(false);
     m_view.showStatusWindow();
-    StartPlayTimer(TickInterval(Document.Speed));
+    const int32_t interval = TickInterval(Document.Speed);
+    if (MIDIOutReady()) {
+        StartPlayTimer(interval);
+        return;
+    }
+    // Pressed while the output still reads its SoundFont: the window never waits for that. The
+    // timer starts beside it once the output can sound, unless a stop comes first; the song is
+    // playing from the click, so a stop meanwhile ends it.
+    if (!m_playing.exchange(true))
+        SetSongPlaying(true);
+    const uint64_t generation = m_generation;
+    const auto start = [this, generation, interval] {
+        startWhenReady(generation, [&] { step([&] { StartPlayTimer(interval); }); });
+    };
+    try {
+        m_stepper = std::thread(start);
+    } catch (const std::system_error&) {
+        step([&] { StartPlayTimer(interval); });
+    }
 }
 
 void Sequencer::PlayFromCursor() {
@@ -615,16 +659,15 @@ void Sequencer::stepThenStart(int16_t bar, uint64_t generation, int32_t interval
     }
     for (size_t i = 0; i < m_walks.size(); ++i)
         syncState(i);
-    const std::lock_guard lock(m_startLock);
-    if (m_startCancelled || generation != m_generation)
-        return;
-    // A bar out of reach is told by the first tick, at once: the window thread hears of it the
-    // way it hears of the song's end.
-    m_unreachable = !reached.reached;
-    // The wait before the first tick is the song speed's on any bar; that tick takes up the tempo
-    // in force there.
-    m_startTempo = reached.reached ? reached.tempo : int16_t(0);
-    step([&] { StartPlayTimer(reached.reached ? interval : 1); });
+    startWhenReady(generation, [&] {
+        // A bar out of reach is told by the first tick, at once: the window thread hears of it
+        // the way it hears of the song's end.
+        m_unreachable = !reached.reached;
+        // The wait before the first tick is the song speed's on any bar; that tick takes up the
+        // tempo in force there.
+        m_startTempo = reached.reached ? reached.tempo : int16_t(0);
+        step([&] { StartPlayTimer(reached.reached ? interval : 1); });
+    });
 }
 
 }  // namespace playback

@@ -19,7 +19,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -134,11 +136,16 @@ public:
 
     // Start from the song's beginning / from the start of the cursor's bar: the chords that start
     // on the bar's first tick sound, at the tempo in force there. Play from here returns before
-    // its silent stepping ends: the timer starts, on the stepping's thread, once it has.
+    // its silent stepping ends: the timer starts, on the stepping's thread, once it has. Neither
+    // waits for an output still reading its SoundFont: the timer then starts on a thread of its
+    // own once the output can sound. A stop meanwhile wins: no timer starts.
     void PlayTab();
     void PlayFromCursor();
-    // Waits until the stepping of Play from here, if any, has ended and started the timer.
+    // Waits until the start under way (Play from here's stepping, a wait for the output), if any,
+    // has ended and started the timer.
     void waitForStart();
+    // Ends a start under way without starting the timer, and waits for its thread, which is quick.
+    void cancelStart();
     void StartPlayTimer(int32_t interval);
     // From the timer's start to StopTab.
     bool isPlaying() const { return m_playing; }
@@ -147,9 +154,9 @@ public:
     static constexpr int64_t kFastForwardLimit = 4'000'000;
 
 private:
-    // The first half of track i's step: the end test (over: the song had ended when the tick
-    // began), the walk's tick and what it ends. True when a chord started (kept in m_starts).
-    bool stepTrack(size_t i, bool over);
+    // The first half of track i's step: the walk's tick and what it ends. True when a chord
+    // started (kept in m_starts).
+    bool stepTrack(size_t i);
     // The second half, once every track has ended its notes: the tempo rule and the strum.
     void strikeTrack(size_t i, int16_t& tempo);
     // The play state's copy of track i's place in the walk.
@@ -165,6 +172,9 @@ private:
     // Play from here's stepping to the moment before the current track enters bar; then the
     // timer starts, unless a stop or a new start came meanwhile.
     void stepThenStart(int16_t bar, uint64_t generation, int32_t interval);
+    // Once the output can sound, runs start under the start lock; false (nothing run) when a
+    // stop or a new start came first.
+    bool startWhenReady(uint64_t generation, const std::function<void()>& start);
     // Lets the song copy go, on the user-interface thread: after joining the timer's thread when
     // the stop came from a tick; kept while a tick called on this thread is under way.
     void dropSong(bool joinTimer);
@@ -225,9 +235,12 @@ private:
     std::thread m_scan;
     // Play from here's stepping; joined before the walks or the copy are touched again.
     std::thread m_stepper;
-    // Held while the stepping starts the timer, and by a stop or a start that must not race it.
+    // Held while a start checks for a stop and starts the timer (never while it waits for the
+    // output), and by a stop or a start that must not race it.
     std::mutex m_startLock;
-    // Set by StopTab: a stepping still under way starts no timer.
+    // Wakes a start waiting for the output when a stop or a new start cancels it.
+    std::condition_variable m_startWake;
+    // Set by StopTab and a new start: a start still under way starts no timer.
     bool m_startCancelled = false;
     // Play from here could not reach its bar: the first tick ends playback and says so.
     std::atomic<bool> m_unreachable{false};

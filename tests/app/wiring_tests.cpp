@@ -422,3 +422,57 @@ TEST(ProgramWiring, ClosingTheWindowStopsAToolboxLoopBeforeTheOutputIsSilencedAn
     platform::setSettingsFolder({});
     platform::setUserDataRoot({});
 }
+
+// After "Sound Card Unavailable" the program ends, as the box says, whatever the save prompt is
+// answered; the file holds what the answer said. The prompt's own answers are tested with the
+// main window.
+TEST(DeviceFailureDeathTest, TheSavePromptAfterTheBoxEndsTheProgramAsAnswered) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The folder the child writes into: the parent's, handed down to the child it starts again.
+    QTemporaryDir own;
+    const char* const kFolder = "PLECTRONA_TEST_LAST_SAVE";
+    const bool parent = qEnvironmentVariableIsEmpty(kFolder);
+    if (parent)
+        qputenv(kFolder, QFile::encodeName(own.path()));
+    const QString folder = qEnvironmentVariable(kFolder);
+    struct Row {
+        const char* name;
+        bool saves;
+    } rows[] = {{"yes, a name", true}, {"yes, the save dialog cancelled, then no", false}};
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = folder + QStringLiteral("/row-%1.kz4").arg(++n);
+        EXPECT_EXIT(
+            {
+                auto& rec = platform::midi::RecordingMidi::instance();
+                platform::midi::setProvider(&rec);
+                rec.reset();
+                platform::RecordingDialogs dialogs;
+                dialogs.answerMsgBox(platform::vbOK);   // the box
+                dialogs.answerMsgBox(platform::vbYes);  // the save prompt
+                if (r.saves) {
+                    dialogs.answerFile(path);
+                } else {
+                    dialogs.cancelFile();
+                    dialogs.answerMsgBox(platform::vbNo);  // the prompt again
+                }
+                frmMain w([](QDialog&) { return 1; });
+                WireDeviceFailure(w);
+                FileManipulation::ResetDocument();
+                Document.Title = "Kept";
+                MIDIDeviceCheck = true;
+                MIDIOutHandle = 0;
+                NoteOn(0, 60, 100);  // fails: nothing is open
+            },
+            ::testing::ExitedWithCode(EXIT_FAILURE), "");
+        EXPECT_EQ(QFile::exists(path), r.saves);
+        if (r.saves) {
+            const document::ReadResult read = document::readTabFileFromPath(path);
+            ASSERT_TRUE(read.ok());
+            EXPECT_EQ(read.file.Title, "Kept");
+        }
+    }
+    if (parent)
+        qunsetenv(kFolder);
+}

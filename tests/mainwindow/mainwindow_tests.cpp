@@ -797,6 +797,71 @@ TEST_F(MainWindowTest, ClosePromptAnswers) {
     }
 }
 
+// The save prompt before the end a lost sound card forces offers only what will happen: Yes and
+// No. A Yes whose save dialog is cancelled asks again, never reporting a save that did not
+// happen; the file holds the song only where a name was given, edited or not.
+TEST_F(MainWindowTest, TheLastSavePromptOffersYesAndNoAndSavesOnlyWhereAnswered) {
+    struct Row {
+        const char* name;
+        std::vector<int> answers;   // the prompts' answers, in turn
+        std::vector<bool> dialog;   // the save dialogs: true gives a name, false cancels
+        bool saved;
+    };
+    const Row rows[] = {
+        {"yes, a name", {platform::vbYes}, {true}, true},
+        {"yes, the dialog cancelled, then no", {platform::vbYes, platform::vbNo}, {false}, false},
+        {"yes, the dialog cancelled, then yes, a name", {platform::vbYes, platform::vbYes}, {false, true}, true},
+        {"no", {platform::vbNo}, {}, false},
+    };
+    const QByteArray original = twoTrackSong();
+    int n = 0;
+    for (const bool edited : {false, true}) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (edited ? ", edited" : ", not edited"));
+            ++n;
+            const QString song = writeFile(qPrintable(QString("last-%1.kz4").arg(n)), original);
+            const QString named = dir.filePath(QString("named-%1.kz4").arg(n));
+            QString cl = song;
+            win->OpenCommandLineFile(cl);
+            ASSERT_EQ(Document.Title, "Song");
+            if (edited) {
+                Document.Title = "Edited";
+                Document.Tracks[0].Bars[0].Chords[0].note(1).Fret = "5";
+            }
+            const QByteArray expected = document::writeTabFile(Document);
+            dialogs.clear();
+            for (int a : r.answers)
+                dialogs.answerMsgBox(a);
+            for (bool given : r.dialog) {
+                if (given)
+                    dialogs.answerFile(named);
+                else
+                    dialogs.cancelFile();
+            }
+            win->GiveLastOptionToSave();
+            EXPECT_EQ(dialogs.pending(), 0u);
+            const auto boxes = dialogs.shown(RecordingDialogs::Kind::MsgBox);
+            ASSERT_EQ(boxes.size(), r.answers.size());
+            for (const auto& box : boxes) {
+                EXPECT_EQ(box.prompt, "Save changes to Untitled?");
+                EXPECT_EQ(box.title, "Confirmation Required");
+                EXPECT_EQ(box.buttons(), platform::vbYesNo);
+                EXPECT_EQ(box.icon(), platform::vbQuestion);
+            }
+            QFile opened(song);
+            ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+            EXPECT_EQ(opened.readAll(), original) << "the file opened is left as it was";
+            EXPECT_EQ(QFile::exists(named), r.saved);
+            if (r.saved) {
+                QFile f(named);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), expected);
+            }
+            win->fileDialog().FileName.clear();
+        }
+    }
+}
+
 TEST_F(MainWindowTest, FailedWriteIsReportedAndKeepsTheProgramRunning) {
     win->show();
     dialogs.answerMsgBox(platform::vbYes);

@@ -7,6 +7,7 @@
 #include "document/FileManipulation.h"
 #include "playback/Sequencer.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct FakePlaybackView : playback::PlaybackView {
     bool mainVisible = true;
     bool timerEnabled = false;
     std::mutex lock;
+    // Runs first in every setTimerInterval, on the caller's thread (a start's, a tick's).
+    std::function<void()> beforeInterval;
 
     void add(const QString& line) {
         const std::lock_guard hold(lock);
@@ -32,6 +35,8 @@ struct FakePlaybackView : playback::PlaybackView {
     int16_t CurrentTrack() const override { return track; }
     int16_t CurrentBar() const override { return bar; }
     void setTimerInterval(int32_t ms) override {
+        if (beforeInterval)
+            beforeInterval();
         const std::lock_guard hold(lock);
         intervals.push_back(ms);
         log << QStringLiteral("interval %1").arg(ms);

@@ -25,8 +25,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -151,6 +157,71 @@ TEST_F(PlaybackWindow, EndOfSongStopsAndPlayFromHereKeepsTheWindow) {
     EXPECT_FALSE(frmMisc::isLoaded());
     EXPECT_TRUE(win->isVisible());
     EXPECT_FALSE(win->PlayTimer->Enabled());
+}
+
+// Play and Play from here pressed while the output still reads its SoundFont: the window goes
+// on at once. Escape then stops at once too, and the window serves its events while the load
+// is still held; the start it cancelled never starts the timer once the load ends. Without the
+// Escape the timer starts when the output can sound, and the song plays.
+TEST_F(PlaybackWindow, WhileTheSoundFontLoadsTheWindowAnswersAndEscapeStops) {
+    for (const int button : {5, 6}) {
+        for (const bool escape : {true, false}) {
+            SCOPED_TRACE(std::string(button == 5 ? "play" : "play from here") + (escape ? ", escape" : ""));
+            rec.holdLoad();
+            // Lets the load go after a long while, so a window that waits for it fails the test
+            // instead of hanging it.
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            std::atomic<bool> givenUp{false};
+            std::thread watchdog([&] {
+                std::unique_lock l(m);
+                if (!cv.wait_for(l, std::chrono::seconds(30), [&] { return done; })) {
+                    givenUp = true;
+                    rec.endLoad();
+                }
+            });
+            win->imgToolbar_Click(button);
+            ASSERT_TRUE(frmMisc::isLoaded());
+            EXPECT_TRUE(win->playbackWindows->sequencer().isPlaying());
+            EXPECT_FALSE(win->PlayTimer->Enabled()) << "started before the output could sound";
+            // Escape once the start is waiting for the load, its stepping done.
+            while (rec.loadAsked() == 0 && !givenUp)
+                std::this_thread::yield();
+            if (escape) {
+                frmMisc& misc = frmMisc::instance();
+                ASSERT_NE(misc.stopLink(), nullptr);
+                QTest::keyClick(misc.stopLink(), Qt::Key_Escape);
+                EXPECT_FALSE(frmMisc::isLoaded());
+                EXPECT_FALSE(win->playbackWindows->sequencer().isPlaying());
+            }
+            bool served = false;
+            QTimer::singleShot(0, win.get(), [&] { served = !givenUp; });
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(served) << "the window waited for the load";
+            {
+                const std::lock_guard l(m);
+                done = true;
+            }
+            cv.notify_all();
+            watchdog.join();
+            rec.clearRecord();
+            rec.endLoad();
+            win->playbackWindows->sequencer().waitForStart();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(win->PlayTimer->Enabled(), !escape);
+            EXPECT_EQ(timers.liveCount(), escape ? 0u : 1u);
+            EXPECT_EQ(win->playbackWindows->sequencer().isPlaying(), !escape);
+            if (!escape) {
+                tick();
+                EXPECT_TRUE(sent().contains("90 43 46"));
+                win->StopTab();
+            }
+            EXPECT_FALSE(frmMisc::isLoaded());
+            EXPECT_TRUE(win->isVisible());
+            EXPECT_EQ(timers.liveCount(), 0u);
+        }
+    }
 }
 
 // Play from here leaves the main window usable; File, New there ends the playback of the song

@@ -3,17 +3,26 @@
 #include "playback/ChordSounder.h"
 #include "playback/PlayCommands.h"
 
+#include <QFile>
 #include <QTimer>
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <set>
 #include <utility>
+
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,9 +77,9 @@ TEST_F(Sequencer, WorkedExampleTwoTracksWithOneRepeat) {
     // before any track's strum.
     EXPECT_EQ(ticks[320], (QStringList{"B0 78 00", "B0 7B 00", "B1 78 00", "B1 7B 00", "B0 00 80", "C0 18",
                                        "B1 00 80", "C1 18"}));
-    // Tick 322: both tracks stop.
-    EXPECT_EQ(view.log.count("unload"), 2);
-    EXPECT_EQ(ticks[321].size(), 2 * 18);
+    // Tick 322: the song stops, once.
+    EXPECT_EQ(view.log.count("unload"), 1);
+    EXPECT_EQ(ticks[321].size(), 18);
     EXPECT_TRUE(view.mainVisible);
     EXPECT_FALSE(view.timerEnabled);
     // Each track's bar step redraws the current track's bar: twice at ticks 65 and 193.
@@ -327,12 +336,35 @@ TEST_F(Sequencer, TheSongStopsTheTickAfterItsLastTrackEnds) {
     for (int k = 1; k < 5; ++k)
         EXPECT_EQ(noteOns(ticks[size_t(k)]).filter("A:"), QStringList{"A:65"}) << k;
     const QStringList stopTick = run(1).front();
-    // Each track's end test stops: channels 0-8 and channel 10, twice.
-    EXPECT_EQ(view.log.count("unload"), 2);
-    ASSERT_EQ(stopTick.size(), 2 * (18 + 2));
+    // The song stops once: channels 0-8, then channel 10.
+    EXPECT_EQ(view.log.count("unload"), 1);
+    ASSERT_EQ(stopTick.size(), 18 + 2);
     EXPECT_EQ(stopTick[18], "BA 78 00");
     EXPECT_EQ(stopTick[19], "BA 7B 00");
     EXPECT_TRUE(noteOns(stopTick).isEmpty());
+}
+
+// However many tracks end together, the tick that ends the song stops it once: one silencing,
+// one timer stop, the windows brought back once.
+TEST_F(Sequencer, TheEndingTickStopsOnceWhateverTheTracks) {
+    for (const int tracks : {1, 4, 16}) {
+        SCOPED_TRACE(tracks);
+        Document.Tracks.clear();
+        // Channels 0-8 only, so the stop's silencing is channels 0-8 alone, 18 messages.
+        for (int t = 0; t < tracks; ++t)
+            addTrack({{0}, {0}}, int16_t(t % 9));
+        seq.PlayTab();
+        view.log.clear();
+        QStringList stopTick;
+        for (int k = 0; k < 10 && !view.log.contains("unload"); ++k)
+            stopTick = run(1).front();
+        EXPECT_EQ(stopTick.size(), 18) << stopTick.join(", ").toStdString();
+        EXPECT_EQ(stopTick.filter("78 00").size(), 9);
+        EXPECT_EQ(view.log.count("unload"), 1);
+        EXPECT_EQ(view.log.count("main shown"), 1);
+        EXPECT_EQ(view.log.count("timer off"), 1);
+        EXPECT_FALSE(seq.isPlaying());
+    }
 }
 
 TEST_F(Sequencer, StopSilencesTheSongsChannelsAboveEight) {
@@ -536,6 +568,113 @@ TEST_F(Sequencer, PlayFromCursorSoundsTheCursorsBar) {
     windows.removeIf([&](const QString& line) { return timer.contains(line); });
     EXPECT_EQ(windows, (QStringList{"ShowMisc 8", "cls", "draw 0 0 30 70 377", "refresh", "main hidden",
                                     "show status", "main shown"}));
+}
+
+// The kernel's word on a thread of this process: 'S' while it sleeps (on a lock), '?' when gone.
+char threadState(pid_t tid) {
+    QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// A thread held at one point until the test lets it go.
+struct Hold {
+    std::mutex m;
+    std::condition_variable cv;
+    bool arrived = false;
+    bool released = false;
+    void here() {
+        std::unique_lock l(m);
+        if (released)
+            return;
+        arrived = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return released; });
+    }
+    bool waitArrived() {
+        std::unique_lock l(m);
+        // Bounded only so a fault fails the test instead of hanging it.
+        return cv.wait_for(l, std::chrono::seconds(60), [&] { return arrived; });
+    }
+    void release() {
+        {
+            const std::lock_guard l(m);
+            released = true;
+        }
+        cv.notify_all();
+    }
+};
+
+// A stop that comes while Play from here's thread is starting the timer wins: it waits for the
+// start to end and then ends it. The stop either finds the song's playing state already cleared
+// or sleeps on the start's lock before the start goes on.
+TEST_F(Sequencer, AStopWhileTheStartStartsTheTimerLeavesNothingPlaying) {
+    addTrack({{4, 4}, {4, 4}, {4, 4}});
+    view.bar = 1;
+    ASSERT_FALSE(playback::SongPlaying());
+    Hold inStart;
+    view.beforeInterval = [&] { inStart.here(); };
+    seq.PlayFromCursor();
+    ASSERT_TRUE(inStart.waitArrived());
+    std::atomic<pid_t> tid{0};
+    std::thread stopper([&] {
+        tid = pid_t(::gettid());
+        seq.StopTab();
+    });
+    while (tid == 0)
+        std::this_thread::yield();
+    while (seq.isPlaying() && threadState(tid) != 'S')
+        std::this_thread::yield();
+    inStart.release();
+    stopper.join();
+    seq.waitForStart();
+    EXPECT_FALSE(seq.isPlaying());
+    EXPECT_FALSE(playback::SongPlaying());
+    EXPECT_FALSE(view.timerEnabled);
+    EXPECT_EQ(view.log.filter(QRegularExpression("^timer ")).last(), "timer off");
+    EXPECT_EQ(view.log.count("unload"), 1);
+}
+
+// Play and Play from here pressed while the output still reads its SoundFont: neither waits for
+// it; the song plays from the click (a stop meanwhile ends it), and the timer starts once the
+// output can sound, unless a stop came first.
+TEST_F(Sequencer, AStartWhileTheSoundFontLoadsWaitsBesideTheWindowAndLosesToAStop) {
+    addTrack({{4, 4}, {4, 4}});
+    view.bar = 1;
+    for (const bool fromCursor : {false, true}) {
+        for (const bool stopFirst : {false, true}) {
+            SCOPED_TRACE(std::string(fromCursor ? "play from here" : "play") + (stopFirst ? ", stop" : ""));
+            ASSERT_FALSE(playback::SongPlaying());
+            rec.holdLoad();
+            if (fromCursor)
+                seq.PlayFromCursor();
+            else
+                seq.PlayTab();
+            EXPECT_TRUE(seq.isPlaying());
+            EXPECT_TRUE(playback::SongPlaying());
+            {
+                const std::lock_guard hold(view.lock);
+                EXPECT_FALSE(view.log.contains("timer on")) << "started while the output could not sound";
+            }
+            if (stopFirst) {
+                seq.StopTab();
+                EXPECT_FALSE(seq.isPlaying());
+                EXPECT_FALSE(playback::SongPlaying());
+            }
+            rec.endLoad();
+            seq.waitForStart();
+            EXPECT_EQ(view.timerEnabled, !stopFirst);
+            EXPECT_EQ(view.log.contains("timer on"), !stopFirst);
+            EXPECT_EQ(seq.isPlaying(), !stopFirst);
+            if (!stopFirst)
+                seq.StopTab();
+            EXPECT_FALSE(playback::SongPlaying());
+            view.log.clear();
+        }
+    }
 }
 
 TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {

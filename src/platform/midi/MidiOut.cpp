@@ -474,6 +474,13 @@ void midiOutWaitReady(int32_t handle) {
     runPortWork(handle, [](OutputPort& port) { return port.waiter(); });
 }
 
+bool midiOutReady(int32_t handle) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    auto it = s.ports.find(handle);
+    return it == s.ports.end() || !it->second.port->waiter();
+}
+
 void midiOutUsePrograms(int32_t handle, const char* user, const std::vector<ProgramUse>& programs) {
     runPortWork(handle, [&](OutputPort& port) { return port.usePrograms(user, programs); });
 }

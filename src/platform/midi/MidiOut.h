@@ -99,5 +99,8 @@ void midiOutPrepare(int32_t handle, const ShortMessage& message);
 // Returns once the open device can sound: the built-in synthesizer loads its SoundFont beside the
 // program after the open. At once for any other device or an unknown handle.
 void midiOutWaitReady(int32_t handle);
+// Whether midiOutWaitReady would return at once: asked without waiting, so a caller that must stay
+// answerable (a stop may come) waits in steps of its own.
+bool midiOutReady(int32_t handle);
 
 }  // namespace platform::midi

@@ -24,6 +24,16 @@ public:
         }
         return m_owner.closeResult;
     }
+    std::function<void()> waiter() const override {
+        const std::lock_guard lock(m_owner.m_loadLock);
+        if (!m_owner.m_loadHeld)
+            return {};
+        ++m_owner.m_loadAsked;
+        return [owner = &m_owner] {
+            std::unique_lock lock(owner->m_loadLock);
+            owner->m_loadEnded.wait(lock, [owner] { return !owner->m_loadHeld; });
+        };
+    }
 
 private:
     RecordingMidi &m_owner;
@@ -42,6 +52,21 @@ void RecordingMidi::reset() {
     openResult = sendResult = closeResult = MMSYSERR_NOERROR;
     failFrom = 0;
     clearRecord();
+    endLoad();
+}
+
+void RecordingMidi::holdLoad() {
+    const std::lock_guard lock(m_loadLock);
+    m_loadHeld = true;
+    m_loadAsked = 0;
+}
+
+void RecordingMidi::endLoad() {
+    {
+        const std::lock_guard lock(m_loadLock);
+        m_loadHeld = false;
+    }
+    m_loadEnded.notify_all();
 }
 
 QStringList RecordingMidi::messageTexts() const {

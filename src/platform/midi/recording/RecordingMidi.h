@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -42,6 +45,13 @@ public:
     }
     int openPorts() const { return m_openPorts; }
 
+    // A load the device is still busy with, as the built-in synthesizer reading its SoundFont:
+    // from holdLoad to endLoad (or reset) a port's waiter waits and midiOutReady says no. Any thread.
+    void holdLoad();
+    void endLoad();
+    // Times a port was asked to wait while a load was held (midiOutWaitReady or midiOutReady).
+    int loadAsked() const { return m_loadAsked; }
+
     int count() override;
     int caps(int32_t deviceId, MIDIOUTCAPS &caps) override;
     int open(int32_t deviceId, std::unique_ptr<OutputPort> &port) override;
@@ -49,6 +59,10 @@ public:
 private:
     friend class RecordingPort;
     int m_openPorts = 0;
+    std::mutex m_loadLock;
+    std::condition_variable m_loadEnded;
+    bool m_loadHeld = false;
+    std::atomic<int> m_loadAsked{0};
 };
 
 } // namespace platform::midi
