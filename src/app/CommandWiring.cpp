@@ -25,6 +25,9 @@
 
 #include <QLabel>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 // Puts the cursor and the view back at the start of the song, as a new document does.
@@ -105,11 +108,20 @@ void WireToolbox(frmMain& w) {
                              }});
     toolbox::ToolboxHost& h = toolbox::host();
     h.mainView = &w;
-    h.showMainWindow = [&w] {
+    // Hiding a window forgets that the keyboard got around it; it comes back with the window, so
+    // the control it returns to shows its frame.
+    auto keyboardShown = std::make_shared<bool>(false);
+    h.showMainWindow = [&w, keyboardShown] {
         if (!w.isVisible())
             w.showMaximized();
+        if (std::exchange(*keyboardShown, false))
+            w.setAttribute(Qt::WA_KeyboardFocusChange);
     };
-    h.hideMainWindow = [&w] { w.hide(); };
+    h.hideMainWindow = [&w, keyboardShown] {
+        if (w.isVisible())
+            *keyboardShown = w.testAttribute(Qt::WA_KeyboardFocusChange);
+        w.hide();
+    };
     // The Track Properties panel's refill redraws its tuning read-out.
     h.setTuningLabel = [&w] { w.ShowTrackProperties(); };
     h.showHelp = [&w](int16_t topic, QWidget* owner) {

@@ -53,7 +53,7 @@ void bindFlag(QCheckBox* c, bool TabFile::*field) {
 
 } // namespace
 
-frmFileProperties::frmFileProperties(QWidget* owner) : QDialog(owner) {
+frmFileProperties::frmFileProperties(QWidget* owner) : Form(owner) {
     setObjectName("frmFileProperties");
     setWindowTitle("File Properties");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -2,6 +2,7 @@
 // The song header dialog. Every box writes its document field the moment it changes; there is
 // no Cancel. Closing it redraws the document view.
 
+#include "platform/controls/Form.h"
 #include "platform/controls/TextBox.h"
 
 #include <QDialog>
@@ -10,7 +11,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-class frmFileProperties : public QDialog {
+class frmFileProperties : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmFileProperties(QWidget* owner = nullptr);

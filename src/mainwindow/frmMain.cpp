@@ -129,7 +129,7 @@ void handler(F&& f) {
 } // namespace
 
 frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
-    : QMainWindow(parent), m_runModal(std::move(runModal)) {
+    : Form(parent), m_runModal(std::move(runModal)) {
     setObjectName("frmMain");
     setWindowTitle("Plectrona 3.5 - plectrona.example.org");
     m_form = new QWidget(this);
@@ -169,6 +169,7 @@ frmMain::frmMain(mainwindow::ModalRunner runModal, QWidget* parent)
 
 frmMain::~frmMain() {
     // The children go after the members: their focus changes must not reach the parts.
+    controls::silenceControls(*this);
     disconnect(m_focusWatch);
 }
 

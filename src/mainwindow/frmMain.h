@@ -8,6 +8,7 @@
 #include "mainwindow/dialogs/AddressBox.h"
 #include "mainwindow/dialogs/DialogHost.h"
 #include "mainwindow/PlaybackWindows.h"
+#include "platform/controls/Form.h"
 #include "platform/dialogs/CommonDialog.h"
 
 #include <QMainWindow>
@@ -47,7 +48,7 @@ namespace sidebar {
 class SidebarFrame;
 }
 
-class frmMain : public QMainWindow, public mainwindow::MainView, public dialogs::DialogHost {
+class frmMain : public controls::Form<QMainWindow>, public mainwindow::MainView, public dialogs::DialogHost {
     Q_OBJECT
 public:
     explicit frmMain(mainwindow::ModalRunner runModal = {}, QWidget* parent = nullptr);

@@ -109,7 +109,7 @@ void frmMisc::Unload() {
     }
 }
 
-frmMisc::frmMisc(QWidget* owner) : QDialog(owner) {
+frmMisc::frmMisc(QWidget* owner) : Form(owner) {
     setObjectName("frmMisc");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle("frmMisc");

@@ -3,6 +3,8 @@
 // A caller picks the panel with ShowMisc and shows the window; every use ends with Unload, after
 // which the next use finds the window as newly built.
 
+#include "platform/controls/Form.h"
+
 #include <QDialog>
 
 #include <array>
@@ -18,7 +20,7 @@ namespace mainwindow {
 class PictureBox;
 }
 
-class frmMisc : public QDialog {
+class frmMisc : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     // The one instance, created (loaded) on first use over owner.

@@ -22,7 +22,7 @@ void printTitle(QPainter& p, int xTwips, int yTwips, const QColor& colour) {
 
 }  // namespace
 
-frmGradient::frmGradient() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
+frmGradient::frmGradient() : Form(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
     setObjectName(QStringLiteral("frmGradient"));
     setWindowTitle(QStringLiteral("Form1"));
     setAttribute(Qt::WA_OpaquePaintEvent);

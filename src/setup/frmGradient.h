@@ -1,13 +1,15 @@
 #pragma once
 // The installer's full-screen backdrop: a blue gradient with the title, behind the wizard.
 
+#include "platform/controls/Form.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
 namespace setup {
 
-class frmGradient : public QWidget {
+class frmGradient : public controls::Form<QWidget> {
     Q_OBJECT
 public:
     frmGradient();

@@ -71,7 +71,7 @@ template <typename F> void frmMain::guarded(F&& f) {
     }
 }
 
-frmMain::frmMain(QWidget* owner) : QDialog(owner) {
+frmMain::frmMain(QWidget* owner) : Form(owner) {
     platform::registerWindowsFonts();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Plectrona 3.5 Installation"));

@@ -1,6 +1,8 @@
 #pragma once
 // The installer's wizard: welcome, terms of use, options, progress and completion pages.
 
+#include "platform/controls/Form.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -19,7 +21,7 @@ namespace setup {
 class FolderList;
 class ShapeBox;
 
-class frmMain : public QDialog {
+class frmMain : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* owner = nullptr);

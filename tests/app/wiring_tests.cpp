@@ -1,3 +1,4 @@
+#include "FocusLook.h"
 #include "app/CommandWiring.h"
 #include "document/FileManipulation.h"
 #include "document/FileStructure.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/panels/ChordsManager.h"
 #include "mainwindow/panels/install/Install.h"
+#include "mainwindow/sidebar/SidebarFrame.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midifile/Smf.h"
 #include "platform/settings/Settings.h"
@@ -227,6 +229,54 @@ TEST(ProgramWiring, SidebarLinksOpenToolboxPagesAndToolboxSavesReachTheSidebar) 
         EXPECT_EQ(dialogs.pending(), 0u);
 
         frmToolbox::Unload();
+        frmMisc::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    toolbox::host() = {};
+    platform::setSettingsFolder({});
+    platform::setUserDataRoot({});
+}
+
+// The main window hidden behind a toolbox page and shown again: the sidebar box the keyboard was
+// on has it back, with its frame.
+TEST(ProgramWiring, TheKeyboardsFrameComesBackWithTheWindowAfterTheToolbox) {
+    QTemporaryDir dir;
+    platform::setUserDataRoot(dir.filePath("data"));
+    platform::setSettingsFolder(dir.filePath("config"));
+    platform::RecordingDialogs dialogs;
+    {
+        frmMain w([](QDialog&) { return 1; });
+        WireImportExport(w);
+        WireToolbox(w);
+        WireSidebar(w);
+        ASSERT_TRUE(focuslook::showActive(&w));
+        w.mnuViewSidebarOption_Click(sidebar::ChordsManager);
+        panels::ChordsManager* chords = panels::installed().chordsManager;
+        ASSERT_NE(chords, nullptr);
+        QComboBox* box = chords->Combo2;
+        ASSERT_TRUE(box && box->isVisible());
+        // Where Tab put it.
+        box->setFocus(Qt::TabFocusReason);
+        w.setAttribute(Qt::WA_KeyboardFocusChange);
+        auto framed = [box] {
+            if (!focuslook::focusShown(box))
+                return false;
+            const QImage face = box->grab().toImage();
+            const QColor frame = box->palette().color(QPalette::Highlight);
+            const int y = face.height() / 2;
+            return face.pixelColor(0, y) == frame && face.pixelColor(1, y) == frame;
+        };
+        ASSERT_TRUE(framed());
+
+        chords->lblChordOptions_Click(3);  // "Edit Chord Types..."
+        ASSERT_NE(frmToolbox::instance(), nullptr);
+        ASSERT_FALSE(w.isVisible());
+        frmToolbox::Unload();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(w.isVisible());
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_TRUE(framed());
+
         frmMisc::Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -89,7 +89,7 @@ void ShowExportDialog(QWidget* owner, int16_t currentTrack, const QString& tunin
 }
 
 frmExport::frmExport(QWidget* owner, int16_t currentTrack, const QString& tuningCaption)
-    : QDialog(owner), m_currentTrack(currentTrack), m_tuning(tuningCaption) {
+    : Form(owner), m_currentTrack(currentTrack), m_tuning(tuningCaption) {
     setObjectName(QStringLiteral("frmExport"));
     setWindowTitle(QStringLiteral("Music Exporter"));
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

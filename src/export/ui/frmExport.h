@@ -4,6 +4,7 @@
 
 #include "export/MidiExport.h"
 #include "export/PdfWriter.h"
+#include "platform/controls/Form.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/midifile/Midifile.h"
 
@@ -28,7 +29,7 @@ class QScrollBar;
 // label. Returns when the dialog has closed.
 void ShowExportDialog(QWidget* owner, int16_t currentTrack, const QString& tuningCaption);
 
-class frmExport : public QDialog {
+class frmExport : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     frmExport(QWidget* owner, int16_t currentTrack, const QString& tuningCaption);

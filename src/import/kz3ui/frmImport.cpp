@@ -29,7 +29,7 @@ template <typename F> void guardedHandler(F &&f) {
 } // namespace
 
 frmImport::frmImport(const kz3::ImportHost &host, QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : Form(owner, Qt::Dialog | Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       m_host(host) {
     setObjectName("frmImport");

@@ -2,6 +2,7 @@
 // The kz3 import options dialog: reverb, assumed rests, ghost chords and their volume.
 
 #include "import/kz3ui/Kz3ImportCommand.h"
+#include "platform/controls/Form.h"
 
 #include <QDialog>
 
@@ -12,7 +13,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-class frmImport : public QDialog {
+class frmImport : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     frmImport(const kz3::ImportHost &host, QWidget *owner = nullptr);

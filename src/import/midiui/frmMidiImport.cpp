@@ -145,7 +145,7 @@ QPushButton* button(QWidget* parent, const QString& name, const char* text, int 
 }  // namespace
 
 frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : Form(owner, Qt::Dialog | Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       m_host(host) {
     setObjectName("frmMidiImport");

@@ -4,6 +4,7 @@
 
 #include "import/midi/TrackList.h"
 #include "import/midiui/MidiImportCommand.h"
+#include "platform/controls/Form.h"
 #include "platform/dialogs/CommonDialog.h"
 #include "platform/midifile/Midifile.h"
 
@@ -20,7 +21,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 
-class frmMidiImport : public QDialog {
+class frmMidiImport : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmMidiImport(const midiimport::ImportHost& host, QWidget* owner = nullptr);

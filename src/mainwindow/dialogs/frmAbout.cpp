@@ -58,7 +58,7 @@ const char* const kTerms =
 
 }  // namespace
 
-frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
+frmAbout::frmAbout(QWidget* owner) : Form(owner) {
     setObjectName("frmAbout");
     setWindowTitle("About Plectrona");
     // No control box: the OK button (or Enter, or Escape) is the way out.

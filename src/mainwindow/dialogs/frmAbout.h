@@ -2,6 +2,7 @@
 // The about box: title, version, production team, terms of use, and the System Info button.
 
 #include "mainwindow/dialogs/DialogHost.h"
+#include "platform/controls/Form.h"
 
 #include <QDialog>
 
@@ -10,7 +11,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-class frmAbout : public QDialog {
+class frmAbout : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmAbout(QWidget* owner = nullptr);

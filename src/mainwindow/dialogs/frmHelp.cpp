@@ -62,7 +62,7 @@ void frmHelp::Unload() {
         current()->unloadOnce();
 }
 
-frmHelp::frmHelp(QWidget* owner) : QDialog(owner) {
+frmHelp::frmHelp(QWidget* owner) : Form(owner) {
     setObjectName("frmHelp");
     setWindowTitle("Plectrona Help");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

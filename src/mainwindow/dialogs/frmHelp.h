@@ -2,6 +2,8 @@
 // The help window: 23 pages of labels, one shown at a time; page 4 lists the topics. Closing the window
 // unloads it; the next ShowHelp loads it again.
 
+#include "platform/controls/Form.h"
+
 #include <QDialog>
 
 #include <array>
@@ -11,7 +13,7 @@
 class QLabel;
 class QListWidget;
 
-class frmHelp : public QDialog {
+class frmHelp : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     // The one instance, loaded on first use; owner is where a newly loaded window belongs.

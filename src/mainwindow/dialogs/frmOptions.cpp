@@ -148,7 +148,7 @@ void frmOptions::Unload() {
         current()->unloadOnce();
 }
 
-frmOptions::frmOptions(dialogs::DialogHost& host) : QDialog(host.ownerWindow()), m_host(host) {
+frmOptions::frmOptions(dialogs::DialogHost& host) : Form(host.ownerWindow()), m_host(host) {
     setObjectName("frmOptions");
     setWindowTitle("Plectrona Configuration");
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

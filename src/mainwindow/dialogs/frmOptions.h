@@ -4,6 +4,7 @@
 // fills, so it is loaded hidden at start-up and stays loaded until the user first closes it.
 
 #include "mainwindow/dialogs/DialogHost.h"
+#include "platform/controls/Form.h"
 #include "playback/MIDI_OUT.h"
 
 #include <QDialog>
@@ -27,7 +28,7 @@ namespace dialogs {
 void OpenChosenMIDIDevice(MIDIDeviceList& devices);
 }  // namespace dialogs
 
-class frmOptions : public QDialog {
+class frmOptions : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     // The one instance, created and loaded (Form_Load) on first use.

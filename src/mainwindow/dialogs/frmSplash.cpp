@@ -31,7 +31,7 @@ const std::array<std::vector<int16_t>, 7>& frmSplash::chords() {
     return c;
 }
 
-frmSplash::frmSplash(QWidget* owner) : QDialog(owner) {
+frmSplash::frmSplash(QWidget* owner) : Form(owner) {
     setObjectName("frmSplash");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(tw(5205), tw(3630));

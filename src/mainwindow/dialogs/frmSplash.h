@@ -3,6 +3,7 @@
 // chord on channel 0, one note per tick of Waiter. It closes itself after the chord, or at a click.
 
 #include "mainwindow/dialogs/DialogHost.h"
+#include "platform/controls/Form.h"
 
 #include <QDialog>
 
@@ -12,7 +13,7 @@
 
 class ctlHiPreTimer;
 
-class frmSplash : public QDialog {
+class frmSplash : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmSplash(QWidget* owner = nullptr);

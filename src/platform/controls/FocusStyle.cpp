@@ -3,25 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionButton>
 
 namespace controls {
-
-void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                             const QWidget* widget) const {
-    QProxyStyle::drawControl(element, option, painter, widget);
-    if (element != CE_PushButton || !(option->state & State_HasFocus) ||
-        !(option->state & State_KeyboardFocusChange))
-        return;
-    // A dotted frame inside the face, in the caption's colour, as the classic look draws it.
-    const QRect face = subElementRect(SE_PushButtonFocusRect, option, widget).adjusted(1, 1, -1, -1);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
-    painter->drawRect(face.adjusted(0, 0, -1, -1));
-    painter->restore();
-}
 
 namespace {
 
@@ -29,7 +14,35 @@ bool keyboardOn(const QStyleOption* option) {
     return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_KeyboardFocusChange);
 }
 
+// Another push button of the same window has the keyboard: Return presses that one.
+bool anotherButtonHasKeyboard(const QWidget* button) {
+    const QWidget* focus = QApplication::focusWidget();
+    return button && focus && focus != button && qobject_cast<const QPushButton*>(focus) &&
+           focus->window() == button->window();
+}
+
 }  // namespace
+
+void FocusStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    const auto* button = element == CE_PushButton ? qstyleoption_cast<const QStyleOptionButton*>(option) : nullptr;
+    if (!button) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The toolkit outlines the focused and the default button alike. The keyboard's button gets
+    // the program's frame instead, and the default button shows as one only while no other button
+    // has the keyboard.
+    const bool keyboard = keyboardOn(option);
+    QStyleOptionButton face(*button);
+    if (keyboard)
+        face.state &= ~State_HasFocus;
+    if (keyboard || anotherButtonHasKeyboard(widget))
+        face.features &= ~QStyleOptionButton::DefaultButton;
+    QProxyStyle::drawControl(element, &face, painter, widget);
+    if (keyboard)
+        drawFocusOutline(*painter, option->rect, option->palette.color(QPalette::Highlight));
+}
 
 void FocusStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                                     const QWidget* widget) const {
@@ -70,6 +83,14 @@ void installFocusStyle() {
     if (!app || qobject_cast<FocusStyle*>(QApplication::style()))
         return;
     QApplication::setStyle(new FocusStyle(QApplication::style()->name()));
+    // A default button's look follows the keyboard from button to button.
+    QObject::connect(app, &QApplication::focusChanged, app, [](QWidget* before, QWidget* now) {
+        for (QWidget* w : {before, now})
+            if (qobject_cast<QPushButton*>(w))
+                for (QPushButton* b : w->window()->findChildren<QPushButton*>())
+                    if (b->isDefault())
+                        b->update();
+    });
 }
 
 }  // namespace controls

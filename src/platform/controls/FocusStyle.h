@@ -1,7 +1,7 @@
 #pragma once
-// The application's style with the keyboard's place drawn on push buttons: the toolkit's own look
-// gives a focused button the outline of the default button, so OK with the focus looked like OK
-// without it.
+// The application's style with the keyboard's place drawn as one plain frame on every control. The
+// toolkit's own look gives a focused button the outline of the default button, so OK with the
+// focus looked like OK without it, and the default button beside the focused one looked focused.
 
 #include <QProxyStyle>
 

@@ -25,7 +25,7 @@ constexpr int kFolderRole = Qt::UserRole;
 }
 
 OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, QWidget* parent)
-    : QDialog(parent), m_model(request) {
+    : Form(parent), m_model(request) {
     setWindowTitle(request.title.isEmpty() ? QStringLiteral("Open") : request.title);
 
     m_lookIn = new controls::DropDown(this);

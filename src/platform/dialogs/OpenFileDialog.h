@@ -3,6 +3,7 @@
 // a song whose name is not UTF-8 is listed and chosen like any other. What it shows and decides is
 // OpenDialogModel; this is the window over it.
 
+#include "platform/controls/Form.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/OpenDialogModel.h"
 
@@ -19,7 +20,7 @@ class QToolButton;
 
 namespace platform {
 
-class OpenFileDialog : public QDialog {
+class OpenFileDialog : public controls::Form<QDialog> {
 public:
     explicit OpenFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
 

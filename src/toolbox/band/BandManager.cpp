@@ -80,7 +80,7 @@ QString twoDigits(const QString& s, int width) {
 
 }  // namespace
 
-BandManager::BandManager(QWidget* parent, BandManagerHost host) : QWidget(parent), m_host(std::move(host)) {
+BandManager::BandManager(QWidget* parent, BandManagerHost host) : Form(parent), m_host(std::move(host)) {
     setObjectName("picTool(2)");
     // The toolbox window's page area.
     resize(440, 330);

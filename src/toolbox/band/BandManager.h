@@ -2,6 +2,7 @@
 // The Band Manager page of the toolbox: band correspondence (six members kept in the settings
 // store, saved on every keystroke) and the gig manager (one file per gig).
 
+#include "platform/controls/Form.h"
 #include "toolbox/band/BandStore.h"
 
 #include <QWidget>
@@ -29,7 +30,7 @@ struct BandManagerHost {
     std::function<void(int)> showHelp;
 };
 
-class BandManager : public QWidget {
+class BandManager : public controls::Form<QWidget> {
     Q_OBJECT
 public:
     explicit BandManager(QWidget* parent = nullptr, BandManagerHost host = {});

@@ -62,7 +62,7 @@ QFrame* shape(QWidget* parent, int x, int y, int w, int h, const QString& style)
 
 }  // namespace
 
-frmSecDrum::frmSecDrum(QWidget* owner) : QDialog(owner, kToolWindow) {
+frmSecDrum::frmSecDrum(QWidget* owner) : Form(owner, kToolWindow) {
     setObjectName("frmSecDrum");
     setWindowTitle(" ");
     setFixedSize(vb::twipsToPixels(4860), vb::twipsToPixels(4590));
@@ -145,7 +145,7 @@ void ShowPiano(QWidget* owner) {
 
 }  // namespace toolbox
 
-frmsecPiano::frmsecPiano(QWidget* owner) : QDialog(owner, kToolWindow) {
+frmsecPiano::frmsecPiano(QWidget* owner) : Form(owner, kToolWindow) {
     setObjectName("frmsecPiano");
     // An empty title would show the program's name; a blank shows nothing, as on the drum kit.
     setWindowTitle(" ");

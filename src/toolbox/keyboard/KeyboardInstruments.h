@@ -3,6 +3,8 @@
 // the piano frmsecPiano. Key codes are virtual-key codes: a letter gives its capital, a main-keyboard
 // digit 48..57.
 
+#include "platform/controls/Form.h"
+
 #include <QDialog>
 
 #include <array>
@@ -14,7 +16,7 @@ namespace toolbox {
 class ToolLabel;
 }
 
-class frmSecDrum : public QDialog {
+class frmSecDrum : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmSecDrum(QWidget* owner = nullptr);
@@ -30,7 +32,7 @@ private:
     std::array<toolbox::ToolLabel*, 9> m_labels{};
 };
 
-class frmsecPiano : public QDialog {
+class frmsecPiano : public controls::Form<QDialog> {
     Q_OBJECT
 public:
     explicit frmsecPiano(QWidget* owner = nullptr);

@@ -60,7 +60,7 @@ const char* const kPrintErrorText =
 }  // namespace
 
 GuitarLessons::GuitarLessons(QWidget* parent, GuitarLessonsHost host)
-    : QWidget(parent), m_host(std::move(host)) {
+    : Form(parent), m_host(std::move(host)) {
     setObjectName("picTool(1)");
     resize(440, 330);
     static const char* captions[5] = {"Learn to use the Guitar Lessons Tool...",

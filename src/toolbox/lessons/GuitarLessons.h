@@ -2,6 +2,8 @@
 // The Guitar Lessons page of the toolbox: RTF lessons in "My Guitar Lessons", shown, printed,
 // installed by copying and uninstalled by deleting.
 
+#include "platform/controls/Form.h"
+
 #include <QWidget>
 
 #include <array>
@@ -21,7 +23,7 @@ struct GuitarLessonsHost {
     std::function<void(int)> showHelp;
 };
 
-class GuitarLessons : public QWidget {
+class GuitarLessons : public controls::Form<QWidget> {
     Q_OBJECT
 public:
     explicit GuitarLessons(QWidget* parent = nullptr, GuitarLessonsHost host = {});

@@ -202,7 +202,7 @@ void ShapeDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(rect().adjusted(0, 0, -1, -1));
 }
 
-ScaleManager::ScaleManager(QWidget* parent, ScaleManagerHost host) : QWidget(parent), m_host(std::move(host)) {
+ScaleManager::ScaleManager(QWidget* parent, ScaleManagerHost host) : Form(parent), m_host(std::move(host)) {
     setObjectName("picTool(5)");
     buildControls();
 }

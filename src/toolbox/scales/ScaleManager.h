@@ -2,6 +2,7 @@
 // The Scale Manager page of the toolbox: one scale type in one key on a fretboard and as a small
 // tablature, the scale creator grid, note sounds and the scale looper.
 
+#include "platform/controls/Form.h"
 #include "toolbox/scales/ScaleTypes.h"
 
 #include "toolbox/shell/ToolLabel.h"
@@ -58,7 +59,7 @@ struct ScalePrintSource {
     bool leftHanded = false;
 };
 
-class ScaleManager : public QWidget {
+class ScaleManager : public controls::Form<QWidget> {
     Q_OBJECT
 public:
     explicit ScaleManager(QWidget* parent = nullptr, ScaleManagerHost host = {});

@@ -123,7 +123,7 @@ void frmToolbox::Unload() {
     w->deleteLater();
 }
 
-frmToolbox::frmToolbox() : QWidget(nullptr, Qt::Window) {
+frmToolbox::frmToolbox() : Form(nullptr, Qt::Window) {
     setObjectName("frmToolbox");
     setWindowTitle("Guitar Toolbox (Drum Machine)");
     // Every page is laid out in pixels for this face.

@@ -3,6 +3,7 @@
 // The window is loaded anew at every opening; pages are built by the areas that own them
 // (registerToolPage) and initialised in one fixed order when the window loads.
 
+#include "platform/controls/Form.h"
 #include "toolbox/shell/ToolLabel.h"
 
 #include <QWidget>
@@ -83,7 +84,7 @@ protected:
 
 }  // namespace toolbox
 
-class frmToolbox : public QWidget {
+class frmToolbox : public controls::Form<QWidget> {
     Q_OBJECT
 public:
     // Builds the page of index into its panel; runs once per load, before the initialisers.

@@ -29,7 +29,7 @@ QLabel* caption(const char* text, QWidget* parent, int x, int y) {
 }
 }  // namespace
 
-SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : QWidget(parent), m_host(std::move(host)) {
+SiteManager::SiteManager(QWidget* parent, SiteManagerHost host) : Form(parent), m_host(std::move(host)) {
     setObjectName("picTool(4)");
     // The toolbox window's page area.
     resize(440, 330);

@@ -1,6 +1,7 @@
 #pragma once
 // The Site Manager page of the toolbox: the user's web sites, one file each.
 
+#include "platform/controls/Form.h"
 #include "toolbox/websites/SiteFiles.h"
 
 #include <QWidget>
@@ -24,7 +25,7 @@ struct SiteManagerHost {
     std::function<void()> refreshMainSites;   // frmMain.lstSites.Refresh
 };
 
-class SiteManager : public QWidget {
+class SiteManager : public controls::Form<QWidget> {
     Q_OBJECT
 public:
     explicit SiteManager(QWidget* parent = nullptr, SiteManagerHost host = {});

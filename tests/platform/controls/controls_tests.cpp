@@ -2,6 +2,7 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/DropDown.h"
 #include "platform/controls/FocusStyle.h"
+#include "platform/controls/Form.h"
 #include "platform/controls/LinkLabel.h"
 #include "platform/controls/TextBox.h"
 
@@ -569,6 +570,9 @@ TEST(TextBox, TheEditKeysStayInTheBox) {
 
 // The keyboard's frame on a drop-down, a text box and a focus rectangle is solid and two pixels
 // wide in the highlight colour, as the links' is in theirs: plain at 1x, not a tint of the border.
+// The keyboard's frame on a drop-down, a text box, a push button and a focus rectangle is solid
+// and two pixels wide in the highlight colour, as the links' is in theirs: plain at 1x, not a
+// tint of the border nor a dotted line.
 TEST(FocusStyle, TheKeyboardsFrameIsTwoSolidPixels) {
     controls::installFocusStyle();
     QWidget window;
@@ -577,11 +581,13 @@ TEST(FocusStyle, TheKeyboardsFrameIsTwoSolidPixels) {
     box->setGeometry(10, 10, 100, 22);
     auto* text = new QLineEdit(&window);
     text->setGeometry(10, 40, 100, 22);
+    auto* button = new QPushButton("OK", &window);
+    button->setGeometry(10, 70, 100, 24);
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.setAttribute(Qt::WA_KeyboardFocusChange);
-    for (QWidget* w : std::initializer_list<QWidget*>{box, text}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{box, text, button}) {
         SCOPED_TRACE(w->metaObject()->className());
         w->setFocus(Qt::TabFocusReason);
         const QImage on = w->grab().toImage();
@@ -603,4 +609,89 @@ TEST(FocusStyle, TheKeyboardsFrameIsTwoSolidPixels) {
     painter.end();
     for (QPoint p : {QPoint(20, 0), QPoint(20, 1), QPoint(0, 10), QPoint(1, 10), QPoint(39, 10), QPoint(20, 18)})
         EXPECT_EQ(image.pixelColor(p), text->palette().color(QPalette::Highlight)) << p.x() << "," << p.y();
+}
+
+// The default button looks it only while no other button has the keyboard: beside the button that
+// Return presses it is drawn as any button, so the keyboard's frame is the one mark in the window.
+TEST(FocusStyle, TheDefaultButtonIsPlainBesideTheKeyboardsButton) {
+    controls::installFocusStyle();
+    QDialog dialog;
+    auto* text = new QLineEdit(&dialog);
+    text->setGeometry(10, 10, 100, 22);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setGeometry(10, 40, 80, 24);
+    auto* cancel = new QPushButton("Cancel", &dialog);
+    cancel->setGeometry(100, 40, 80, 24);
+    cancel->setAutoDefault(false);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.setAttribute(Qt::WA_KeyboardFocusChange);
+
+    text->setFocus(Qt::TabFocusReason);
+    ok->setDefault(false);
+    const QImage plain = ok->grab().toImage();
+    ok->setDefault(true);
+    EXPECT_NE(ok->grab().toImage(), plain) << "the default look, while the keyboard is in the text box";
+    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(ok->isDefault());
+    EXPECT_EQ(ok->grab().toImage(), plain);
+    const QImage framed = cancel->grab().toImage();
+    EXPECT_EQ(framed.pixelColor(framed.width() / 2, 0), cancel->palette().color(QPalette::Highlight));
+}
+
+namespace {
+
+// A text box that tells its owner when the keyboard leaves it, as the forms' own controls do.
+class HookedBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onLeave;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        if (onLeave)
+            onLeave();
+    }
+};
+
+// A form whose handlers count calls that come after its own destructor.
+class CountingForm : public controls::Form<QDialog> {
+public:
+    explicit CountingForm(int& late) : m_late(late) {
+        auto* first = new HookedBox(this);
+        first->onLeave = [this] { handler(); };
+        connect(first, &QLineEdit::editingFinished, this, [this] { handler(); });
+        new QLineEdit(this);
+        box = first;
+    }
+    ~CountingForm() override { m_ended = true; }
+    QLineEdit* box = nullptr;
+
+private:
+    void handler() {
+        if (m_ended)
+            ++m_late;
+    }
+    int& m_late;
+    bool m_ended = false;
+};
+
+}  // namespace
+
+// A form going away with the keyboard in one of its boxes: the toolkit hides the window and
+// deletes the controls after the form's own end, and neither the box's hook nor its signal
+// reaches the form then.
+TEST(Form, NoControlReachesAFormThatHasEnded) {
+    int late = 0;
+    {
+        auto form = std::make_unique<CountingForm>(late);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(form->box->hasFocus());
+    }
+    EXPECT_EQ(late, 0);
 }
