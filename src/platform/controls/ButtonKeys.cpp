@@ -63,7 +63,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched != m_scope)
             return false;
-        if (e->type() == QEvent::Show) {
+        // ShowToParent: a page shown inside a window not yet shown.
+        if (e->type() == QEvent::Show || e->type() == QEvent::ShowToParent) {
             makeDefault();
             return false;
         }
