@@ -170,8 +170,8 @@ void MusicFormatter::build() {
         }
     }
 
-    // The user's choices, through the sidebar's focus rule: a choice or a closed drop-down hands
-    // the keyboard back to the tab. The refill calls the handlers itself.
+    // The user's choices, through the sidebar's focus rule: a pointer's choice hands the keyboard
+    // back to the tab, a key leaves it in the box. The refill calls the handlers itself.
     auto wire = [this](QComboBox* box, void (MusicFormatter::*handler)()) {
         panels::onChoice(box, m_view, [this, handler] {
             m_focusGiven = true;
@@ -457,11 +457,6 @@ void MusicFormatter::ShowTempoPrompt() {
     misc.handlers().tempoCancel = [this] { Command8_Click(); };
     misc.ShowMisc(9);
     misc.Text1()->setText(QString::number(Document.Speed));
-    // Neither button answers Enter or Esc.
-    for (QPushButton* b : misc.findChildren<QPushButton*>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
     m_view.showModal(misc);
 }
 

@@ -3,6 +3,7 @@
 #include "document/FileStructure.h"
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/TextBox.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
@@ -96,7 +97,7 @@ frmFileProperties::frmFileProperties(QWidget* owner) : Form(owner) {
     Command1 = new QPushButton("OK", this);
     Command1->setObjectName("Command1");
     Command1->setGeometry(tw(2880), tw(3000), tw(1335), tw(375));
-    Command1->setDefault(true);
+    controls::confirmWith(this, Command1);
 
     setTabOrder(txtTitle, txtArtist);
     setTabOrder(txtArtist, txtAlbum);

@@ -4,6 +4,7 @@
 #include "mainwindow/ImageButton.h"
 #include "mainwindow/PictureBox.h"
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
@@ -202,6 +203,7 @@ void frmMisc::buildPanels() {
     auto* saveScale = new QPushButton("Save", p4);
     saveScale->setObjectName("cmdSaveScale");
     saveScale->setGeometry(224, 80, 73, 25);
+    controls::confirmWith(p4, saveScale);
     connect(cancelScale, &QPushButton::clicked, this, [this] { run(handlers().cancelScaleSave); });
     connect(saveScale, &QPushButton::clicked, this, [this] { run(handlers().saveScale); });
 
@@ -285,6 +287,8 @@ void frmMisc::buildPanels() {
     auto* ok = new QPushButton("OK", p9);
     ok->setObjectName("Command7");
     ok->setGeometry(136, 40, 65, 25);
+    // The tempo prompt keeps Return for the button that has the keyboard.
+    controls::confirmWith(p9, nullptr);
     connect(ok, &QPushButton::clicked, this, [this] { run(handlers().tempoOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { run(handlers().tempoCancel); });
 }

@@ -1,6 +1,7 @@
 // Every control of every window answers its own keys: with the keyboard on a button, Return and
-// Space each press it, never the dialog's default button; every drop-down steps on the arrows and
-// keeps the keyboard.
+// Space each press it, never the dialog's default button; Return in a text box does what confirms
+// its dialog or prompt; every drop-down steps on the arrows, from the value it shows, and keeps the
+// keyboard.
 
 #include "app/CommandWiring.h"
 #include "document/FileManipulation.h"
@@ -15,8 +16,10 @@
 #include "mainwindow/frmMisc.h"
 #include "mainwindow/options/Options.h"
 #include "mainwindow/panels/install/Install.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/DropDown.h"
 #include "platform/dialogs/OpenFileDialog.h"
+#include "platform/dialogs/QtDialogs.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
@@ -24,24 +27,32 @@
 #include "platform/shell/RecordingShell.h"
 #include "platform/userdata/UserData.h"
 #include "playback/MIDI_OUT.h"
+#include "toolbox/scales/ScaleManager.h"
 #include "toolbox/shell/frmToolbox.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -271,6 +282,240 @@ TEST_F(ButtonKeysTest, EveryDropDownStepsOnTheArrowsAndKeepsTheKeyboard) {
         }
     }
     EXPECT_GE(stepped, 2);
+    frmToolbox::Unload();
+    frmMisc::Unload();
+    toolbox::host() = {};
+    CloseMIDIOut();
+    platform::midi::setProvider(nullptr);
+}
+
+// A table over every dialog and prompt that has a text box, each box on its own: text typed, then
+// Return presses the button that confirms that dialog, page or panel, and nothing else; the tempo
+// prompt and the options dialog confirm nothing by Return.
+TEST_F(ButtonKeysTest, ReturnInEveryTextBoxConfirmsItsDialog) {
+    platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
+    platform::midi::setProvider(&rec);
+    rec.reset();
+    OpenMIDIOut(-1);
+    platform::FileDialogRequest open;
+    open.filter = QStringLiteral("Plectrona Files|*.kz4");
+    open.initDir = dir.path();
+    std::unique_ptr<QDialog> owned;
+    struct Prompt {
+        std::string name;
+        std::function<QDialog*()> open;
+        const char* confirm;  // the button's objectName|text; null: Return presses nothing
+    };
+    auto keep = [&owned](std::unique_ptr<QDialog> d) {
+        owned = std::move(d);
+        return owned.get();
+    };
+    auto wizardPage = [&, this](int page) {
+        return [&, page] {
+            QDialog* d = keep(std::make_unique<frmMidiImport>(midiimport::ImportHost{}, main.get()));
+            for (QGroupBox* g : d->findChildren<QGroupBox*>(QRegularExpression("^grpImport")))
+                g->setVisible(g->objectName() == QStringLiteral("grpImport(%1)").arg(page));
+            return d;
+        };
+    };
+    auto misc = [this](int panel) {
+        return [this, panel]() -> QDialog* {
+            frmMisc& m = frmMisc::instance(main.get());
+            m.ShowMisc(panel);
+            return &m;
+        };
+    };
+    std::vector<Prompt> prompts;
+    // The text and HTML pages hold no box.
+    for (int type : {1, 3})
+        prompts.push_back({"Exporter, type " + std::to_string(type),
+                           [&, type] {
+                               auto* e = new frmExport(main.get(), 0, QStringLiteral("E A D G B E"));
+                               keep(std::unique_ptr<QDialog>(e));
+                               e->ExportType[size_t(type)]->click();
+                               return e;
+                           },
+                           "Command1|OK"});
+    prompts.push_back({"File Properties", [&] { return keep(std::make_unique<frmFileProperties>(main.get())); },
+                       "Command1|OK"});
+    prompts.push_back(
+        {"kz3 import", [&] { return keep(std::make_unique<frmImport>(kz3Host, main.get())); }, "Command1|OK"});
+    prompts.push_back({"MIDI import, constraints", wizardPage(6), "Command5|OK"});
+    prompts.push_back({"MIDI import, default properties", wizardPage(7), "Command8|OK"});
+    prompts.push_back(
+        {"open dialog", [&] { return keep(std::make_unique<platform::OpenFileDialog>(open, main.get())); },
+         "open|&Open"});
+    prompts.push_back({"Save Scale", misc(4), "cmdSaveScale|Save"});
+    prompts.push_back({"Change Tempo", misc(9), nullptr});
+    prompts.push_back({"options", [this]() -> QDialog* { return &frmOptions::instance(*main); }, nullptr});
+
+    auto tidy = [&] {
+        owned.reset();
+        frmMisc::Unload();
+        frmOptions::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    int typed = 0;
+    for (const Prompt& p : prompts) {
+        SCOPED_TRACE(p.name);
+        // The boxes by class, each named by its own or its drop-down's name.
+        auto boxName = [](QLineEdit* e) {
+            auto* combo = qobject_cast<QComboBox*>(e->parentWidget());
+            return combo ? combo->objectName() : e->objectName();
+        };
+        QStringList names;
+        {
+            QDialog* d = p.open();
+            showActive(*d);
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (e->isVisible() && e->isEnabled() && !e->isReadOnly())
+                    names << boxName(e);
+            tidy();
+        }
+        EXPECT_FALSE(names.isEmpty());
+        for (const QString& name : names) {
+            SCOPED_TRACE(name.toStdString());
+            answerEverything();
+            QDialog* d = p.open();
+            showActive(*d);
+            QLineEdit* box = nullptr;
+            for (QLineEdit* e : d->findChildren<QLineEdit*>())
+                if (e->isVisible() && boxName(e) == name)
+                    box = e;
+            ASSERT_NE(box, nullptr);
+            bool named = false;
+            controls::confirmButtonFor(box, &named);
+            EXPECT_TRUE(named);
+            std::map<QString, int> pressed;
+            for (QPushButton* b : d->findChildren<QPushButton*>()) {
+                const QString id = b->objectName() + QLatin1Char('|') + b->text();
+                QObject::connect(b, &QPushButton::clicked, [&pressed, id] { ++pressed[id]; });
+            }
+            box->setFocus(Qt::TabFocusReason);
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_TRUE(keys == box || keys == box->parentWidget());
+            QTest::keyClick(keys, Qt::Key_End);
+            QTest::keyClick(keys, Qt::Key_7);
+            QTest::keyClick(keys, Qt::Key_Return);
+            const std::map<QString, int> expected =
+                p.confirm ? std::map<QString, int>{{QString::fromLatin1(p.confirm), 1}} : std::map<QString, int>{};
+            EXPECT_EQ(pressed, expected);
+            if (!p.confirm)
+                EXPECT_TRUE(d->isVisible());
+            tidy();
+            ++typed;
+        }
+    }
+    EXPECT_GE(typed, 20);
+
+    // Qt's input box, the one prompt the program does not build itself.
+    QTimer::singleShot(0, [] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        ASSERT_NE(prompt, nullptr);
+        auto* box = prompt->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "tem32");
+        QTest::keyClick(box, Qt::Key_Return);
+        if (prompt->isVisible())
+            static_cast<QDialog*>(prompt)->reject();
+    });
+    const std::optional<QString> answer =
+        platform::QtDialogs().inputBox(QStringLiteral("Folder?"), QStringLiteral("Setup"), QStringLiteral("C:\\Sys"));
+    EXPECT_EQ(answer, std::optional<QString>(QStringLiteral("C:\\System32")));
+    CloseMIDIOut();
+    platform::midi::setProvider(nullptr);
+}
+
+// The Scale Manager's save prompt, opened from its link: the name typed and Return save the scale
+// under that name and close the prompt.
+TEST_F(ButtonKeysTest, ReturnInTheSaveScalePromptSavesTheTypedName) {
+    WireToolbox(*main);
+    toolbox::host().showModal = [](QDialog& d) { d.show(); };
+    frmToolbox* toolbox = frmToolbox::Load();
+    ASSERT_NE(toolbox, nullptr);
+    toolbox::host().showModal = [](QDialog& d) { d.show(); };
+    auto* scales = toolbox->findChild<toolbox::scales::ScaleManager*>();
+    ASSERT_NE(scales, nullptr);
+    answerEverything();
+    scales->lblScaleOption_Click(0);
+    ASSERT_TRUE(frmMisc::isLoaded());
+    frmMisc& prompt = frmMisc::instance();
+    showActive(prompt);
+    QLineEdit* name = prompt.txtScaleName();
+    name->setFocus(Qt::TabFocusReason);
+    name->selectAll();
+    QTest::keyClicks(name, "Kept By Return");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(frmMisc::isLoaded());
+    EXPECT_TRUE(QFile::exists(QDir(platform::userDataFolder("My Scale Types")).filePath("Kept By Return")));
+    frmToolbox::Unload();
+    frmMisc::Unload();
+    toolbox::host() = {};
+}
+
+// A table over every drop-down whose shown text is not a selected item: its design value, or an
+// item's text typed into one that takes typing. Down gives the item after the value shown, Up the
+// one before.
+TEST_F(ButtonKeysTest, EveryDropDownStepsFromTheValueItShows) {
+    platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
+    platform::midi::setProvider(&rec);
+    rec.reset();
+    OpenMIDIOut(-1);
+    WireImportExport(*main);
+    WireToolbox(*main);
+    formatter::Install(*main);
+    panels::Install(*main);
+    frmToolbox* toolbox = frmToolbox::Load();
+    ASSERT_NE(toolbox, nullptr);
+    platform::FileDialogRequest open;
+    open.initDir = dir.path();
+    frmImport kz3(kz3Host, main.get());
+    frmMidiImport midi(midiimport::ImportHost{}, main.get());
+    platform::OpenFileDialog openDialog(open, main.get());
+    struct Case {
+        controls::DropDown* box;
+        QString shown;  // typed first; empty: as the window left it
+    };
+    std::vector<Case> cases;
+    int unselected = 0;
+    for (QWidget* w : std::vector<QWidget*>{main.get(), toolbox, &kz3, &midi, &openDialog})
+        for (controls::DropDown* box : w->findChildren<controls::DropDown*>()) {
+            if (box->count() < 3)
+                continue;
+            const int i = box->currentIndex();
+            if (!box->currentText().isEmpty() && (i < 0 || box->currentText() != box->itemText(i))) {
+                cases.push_back({box, {}});
+                ++unselected;
+            }
+            if (box->isEditable())
+                cases.push_back({box, box->itemText(box->count() / 2)});
+        }
+    // The MIDI wizard's time signature, the kz3 import's ghost volume and the Music Formatter's boxes.
+    EXPECT_GE(unselected, 12);
+    for (const Case& c : cases) {
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.shown.toStdString() +
+                         (key == Qt::Key_Down ? " Down" : " Up"));
+            answerEverything();
+            if (!c.shown.isEmpty()) {
+                const QSignalBlocker quiet(c.box);
+                c.box->setCurrentIndex(-1);
+                c.box->setEditText(c.shown);
+            }
+            const QString shown = c.box->currentText();
+            const int at = c.box->findText(shown);
+            ASSERT_GE(at, 0) << shown.toStdString();
+            const int after = std::clamp(at + (key == Qt::Key_Down ? 1 : -1), 0, c.box->count() - 1);
+            QTest::keyClick(c.box, key);
+            EXPECT_EQ(c.box->currentIndex(), after);
+            EXPECT_EQ(c.box->currentText(), c.box->itemText(after));
+            // Back where it was, for the other key.
+            const QSignalBlocker quiet(c.box);
+            c.box->setCurrentIndex(-1);
+            c.box->setEditText(shown);
+        }
+    }
     frmToolbox::Unload();
     frmMisc::Unload();
     toolbox::host() = {};

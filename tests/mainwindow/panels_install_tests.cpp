@@ -216,26 +216,28 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
         EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "5");
         EXPECT_EQ(Document.Tracks[0].Instrument, instrument);
     }
-    // A drop-down closed without a choice hands the keyboard back too, and chooses nothing.
+    // A drop-down closed by Escape keeps the keyboard, as an arrow does, and chooses nothing: the
+    // next digit is no fret.
     auto* instrument = win->findChild<QComboBox*>("lstInstrument");
     win->mnuViewSidebarOption_Click(sidebar::TrackProperties);
     const int16_t program = Document.Tracks[0].Instrument;
+    FileManipulation::chordAt(0, 0, 0).note(2).Fret.clear();
     instrument->setFocus();
     instrument->showPopup();
     QTest::keyClick(instrument->view(), Qt::Key_Escape);
-    ASSERT_EQ(QApplication::focusWidget(), win->picDocument);
-    QTest::keyClick(win->picDocument, Qt::Key_5);
+    ASSERT_EQ(QApplication::focusWidget(), instrument) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    QTest::keyClick(instrument, Qt::Key_4);
     EXPECT_EQ(Document.Tracks[0].Instrument, program);
-    EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "5");
+    EXPECT_EQ(FileManipulation::chordAt(0, 0, 0).note(2).Fret, "");
 
     // Choosing a site opened it; nothing else reached the shell.
     EXPECT_EQ(shell.opened.size(), 1u);
 }
 
-// The Music Formatter's drop-downs and boxes follow the same rule: a time signature chosen, or
-// a drop-down closed with Escape, leaves no keyboard behind to turn the next fret into "32" or
-// "(none)5"; and a panel that goes while Track Name holds the keyboard hands it to the tab, not
-// to the address box.
+// The Music Formatter's drop-downs and boxes: a time signature chosen in the open list keeps the
+// keyboard in the box with its text ready to be typed over, so the next digit replaces it rather
+// than making "32", and Return takes it and hands the keyboard to the tab; a panel that goes while
+// Track Name holds the keyboard hands it to the tab, not to the address box.
 TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheTab) {
     win->show();
     QApplication::setActiveWindow(win.get());
@@ -266,30 +268,20 @@ TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheT
         SCOPED_TRACE(r.list);
         auto* box = win->findChild<QComboBox*>(r.list);
         ASSERT_NE(box, nullptr);
-        box->setFocus();
-        box->showPopup();
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(box->view()->isVisible());
         const int item = box->findText(r.item);
         ASSERT_GE(item, 0);
         box->view()->setCurrentIndex(box->model()->index(item, 0));
         QTest::keyClick(box->view(), Qt::Key_Return);
         EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, r.stored);
-        typeFret(Qt::Key_2, "2");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, r.stored);
-        EXPECT_EQ(box->currentText(), r.item);
-    }
-
-    // Escape in each of the nine drop-downs chooses nothing and hands the keyboard back.
-    for (const char* name : {"lstNoteValue", "lstNoteVolume", "lstNoteTechnique", "lstChordLength",
-                             "lstChordTechnique", "Combo3", "Combo4", "lstBarTime1", "Combo1"}) {
-        SCOPED_TRACE(name);
-        auto* box = win->findChild<QComboBox*>(name);
-        ASSERT_NE(box, nullptr);
-        const QString before = box->currentText();
-        box->setFocus();
-        box->showPopup();
-        QTest::keyClick(box->view(), Qt::Key_Escape);
-        EXPECT_EQ(box->currentText(), before);
+        ASSERT_EQ(QApplication::focusWidget(), box)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        QTest::keyClick(box, Qt::Key_2);
+        EXPECT_EQ(box->currentText(), "2");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, 2);
         typeFret(Qt::Key_5, "5");
     }
 
@@ -312,6 +304,49 @@ TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheT
         if (how == 1)
             win->mnuViewSidebarToggle_Click();
     }
+}
+
+// The sidebar's drop-downs, found by class: opened by Alt+Down and closed by a key, with a choice
+// or without, each leaves the keyboard in the box; the digit that follows is no fret, and the song
+// stays byte for byte as it was.
+TEST_F(PanelsInstallTest, AKeyInAnOpenDropDownKeepsTheKeyboardInTheBox) {
+    // The panel shows the song's values, as after every open.
+    installed.trackProperties->ShowTrackProperties();
+    win->show();
+    QApplication::setActiveWindow(win.get());
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (int panel = 0; panel < sidebar::kPanelCount; ++panel) {
+        win->mnuViewSidebarOption_Click(panel);
+        for (controls::DropDown* box : win->findChildren<controls::DropDown*>()) {
+            if (!box->isVisible() || !box->isEnabled())
+                continue;
+            for (Qt::Key close : {Qt::Key_Return, Qt::Key_Escape}) {
+                SCOPED_TRACE(box->objectName().toStdString() + (close == Qt::Key_Return ? " Return" : " Escape"));
+                win->view().CurrentBar = 0;
+                win->view().CurrentStrum = 0;
+                win->view().CurrentString = 2;
+                box->setFocus(Qt::TabFocusReason);
+                const QString shown = box->currentText();
+                const QByteArray song = document::writeTabFile(Document);
+                QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+                ASSERT_TRUE(box->view()->isVisible());
+                QTest::keyClick(box->view(), close);
+                EXPECT_FALSE(box->view()->isVisible());
+                QWidget* keyboard = QApplication::focusWidget();
+                EXPECT_EQ(keyboard, box) << (keyboard ? keyboard->objectName().toStdString() : "none");
+                QTest::keyClick(keyboard, Qt::Key_4);
+                EXPECT_EQ(document::writeTabFile(Document), song);
+                // The digit typed over a box's text goes, as leaving the box unchosen would.
+                if (box->isEditable()) {
+                    const QSignalBlocker quiet(box);
+                    box->setEditText(shown);
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 2 * 11);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "document/FileStructure.h"
 #include "export/SongText.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/ValueBar.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/fonts/Fonts.h"
@@ -128,7 +129,7 @@ void frmExport::buildControls() {
     Command2->setAutoDefault(false);
     Command1 = make<QPushButton>(this, "Command1", twips(3360, 3840, 1455, 375));
     Command1->setText(QStringLiteral("OK"));
-    Command1->setDefault(true);
+    controls::confirmWith(this, Command1);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
 

@@ -1,6 +1,7 @@
 #include "import/kz3ui/frmImport.h"
 
 #include "import/kz3/Kz3Reader.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/DropDown.h"
 #include "platform/controls/Label.h"
 #include "platform/fonts/Fonts.h"
@@ -89,7 +90,7 @@ frmImport::frmImport(const kz3::ImportHost &host, QWidget *owner)
     Command1 = new QPushButton("OK", this);
     Command1->setObjectName("Command1");
     Command1->setGeometry(twips(3240, 2520, 1455, 375));
-    Command1->setDefault(true);
+    controls::confirmWith(this, Command1);
 
     connect(Command1, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command1_Click(); }); });
     connect(Command2, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command2_Click(); }); });

@@ -4,6 +4,7 @@
 #include "document/Kz4File.h"
 #include "document/SongLimits.h"
 #include "import/midi/MidiConversion.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/DropDown.h"
 #include "platform/controls/Label.h"
 #include "platform/dialogs/Dialogs.h"
@@ -23,6 +24,8 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+
+#include <utility>
 
 namespace {
 
@@ -137,7 +140,7 @@ QPushButton* button(QWidget* parent, const QString& name, const char* text, int 
     auto* b = new QPushButton(QString::fromLatin1(text), parent);
     b->setObjectName(name);
     b->setGeometry(twips(left, 3720, 1215, 375));
-    // Enter presses the page's OK (showPage), never the Cancel made before it.
+    // Enter presses the page's OK, never the Cancel made before it.
     b->setAutoDefault(false);
     return b;
 }
@@ -290,6 +293,10 @@ frmMidiImport::frmMidiImport(const midiimport::ImportHost& host, QWidget* owner)
     dlgMIDI.Filter = "MIDI Files|*.mid;*.midi|All Files|*";
     dlgMIDI.CancelError = false;
 
+    // The track page has no OK: Return in its list goes on.
+    const std::pair<int, QPushButton*> oks[] = {{3, Command3}, {6, Command5}, {7, Command8}, {8, cmdFinish}};
+    for (const auto& [page, ok] : oks)
+        controls::confirmWith(grpImport[page], ok);
     connect(Command3, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command3_Click(); }); });
     connect(Command5, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command5_Click(); }); });
     connect(Command8, &QPushButton::clicked, this, [this] { guardedHandler([&] { Command8_Click(); }); });
@@ -328,8 +335,6 @@ int frmMidiImport::currentPage() const {
 void frmMidiImport::showPage(int page) {
     for (auto& [index, g] : grpImport)
         g->setVisible(index == page);
-    for (QPushButton* ok : {Command3, Command5, Command8, cmdFinish})
-        ok->setDefault(ok->parentWidget() == grpImport[page]);
     // Each page hands the keyboard to its first control, so Enter goes on from any page; the track
     // page has no OK, and Enter or Space in its list goes on.
     QWidget* first = nullptr;

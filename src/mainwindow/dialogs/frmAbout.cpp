@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/frmAbout.h"
 
 #include "mainwindow/dialogs/SysInfo.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 
@@ -100,8 +101,8 @@ frmAbout::frmAbout(QWidget* owner) : Form(owner) {
 
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
-    cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
+    controls::confirmWith(this, cmdOK);
     cmdOK->setGeometry(tw(3120), tw(4080), tw(1260), tw(345));
     cmdSysInfo = new QPushButton("&System Info...", this);
     cmdSysInfo->setObjectName("cmdSysInfo");

@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/frmOptions.h"
 
 #include "mainwindow/options/Options.h"
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/Label.h"
 #include "platform/controls/ValueBar.h"
 #include "platform/fonts/Fonts.h"
@@ -167,6 +168,8 @@ frmOptions::frmOptions(dialogs::DialogHost& host) : Form(host.ownerWindow()), m_
     Text1 = new QLineEdit(options::kHomePage, Frame1);
     Text1->setObjectName("Text1");
     Text1->setGeometry(tw(1080), tw(3000), tw(3135), tw(285));
+    // Only the close box ends the dialog, storing what it shows.
+    controls::confirmWith(this, nullptr);
 
     Frame2 = frame(this, "Frame2", "MIDI Device Options", 4560, 120, 3255, 3015);
     lstDevices = new QListWidget(Frame2);

@@ -6,9 +6,7 @@
 #include "platform/controls/ChoiceList.h"
 #include "platform/controls/DropDown.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
-#include <QEvent>
 
 namespace panels {
 
@@ -26,25 +24,6 @@ std::function<void()> focusThen(mainwindow::MainView& view, std::function<void()
     };
 }
 
-// A drop-down whose open list closes (a choice, Escape, a click outside) leaves no keyboard in the
-// combo either, or the next fret key would pick an item by its first letter or type into its text;
-// only the closed box stepped by the arrows keeps it.
-class PopupClosed : public QObject {
-public:
-    PopupClosed(QComboBox* box, mainwindow::MainView& view) : QObject(box), m_box(box), m_view(view) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide && m_box->hasFocus())
-            atEdge([this] { m_view.focusDocument(); });
-        return false;
-    }
-
-private:
-    QComboBox* m_box;
-    mainwindow::MainView& m_view;
-};
-
 }  // namespace
 
 void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::function<void()> handler) {
@@ -54,11 +33,13 @@ void onChoice(controls::ChoiceList* list, mainwindow::MainView& view, std::funct
 }
 
 void onChoice(QComboBox* box, mainwindow::MainView& view, std::function<void()> handler) {
-    QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler), [box] {
-                         const auto* d = qobject_cast<const controls::DropDown*>(box);
-                         return d && d->choseByKey();
-                     }));
-    box->view()->window()->installEventFilter(new PopupClosed(box, view));
+    // The drop-down itself hands the keyboard on, before this handler runs.
+    if (auto* d = qobject_cast<controls::DropDown*>(box)) {
+        d->setHandOff([&view] { atEdge([&view] { view.focusDocument(); }); });
+        QObject::connect(box, &QComboBox::activated, box, [handler = std::move(handler)] { atEdge(handler); });
+        return;
+    }
+    QObject::connect(box, &QComboBox::activated, box, focusThen(view, std::move(handler)));
 }
 
 void onChoice(sidebar::Link* link, mainwindow::MainView& view, std::function<void()> handler) {

@@ -1,8 +1,9 @@
 #pragma once
-// The sidebar's focus rule, kept here once: a choice in a panel's list or combo that needs no
-// typing hands the keyboard back to the document view, so the next fret key edits the tab. A link
-// acted on by the keyboard, a drop-down stepped by it, or a list that moves before it chooses and
-// was chosen from by it, keeps the keyboard in the panel.
+// The sidebar's focus rule, kept here once: a choice in a panel's list that needs no typing hands
+// the keyboard back to the document view, so the next fret key edits the tab. A link acted on by
+// the keyboard, or a list that moves before it chooses and was chosen from by it, keeps the
+// keyboard in the panel. A drop-down keeps it after every key (DropDown decides); the pointer's
+// choice hands it to the tab.
 
 #include <functional>
 

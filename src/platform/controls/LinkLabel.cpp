@@ -1,18 +1,15 @@
 #include "platform/controls/LinkLabel.h"
 
 #include "platform/controls/ChoiceList.h"
+#include "platform/controls/DropDown.h"
 #include "platform/controls/FocusStyle.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QSignalBlocker>
-
-#include <algorithm>
 
 namespace controls {
 
@@ -137,122 +134,6 @@ void tabChain(const std::vector<QWidget*>& controls) {
     }
 }
 
-namespace {
-
-bool isMoveKey(int key) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
-class PopUpKeys : public QObject {
-public:
-    PopUpKeys(QComboBox* box, std::function<QWidget*()> opener, std::function<void()> close)
-        : QObject(box), m_box(box), m_opener(std::move(opener)), m_close(std::move(close)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched != m_box)
-            return false;
-        if (e->type() == QEvent::KeyPress && m_box->isVisible()) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            // The row the list showed before the user's first key is the value to keep.
-            if (!m_moved && (isMoveKey(k->key()) || !k->text().isEmpty())) {
-                m_moved = true;
-                m_openRow = m_box->currentIndex();
-            }
-            if (k->key() == Qt::Key_Escape) {
-                restore();
-                quietly([this] {
-                    if (m_close)
-                        m_close();
-                    else
-                        m_box->hide();
-                });
-                return true;
-            }
-            return comboKey(m_box, k);
-        }
-        if (e->type() == QEvent::Show)
-            m_moved = false;
-        if (e->type() == QEvent::Hide) {
-            m_moved = false;
-            // Qt would hand the keyboard to whatever follows the list in the Tab chain.
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && (focus == m_box || m_box->isAncestorOf(focus))) {
-                QWidget* opener = nullptr;
-                quietly([&] { opener = m_opener ? m_opener() : nullptr; });
-                if (opener && opener->isVisible())
-                    opener->setFocus(Qt::OtherFocusReason);
-            }
-        }
-        return false;
-    }
-
-private:
-    void restore() {
-        if (m_moved && m_box->currentIndex() != m_openRow) {
-            const QSignalBlocker quiet(m_box);
-            m_box->setCurrentIndex(m_openRow);
-        }
-        m_moved = false;
-    }
-
-    // A closed combo box would choose on every arrow; it moves, and a click key chooses.
-    static bool comboKey(QComboBox* box, QKeyEvent* k) {
-        if (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier))
-            return false;
-        const int n = box->count();
-        if (isMoveKey(k->key()) && n > 0) {
-            int i = box->currentIndex();
-            switch (k->key()) {
-            case Qt::Key_Up:
-                i = std::max(0, i - 1);
-                break;
-            case Qt::Key_Down:
-                i = std::min(n - 1, i + 1);
-                break;
-            case Qt::Key_PageUp:
-                i = std::max(0, i - std::max(1, box->maxVisibleItems() - 1));
-                break;
-            case Qt::Key_PageDown:
-                i = std::min(n - 1, i + std::max(1, box->maxVisibleItems() - 1));
-                break;
-            case Qt::Key_Home:
-                i = 0;
-                break;
-            default:
-                i = n - 1;
-                break;
-            }
-            box->setCurrentIndex(i);
-            return true;
-        }
-        if (isClickKey(k)) {
-            if (!k->isAutoRepeat() && box->currentIndex() >= 0)
-                emit box->activated(box->currentIndex());
-            return true;
-        }
-        return false;
-    }
-
-    QComboBox* m_box;
-    std::function<QWidget*()> m_opener;
-    std::function<void()> m_close;
-    bool m_moved = false;
-    int m_openRow = -1;
-};
-
-}  // namespace
-
 void popUpKeys(QWidget* list, std::function<QWidget*()> opener, std::function<void()> close) {
     if (!list)
         return;
@@ -262,8 +143,8 @@ void popUpKeys(QWidget* list, std::function<QWidget*()> opener, std::function<vo
         choices->setClose(std::move(close));
         return;
     }
-    if (auto* box = qobject_cast<QComboBox*>(list))
-        box->installEventFilter(new PopUpKeys(box, std::move(opener), std::move(close)));
+    if (auto* box = qobject_cast<DropDown*>(list))
+        box->setPopUp(std::move(opener), std::move(close));
 }
 
 }  // namespace controls

@@ -64,8 +64,8 @@ void tabChain(const std::vector<QWidget*>& controls);
 // A list that a link pops up takes the keys while it shows: the arrows move through it without
 // choosing, Return, Enter and Space choose, Escape closes it unchanged (through close; a plain hide
 // when unset), and when it closes with the keyboard in it the keyboard goes back to the link that
-// opener names. A ChoiceList or a combo box; a ChoiceList does all of it itself once it is a
-// pop-up, this only names its opener and close.
+// opener names. A ChoiceList or a DropDown; each does all of it itself once it is a pop-up, this
+// only names its opener and close.
 void popUpKeys(QWidget* list, std::function<QWidget*()> opener, std::function<void()> close = {});
 
 }  // namespace controls

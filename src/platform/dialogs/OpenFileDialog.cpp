@@ -1,5 +1,6 @@
 #include "platform/dialogs/OpenFileDialog.h"
 
+#include "platform/controls/ButtonKeys.h"
 #include "platform/controls/DropDown.h"
 #include "platform/inputfile/InputFile.h"
 
@@ -59,9 +60,9 @@ OpenFileDialog::OpenFileDialog(const FileDialogRequest& request, QWidget* parent
 
     m_open = new QPushButton(QStringLiteral("&Open"), this);
     m_open->setObjectName("open");
-    m_open->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName("cancel");
+    controls::confirmWith(this, m_open);
 
     auto* top = new QHBoxLayout;
     top->addWidget(lookInLabel);

@@ -1,5 +1,6 @@
 #include "platform/dialogs/QtDialogs.h"
 
+#include "platform/controls/ButtonKeys.h"
 #include "platform/dialogs/OpenFileDialog.h"
 #include "platform/inputfile/InputFile.h"
 
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -270,6 +272,8 @@ std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString 
     dlg.setTextValue(def);
     if (QLabel *label = dlg.findChild<QLabel *>())
         label->setTextFormat(Qt::PlainText);
+    if (auto *buttons = dlg.findChild<QDialogButtonBox *>())
+        controls::confirmWith(&dlg, qobject_cast<QPushButton *>(buttons->button(QDialogButtonBox::Ok)));
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();

@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -17,13 +18,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionFocusRect>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -171,6 +175,70 @@ TEST(ButtonKeys, ReturnPressesTheFocusedButtonInEveryWindow) {
     }
 }
 
+// The button a dialog, page or panel names confirms it: Return in a text box, a check box or a
+// drop-down inside presses it, whatever Qt made the default (the first button after the box); a
+// part that names none presses nothing. The keys of a button and of a multi-line box stay theirs.
+TEST(ButtonKeys, ReturnInAPartPressesTheButtonItNames) {
+    QDialog window;
+    std::vector<QWidget*> panels;
+    std::map<QString, int> pressed;
+    struct Panel {
+        QWidget* panel;
+        QLineEdit* box;
+        QPushButton *cancel, *ok;
+    };
+    std::vector<Panel> parts;
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = new QWidget(&window);
+        panel->setGeometry(0, 60 * i, 300, 60);
+        auto* box = new QLineEdit(panel);
+        // Made first, as the prompts make it: Qt's own choice of default.
+        auto* cancel = new QPushButton("Cancel", panel);
+        auto* ok = new QPushButton("OK", panel);
+        cancel->move(0, 30);
+        ok->move(80, 30);
+        for (QPushButton* b : {cancel, ok}) {
+            const QString id = QString::number(i) + b->text();
+            QObject::connect(b, &QPushButton::clicked, [&pressed, id] { ++pressed[id]; });
+        }
+        parts.push_back({panel, box, cancel, ok});
+    }
+    auto* check = new QCheckBox("Check", parts[0].panel);
+    check->move(150, 0);
+    auto* notes = new QPlainTextEdit(parts[0].panel);
+    notes->setGeometry(150, 30, 100, 25);
+    controls::confirmWith(parts[0].panel, parts[0].ok);
+    controls::confirmWith(parts[1].panel, nullptr);
+    showActive(window);
+    EXPECT_TRUE(parts[0].ok->isDefault());
+    EXPECT_FALSE(parts[1].cancel->isDefault() || parts[1].cancel->autoDefault());
+    struct Row {
+        QWidget* focus;
+        Qt::Key key;
+        std::map<QString, int> pressed;
+    };
+    const Row rows[] = {
+        {parts[0].box, Qt::Key_Return, {{"0OK", 1}}},    {parts[0].box, Qt::Key_Enter, {{"0OK", 1}}},
+        {check, Qt::Key_Return, {{"0OK", 1}}},           {parts[0].cancel, Qt::Key_Return, {{"0Cancel", 1}}},
+        {notes, Qt::Key_Return, {}},                     {parts[1].box, Qt::Key_Return, {}},
+        {parts[1].cancel, Qt::Key_Return, {{"1Cancel", 1}}},
+    };
+    for (const Row& r : rows) {
+        pressed.clear();
+        r.focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(r.focus, r.key);
+        EXPECT_EQ(pressed, r.pressed) << r.focus->metaObject()->className() << " " << r.key;
+    }
+    bool named = false;
+    EXPECT_EQ(controls::confirmButtonFor(parts[0].box, &named), parts[0].ok);
+    EXPECT_TRUE(named);
+    EXPECT_EQ(controls::confirmButtonFor(parts[1].box, &named), nullptr);
+    EXPECT_TRUE(named);
+    QLineEdit outside(&window);
+    EXPECT_EQ(controls::confirmButtonFor(&outside, &named), nullptr);
+    EXPECT_FALSE(named);
+}
+
 // Every key that stands for a click does to a link what the mouse does: the press and the
 // release of the same button, inside it.
 TEST(LinkLabel, KeysClickAsTheMouseDoes) {
@@ -294,6 +362,83 @@ TEST(DropDown, ArrowsStepTheClosedBoxAndTheKeyboardStays) {
     EXPECT_EQ(box->currentIndex(), 1);
     EXPECT_EQ(chosen, (std::vector<int>{1}));
     EXPECT_TRUE(box->choseByKey());
+}
+
+// An arrow steps from the value the box shows, selected or not: a design text, a typed item in
+// any letter case, a number between two rows of a rising list.
+TEST(DropDown, ArrowsStepFromTheValueShown) {
+    QWidget window;
+    auto* volume = new controls::DropDown(&window);
+    volume->setEditable(true);
+    volume->addItems({"FFF", "FF", "F", "MF"});
+    auto* unit = new controls::DropDown(&window);
+    unit->setEditable(true);
+    unit->addItems({"1", "2", "4", "8", "16"});
+    showActive(window);
+    struct Row {
+        controls::DropDown* box;
+        int selected;
+        const char* shown;
+        Qt::Key key;
+        const char* after;
+    };
+    const Row rows[] = {
+        {volume, -1, "FFF", Qt::Key_Down, "FF"}, {volume, -1, "FFF", Qt::Key_Up, "FFF"},
+        {volume, 0, "mf", Qt::Key_Up, "F"},      {volume, 3, "FF", Qt::Key_Down, "F"},
+        {unit, -1, "4", Qt::Key_Down, "8"},      {unit, 0, "3", Qt::Key_Down, "4"},
+        {unit, 4, "3", Qt::Key_Up, "2"},         {unit, -1, "99", Qt::Key_Down, "16"},
+        {volume, 1, "FF", Qt::Key_Down, "F"},
+    };
+    for (const Row& r : rows) {
+        r.box->setCurrentIndex(r.selected);
+        r.box->setEditText(QString::fromLatin1(r.shown));
+        r.box->setFocus(Qt::TabFocusReason);
+        std::vector<int> chosen;
+        auto c = QObject::connect(r.box, &QComboBox::activated, [&](int i) { chosen.push_back(i); });
+        QTest::keyClick(r.box, r.key);
+        QObject::disconnect(c);
+        EXPECT_EQ(r.box->currentText(), r.after) << r.shown << " " << r.key;
+        EXPECT_EQ(r.box->currentIndex(), r.box->findText(r.after)) << r.shown << " " << r.key;
+        EXPECT_EQ(chosen, std::vector<int>{r.box->currentIndex()}) << r.shown << " " << r.key;
+    }
+}
+
+// After a key in the open list (a choice or Escape) the keyboard stays in the box, as after an
+// arrow; a choice or a close by the pointer hands it to where the owner says.
+TEST(DropDown, KeysLeaveTheKeyboardInTheBoxThePointerHandsItOn) {
+    QWidget window;
+    auto* box = new controls::DropDown(&window);
+    box->addItems({"A", "B", "C"});
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->move(0, 40);
+    int handedOff = 0;
+    box->setHandOff([&] {
+        ++handedOff;
+        elsewhere->setFocus();
+    });
+    showActive(window);
+    for (Qt::Key close : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_F4}) {
+        SCOPED_TRACE(close);
+        handedOff = 0;
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(box->view()->isVisible());
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        QTest::keyClick(box->view(), close);
+        EXPECT_FALSE(box->view()->isVisible());
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(handedOff, 0);
+    }
+    // The pointer's choice: the wheel over the closed box.
+    box->setFocus(Qt::TabFocusReason);
+    box->setCurrentIndex(0);
+    const QPointF middle = QRectF(box->rect()).center();
+    QWheelEvent wheel(middle, box->mapToGlobal(middle), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &wheel);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(handedOff, 1);
+    EXPECT_TRUE(elsewhere->hasFocus());
 }
 
 // The typing limit binds the user's edits, never the program's writes: a box over its limit takes
