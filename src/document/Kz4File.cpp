@@ -629,7 +629,7 @@ namespace {
 // that stretch is asked for huge pages where the system has them, and a block held for the read
 // keeps the records from the small pages below the first huge page. Pages are still only taken as
 // the records reach them: a file of junk is refused without its size in memory. No malloc setting
-// is changed: the heap is grown by one block that glibc's own sliding mmap threshold lets it place
+// is changed: the heap is grown by blocks that glibc's own sliding mmap threshold lets it place
 // there, so the rest of the process keeps the allocator as it found it. Below 64 kB the few small
 // pages cost less than one huge page.
 class HeapForRecords {
@@ -639,18 +639,39 @@ public:
             return;
         // The records take about the file's size, more for bars of a few chords (what outgrows
         // the stretch gets small pages), and at least two huge pages, so that one lies whole
-        // inside the stretch however it falls. glibc slides its mmap threshold up to 32 MiB and no
-        // further, so a larger stretch could not come from the heap.
+        // inside the stretch however it falls.
         const qint64 wanted = fileBytes + fileBytes / 2 + (qint64(2) << 20);
-        const size_t pad = size_t(std::clamp<qint64>(wanted, qint64(4) << 20, qint64(31) << 20));
+        const size_t pad = size_t(std::clamp<qint64>(wanted, qint64(4) << 20, qint64(1) << 30));
+        // glibc slides its mmap threshold up past a freed mapped block's size, to 32 MiB at most:
+        // blocks of the stretch's size, or of 31 MiB for a larger stretch, then come from the heap,
+        // which grows by each in one step.
+        const size_t block = std::min<size_t>(pad, size_t(31) << 20);
         const uintptr_t before = uintptr_t(sbrk(0));
-        // A freed mapped block raises the threshold past its size, so the next block of the
-        // stretch's size comes from the heap, which grows by it in one step; freed, it joins the
-        // heap's free top (kept, as the trim threshold rose with it) for the records.
-        takeAndGive(pad + (64 << 10));
-        takeAndGive(pad);
+        takeAndGive(block + (64 << 10));
+        if (pad == block) {
+            // Freed, the block joins the heap's free top (kept, as the trim threshold rose with
+            // it) for the records.
+            takeAndGive(block);
+        } else {
+            // Freed together under a small block held for the read, the blocks make one free
+            // stretch the records are cut from; the heap's top alone would be trimmed back.
+            void* held[40] = {};
+            size_t n = 0;
+            for (size_t grown = 0; grown < pad && n < std::size(held); grown += block) {
+                void* b = malloc(block);
+                if (!b)
+                    break;
+                held[n++] = b;
+                if (uintptr_t(b) > uintptr_t(sbrk(0)))
+                    break;  // mapped after all: the heap grows no further this way
+            }
+            // Above the cached sizes, so it comes from the top, above the blocks.
+            m_cap = malloc(2048);
+            for (size_t i = 0; i < n; ++i)
+                free(held[i]);
+        }
         const uintptr_t brk = uintptr_t(sbrk(0));
-        if (brk <= before || brk - before < pad / 2)
+        if (brk <= before || brk - before < block / 2)
             return;
         const uintptr_t huge = uintptr_t(2) << 20;
         const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk - before, pad)) + huge - 1) & ~(huge - 1);
@@ -671,7 +692,10 @@ public:
             }
         }
     }
-    ~HeapForRecords() { free(m_filler); }
+    ~HeapForRecords() {
+        free(m_filler);
+        free(m_cap);
+    }
     HeapForRecords(const HeapForRecords&) = delete;
     HeapForRecords& operator=(const HeapForRecords&) = delete;
 
@@ -684,6 +708,7 @@ private:
     }
 
     void* m_filler = nullptr;
+    void* m_cap = nullptr;
 };
 
 }  // namespace
