@@ -552,7 +552,9 @@ void frmMain::GiveLastOptionToSave() {
         const QString name = m_fileDialog.FileName.isEmpty() ? QStringLiteral("Untitled") : m_fileDialog.FileName;
         const int answer = platform::MsgBox("Save changes to " + name + "?", platform::vbYesNo | platform::vbQuestion,
                                             "Confirmation Required");
-        if (answer != platform::vbYes || mainwindow::SaveTabFile(*this))
+        // A box that went unanswered (the window it belonged to went) asks again: only No drops
+        // the edits.
+        if (answer == platform::vbNo || (answer == platform::vbYes && mainwindow::SaveTabFile(*this)))
             return;
     }
 }

@@ -62,7 +62,7 @@ public:
     bool GiveOptionToSave();
     // The save prompt before an end the program cannot avoid (the sound card is gone): Yes and
     // No only, as nothing keeps it running. A Yes whose save does not happen (its dialog
-    // cancelled, the write failed) asks again; it returns once saved or on No.
+    // cancelled, the write failed), or no answer at all, asks again; it returns once saved or on No.
     void GiveLastOptionToSave();
     void mnuFileExit_Click();
 

@@ -10,6 +10,7 @@
 #include "mainwindow/panels/ChordsManager.h"
 #include "mainwindow/panels/install/Install.h"
 #include "mainwindow/sidebar/SidebarFrame.h"
+#include "platform/dialogs/QtDialogs.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/midifile/Smf.h"
 #include "platform/settings/Settings.h"
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -516,6 +519,86 @@ TEST(DeviceFailureDeathTest, TheSavePromptAfterTheBoxEndsTheProgramAsAnswered) {
                 NoteOn(0, 60, 100);  // fails: nothing is open
             },
             ::testing::ExitedWithCode(EXIT_FAILURE), "");
+        EXPECT_EQ(QFile::exists(path), r.saves);
+        if (r.saves) {
+            const document::ReadResult read = document::readTabFileFromPath(path);
+            ASSERT_TRUE(read.ok());
+            EXPECT_EQ(read.file.Title, "Kept");
+        }
+    }
+    if (parent)
+        qunsetenv(kFolder);
+}
+
+// The same on the screen's boxes, keys and all: Escape leaves the save prompt up (the child notes
+// that it saw it stay), and the program ends only once it is answered.
+TEST(DeviceFailureDeathTest, OnTheScreenTheProgramEndsOnlyAfterTheSavePromptIsAnswered) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir own;
+    const char* const kFolder = "PLECTRONA_TEST_LAST_SAVE_SHOWN";
+    const bool parent = qEnvironmentVariableIsEmpty(kFolder);
+    if (parent)
+        qputenv(kFolder, QFile::encodeName(own.path()));
+    const QString folder = qEnvironmentVariable(kFolder);
+    // The boxes are Qt's own; the save dialog gives the row's name.
+    class ScreenBoxes : public platform::QtDialogs {
+    public:
+        QString name;
+        std::optional<platform::FileDialogAnswer> fileDialog(const platform::FileDialogRequest&) override {
+            return platform::FileDialogAnswer{name, 1};
+        }
+    };
+    struct Row {
+        const char* name;
+        Qt::Key then;  // after Escape
+        bool saves;
+    } rows[] = {{"Escape, then Return", Qt::Key_Return, true}, {"Escape, then No", Qt::Key_N, false}};
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString path = folder + QStringLiteral("/shown-%1.kz4").arg(++n);
+        const QString stayed = path + QStringLiteral(".stayed");
+        EXPECT_EXIT(
+            {
+                auto& rec = platform::midi::RecordingMidi::instance();
+                platform::midi::setProvider(&rec);
+                rec.reset();
+                ScreenBoxes boxes;
+                boxes.name = path;
+                platform::setDialogs(&boxes);
+                QTimer driver;
+                QPointer<QMessageBox> seen;
+                QObject::connect(&driver, &QTimer::timeout, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box || box == seen.data())
+                        return;
+                    seen = box;
+                    QWidget* keys = box->focusWidget() ? box->focusWidget() : box;
+                    if (box->windowTitle() == QLatin1String("Sound Card Unavailable")) {
+                        QTest::keyClick(keys, Qt::Key_Return);
+                        return;
+                    }
+                    QTest::keyClick(keys, Qt::Key_Escape);
+                    if (!box->isVisible())
+                        return;
+                    QFile mark(stayed);
+                    (void)mark.open(QIODevice::WriteOnly);
+                    if (r.then == Qt::Key_N)
+                        box->button(QMessageBox::No)->click();
+                    else
+                        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, r.then);
+                });
+                driver.start(10);
+                frmMain w([](QDialog&) { return 1; });
+                WireDeviceFailure(w);
+                FileManipulation::ResetDocument();
+                Document.Title = "Kept";
+                MIDIDeviceCheck = true;
+                MIDIOutHandle = 0;
+                NoteOn(0, 60, 100);  // fails: nothing is open
+            },
+            ::testing::ExitedWithCode(EXIT_FAILURE), "");
+        EXPECT_TRUE(QFile::exists(stayed)) << "the prompt stayed up after Escape";
         EXPECT_EQ(QFile::exists(path), r.saves);
         if (r.saves) {
             const document::ReadResult read = document::readTabFileFromPath(path);

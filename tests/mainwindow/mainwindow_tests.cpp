@@ -14,6 +14,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/controls/TextBox.h"
 #include "platform/dialogs/OpenFileDialog.h"
+#include "platform/dialogs/QtDialogs.h"
 #include "platform/dialogs/RecordingDialogs.h"
 #include "platform/inputfile/InputFile.h"
 #include "platform/midi/MidiFactory.h"
@@ -38,12 +39,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -812,6 +816,9 @@ TEST_F(MainWindowTest, TheLastSavePromptOffersYesAndNoAndSavesOnlyWhereAnswered)
         {"yes, the dialog cancelled, then no", {platform::vbYes, platform::vbNo}, {false}, false},
         {"yes, the dialog cancelled, then yes, a name", {platform::vbYes, platform::vbYes}, {false, true}, true},
         {"no", {platform::vbNo}, {}, false},
+        // The box went with the window it belonged to: no answer was given.
+        {"no answer, then no", {platform::vbCancel, platform::vbNo}, {}, false},
+        {"no answer, then yes, a name", {platform::vbCancel, platform::vbYes}, {true}, true},
     };
     const QByteArray original = twoTrackSong();
     int n = 0;
@@ -859,6 +866,102 @@ TEST_F(MainWindowTest, TheLastSavePromptOffersYesAndNoAndSavesOnlyWhereAnswered)
             }
             win->fileDialog().FileName.clear();
         }
+    }
+}
+
+// The last save prompt as the user meets it, on an edited song: Escape or the window's close
+// leaves it up, Return saves as Yes does (Yes is the default), and the program goes on to its end
+// only after a save or a No.
+TEST_F(MainWindowTest, TheLastSavePromptLetsTheProgramEndOnlyAfterASaveOrANo) {
+    // The prompt is Qt's box on the screen; the save dialog gives a name.
+    class ScreenPrompt : public platform::QtDialogs {
+    public:
+        QString name;
+        std::optional<platform::FileDialogAnswer> fileDialog(const platform::FileDialogRequest&) override {
+            return platform::FileDialogAnswer{name, 1};
+        }
+    };
+    enum Act { Escape, Close, Return, Yes, No };
+    struct Row {
+        const char* name;
+        std::vector<Act> acts;  // on the prompt, in turn; all but the last leave it up
+        bool saved;
+    };
+    const Row rows[] = {
+        {"Escape, then No", {Escape, No}, false},
+        {"Escape, then Return", {Escape, Return}, true},
+        {"the window closed, Escape, then Yes", {Close, Escape, Yes}, true},
+        {"Return", {Return}, true},
+        {"Yes", {Yes}, true},
+        {"No", {No}, false},
+    };
+    const QByteArray original = twoTrackSong();
+    ScreenPrompt screen;
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ++n;
+        QString cl = writeFile(qPrintable(QString("screen-%1.kz4").arg(n)), original);
+        win->OpenCommandLineFile(cl);
+        win->fileDialog().FileName.clear();
+        Document.Title = "Edited";
+        const QByteArray expected = document::writeTabFile(Document);
+        screen.name = dir.filePath(QString("screen-named-%1.kz4").arg(n));
+        platform::setDialogs(&screen);
+        int prompts = 0;
+        std::vector<bool> upAfter;
+        // Each prompt as it comes up; one more than expected is answered No, so none waits.
+        QTimer driver;
+        QPointer<QMessageBox> seen;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == seen.data())
+                return;
+            seen = box;
+            if (++prompts > 1) {
+                box->button(QMessageBox::No)->click();
+                return;
+            }
+            EXPECT_EQ(box->text(), "Save changes to Untitled?");
+            for (Act a : r.acts) {
+                QWidget* keys = box->focusWidget() ? box->focusWidget() : box;
+                switch (a) {
+                case Escape:
+                    QTest::keyClick(keys, Qt::Key_Escape);
+                    break;
+                case Close:
+                    box->close();
+                    break;
+                case Return:
+                    QTest::keyClick(keys, Qt::Key_Return);
+                    break;
+                case Yes:
+                    box->button(QMessageBox::Yes)->click();
+                    break;
+                case No:
+                    box->button(QMessageBox::No)->click();
+                    break;
+                }
+                upAfter.push_back(box->isVisible());
+                if (!upAfter.back())
+                    return;
+            }
+            box->button(QMessageBox::No)->click();
+        });
+        driver.start(10);
+        win->GiveLastOptionToSave();
+        platform::setDialogs(&dialogs);
+        EXPECT_EQ(prompts, 1);
+        std::vector<bool> expectedUp(r.acts.size(), true);
+        expectedUp.back() = false;
+        EXPECT_EQ(upAfter, expectedUp);
+        EXPECT_EQ(QFile::exists(screen.name), r.saved);
+        if (r.saved) {
+            QFile f(screen.name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), expected);
+        }
+        win->fileDialog().FileName.clear();
     }
 }
 

@@ -25,6 +25,8 @@ std::atomic<int> g_allocations{0};
 std::atomic<int> g_openMpAllocations{0};
 std::atomic<int> g_opens{0};
 std::atomic<int> g_waits{0};
+std::atomic<int> g_busyTries{0};
+std::atomic<int> g_locks{0};
 
 }  // namespace
 
@@ -42,7 +44,8 @@ void watch(bool on) { t_watched = on; }
 bool watching() { return t_watched; }
 
 Counts counts() {
-    return {g_allocations.load(), g_openMpAllocations.load(), g_opens.load(), g_waits.load()};
+    return {g_allocations.load(), g_openMpAllocations.load(), g_opens.load(),
+            g_waits.load(),       g_busyTries.load(),         g_locks.load()};
 }
 
 void reset() {
@@ -50,6 +53,8 @@ void reset() {
     g_openMpAllocations = 0;
     g_opens = 0;
     g_waits = 0;
+    g_busyTries = 0;
+    g_locks = 0;
 }
 
 }  // namespace threadwatch
@@ -134,10 +139,24 @@ void GOMP_parallel(void (*fn)(void*), void* data, unsigned threads, unsigned fla
     t_inOpenMp = was;
 }
 
+int pthread_mutex_trylock(pthread_mutex_t* m) {
+    static const auto next = real<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
+    const int r = next(m);
+    if (t_watched) {
+        g_locks.fetch_add(1, std::memory_order_relaxed);
+        if (r != 0)
+            g_busyTries.fetch_add(1, std::memory_order_relaxed);
+    }
+    return r;
+}
+
+// Counted before it blocks, so a test can let go of a lock once the wait for it is seen.
 int pthread_mutex_lock(pthread_mutex_t* m) {
     static const auto next = real<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
+    static const auto tryLock = real<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
     if (t_watched) {
-        if (pthread_mutex_trylock(m) == 0)
+        g_locks.fetch_add(1, std::memory_order_relaxed);
+        if (tryLock(m) == 0)
             return 0;
         g_waits.fetch_add(1, std::memory_order_relaxed);
     }

@@ -20,6 +20,10 @@ struct Counts {
     int openMpAllocations = 0;
     int opens = 0;
     int waits = 0;
+    // Tries for a lock another thread held (std::try_to_lock): the caller goes on, no wait.
+    int busyTries = 0;
+    // Every lock taken or tried, free or not.
+    int locks = 0;
 };
 Counts counts();
 void reset();

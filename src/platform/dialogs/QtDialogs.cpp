@@ -7,6 +7,7 @@
 #include "platform/vb/Vb.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -86,8 +88,26 @@ QMessageBox::Icon iconFor(int style) {
 class MessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
+    // A box with no Cancel (Yes/No) is answered by one of its buttons alone: Escape and the
+    // window's close do nothing, where Qt would take No as the answer nobody gave.
+    void setAnswerNeeded(bool needed) { m_answerNeeded = needed; }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        if (m_answerNeeded && e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    // A button's answer closes the box without this (QDialog::done keeps the event from it).
+    void closeEvent(QCloseEvent *e) override {
+        if (m_answerNeeded) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
     void showEvent(QShowEvent *e) override {
         QMessageBox::showEvent(e);
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -133,6 +153,8 @@ private:
         }
         return out;
     }
+
+    bool m_answerNeeded = false;
 };
 
 // Qt's save dialog greys Save for a name longer than the system takes, and says nothing: a line
@@ -250,10 +272,14 @@ int QtDialogs::msgBox(const QString &prompt, int style, const QString &title) {
     box.setStandardButtons(all);
     const size_t def = std::min<size_t>(size_t(defaultButtonOf(style)), specs.size() - 1);
     box.setDefaultButton(specs[def].button);
-    // Escape answers Cancel where there is one, OK on a lone OK, and No on Yes/No.
+    // Escape answers Cancel where there is one and OK on a lone OK; elsewhere nothing.
+    bool cancels = false;
     for (const ButtonSpec &s : specs)
-        if (s.answer == vbCancel || specs.size() == 1 || (buttonsOf(style) == vbYesNo && s.answer == vbNo))
+        if (s.answer == vbCancel || specs.size() == 1) {
             box.setEscapeButton(s.button);
+            cancels = true;
+        }
+    box.setAnswerNeeded(!cancels);
     box.exec();
     if (!owned)
         return specs.size() == 1 ? vbOK : vbCancel;

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -222,6 +223,54 @@ TEST(QtDialogsBoxes, DefaultButtonAndPlainText) {
     EXPECT_EQ(qt.msgBox(QStringLiteral("Save?"), vbYesNoCancel + vbQuestion + vbDefaultButton3,
                         QStringLiteral("Confirmation Required")),
               vbCancel);
+}
+
+// The keys and the window's close on each kind of box: Return presses the default button, Escape
+// answers Cancel or a lone OK, and a box with no Cancel (Yes/No) is answered by a button alone:
+// Escape and the close leave it up, and the button pressed next is the answer.
+TEST(QtDialogsBoxes, EscapeAndCloseAnswerOnlyWhereThereIsACancel) {
+    enum Act { Return, Escape, Close };
+    struct Row {
+        const char *name;
+        int style;
+        Act act;
+        bool staysUp;
+        int answer;  // with the box still up, the answer of the button pressed next
+    };
+    const Row rows[] = {
+        {"Yes/No, Return", vbYesNo, Return, false, vbYes},
+        {"Yes/No, No by default, Return", vbYesNo | vbDefaultButton2, Return, false, vbNo},
+        {"Yes/No, Escape", vbYesNo, Escape, true, vbYes},
+        {"Yes/No, the window closed", vbYesNo, Close, true, vbYes},
+        {"Yes/No, No by default, Escape", vbYesNo | vbDefaultButton2, Escape, true, vbYes},
+        {"Abort/Retry/Ignore, Escape", vbAbortRetryIgnore, Escape, true, vbRetry},
+        {"Yes/No/Cancel, Escape", vbYesNoCancel, Escape, false, vbCancel},
+        {"Yes/No/Cancel, the window closed", vbYesNoCancel, Close, false, vbCancel},
+        {"Yes/No/Cancel, Return", vbYesNoCancel, Return, false, vbYes},
+        {"OK/Cancel, Escape", vbOKCancel, Escape, false, vbCancel},
+        {"OK, Escape", vbOKOnly, Escape, false, vbOK},
+        {"OK, Return", vbOKOnly, Return, false, vbOK},
+    };
+    QtDialogs qt;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        bool stayedUp = false;
+        pressWhenShown([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            ASSERT_NE(box, nullptr);
+            // A key goes where the keyboard is: a button of the box.
+            QWidget *keys = box->focusWidget() ? box->focusWidget() : box;
+            if (r.act == Close)
+                box->close();
+            else
+                QTest::keyClick(keys, r.act == Escape ? Qt::Key_Escape : Qt::Key_Return);
+            stayedUp = box->isVisible();
+            if (stayedUp)
+                box->button(r.answer == vbRetry ? QMessageBox::Retry : QMessageBox::Yes)->click();
+        });
+        EXPECT_EQ(qt.msgBox(QStringLiteral("Sure?"), r.style | vbQuestion, QStringLiteral("T")), r.answer);
+        EXPECT_EQ(stayedUp, r.staysUp);
+    }
 }
 
 // The window a box belongs to goes while the box is up (the song's status window at the song's

@@ -4,11 +4,6 @@
 
 namespace platform::midi {
 
-OutputTestClock::Clock::time_point OutputTestClock::now() const {
-    std::lock_guard lock(m_mutex);
-    return m_now;
-}
-
 // Stops at every instant the driver waits for on the way, as a sound card's callbacks come at
 // their own times and not in bursts.
 void OutputTestClock::advanceTo(Clock::time_point t) {
@@ -22,11 +17,11 @@ void OutputTestClock::advanceTo(Clock::time_point t) {
         m_changed.wait(lock, [&] { return gone() || waiting(); });
         if (gone() || m_waitingFor > t)
             break;
-        m_now = std::max(m_now, m_waitingFor);
+        m_now.store(std::max(m_now.load(), m_waitingFor));
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return gone() || m_waitingFor > m_now; });
+        m_changed.wait(lock, [&] { return gone() || m_waitingFor > m_now.load(); });
     }
-    m_now = std::max(m_now, t);
+    m_now.store(std::max(m_now.load(), t));
     ++m_moves;
     m_changed.notify_all();
     // A driver at rest makes what is due by now before this returns.
@@ -61,7 +56,8 @@ bool OutputTestClock::waitFor(Clock::time_point t, const std::atomic<bool>& stop
     m_movesSeen = m_moves;
     m_changed.notify_all();
     m_changed.wait(lock, [&] {
-        const bool goes = m_now >= t || (woken && woken->load() != 0) || (resting && m_moves != m_movesSeen);
+        const bool goes =
+            m_now.load() >= t || (woken && woken->load() != 0) || (resting && m_moves != m_movesSeen);
         return !m_stuck && (stop || (!m_held && goes));
     });
     // A driver left behind that gets going again leaves the wait of the one opened since alone.
@@ -86,7 +82,7 @@ void OutputTestClock::driverGone() {
 
 void OutputTestClock::holdRenders(bool held) {
     std::lock_guard lock(m_mutex);
-    m_holdRenders = held;
+    m_holdRenders.store(held);
     m_changed.notify_all();
 }
 
@@ -96,12 +92,14 @@ bool OutputTestClock::renderHeld(std::chrono::milliseconds within) {
 }
 
 void OutputTestClock::insideRender() {
+    if (!m_holdRenders.load())
+        return;
     std::unique_lock lock(m_mutex);
-    if (!m_holdRenders)
+    if (!m_holdRenders.load())
         return;
     m_renderHeld = true;
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return !m_holdRenders; });
+    m_changed.wait(lock, [this] { return !m_holdRenders.load(); });
     m_renderHeld = false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A clock a test moves by hand, for the "file" and "live-file" drivers: the driver asks for each
 // period only as this clock passes it, and the output reads the time from it. Held, the driver
-// asks for nothing, as a sound card that went away.
+// asks for nothing, as a sound card that went away. The output's thread reads it inside each
+// period without a lock, as it reads the steady clock: the wait a lock would bring is the test's,
+// and would be counted as the program's.
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +17,8 @@ class OutputTestClock {
 public:
     using Clock = std::chrono::steady_clock;
     explicit OutputTestClock(Clock::time_point start) : m_now(start) {}
-    Clock::time_point now() const;
+    // Any thread; takes no lock.
+    Clock::time_point now() const { return m_now.load(std::memory_order_acquire); }
     // Returns once the driver has asked for every period due by `t` (at once while held).
     void advanceTo(Clock::time_point t);
     void advanceBy(Clock::duration d) { advanceTo(now() + d); }
@@ -37,13 +40,15 @@ public:
     // on. Returns once a period is held there (false if none comes within `within`).
     void holdRenders(bool held);
     bool renderHeld(std::chrono::milliseconds within);
-    // The output's side, inside each render.
+    // The output's side, inside each render: takes a lock only while renders are held.
     void insideRender();
 
 private:
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     std::condition_variable m_changed;
-    Clock::time_point m_now;
+    // Written under m_mutex, read without it.
+    std::atomic<Clock::time_point> m_now;
+    static_assert(std::atomic<Clock::time_point>::is_always_lock_free);
     Clock::time_point m_waitingFor = Clock::time_point::min();
     bool m_held = false;
     bool m_stuck = false;
@@ -52,7 +57,7 @@ private:
     bool m_restWait = false;   // the driver waits at rest
     uint64_t m_movesSeen = 0;  // m_moves when it began to
     const std::atomic<uint32_t>* m_woken = nullptr;
-    bool m_holdRenders = false;
+    std::atomic<bool> m_holdRenders{false};  // written under m_mutex
     bool m_renderHeld = false;
 };
 
