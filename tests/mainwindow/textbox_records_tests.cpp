@@ -93,7 +93,7 @@ protected:
             QApplication::setActiveWindow(win.get());
         }
     }
-    // Opens a song of one track of two bars, each of one chord, as File, Open does.
+    // Opens a song of one chord with the given texts, as File, Open does.
     void openSong(const QString& name, const QString& chordText, const QString& title) {
         TabFile song = Document;
         song.Title = title;
@@ -124,8 +124,8 @@ TEST_F(TextBoxRecordsTest, UndoAndRedoNeverReachTheRecordShownBefore) {
     QString nextOnOpen;  // the next song's text, for the places that open one
     struct Place {
         const char* what;
-        QString first;    // the first record's text
-        bool clearable;   // the user may empty its box
+        QString first;   // the first record's text
+        bool clearable;  // the user may empty its box
         // Builds the song with both records and shows the first; gives its box.
         std::function<controls::TextBox*(const QString& first, const QString& next)> showFirst;
         // Shows the next record as the user asks for it; gives the box that shows it.
@@ -192,10 +192,10 @@ TEST_F(TextBoxRecordsTest, UndoAndRedoNeverReachTheRecordShownBefore) {
     };
     struct Way {
         const char* what;
-        Keys edit;       // what the user does on the first record
-        QString added;   // what that adds to the first text; cleared: the box is emptied
+        Keys edit;      // what the user does on the first record
+        QString added;  // what that adds to the first text; cleared: the box is emptied
         bool cleared;
-        Keys key;        // the key pressed on the next record
+        Keys key;  // the key pressed on the next record
     };
     const Way ways[] = {
         {"typed, Ctrl+Z", {{Qt::Key_End, {}}, {Qt::Key_X, {}}}, "x", false, {{Qt::Key_Z, ctrl}}},
