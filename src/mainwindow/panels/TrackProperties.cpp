@@ -310,10 +310,10 @@ void TrackProperties::ShowTrackProperties() {
     } filling(m_filling);
 
     const Track& t = current();
-    if (Tr->text() != t.Name) {
-        Tr->setText(t.Name);
+    const bool renamed = Tr->text() != t.Name;
+    Tr->setText(t.Name);  // even the same name: the box's history is the last track's
+    if (renamed)
         Tr_Change();
-    }
     // A program outside the list (from a file) shows no entry and is left as it is.
     if (t.Instrument >= 0 && t.Instrument < lstInstrument->count()) {
         lstInstrument->setCurrentIndex(t.Instrument);

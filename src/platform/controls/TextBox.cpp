@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QValidator>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -30,6 +31,20 @@ std::pair<qsizetype, qsizetype> commonEnds(const QString& a, const QString& b) {
     qsizetype suffix = 0;
     while (suffix < common - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
         ++suffix;
+    return {prefix, suffix};
+}
+
+// The same for an edit of Qt's own, whose change in `after` ends at `end` (the cursor after it):
+// of the equal ways to read an edit inside a run of one character, the one at the cursor.
+std::pair<qsizetype, qsizetype> editedEnds(const QString& before, const QString& after, qsizetype end) {
+    const qsizetype common = std::min(before.size(), after.size());
+    const qsizetype most = std::clamp<qsizetype>(after.size() - end, 0, common);
+    qsizetype suffix = 0;
+    while (suffix < most && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    qsizetype prefix = 0;
+    while (prefix < common - suffix && before[prefix] == after[prefix])
+        ++prefix;
     return {prefix, suffix};
 }
 
@@ -85,12 +100,13 @@ TextBox::TextBox(const QString& text, QWidget* parent) : QLineEdit(parent) {
 }
 
 void TextBox::setText(const QString& text) {
-    if (text == this->text())
-        return;  // nothing to write, and the user's history stays
-    m_written = text.size();
+    // Another record may hold the same text: what the user did to the last one stays with it.
     m_undo.clear();
     m_redo.clear();
     m_typed = false;
+    if (text == this->text())
+        return;  // nothing to write
+    m_written = text.size();
     m_writing = true;
     put(text);
     m_before = this->text();
@@ -139,8 +155,18 @@ void TextBox::edited() {
     // Qt's own edit of the text (typing, deleting, a drop): a run of typing is one step.
     if (m_writing || std::exchange(m_shown, false))
         return;
-    if (!(m_typing && m_typed))
-        m_undo.push_back(m_before);
+    const QString now = text();
+    const auto [prefix, suffix] = editedEnds(m_before, now, cursorPosition());
+    Step edit{prefix, m_before.mid(prefix, m_before.size() - prefix - suffix),
+              now.mid(prefix, now.size() - prefix - suffix)};
+    if (edit.removed.isEmpty() && edit.inserted.isEmpty())
+        return;
+    // A run of typing at one place is one step: each character goes on after the last.
+    if (m_typing && m_typed && !m_undo.empty() && edit.removed.isEmpty() &&
+        edit.at == m_undo.back().at + m_undo.back().inserted.size())
+        m_undo.back().inserted += edit.inserted;
+    else
+        m_undo.push_back(std::move(edit));
     m_redo.clear();
     m_typed = m_typing;
     m_typedEnd = cursorPosition();
@@ -185,10 +211,11 @@ void TextBox::replaceSelection(const QString& inserted) {
         if (keep < 0)
             return;  // nothing fits: the edit is refused, as Qt refuses a key
     }
-    const QString text = before.left(start) + inserted.left(keep) + before.mid(start + length);
-    if (text == before)
+    Step edit{start, before.mid(start, length), inserted.left(keep)};
+    if (edit.removed == edit.inserted)
         return;
-    m_undo.push_back(before);
+    const QString text = before.left(start) + edit.inserted + before.mid(start + length);
+    m_undo.push_back(std::move(edit));
     m_redo.clear();
     showEdit(text, start + keep);
 }
@@ -210,26 +237,29 @@ void TextBox::cut() {
 
 void TextBox::paste() { replaceSelection(QGuiApplication::clipboard()->text()); }
 
-void TextBox::undo() {
-    if (m_undo.empty())
+void TextBox::step(std::vector<Step>& from, std::vector<Step>& to, bool back) {
+    if (from.empty())
         return;
+    Step s = std::move(from.back());
+    from.pop_back();
     const QString now = text();
-    const QString back = m_undo.back();
-    m_undo.pop_back();
-    m_redo.push_back(now);
-    // The cursor after what comes back.
-    showEdit(back, back.size() - commonEnds(now, back).second);
+    const QString& out = back ? s.inserted : s.removed;
+    const QString& in = back ? s.removed : s.inserted;
+    if (s.at + out.size() > now.size() || QStringView(now).mid(s.at, out.size()) != out) {
+        // The text is not the one the history was kept over: nothing of it may be put back.
+        m_undo.clear();
+        m_redo.clear();
+        return;
+    }
+    const QString text = now.left(s.at) + in + now.mid(s.at + out.size());
+    const qsizetype cursor = s.at + in.size();  // after what comes back
+    to.push_back(std::move(s));
+    showEdit(text, cursor);
 }
 
-void TextBox::redo() {
-    if (m_redo.empty())
-        return;
-    const QString now = text();
-    const QString forth = m_redo.back();
-    m_redo.pop_back();
-    m_undo.push_back(now);
-    showEdit(forth, forth.size() - commonEnds(now, forth).second);
-}
+void TextBox::undo() { step(m_undo, m_redo, true); }
+
+void TextBox::redo() { step(m_redo, m_undo, false); }
 
 bool TextBox::event(QEvent* event) {
     // The box's own edit keys stay its own even while it shows a cut text read-only: a window's

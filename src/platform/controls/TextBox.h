@@ -13,9 +13,11 @@
 // pasting replaces the whole text, as it would in any box; copying or cutting it all puts the
 // whole text on the clipboard.
 //
-// Undo and redo are the box's own, over whole texts: every edit of the user's, a paste cut at the
-// limit and a cut text included, can be undone. A write by the program of another text starts a
-// new history; a write of the text the box holds changes nothing.
+// Undo and redo are the box's own, over the whole text: every edit of the user's, a paste cut at
+// the limit and a cut text included, can be undone. A step keeps only what the edit took out and
+// put in, so the history costs what the edits cost, not the text's length at every step. The
+// history belongs to the record the box shows: every write by the program, of any text, the one
+// the box holds included, starts a new one, so undo never reaches the record shown before.
 
 #include <QLineEdit>
 
@@ -39,7 +41,8 @@ public:
     TextBox(const QString& text, QWidget* parent);
 
     // These hide QLineEdit's own on purpose, so that every caller of the box gets the whole text
-    // and the box's own history.
+    // and the box's own history. setText is the program showing a record's text: the history
+    // starts afresh even when the text is the one shown.
     void setText(const QString& text);
     QString text() const;
     // As the user's paste of the text: the typing limit binds it and it can be undone.
@@ -81,12 +84,19 @@ private:
     // Shows a whole text as the user's (raising textEdited and textChanged), with the cursor at pos.
     void showEdit(const QString& text, qsizetype pos);
     void edited();
+    // One step of the history: at `at`, `removed` was replaced by `inserted`.
+    struct Step {
+        qsizetype at = 0;
+        QString removed, inserted;
+    };
+    // Puts a step back (undo) or forth (redo) and moves it onto the other list.
+    void step(std::vector<Step>& from, std::vector<Step>& to, bool back);
 
     int m_limit = 0;
     qsizetype m_written = 0;  // the length of the text the program last wrote
     QString m_whole;          // the whole text while the box shows only its beginning, else null
     QString m_before;         // the whole text before the edit being checked
-    std::vector<QString> m_undo, m_redo;
+    std::vector<Step> m_undo, m_redo;
     bool m_writing = false;  // the box itself is writing: no check, no history
     bool m_shown = false;    // the edit being announced is in the history already
     bool m_typing = false;   // the key being handled types a character

@@ -652,7 +652,6 @@ TEST(TextBox, HistoryStepsBothWays) {
     QTest::keyClicks(&box, "cd");
     box.insert("efgh");  // as a paste: what fits
     EXPECT_EQ(box.text(), "abcde");
-    box.setText("abcde");  // the same: nothing changes
     QGuiApplication::clipboard()->setText(huge);
     box.selectAll();
     box.paste();  // past the limit: nothing over five characters
@@ -682,6 +681,9 @@ TEST(TextBox, HistoryStepsBothWays) {
     box.undo();
     EXPECT_EQ(box.text(), "other");
     EXPECT_FALSE(box.isCut());
+    // A write of the text shown starts a new history too: it may be another record's.
+    box.setText("other");
+    EXPECT_FALSE(box.isRedoAvailable());
 }
 
 // A window's shortcuts on the edit keys (the main window's copy and paste of bars) never take them
