@@ -216,8 +216,14 @@ void MidiExporter::writeChord(const songwalk::TrackWalk &walk, const songwalk::C
             m_hits.push_back({key, offVelocity(n.Volume)});
         });
     }
-    // The notes stop a hundredth of the sounding time before the next chord.
-    const int64_t gap = roundedDelta(double(length) / 101.0);
+    // The notes stop a hundredth of the sounding time before the next chord, and at least a
+    // millisecond: a player merges the tracks at one time track after track, so only a moment of
+    // their own puts a tick's ends before every track's strikes, as playback sends them. They stay
+    // after the tick before (unless it lasts a millisecond), and a chord of one millisecond keeps
+    // its note.
+    const int64_t lastTick = msAt(tick + ticks) - msAt(tick + ticks - 1);
+    const int64_t gap =
+        std::max<int64_t>(std::min(roundedDelta(double(length) / 101.0), lastTick - 1), length > 1 ? 1 : 0);
     step([&] { writeEvent(statusOf(0x90, channel), 0, 0, length - gap); });
     m_gap = gap;
 }

@@ -5,6 +5,10 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using exporter::MidiExporter;
@@ -75,6 +79,31 @@ TEST(MidiExport, ChordTimingAndNoteRules) {
              Document.Tracks[0].Bars[0].Chords[0].Length = 0;
          },
          {"+0 C0 18 00", "+0 90 40 46", "+61 90 00 00", "+0 80 40 50", "+1 90 00 00"}},
+        {"speed 32, a 1/64 note: it stops a millisecond before the next chord, never at it",
+         [] {
+             Document.Speed = 32;
+             Document.Tracks[0].Bars[0].Chords[0].Length = 0;
+         },
+         {"+0 C0 18 00", "+0 90 40 46", "+30 90 00 00", "+0 80 40 50", "+1 90 00 00"}},
+        {"speed 100, a dotted whole note: it stops within its last tick",
+         [] {
+             Document.Speed = 100;
+             Document.Tracks[0].Bars[0].Chords[0].Length = 6;
+             Document.Tracks[0].Bars[0].Chords[0].LengthMod = 2;
+         },
+         {"+0 C0 18 00", "+0 90 40 46", "+951 90 00 00", "+0 80 40 50", "+9 90 00 00"}},
+        {"speed 999, a 1/64 note of one millisecond keeps its note",
+         [] {
+             Document.Speed = 999;
+             Document.Tracks[0].Bars[0].Chords[0].Length = 0;
+         },
+         {"+0 C0 18 00", "+0 90 40 46", "+1 90 00 00", "+0 80 40 50", "+0 90 00 00"}},
+        {"speed 999, a 1/32 note (two ticks of a millisecond) stops at its second tick",
+         [] {
+             Document.Speed = 999;
+             Document.Tracks[0].Bars[0].Chords[0].Length = 1;
+         },
+         {"+0 C0 18 00", "+0 90 40 46", "+1 90 00 00", "+0 80 40 50", "+1 90 00 00"}},
         {"speed 1, a dotted whole note",
          [] {
              Document.Speed = 1;
@@ -183,6 +212,97 @@ TEST(MidiExport, ATiedNoteIsHeldAndEndsOnce) {
                                   "+1584 90 00 00", "+16 90 00 00",   "+1584 90 00 00", "+0 80 40 50",
                                   "+16 90 00 00"};
     EXPECT_EQ(ev, expected);
+}
+
+// The notes of the file as a player hears them: the tracks merged by time, then track after track,
+// each in its own order; a note-on starts a voice of its channel and key, a note-off (or a note-on
+// of velocity 0) ends every voice of that key. One line per voice: "channel:key on-off".
+QStringList heardVoices(const platform::SmfFile &f) {
+    struct At {
+        int64_t time;
+        size_t track, order;
+        platform::MidiEvent event;
+    };
+    std::vector<At> all;
+    for (size_t t = 0; t < f.Tracks.size(); ++t) {
+        int64_t time = 0;
+        for (size_t n = 0; n < f.Tracks[t].Events.size(); ++n) {
+            time += f.Tracks[t].Events[n].Delta;
+            all.push_back({time, t, n, f.Tracks[t].Events[n]});
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const At &a, const At &b) {
+        return std::tie(a.time, a.track, a.order) < std::tie(b.time, b.track, b.order);
+    });
+    std::map<std::pair<int, int>, std::vector<int64_t>> sounding;
+    QStringList voices;
+    const auto voice = [&](std::pair<int, int> key, int64_t on, int64_t off) {
+        voices << QStringLiteral("%1:%2 %3-%4").arg(key.first).arg(key.second).arg(on).arg(off);
+    };
+    for (const At &a : all) {
+        const int kind = a.event.Status & 0xF0;
+        const std::pair<int, int> key{a.event.Status & 0x0F, a.event.Data1};
+        if (kind == 0x90 && a.event.Data2 > 0) {
+            sounding[key].push_back(a.time);
+        } else if (kind == 0x80 || kind == 0x90) {
+            for (int64_t on : sounding[key])
+                voice(key, on, a.time);
+            sounding.erase(key);
+        }
+    }
+    for (const auto &[key, ons] : sounding)
+        for (int64_t on : ons)
+            voice(key, on, -1);
+    voices.sort();
+    return voices;
+}
+
+TEST(MidiExport, AKeyEndedAndStruckInOneTickAcrossTracksSoundsItsLength) {
+    // Speed 32 (31 ms ticks), two tracks on channel 0. The ending track holds a key for a short
+    // chord, then rests for a half note; the striking track rests for that short chord, then holds
+    // a half note (992 ms). Playback ends the first key before it strikes the second in that tick,
+    // whichever track comes first; each note stops a hundredth of its time, at least a
+    // millisecond, before the next chord, so the ending comes before the strike in the file too.
+    struct Short {
+        int16_t length;
+        int64_t ms;      // as played
+        int64_t endsAt;  // in the file
+    } shorts[] = {{0, 31, 30}, {1, 62, 61}, {2, 124, 123}};
+    struct Key {
+        const char *name;
+        const char *fret;  // on string 2 (open 59)
+        int key;
+    } keys[] = {{"the same key", "1", 60}, {"another key", "3", 62}};
+    for (const Short &sh : shorts)
+        for (bool laterEnds : {true, false})
+            for (const Key &k : keys) {
+                SCOPED_TRACE(testing::Message() << "a chord of " << sh.ms << " ms, "
+                                                << (laterEnds ? "the later" : "the earlier")
+                                                << " track ends key 60, " << k.name << " struck");
+                exporttest::freshDocument();
+                Document.Speed = 32;
+                Track base = Document.Tracks[0];
+                base.MIDIChannel = 0;
+                base.Tuning = {35, 40, 45, 50, 55, 59, 64};
+                Bar bar = base.Bars[0];
+                bar.Chords.assign(2, Chord(bar.Chords[0]));
+                Track ending = base, striking = base;
+                ending.Bars = {bar};
+                ending.Bars[0].Chords[0].Length = sh.length;
+                ending.Bars[0].Chords[0].note(2).Fret = QStringLiteral("1");
+                ending.Bars[0].Chords[1].Length = 5;
+                striking.Bars = {bar};
+                striking.Bars[0].Chords[0].Length = sh.length;
+                striking.Bars[0].Chords[1].Length = 5;
+                striking.Bars[0].Chords[1].note(2).Fret = QString::fromLatin1(k.fret);
+                Document.Tracks =
+                    laterEnds ? std::vector<Track>{striking, ending} : std::vector<Track>{ending, striking};
+                const QStringList expected = {
+                    QStringLiteral("0:60 0-%1").arg(sh.endsAt),
+                    QStringLiteral("0:%1 %2-%3").arg(k.key).arg(sh.ms).arg(sh.ms + 992 - 10)};
+                EXPECT_EQ(heardVoices(exportSong()).join(" | ").toStdString(),
+                          expected.join(" | ").toStdString());
+            }
 }
 
 std::vector<int> barOrder(const QStringList &progress) {

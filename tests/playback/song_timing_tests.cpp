@@ -499,80 +499,78 @@ protected:
         std::sort(notes.begin(), notes.end(), byStart);
         return notes;
     }
-    // Every note of the exported file, all tracks. A note-off a hundredth before the next chord
-    // belongs to the end of that silence: the moment playback ends the note.
+    // Every note of the exported file as a player hears it: the tracks merged by time, then track
+    // after track, each in its own order. A note-off a hundredth before the next chord keeps that
+    // place and ends its note at the chord's moment, where playback ends it.
     static std::vector<Heard> exportedNotes() {
         platform::Midifile file;
         exporter::MidiExporter ex(file);
         ex.PrepareMidiFile(QStringLiteral("unused.mid"));
         ex.ExportMidiTracks();
         EXPECT_TRUE(EveryNoteEnds(file.file()));
-        // The program a note sounds is the channel's last change before it as a player merges the
-        // tracks: by time, then track after track.
-        struct Change {
-            int64_t at;
+        struct At {
+            int64_t time;
             size_t track, index;
-            int channel, program;
+            int64_t heard;
+            platform::MidiEvent event;
         };
-        std::vector<Change> changes;
+        std::vector<At> all;
         for (size_t t = 0; t < file.file().Tracks.size(); ++t) {
-            int64_t at = 0;
             const std::vector<platform::MidiEvent>& events = file.file().Tracks[t].Events;
+            std::vector<int64_t> times;
+            int64_t at = 0;
+            for (const platform::MidiEvent& e : events)
+                times.push_back(at += e.Delta);
+            std::map<std::pair<int, int>, int64_t> struck;  // channel and key: its last note-on
             for (size_t n = 0; n < events.size(); ++n) {
-                at += events[n].Delta;
-                if ((events[n].Status & 0xF0) == 0xC0)
-                    changes.push_back({at, t, n, events[n].Status & 0x0F, events[n].Data1});
+                const platform::MidiEvent& e = events[n];
+                const int kind = e.Status & 0xF0, channel = e.Status & 0x0F;
+                int64_t heard = times[n];
+                if (kind == 0x90 && e.Data2 > 0)
+                    struck[{channel, e.Data1}] = heard;
+                // A dead note ends where it starts.
+                const auto s = struck.find({channel, e.Data1});
+                if (kind == 0x80 && s != struck.end() && s->second != heard) {
+                    size_t next = n + 1;
+                    while (next < events.size() && (events[next].Status & 0xF0) == 0x80)
+                        ++next;
+                    if (next < events.size() && (events[next].Status & 0xF0) == 0x90 &&
+                        events[next].Data1 == 0 && events[next].Data2 == 0)
+                        heard = times[next];
+                }
+                all.push_back({times[n], t, n, heard, e});
             }
         }
-        const auto programAt = [&](int channel, int64_t at, size_t track, size_t index) {
-            int program = -1;
-            std::tuple<int64_t, size_t, size_t> latest{-1, 0, 0};
-            for (const Change& c : changes)
-                if (c.channel == channel && std::tie(c.at, c.track, c.index) < std::tie(at, track, index) &&
-                    std::tie(c.at, c.track, c.index) > latest) {
-                    latest = {c.at, c.track, c.index};
-                    program = c.program;
-                }
-            return program;
-        };
+        std::sort(all.begin(), all.end(), [](const At& a, const At& b) {
+            return std::tie(a.time, a.track, a.index) < std::tie(b.time, b.track, b.index);
+        });
+        std::map<std::pair<int, int>, Heard> sounding;
+        std::map<int, int> program;
         std::vector<Heard> notes;
-        for (size_t t = 0; t < file.file().Tracks.size(); ++t) {
-            const platform::MidiTrack& track = file.file().Tracks[t];
-            size_t index = 0;
-            std::map<std::pair<int, int>, Heard> sounding;
-            std::vector<size_t> ending;  // notes whose note-off waits for the silence after it
-            int64_t at = 0;
-            for (const platform::MidiEvent& e : track.Events) {
-                at += e.Delta;
-                const size_t here = index++;
-                const int kind = e.Status & 0xF0, channel = e.Status & 0x0F;
-                const bool filler = kind == 0x90 && e.Data1 == 0 && e.Data2 == 0;
-                if (kind != 0x80) {
-                    for (size_t n : ending)
-                        notes[n].off = filler ? at : notes[n].off;
-                    ending.clear();
-                }
-                if (kind == 0x90 && e.Data2 > 0) {
-                    // One voice a key, as playback's notes are read.
-                    if (auto it = sounding.find({channel, e.Data1}); it != sounding.end() && it->second.on != at) {
-                        notes.push_back(it->second);
-                        notes.back().off = at;
-                    }
-                    sounding[{channel, e.Data1}] = {channel, e.Data1, at,
-                                                    -1,      e.Data2, programAt(channel, at, t, here)};
-                } else if (kind == 0x80) {
-                    auto it = sounding.find({channel, e.Data1});
-                    if (it == sounding.end())
-                        continue;
+        for (const At& a : all) {
+            const platform::MidiEvent& e = a.event;
+            const int kind = e.Status & 0xF0, channel = e.Status & 0x0F;
+            const bool filler = kind == 0x90 && e.Data1 == 0 && e.Data2 == 0;
+            if (kind == 0xC0) {
+                program[channel] = e.Data1;
+            } else if (kind == 0x90 && e.Data2 > 0) {
+                // One voice a key, as playback's notes are read.
+                if (auto it = sounding.find({channel, e.Data1});
+                    it != sounding.end() && it->second.on != a.heard) {
                     notes.push_back(it->second);
-                    notes.back().off = at;
-                    // A dead note ends where it starts.
-                    if (it->second.on != at)
-                        ending.push_back(notes.size() - 1);
+                    notes.back().off = a.heard;
+                }
+                sounding[{channel, e.Data1}] = {
+                    channel, e.Data1, a.heard, -1, e.Data2, program.count(channel) ? program[channel] : -1};
+            } else if (kind == 0x80 || (kind == 0x90 && !filler)) {
+                if (auto it = sounding.find({channel, e.Data1}); it != sounding.end()) {
+                    notes.push_back(it->second);
+                    notes.back().off = a.heard;
                     sounding.erase(it);
                 }
             }
         }
+        EXPECT_TRUE(sounding.empty()) << "left sounding at the file's end";
         std::sort(notes.begin(), notes.end(), byStart);
         return notes;
     }
@@ -741,6 +739,27 @@ TEST_F(NoteForNote, PlaybackAndExportAgreeInEveryCorner) {
              const Heard* second = find(notes, 0, 67, 64 * 31);
              ASSERT_NE(second, nullptr);
              EXPECT_EQ(second->off, 128 * 31);
+         }},
+        {"the same key on a shared channel after a 1/64 note: the later track ends it, the earlier "
+         "strikes it, it sounds its half note",
+         [&] {
+             // Speed 32, both on channel 0. A: a 1/64 rest, a half note of 60 (string 2 = 1), a half
+             // rest; B: 60 for a 1/64, then two half rests.
+             Document.Speed = 32;
+             Track& a = addTrack({{0, 5, 5}}, 0);
+             fret(a.Bars[0].Chords[0], {});
+             fret(a.Bars[0].Chords[1], {{2, "1"}});
+             fret(a.Bars[0].Chords[2], {});
+             Track& b = addTrack({{0, 5, 5}}, 0);
+             fret(b.Bars[0].Chords[0], {{2, "1"}});
+             fret(b.Bars[0].Chords[1], {});
+             fret(b.Bars[0].Chords[2], {});
+         },
+         [&](const std::vector<Heard>& notes) {
+             ASSERT_EQ(notes.size(), 2u);
+             const Heard* half = find(notes, 0, 60, 31);
+             ASSERT_NE(half, nullptr);
+             EXPECT_EQ(half->off, 31 + 32 * 31);
          }},
         {"a triplet track that ends after the others plays to its end",
          [&] {

@@ -107,22 +107,29 @@ protected:
         return channels.heard(ms);
     }
 
-    // The file as a player merges its tracks. A note-off a hundredth before the next chord sounds
-    // at that chord's moment, where the player's tick ends the note, and ends before anything
-    // starts there; the rest keeps its track's order, track after track.
-    static std::vector<Voice> exported() {
+    // The file as a player merges its tracks: by time, then track after track, each track in its
+    // own order. A note-off a hundredth before the next chord keeps that place in the order and is
+    // heard ending its note at the chord's moment, where the player's tick ends it. `crossings`
+    // counts the keys a track ends, after a note too short for a hundredth of it to reach a
+    // millisecond, at the moment an earlier track strikes them again: on the drum channel and on
+    // the others.
+    struct Crossings {
+        int drums = 0, others = 0;
+    };
+    static std::vector<Voice> exported(Crossings* crossings = nullptr) {
         platform::Midifile file;
         exporter::MidiExporter ex(file);
         ex.PrepareMidiFile(QStringLiteral("unused.mid"));
         ex.ExportMidiTracks();
         EXPECT_TRUE(EveryNoteEnds(file.file()));
         struct At {
-            int64_t time;
-            int phase;
+            int64_t time;  // in the file
             size_t track, order;
+            int64_t heard;  // when the note-off ends its note
             platform::MidiEvent event;
         };
         std::vector<At> all;
+        std::map<std::tuple<int, int, int64_t>, size_t> strikes;  // channel, key, time: first track
         int64_t end = 0;
         for (size_t t = 0; t < file.file().Tracks.size(); ++t) {
             const std::vector<platform::MidiEvent>& events = file.file().Tracks[t].Events;
@@ -132,35 +139,57 @@ protected:
                 times.push_back(at += e.Delta);
             end = std::max(end, at);
             std::map<int, int64_t> struck;  // channel and key: when its last note-on was
+            std::vector<int64_t> fillers;
             for (size_t n = 0; n < events.size(); ++n) {
                 const platform::MidiEvent& e = events[n];
-                int64_t time = times[n];
-                int phase = 1;
-                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0)
-                    struck[e.Status << 8 | e.Data1] = time;
-                if ((e.Status & 0xF0) == 0x80 && struck[((e.Status & 0x0F) | 0x90) << 8 | e.Data1] != time) {
-                    phase = 0;
+                int64_t heard = times[n];
+                if ((e.Status & 0xF0) == 0x90 && e.Data2 > 0) {
+                    struck[e.Status << 8 | e.Data1] = heard;
+                    strikes.emplace(std::tuple{e.Status & 0x0F, int(e.Data1), heard}, t);
+                }
+                if ((e.Status & 0xF0) == 0x80 && struck[((e.Status & 0x0F) | 0x90) << 8 | e.Data1] != heard) {
                     size_t next = n + 1;
                     while (next < events.size() && (events[next].Status & 0xF0) == 0x80)
                         ++next;
                     const bool filler = next < events.size() && (events[next].Status & 0xF0) == 0x90 &&
                                         events[next].Data1 == 0 && events[next].Data2 == 0;
                     if (filler)
-                        time = times[next];
+                        heard = times[next];
+                    // The chord that ends here began at the filler before its last one (at 0 for
+                    // the track's first chord).
+                    const int64_t began = fillers.size() >= 2 ? fillers[fillers.size() - 2] : 0;
+                    const auto strike = strikes.find({e.Status & 0x0F, int(e.Data1), heard});
+                    if (crossings && strike != strikes.end() && strike->second < t && heard - began <= 50)
+                        ++((e.Status & 0x0F) == kDrums ? crossings->drums : crossings->others);
                 }
-                all.push_back({time, phase, t, n, e});
+                if ((e.Status & 0xF0) == 0x90 && e.Data1 == 0 && e.Data2 == 0)
+                    fillers.push_back(times[n]);
+                all.push_back({times[n], t, n, heard, e});
             }
         }
         std::sort(all.begin(), all.end(), [](const At& a, const At& b) {
-            return std::tie(a.time, a.phase, a.track, a.order) < std::tie(b.time, b.phase, b.track, b.order);
+            return std::tie(a.time, a.track, a.order) < std::tie(b.time, b.track, b.order);
         });
         Channels channels;
         for (const At& a : all) {
             const bool filler = (a.event.Status & 0xF0) == 0x90 && a.event.Data1 == 0 && a.event.Data2 == 0;
             if (!filler)
-                channels.message(a.event.Status, a.event.Data1, a.event.Data2, a.time);
+                channels.message(a.event.Status, a.event.Data1, a.event.Data2, a.heard);
         }
         return channels.heard(end);
+    }
+    // The song in Document, exported and played: the same voices on every channel.
+    bool soundsTheSame(Crossings* crossings = nullptr, std::vector<Voice>* voices = nullptr) {
+        view.log.clear();
+        view.intervals.clear();
+        const std::vector<Voice> file = exported(crossings);
+        bool stopped = false;
+        const std::vector<Voice> heard = played(&stopped);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(heard, file);
+        if (voices)
+            *voices = heard;
+        return heard == file;
     }
 };
 
@@ -188,26 +217,36 @@ bool hasUnison(const Track& track, const Chord& chord) {
     return false;
 }
 
+// Songs whose tracks crowd one channel: 2-4 tracks of short chords (1/64 to 1/16) at speeds of
+// 21 to 40, all striking the keys 64 to 66, so that one track often ends a key in the tick another
+// strikes it. On the drum channel half the tracks strike those keys as percussion codes.
+enum class Crowd { None, Shared, Drums };
+
 // One song of 1-6 tracks on three channels and the drum channel, from the seed: repeats, ties,
 // tempo markers, triplet and dotted chords, strokes, dead notes, drum tracks and percussion codes
 // spelt every way, reverb, and tracks of any number of bars of any length.
-Shape makeSong(uint32_t seed) {
+Shape makeSong(uint32_t seed, Crowd crowd = Crowd::None) {
     std::mt19937 random(seed);
     const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const bool crowded = crowd != Crowd::None;
     Document.Tracks.clear();
     Document.Speed = int16_t(8 + pick(33));
+    if (crowded)
+        Document.Speed = int16_t(21 + pick(20));
     Document.Reverb = pick(5) == 0;
     Shape shape;
     shape.reverb = Document.Reverb;
-    const int tracks = 1 + pick(6);
+    const int tracks = crowded ? 2 + pick(3) : 1 + pick(6);
     const int16_t instruments[] = {24, 25, 19, 33, 0};
     for (int t = 0; t < tracks; ++t) {
         Track track;
         track.MIDIChannel = int16_t(pick(4) == 0 ? kDrums : pick(3));
+        if (crowded)
+            track.MIDIChannel = crowd == Crowd::Drums ? kDrums : 0;
         track.Instrument = instruments[pick(5)];
         track.VolumeBoost = int16_t(pick(4));
         track.Tuning = {35, 40, 45, 50, 55, 59, 64};
-        const bool drums = pick(6) == 0;
+        const bool drums = crowded ? crowd == Crowd::Drums && pick(2) == 0 : pick(6) == 0;
         shape.drums |= drums;
         const int bars = 1 + pick(6);
         for (int b = 0; b < bars; ++b) {
@@ -217,13 +256,20 @@ Shape makeSong(uint32_t seed) {
             const int chords = 1 + pick(5);
             for (int c = 0; c < chords; ++c) {
                 Chord chord;
-                chord.Length = int16_t(pick(7));
+                chord.Length = int16_t(pick(crowded ? 3 : 7));
                 chord.LengthMod = int16_t(pick(4) == 0 ? 1 + pick(2) : 0);
-                for (int s = 1; s <= 6; ++s) {
-                    if (pick(3) != 0)
+                for (int s = 1; s <= (crowded ? 2 : 6); ++s) {
+                    if (pick(crowded ? 2 : 3) != 0)
                         continue;
                     Note& note = chord.note(s);
                     note.Volume = int16_t(pick(7));
+                    if (crowded) {
+                        // Keys 64 to 66 on string 1 (open 64) and string 2 (open 59).
+                        const int key = 64 + pick(3);
+                        note.Fret = drums ? QStringLiteral("D%1").arg(key - 34)
+                                          : QString::number(key - (s == 1 ? 64 : 59));
+                        continue;
+                    }
                     // Percussion codes as a file may spell them: only "D" and a number is one.
                     static const char* const spellings[] = {"d%1", "%1D", "D0%1", "D %1", "DD%1", "D%10"};
                     if (drums && pick(6) == 0) {
@@ -294,18 +340,97 @@ TEST_F(SongVoices, EveryChannelSoundsTheSameInPlaybackAndFile) {
         beside9 += shape.drumsBeside9;
         spellings += shape.oddSpellings;
         unison += shape.upwardUnison;
-        view.log.clear();
-        view.intervals.clear();
-        const std::vector<Voice> file = exported();
-        bool stopped = false;
-        const std::vector<Voice> heard = played(&stopped);
-        EXPECT_TRUE(stopped);
-        EXPECT_EQ(heard, file);
-        disagree += heard != file ? 1 : 0;
+        disagree += soundsTheSame() ? 0 : 1;
     }
     EXPECT_EQ(disagree, 0) << "of " << kSongs << " songs";
     for (int n : {mixed, dead, drums, reverb, unequal, kit, beside9, spellings, unison})
         EXPECT_GT(n, 20);
+}
+
+TEST_F(SongVoices, AKeyOneTrackEndsInTheTickAnotherStrikesItSoundsAsPlayed) {
+    constexpr int16_t k64 = 0, k32 = 1, k16 = 2, k8 = 3, k4 = 4, k2 = 5, k1 = 6;
+    // Each chord of the track's one bar: length code and what string 2 (open 59) holds.
+    struct Slot {
+        int16_t length;
+        const char* fret = "";
+        const char* text = "";
+    };
+    const auto track = [&](int16_t channel, std::vector<Slot> chords) {
+        std::vector<int16_t> lengths;
+        for (const Slot& s : chords)
+            lengths.push_back(s.length);
+        Track& t = addTrack({lengths}, channel);
+        for (size_t c = 0; c < chords.size(); ++c) {
+            Chord& chord = t.Bars[0].Chords[c];
+            chord.note(1).Fret.clear();
+            chord.note(2).Fret = QString::fromLatin1(chords[c].fret);
+            chord.Text = QString::fromLatin1(chords[c].text);
+        }
+    };
+    struct Row {
+        const char* name;
+        int16_t speed;
+        std::function<void()> make;
+        Voice expected;  // as playback sounds it
+    } rows[] = {
+        {"a half note struck after a 1/64 rest where a later track ends its 1/64 of that key",
+         32,
+         [&] {
+             track(0, {{k64}, {k2, "1"}, {k2}});
+             track(0, {{k64, "1"}, {k2}, {k2}});
+         },
+         {0, 60, 31, 31 + 992, 70, 24}},
+        {"a drum hit struck where a later track on the drum channel ends that key",
+         32,
+         [&] {
+             track(0, {{k64}, {k2, "D26"}, {k2}});
+             track(kDrums, {{k64, "1"}, {k2}, {k2}});
+         },
+         // It rings until the stop, a tick after the last chord ends.
+         {kDrums, 60, 31, 31 * 66, 70, 24}},
+        {"a key a whole note ends after a faster tempo: its end stays after the tick before",
+         10,
+         [&] {
+             // From tick 32 on, 10 ms ticks: the key is struck again at 3500 ms; the whole note that
+             // ends it at 3520 would stop a hundredth of its 3520 ms before that, back past the strike.
+             track(0, {{k2}, {k4, "", "t=100"}, {k8}, {k16}, {k32}, {k2, "1"}});
+             track(0, {{k1, "1"}, {k1}});
+         },
+         {0, 60, 3500, 3520, 70, 24}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Document.Tracks.clear();
+        Document.Speed = r.speed;
+        r.make();
+        std::vector<Voice> heard;
+        EXPECT_TRUE(soundsTheSame(nullptr, &heard));
+        EXPECT_NE(std::find(heard.begin(), heard.end(), r.expected), heard.end()) << r.expected;
+    }
+}
+
+TEST_F(SongVoices, AKeyOneTrackEndsAsAnEarlierTrackStrikesItSoundsOnInTheFile) {
+    struct Row {
+        const char* name;
+        Crowd crowd;
+    } rows[] = {
+        {"tracks on one shared channel", Crowd::Shared},
+        {"fretted tracks and drum hits on the drum channel", Crowd::Drums},
+    };
+    constexpr uint32_t kSongs = 80;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int disagree = 0, crossed = 0;
+        for (uint32_t seed = 1; seed <= kSongs; ++seed) {
+            SCOPED_TRACE(testing::Message() << "song " << seed);
+            makeSong(seed, r.crowd);
+            Crossings crossings;
+            disagree += soundsTheSame(&crossings) ? 0 : 1;
+            crossed += (r.crowd == Crowd::Drums ? crossings.drums : crossings.others) > 0;
+        }
+        EXPECT_EQ(disagree, 0) << "of " << kSongs << " songs";
+        EXPECT_GT(crossed, 20);
+    }
 }
 
 }  // namespace
