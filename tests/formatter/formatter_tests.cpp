@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -537,6 +538,48 @@ TEST_F(Formatter, TempoPrompt) {
     fm->Command8_Click();
     EXPECT_EQ(chord().Text, "t=120");
     EXPECT_FALSE(frmMisc::isLoaded());
+}
+
+// The tempo prompt by the keys alone: it comes up with the song's speed selected, so the tempo
+// typed replaces it; Tab goes from the box to "OK", then "Cancel", and Return presses the button
+// with the keyboard. In the box Return presses nothing.
+TEST_F(Formatter, TheTempoPromptByTheKeys) {
+    struct Row {
+        int tabs;
+        const char* focused;  // after the tabs
+        const char* text;     // the chord's text afterwards
+        bool open;            // the prompt still open
+    };
+    const Row rows[] = {
+        {0, "Text1", "lyric", true},
+        {1, "Command7", "t=120", false},
+        {2, "Command8", "lyric", false},
+        {3, "Text1", "lyric", true},
+    };
+    view.modal = [](QDialog& d) {
+        showActive(d);
+        return 0;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tabs);
+        chord().Text = "lyric";
+        fm->ShowTempoPrompt();
+        ASSERT_TRUE(frmMisc::isLoaded());
+        QLineEdit* box = frmMisc::instance().Text1();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->selectedText(), "10");
+        QTest::keyClicks(box, "120");
+        EXPECT_EQ(box->text(), "120");
+        for (int i = 0; i < r.tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), r.focused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(chord().Text, r.text);
+        EXPECT_EQ(frmMisc::isLoaded(), r.open);
+        frmMisc::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace
