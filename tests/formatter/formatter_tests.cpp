@@ -406,9 +406,9 @@ TEST_F(Formatter, TypingIntoAnyListWritesNothing) {
         const char* typed;  // an item other than the one shown
     };
     const Box boxes[] = {
-        {fm->lstNoteValue, "7"},     {fm->lstNoteVolume, "PP"},       {fm->lstNoteTechnique, "Slide"},
+        {fm->lstNoteValue, "7"},          {fm->lstNoteVolume, "PP"},      {fm->lstNoteTechnique, "Slide"},
         {fm->lstChordLength, "1/8 Note"}, {fm->lstChordTechnique, "Tie"}, {fm->Combo3, "Upward"},
-        {fm->Combo4, "Dotted"},      {fm->lstBarTime1, "7"},          {fm->Combo1, "8"},
+        {fm->Combo4, "Dotted"},           {fm->lstBarTime1, "7"},         {fm->Combo1, "8"},
     };
     chord().note(1) = Note{"3", 2, ""};
     chord().Length = 4;

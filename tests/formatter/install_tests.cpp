@@ -32,7 +32,8 @@ void showActive(QWidget& w) {
 // The file dialog is a window of its own: while it asks, the main window is not the active one.
 class FileDialogsInFront : public platform::RecordingDialogs {
 public:
-    std::optional<platform::FileDialogAnswer> fileDialog(const platform::FileDialogRequest& request) override {
+    std::optional<platform::FileDialogAnswer>
+    fileDialog(const platform::FileDialogRequest& request) override {
         QWidget* was = QApplication::activeWindow();
         {
             QDialog asking;
@@ -132,7 +133,8 @@ TEST(FormatterInWindow, TypingIntoADropDownNeverReachesTheSavedSong) {
              dialogs.answerFile(path);
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
          }},
-        {"Alt+Down, Escape, then Tab", true, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        {"Alt+Down, Escape, then Tab", true,
+         [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
         {"the panel closed", false, [&] { w.mnuViewSidebarOption_Click(sidebar::PercussionAssistant); }},
     };
     struct Box {
@@ -140,9 +142,9 @@ TEST(FormatterInWindow, TypingIntoADropDownNeverReachesTheSavedSong) {
         const char* typed;  // an item other than the one shown
     };
     const Box boxes[] = {
-        {fm.lstNoteValue, "7"},          {fm.lstNoteVolume, "PP"}, {fm.lstNoteTechnique, "Slide"},
+        {fm.lstNoteValue, "7"},          {fm.lstNoteVolume, "PP"},      {fm.lstNoteTechnique, "Slide"},
         {fm.lstChordLength, "1/8 Note"}, {fm.lstChordTechnique, "Tie"}, {fm.Combo3, "Upward"},
-        {fm.Combo4, "Dotted"},           {fm.lstBarTime1, "7"},    {fm.Combo1, "8"},
+        {fm.Combo4, "Dotted"},           {fm.lstBarTime1, "7"},         {fm.Combo1, "8"},
     };
     for (const Box& b : boxes)
         for (const Leave& leave : leaves) {

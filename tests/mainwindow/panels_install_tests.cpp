@@ -257,7 +257,7 @@ TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheT
     win->view().CurrentString = 2;
     win->mnuViewSidebarOption_Click(sidebar::MusicFormatter);
 
-    // Upper and lower list: choose 3 (or 8) in the drop-down, then type 2 and Enter, which writes nothing.
+    // Upper and lower list: choose 3 (or 8) in the drop-down, then type 2 and Enter: nothing written.
     struct TimeRow {
         const char* list;
         const char* item;
