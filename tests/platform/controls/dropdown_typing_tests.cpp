@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QLineEdit>
 #include <QtTest/QTest>
@@ -69,6 +70,8 @@ TEST(DropDownTyping, TypedTextIsNeverAChoice) {
         bool openAndEscapeFirst;
         const char* keys;
         QComboBox::InsertPolicy policy;
+        bool completes = false;  // Qt's completion of an editable box, as it comes
+        const char* shown = nullptr;  // when not the keys
     };
     const Typing typings[] = {
         {"an item's text over all", false, "7", QComboBox::NoInsert},
@@ -77,12 +80,21 @@ TEST(DropDownTyping, TypedTextIsNeverAChoice) {
         {"after Alt+Down and Escape", true, "4", QComboBox::NoInsert},
         {"an item's text where Qt would add texts", false, "7", QComboBox::InsertAtBottom},
         {"a new text where Qt would add it", false, "Bob", QComboBox::InsertAtBottom},
+        {"the start of an item that Qt completes", false, "M", QComboBox::NoInsert, true, "MF"},
     };
     for (const Leave& leave : leaves)
         for (const Typing& typing : typings) {
             SCOPED_TRACE(std::string(leave.name) + ", " + typing.name);
             Fixture f;
             f.box->setInsertPolicy(typing.policy);
+            if (typing.completes) {
+                // What setEditable gives a box: completion inline, letter case ignored.
+                auto* completer = new QCompleter(f.box->model(), f.box);
+                completer->setCaseSensitivity(Qt::CaseInsensitive);
+                completer->setCompletionMode(QCompleter::InlineCompletion);
+                f.box->setCompleter(completer);
+            }
+            const QString shown = QString::fromLatin1(typing.shown ? typing.shown : typing.keys);
             f.box->setCurrentIndex(5);  // "3"
             showActive(f.window);
             f.box->setFocus(Qt::TabFocusReason);
@@ -95,11 +107,11 @@ TEST(DropDownTyping, TypedTextIsNeverAChoice) {
                 QTest::keyClick(f.box, Qt::Key_A, Qt::ControlModifier);
             }
             QTest::keyClicks(QApplication::focusWidget(), typing.keys);
-            ASSERT_EQ(f.box->currentText(), typing.keys);
+            ASSERT_EQ(f.box->currentText(), shown);
             leave.act(f);
             EXPECT_TRUE(f.chosen.empty());
             EXPECT_EQ(f.box->currentIndex(), 5);
-            EXPECT_EQ(f.box->currentText(), typing.keys);
+            EXPECT_EQ(f.box->currentText(), shown);
             EXPECT_EQ(f.box->count(), 11);
         }
 }
