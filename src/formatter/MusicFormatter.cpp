@@ -188,11 +188,6 @@ void MusicFormatter::build() {
     wire(Combo4, &MusicFormatter::Combo4_Click);
     wire(lstBarTime1, &MusicFormatter::lstBarTime1_Click);
     wire(Combo1, &MusicFormatter::Combo1_Click);
-    for (QComboBox* box : {lstBarTime1, Combo1}) {
-        connect(box->lineEdit(), &QLineEdit::returnPressed, this, [this, box] { typedBarTime(box, true); });
-        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
-                [this, box] { typedBarTime(box, false); });
-    }
     connect(Text2, &QLineEdit::textEdited, this, [this] { quietly([&] { Text2_Change(); }); });
     connect(chkRepeat, &QCheckBox::clicked, this, [this] { quietly([&] { chkRepeat_Click(0); }); });
 }
@@ -493,25 +488,6 @@ void MusicFormatter::Combo1_Click() {
     if (document::beatUnitHeld(unit))
         bar().BeatUnit = unit;
     redraw();
-}
-
-void MusicFormatter::typedBarTime(QComboBox* box, bool enter) {
-    quietly([&] {
-        const bool upper = box == lstBarTime1;
-        bool number = false;
-        const int value = box->currentText().trimmed().toInt(&number);
-        const bool held = number && (upper ? document::beatsHeld(value) : document::beatUnitHeld(value));
-        const int stored = upper ? shownBar().Beats : shownBar().BeatUnit;
-        if (!held || value == stored) {
-            setTextQuietly(box, QString::number(stored));
-        } else {
-            // The text is an item now, so the box's own check finds nothing more to choose.
-            setTextQuietly(box, QString::number(value));
-            quietly([&] { upper ? lstBarTime1_Click() : Combo1_Click(); });
-        }
-        if (enter)
-            quietly([this] { m_view.focusDocument(); });
-    });
 }
 
 void MusicFormatter::chkRepeat_Click(int) {

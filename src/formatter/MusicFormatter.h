@@ -119,10 +119,6 @@ private:
     // The view's redraw, or during a refill a note to draw once at its end.
     void redraw();
     void drawHeld();
-    // What was typed into a time-signature box: a number the file can hold is stored as its
-    // choice would be, anything else gives the box the bar's value back. Enter also hands the
-    // keyboard back to the tab, as a choice does.
-    void typedBarTime(QComboBox* box, bool enter);
 
     mainwindow::MainView& m_view;
     Host m_host;

@@ -287,6 +287,9 @@ void frmMisc::buildPanels() {
     auto* ok = new QPushButton("OK", p9);
     ok->setObjectName("Command7");
     ok->setGeometry(136, 40, 65, 25);
+    // The box, then the button that takes what is typed, then the one that drops it.
+    QWidget::setTabOrder(m_text1, ok);
+    QWidget::setTabOrder(ok, cancel);
     // The tempo prompt keeps Return for the button that has the keyboard.
     controls::confirmWith(p9, nullptr);
     connect(ok, &QPushButton::clicked, this, [this] { run(handlers().tempoOk); });
@@ -313,8 +316,10 @@ void frmMisc::ShowMisc(int Index) {
     setFixedSize(u.width / 15 - kFrameWidth, u.height / 15 - kFrameHeight);
     setWindowTitle(QString::fromLatin1(u.caption));
     // A caller may show the window before it picks the panel.
-    if (isVisible())
+    if (isVisible()) {
         focusStopLink();
+        focusPromptText();
+    }
 }
 
 QLabel* frmMisc::stopLink() const {
@@ -337,6 +342,18 @@ void frmMisc::focusStopLink() {
 void frmMisc::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     focusStopLink();
+    focusPromptText();
+}
+
+// A prompt's proposed text comes up selected, as in an input box: what is typed replaces it.
+void frmMisc::focusPromptText() {
+    for (QLineEdit* box : {m_scaleName, m_text1}) {
+        if (!box->isVisibleTo(this))
+            continue;
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return;
+    }
 }
 
 void frmMisc::lblStopDrumMachine_Click() { run(handlers().stopDrumBeat); }

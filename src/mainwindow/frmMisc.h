@@ -79,6 +79,8 @@ private:
     void buildPanels();
     // Back to the state the constructor leaves, for a window kept between plays.
     void reset();
+    // The keyboard in the shown prompt's box, its text selected.
+    void focusPromptText();
 
     Handlers m_handlers;
     std::array<QWidget*, kPanels> m_picMisc{};

@@ -454,6 +454,85 @@ TEST_F(ButtonKeysTest, ReturnInTheSaveScalePromptSavesTheTypedName) {
     toolbox::host() = {};
 }
 
+// A table over every prompt that proposes a text: it comes up with the keyboard in its box and the
+// text selected, so what is typed replaces it, and Return takes what was typed.
+TEST_F(ButtonKeysTest, EveryPromptComesUpWithItsProposedTextSelected) {
+    WireToolbox(*main);
+    toolbox::host().showModal = [](QDialog& d) { d.show(); };
+    frmToolbox* toolbox = frmToolbox::Load();
+    ASSERT_NE(toolbox, nullptr);
+    toolbox::host().showModal = [](QDialog& d) { d.show(); };
+    auto* scales = toolbox->findChild<toolbox::scales::ScaleManager*>();
+    ASSERT_NE(scales, nullptr);
+
+    struct Prompt {
+        const char* name;
+        std::function<void()> open;  // shows the prompt and returns
+        const char* proposed;
+        const char* typed;
+        std::function<bool()> took;  // after Return: the typed text was taken
+    };
+    std::optional<QString> answer;
+    const Prompt prompts[] = {
+        {"Save Scale", [&] { scales->lblScaleOption_Click(0); }, "New Scale", "Evening Scale",
+         [] {
+             return !frmMisc::isLoaded() &&
+                    QFile::exists(QDir(platform::userDataFolder("My Scale Types")).filePath("Evening Scale"));
+         }},
+        {"Change Tempo",
+         [&] {
+             frmMisc& m = frmMisc::instance(main.get());
+             m.handlers().tempoOk = [&answer] { answer = frmMisc::instance().Text1()->text(); };
+             m.ShowMisc(9);
+             m.Text1()->setText("10");
+             m.show();
+         },
+         "10", "120",
+         [&] {
+             // Return in the box presses no button: the typed tempo waits there for "OK".
+             return frmMisc::isLoaded() && frmMisc::instance().Text1()->text() == "120";
+         }},
+    };
+    for (const Prompt& p : prompts) {
+        SCOPED_TRACE(p.name);
+        answerEverything();
+        p.open();
+        ASSERT_TRUE(frmMisc::isLoaded());
+        frmMisc& prompt = frmMisc::instance();
+        showActive(prompt);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), p.proposed);
+        EXPECT_EQ(box->selectedText(), p.proposed);
+        QTest::keyClicks(box, p.typed);
+        EXPECT_EQ(box->text(), p.typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(p.took());
+        frmMisc::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Qt's input box, the one prompt the program does not build itself.
+    QTimer::singleShot(0, [] {
+        QWidget* prompt = QApplication::activeModalWidget();
+        ASSERT_NE(prompt, nullptr);
+        auto* box = prompt->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(prompt->focusWidget(), box);
+        EXPECT_EQ(box->selectedText(), "C:\\Windows\\System");
+        QTest::keyClicks(box, "D:\\Sys");
+        QTest::keyClick(box, Qt::Key_Return);
+        if (prompt->isVisible())
+            static_cast<QDialog*>(prompt)->reject();
+    });
+    answer = platform::QtDialogs().inputBox(QStringLiteral("Folder?"), QStringLiteral("Setup"),
+                                            QStringLiteral("C:\\Windows\\System"));
+    EXPECT_EQ(answer, std::optional<QString>(QStringLiteral("D:\\Sys")));
+    frmToolbox::Unload();
+    frmMisc::Unload();
+    toolbox::host() = {};
+}
+
 // A table over every drop-down whose shown text is not a selected item: its design value, or an
 // item's text typed into one that takes typing. Down gives the item after the value shown, Up the
 // one before.

@@ -6,8 +6,11 @@
 #include "mainwindow/frmMisc.h"
 #include "platform/dialogs/RecordingDialogs.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using formatter::MusicFormatter;
@@ -69,6 +73,12 @@ protected:
         view.redraws = 0;
         view.focusCalls = 0;
         view.keys.clear();
+    }
+
+    static void showActive(QWidget& w) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
 
     FakeView view;
@@ -364,45 +374,86 @@ TEST_F(Formatter, OpenRepeatAndTimeSignature) {
     EXPECT_EQ(view.focusCalls, 2);
 }
 
-TEST_F(Formatter, ATypedTimeSignatureIsTakenOnlyWhenAFileCanHoldIt) {
-    struct Row {
+// A table over the nine drop-downs and every way to leave one: text typed into a box, an item's
+// text or not, writes nothing and runs no editor; it stays on show until the next refill. A choice
+// from the list, with the keys, still writes at once.
+TEST_F(Formatter, TypingIntoAnyListWritesNothing) {
+    QWidget* document = new QLineEdit(panel.get());  // stands in for the tab
+    document->setGeometry(0, 460, 40, 20);
+    struct Leave {
         const char* name;
-        bool upper;  // lstBarTime1, else Combo1
-        const char* typed;
-        bool enter;  // else the box loses the keyboard
-        int16_t beats, unit;
-        const char* shown;
+        std::function<void()> act;
+        bool refilled;  // the box shows the record's value again
     };
-    const Row rows[] = {
-        {"lower 64", false, "64", true, 4, 4, "4"},
-        {"lower 3", false, "3", true, 4, 4, "4"},
-        {"lower 8", false, "8", true, 4, 8, "8"},
-        {"lower 16 with blanks", false, " 16 ", true, 4, 16, "16"},
-        {"lower as it was", false, "4", true, 4, 4, "4"},
-        {"upper 40", true, "40", true, 4, 4, "4"},
-        {"upper 0", true, "0", true, 4, 4, "4"},
-        {"upper 7", true, "7", true, 7, 4, "7"},
-        {"upper words", true, "abc", true, 4, 4, "4"},
-        {"lower 64, then elsewhere", false, "64", false, 4, 4, "4"},
+    const Leave leaves[] = {
+        {"Tab", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }, false},
+        {"Return", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, false},
+        {"a click into the tab", [&] { QTest::mouseClick(document, Qt::LeftButton); }, false},
+        {"another window in front",
+         [&] {
+             QDialog other;
+             other.resize(80, 40);
+             showActive(other);
+             other.close();
+             showActive(*panel);
+         },
+         false},
+        {"the panel closed", [&] { panel->hide(); }, false},
+        {"a refill", [&] { fm->SetMusicFormatter(); }, true},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        bar().Beats = 4;
-        bar().BeatUnit = 4;
+    struct Box {
+        QComboBox* box;
+        const char* typed;  // an item other than the one shown
+    };
+    const Box boxes[] = {
+        {fm->lstNoteValue, "7"},          {fm->lstNoteVolume, "PP"},      {fm->lstNoteTechnique, "Slide"},
+        {fm->lstChordLength, "1/8 Note"}, {fm->lstChordTechnique, "Tie"}, {fm->Combo3, "Upward"},
+        {fm->Combo4, "Dotted"},           {fm->lstBarTime1, "7"},         {fm->Combo1, "8"},
+    };
+    chord().note(1) = Note{"3", 2, ""};
+    chord().Length = 4;
+    const TabFile start = Document;
+    for (const Box& b : boxes)
+        for (const Leave& leave : leaves)
+            for (bool openFirst : {false, true}) {
+                SCOPED_TRACE(b.box->objectName().toStdString() + ", " + leave.name +
+                             (openFirst ? ", after Alt+Down and Escape" : ""));
+                Document = start;
+                showActive(*panel);
+                fm->SetMusicFormatter();
+                const QString shown = b.box->currentText();
+                const TabFile before = Document;
+                resetCounts();
+                b.box->setFocus(Qt::TabFocusReason);
+                if (openFirst) {
+                    QTest::keyClick(b.box, Qt::Key_Down, Qt::AltModifier);
+                    ASSERT_TRUE(b.box->view()->isVisible());
+                    QTest::keyClick(b.box->view(), Qt::Key_Escape);
+                } else {
+                    QTest::keyClick(b.box, Qt::Key_A, Qt::ControlModifier);
+                }
+                QTest::keyClicks(b.box, b.typed);
+                ASSERT_EQ(b.box->currentText(), b.typed);
+                leave.act();
+                EXPECT_TRUE(Document.sameContent(before));
+                EXPECT_EQ(b.box->currentText(), leave.refilled ? shown : QString::fromLatin1(b.typed));
+                if (!leave.refilled)
+                    EXPECT_EQ(view.redraws, 0);
+            }
+
+    // The keys' choice from the list writes at once.
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.box->objectName().toStdString() + ", chosen");
+        Document = start;
+        showActive(*panel);
         fm->SetMusicFormatter();
-        QComboBox* box = r.upper ? fm->lstBarTime1 : fm->Combo1;
-        box->lineEdit()->setText(QString::fromUtf8(r.typed));
-        resetCounts();
-        if (r.enter)
-            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-        else
-            emit box->lineEdit()->editingFinished();
-        EXPECT_EQ(bar().Beats, r.beats);
-        EXPECT_EQ(bar().BeatUnit, r.unit);
-        EXPECT_EQ(box->currentText(), r.shown);
-        EXPECT_EQ(MusicFormatter::listIndex(box), box->findText(r.shown));
-        // Enter hands the keyboard to the tab, as a choice does, so Left moves the cursor there.
-        EXPECT_EQ(view.focusCalls > 0, r.enter);
+        const TabFile before = Document;
+        b.box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(b.box, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(b.box->view()->isVisible());
+        QTest::keyClick(b.box->view(), Qt::Key_Down);
+        QTest::keyClick(b.box->view(), Qt::Key_Return);
+        EXPECT_FALSE(Document.sameContent(before));
     }
 }
 
@@ -487,6 +538,48 @@ TEST_F(Formatter, TempoPrompt) {
     fm->Command8_Click();
     EXPECT_EQ(chord().Text, "t=120");
     EXPECT_FALSE(frmMisc::isLoaded());
+}
+
+// The tempo prompt by the keys alone: it comes up with the song's speed selected, so the tempo
+// typed replaces it; Tab goes from the box to "OK", then "Cancel", and Return presses the button
+// with the keyboard. In the box Return presses nothing.
+TEST_F(Formatter, TheTempoPromptByTheKeys) {
+    struct Row {
+        int tabs;
+        const char* focused;  // after the tabs
+        const char* text;     // the chord's text afterwards
+        bool open;            // the prompt still open
+    };
+    const Row rows[] = {
+        {0, "Text1", "lyric", true},
+        {1, "Command7", "t=120", false},
+        {2, "Command8", "lyric", false},
+        {3, "Text1", "lyric", true},
+    };
+    view.modal = [](QDialog& d) {
+        showActive(d);
+        return 0;
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tabs);
+        chord().Text = "lyric";
+        fm->ShowTempoPrompt();
+        ASSERT_TRUE(frmMisc::isLoaded());
+        QLineEdit* box = frmMisc::instance().Text1();
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->selectedText(), "10");
+        QTest::keyClicks(box, "120");
+        EXPECT_EQ(box->text(), "120");
+        for (int i = 0; i < r.tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), r.focused);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(chord().Text, r.text);
+        EXPECT_EQ(frmMisc::isLoaded(), r.open);
+        frmMisc::Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

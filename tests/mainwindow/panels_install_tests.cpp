@@ -236,8 +236,9 @@ TEST_F(PanelsInstallTest, AfterEveryChoiceTheFretKeyWritesTheFret) {
 
 // The Music Formatter's drop-downs and boxes: a time signature chosen in the open list keeps the
 // keyboard in the box with its text ready to be typed over, so the next digit replaces it rather
-// than making "32", and Return takes it and hands the keyboard to the tab; a panel that goes while
-// Track Name holds the keyboard hands it to the tab, not to the address box.
+// than making "32"; what is typed there is never taken, Return included, and the keyboard stays in
+// the box; a panel that goes while Track Name holds the keyboard hands it to the tab, not to the
+// address box.
 TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheTab) {
     win->show();
     QApplication::setActiveWindow(win.get());
@@ -256,7 +257,7 @@ TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheT
     win->view().CurrentString = 2;
     win->mnuViewSidebarOption_Click(sidebar::MusicFormatter);
 
-    // Upper and lower list: choose 3 (or 8) in the drop-down, then type 2 and Enter.
+    // Upper and lower list: choose 3 (or 8) in the drop-down, then type 2 and Enter: nothing written.
     struct TimeRow {
         const char* list;
         const char* item;
@@ -281,7 +282,9 @@ TEST_F(PanelsInstallTest, FormatterDropDownsAndAGoingPanelLeaveTheKeyboardToTheT
         QTest::keyClick(box, Qt::Key_2);
         EXPECT_EQ(box->currentText(), "2");
         QTest::keyClick(box, Qt::Key_Return);
-        EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, 2);
+        EXPECT_EQ(FileManipulation::barAt(0, 0).*r.field, r.stored);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        win->picDocument->setFocus(Qt::MouseFocusReason);
         typeFret(Qt::Key_5, "5");
     }
 

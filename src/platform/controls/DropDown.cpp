@@ -62,6 +62,13 @@ void DropDown::setPopUp(std::function<QWidget*()> opener, std::function<void()> 
 
 void DropDown::handOff() { quietly(m_handOff); }
 
+void DropDown::typingChoosesNothing() {
+    if (QLineEdit* edit = lineEdit()) {
+        disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
+        disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
+    }
+}
+
 double DropDown::shownPlace() const {
     const int current = currentIndex();
     const QString shown = currentText();
@@ -129,7 +136,13 @@ int DropDown::stepTarget(int key) const {
 
 bool DropDown::event(QEvent* e) {
     switch (e->type()) {
+    // The text part comes with setEditable or setLineEdit, which cannot be overridden; nobody
+    // types into it or leaves it but through the box.
+    case QEvent::FocusIn:
+        typingChoosesNothing();
+        break;
     case QEvent::KeyPress:
+        typingChoosesNothing();
         m_keyLast = true;
         break;
     case QEvent::MouseButtonPress:

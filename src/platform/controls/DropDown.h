@@ -8,6 +8,10 @@
 // Escape in the open list) leaves it in the box; a choice made with the pointer, or the open list
 // closed by a click, hands it to where the box's owner says (setHandOff). A box that a link shows
 // for one choice gives it back to that link when it hides (setPopUp).
+//
+// In a box that takes typing only the list chooses: text typed into it is never a choice. Leaving
+// the box (Tab, a click elsewhere, another window, the box hidden) or Return keeps the typed text
+// on show and chooses nothing, not even an item whose text it matches, and adds no item.
 
 #include <QComboBox>
 
@@ -51,6 +55,10 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Takes from the text part Qt's own handling of Return and of leaving it, which would choose
+    // the item the typed text names or add the text as an item. Connections made to the text
+    // part's returnPressed or editingFinished with this box as their context go with it.
+    void typingChoosesNothing();
     // Where the value shown stands among the rows: a row, or halfway between two when it lies
     // between them.
     double shownPlace() const;
