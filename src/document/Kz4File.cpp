@@ -72,6 +72,31 @@ public:
         return m_front == m_long ? std::min(free, std::max(kReadBlockBytes, keep / 4)) : free;
     }
 
+    // The text of a line. One that fills the long buffer is decoded a piece at a time, and the
+    // pieces' bytes go back to the system as they are decoded: the line and its text (twice its
+    // size) are never both whole in memory.
+    QString decode(std::string_view line) {
+        constexpr size_t kPiece = size_t(1) << 20;
+        if (!m_long || line.data() != m_long || line.size() < 2 * kPiece)
+            return vb::fromCp1252(line);
+        QString text(qsizetype(line.size()), Qt::Uninitialized);
+        QChar* into = text.data();
+        constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+        uintptr_t given = uintptr_t(m_long);
+        for (size_t at = 0; at < line.size(); at += kPiece) {
+            const size_t n = std::min(kPiece, line.size() - at);
+            const QString piece = vb::fromCp1252(line.substr(at, n));
+            std::memcpy(into + at, piece.constData(), n * sizeof(QChar));
+            // Whole huge pages only: part of one would be split and kept until the system wants it.
+            const uintptr_t done = (uintptr_t(m_long) + at + n) & ~(kHuge - 1);
+            if (done > given) {
+                madvise(reinterpret_cast<void*>(given), done - given, MADV_DONTNEED);
+                given = done;
+            }
+        }
+        return text;
+    }
+
 private:
     void releaseLong() {
         if (m_long)
@@ -171,7 +196,7 @@ public:
             return QString();
         if (s.size() <= 3)
             return m_cache.get(s).str();
-        return vb::fromCp1252(s);
+        return m_buffer.decode(s);
     }
 
     // A note's or chord's code or text.
@@ -183,7 +208,7 @@ public:
             return CompactText();
         if (s.size() <= 3)
             return m_cache.get(s);
-        return vb::fromCp1252(s);
+        return m_buffer.decode(s);
     }
 
     int16_t number16() {

@@ -402,8 +402,8 @@ TEST(Kz4File, OpenFromPathFailures) {
     }
 }
 
-// A file is read a block at a time: a line may end on either side of a block's edge, or be
-// longer than a block, and read exactly as from memory.
+// A file is read a block at a time: a line may end on either side of a block's edge, be longer
+// than a block, or long enough to be decoded a piece at a time, and read exactly as from memory.
 TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
     const size_t block = document::kReadBlockBytes;
     const size_t signature = document::kSignature.size() + 2;
@@ -418,6 +418,7 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
         {"LoneCrEndsTheBlock", block - signature - 1, "\r", false},
         {"LineFillsTheBlock", block - signature, "\r\n", false},
         {"LineLongerThanTwoBlocks", 2 * block + block / 2, "\r\n", false},
+        {"LineDecodedInPieces", (size_t(5) << 20) + 3, "\r\n", false},
         {"FileLargeEnoughToGrowTheHeapFirst", 9 * block, "\r\n", false},
         {"FileLargerThanTheHeapsFirstGrowth", 80 * block, "\r\n", false},
         {"FileEndsAtTheBlockEdge", block - signature - 2, "\r\n", true},
@@ -430,7 +431,11 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
     const QString path = dir.filePath(QStringLiteral("long.kz4"));
     for (const Row& r : rows) {
         auto lines = newFileLines();
-        std::string bytes = lines[0] + "\r\n" + std::string(r.length, 'x') + r.ending;
+        // Every byte but the line ends, the Windows-1252 ones above 0x7F too.
+        std::string text(r.length, ' ');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = char(0x20 + i % 0xE0);
+        std::string bytes = lines[0] + "\r\n" + text + r.ending;
         if (!r.truncated)
             bytes += join(std::vector<std::string>(lines.begin() + 2, lines.end()));
         QFile f(path);
