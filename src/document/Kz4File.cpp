@@ -742,8 +742,6 @@ public:
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         const size_t block = ((pad + blocks - 1) / blocks + page - 1) & ~(page - 1);
         const uintptr_t before = uintptr_t(sbrk(0));
-        void* held[40] = {};
-        size_t n = 0;
         takeAndGive(block + (64 << 10));
         if (blocks == 1) {
             // Freed, the block joins the heap's free top (kept, as the trim threshold rose with
@@ -753,6 +751,8 @@ public:
             // Freed together under a small block held for the read, the blocks make one free
             // stretch the records are cut from, from its bottom up; the heap's top alone would be
             // trimmed back.
+            void* held[40] = {};
+            size_t n = 0;
             for (; n < blocks && n < std::size(held); ++n) {
                 void* b = malloc(block);
                 if (!b)
@@ -776,15 +776,16 @@ public:
         if (from >= brk)
             return;
         madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
-        // Each further block's header was written before the advice, and no huge page is made
-        // where a small one was: the 2 MiB around it is given back whole, which frees its page
-        // table too. It lies inside the one free chunk, whose inside is never read.
-        for (size_t i = 1; i < n && m_cap; ++i) {
-            const uintptr_t around = (uintptr_t(held[i]) - 2 * sizeof(size_t)) & ~(huge - 1);
-            if (uintptr_t(held[i]) < brk && around >= from &&
-                around + huge <= uintptr_t(m_cap) - 2 * sizeof(size_t))
-                madvise(reinterpret_cast<void*>(around), huge, MADV_DONTNEED);
-        }
+        // Growing the heap wrote block headers into the stretch before the advice, and no huge
+        // page is made where a small one was: every whole huge page of the free stretch is given
+        // back, which frees the page tables too. The free chunk's own header lies below before +
+        // 64; nothing else in it is ever read.
+        const uintptr_t freeEnd =
+            m_cap && uintptr_t(m_cap) > before ? uintptr_t(m_cap) - 2 * sizeof(size_t) : brk;
+        const uintptr_t clearFrom = (std::max(from, before + 64) + huge - 1) & ~(huge - 1);
+        const uintptr_t clearTo = freeEnd & ~(huge - 1);
+        if (clearTo > clearFrom)
+            madvise(reinterpret_cast<void*>(clearFrom), clearTo - clearFrom, MADV_DONTNEED);
         // The heap's free top begins below `before`; a block from there to the first huge page
         // is never touched, so it costs no memory. Kept only where it landed at the top.
         void* probe = malloc(64);
