@@ -17,6 +17,7 @@ struct ProbeFigures {
     double ownBytes = 0;     // the largest peak less the process before it touched the file
     double inProcessMs = 0;  // the mean
     double cpuMs = -1;       // the least CPU time of the in-process part; -1 when not said
+    double faults = -1;      // the most minor page faults of the in-process part; -1 when not said
 };
 
 // Skips the benchmark with `failure` when a probe fails.
@@ -36,6 +37,8 @@ inline ProbeFigures runProbes(benchmark::State& state, const std::string& probe,
         inProcess += run.inProcessMs;
         if (run.cpuMs >= 0)
             f.cpuMs = f.cpuMs < 0 ? run.cpuMs : std::min(f.cpuMs, run.cpuMs);
+        if (run.faults >= 0)
+            f.faults = std::max(f.faults, run.faults);
     }
     f.inProcessMs = state.iterations() ? inProcess / double(state.iterations()) : 0;
     f.ok = true;

@@ -1,7 +1,8 @@
 #pragma once
 // Starts a probe program as a fresh process on one file and reads back what it printed: its
 // in-process milliseconds and its resident peak in kB, then optionally its resident size in kB
-// before the file was touched and the CPU milliseconds of its in-process part.
+// before the file was touched, the CPU milliseconds of its in-process part and its minor page
+// faults there.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@ struct ProbeRun {
     double peakBytes = 0;
     double baseBytes = 0;  // 0 when the probe did not say
     double cpuMs = -1;     // -1 when the probe did not say
+    double faults = -1;    // -1 when the probe did not say
 };
 
 inline ProbeRun runProbe(const std::string& probe, const std::string& file) {
@@ -52,13 +54,16 @@ inline ProbeRun runProbe(const std::string& probe, const std::string& file) {
     close(out[0]);
     long peakKb = -1;
     long baseKb = 0;
-    const int fields =
-        n > 0 ? std::sscanf(text, "%lf %ld %ld %lf", &run.inProcessMs, &peakKb, &baseKb, &run.cpuMs) : 0;
+    const int fields = n > 0 ? std::sscanf(text, "%lf %ld %ld %lf %lf", &run.inProcessMs, &peakKb, &baseKb,
+                                           &run.cpuMs, &run.faults)
+                             : 0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && fields >= 2 && peakKb > 0;
     run.peakBytes = double(peakKb) * 1024.0;
     run.baseBytes = fields >= 3 ? double(baseKb) * 1024.0 : 0.0;
     if (fields < 4)
         run.cpuMs = -1;
+    if (fields < 5)
+        run.faults = -1;
     return run;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The large song of the kz4 benchmarks: 15 tracks x 999 bars x 32 chords, about 41 MB as kz4.
 #include "document/FileStructure.h"
+#include "document/Kz4File.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 
 namespace kz4bench {
@@ -51,6 +53,52 @@ inline TabFile makeDocumentOfSize(double bytes) {
     f.Tracks.resize(tracks);
     for (Track& t : f.Tracks)
         t.Bars.resize(std::min<size_t>(999, size_t(bars / double(tracks) + 0.5)));
+    return f;
+}
+
+// A song of exactly `bytes` as kz4: the large song's bars, cut to about the size or repeated past
+// it, then bars taken off the longest tracks until it is no longer, and the extra text made as long
+// as the rest.
+inline TabFile makeDocumentOfExactSize(int64_t bytes) {
+    // A bar's own lines: a track of two copies less a track of one.
+    const auto barBytes = [](const Bar& b) {
+        TabFile one;
+        one.Tracks.resize(1);
+        one.Tracks[0].Bars = {b};
+        const int64_t single = document::tabFileSize(one);
+        one.Tracks[0].Bars = {b, b};
+        return document::tabFileSize(one) - single;
+    };
+    TabFile f = makeDocumentOfSize(double(bytes) * 1.02);
+    int64_t size = document::tabFileSize(f);
+    for (size_t i = 0; size <= bytes; ++i) {
+        Track& t = f.Tracks[i % f.Tracks.size()];
+        t.Bars.push_back(t.Bars[(i / f.Tracks.size()) % t.Bars.size()]);
+        size += barBytes(t.Bars.back());
+    }
+    // Counted again at the end: a last index may have taken a digit more.
+    for (;;) {
+        while (size > bytes) {
+            Track& t =
+                *std::max_element(f.Tracks.begin(), f.Tracks.end(), [](const Track& a, const Track& b) {
+                    return a.Bars.size() < b.Bars.size();
+                });
+            size -= barBytes(t.Bars.back());
+            t.Bars.pop_back();
+        }
+        size = document::tabFileSize(f);
+        if (size <= bytes)
+            break;
+    }
+    f.ExtraInfo = QString(qsizetype(bytes - size), u'x');
+    return f;
+}
+
+// A song of about a megabyte whose lyrics take `lyricsBytes` more: the shape of a song that is
+// mostly text.
+inline TabFile makeTextHeavyDocument(int64_t lyricsBytes) {
+    TabFile f = makeDocumentOfSize(1e6);
+    f.Lyrics = QString(qsizetype(lyricsBytes), u'l');
     return f;
 }
 

@@ -12,7 +12,9 @@ namespace startuptrace {
 void installFromEnvironment();
 
 // Appends line and a line end to the trace file at path, as every file of the program is written:
-// only a regular file or a new name, never waiting on a pipe. "" or why nothing was written.
+// only a regular file or a new name, never waiting on a pipe, and refused where a save of the same
+// file is refused (a read-only file, also for root), in the same words. "" or why nothing was
+// written.
 QString appendLine(const QByteArray& path, const QByteArray& line);
 
 }  // namespace startuptrace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace document {
 
@@ -21,6 +22,94 @@ namespace {
 struct ReadError {
     int line;
     QString what;
+    bool lineTooLong = false;
+};
+
+// The block a file is read into. A line longer than a block gets a buffer of its own straight from
+// the system, as long as the longest line but taking pages only as they are read into, and given
+// back as soon as the line is read: in the heap it would keep its pages, and push the records off
+// the huge pages grown for them.
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    ~ReadBuffer() { releaseLong(); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    // Moves the `keep` bytes at `from` (which may lie in this buffer) to its front, with room for
+    // a block after them; the front.
+    char* moveToFront(const char* from, size_t keep) {
+        if (keep + kReadBlockBytes <= kSmallBytes) {
+            if (!m_small)
+                m_small.reset(new char[kSmallBytes]);
+            if (keep && from != m_small.get())
+                std::memmove(m_small.get(), from, keep);
+            releaseLong();  // only once its bytes are moved out
+            m_front = m_small.get();
+            m_size = kSmallBytes;
+        } else {
+            if (!m_long) {
+                void* p = mmap(nullptr, kLongBytes, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                if (p == MAP_FAILED)
+                    throw std::bad_alloc();
+                // A long text is read in a few large pages rather than thousands of small ones.
+                madvise(p, kLongBytes, MADV_HUGEPAGE);
+                m_long = static_cast<char*>(p);
+            }
+            if (keep && from != m_long)
+                std::memmove(m_long, from, keep);
+            m_front = m_long;
+            m_size = kLongBytes;
+        }
+        return m_front;
+    }
+
+    // How much to read after `keep` bytes at the front. A long line is read a quarter of itself
+    // at a time, so its buffer takes little more than the line.
+    size_t room(size_t keep) const {
+        const size_t free = m_size - keep;
+        return m_front == m_long ? std::min(free, std::max(kReadBlockBytes, keep / 4)) : free;
+    }
+
+    // The text of a line. One that fills the long buffer is decoded a piece at a time, and the
+    // pieces' bytes go back to the system as they are decoded: the line and its text (twice its
+    // size) are never both whole in memory.
+    QString decode(std::string_view line) {
+        constexpr size_t kPiece = size_t(1) << 20;
+        if (!m_long || line.data() != m_long || line.size() < 2 * kPiece)
+            return vb::fromCp1252(line);
+        QString text(qsizetype(line.size()), Qt::Uninitialized);
+        QChar* into = text.data();
+        constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+        uintptr_t given = uintptr_t(m_long);
+        for (size_t at = 0; at < line.size(); at += kPiece) {
+            const size_t n = std::min(kPiece, line.size() - at);
+            const QString piece = vb::fromCp1252(line.substr(at, n));
+            std::memcpy(into + at, piece.constData(), n * sizeof(QChar));
+            // Whole huge pages only: part of one would be split and kept until the system wants it.
+            const uintptr_t done = (uintptr_t(m_long) + at + n) & ~(kHuge - 1);
+            if (done > given) {
+                madvise(reinterpret_cast<void*>(given), done - given, MADV_DONTNEED);
+                given = done;
+            }
+        }
+        return text;
+    }
+
+private:
+    void releaseLong() {
+        if (m_long)
+            munmap(m_long, kLongBytes);
+        m_long = nullptr;
+    }
+
+    static constexpr size_t kSmallBytes = 2 * kReadBlockBytes;
+    static constexpr size_t kLongBytes = kMaxLineBytes + 2 + kReadBlockBytes;
+    std::unique_ptr<char[]> m_small;
+    char* m_long = nullptr;
+    char* m_front = nullptr;
+    size_t m_size = 0;
 };
 
 // Short texts (frets, techniques) repeat all through a file: one shared text each saves an
@@ -60,6 +149,10 @@ public:
     Reader(platform::InputStream& source, qint64 size) : m_source(&source), m_unread(size) {}
 
     int line() const { return m_line; }
+    // What the line being read holds when it is a text ("lyrics", "chord"); null for other lines.
+    const char* field() const { return m_field; }
+    // Every byte taken from the source, also those after the size it had when it was opened.
+    qint64 bytesRead() const { return m_bytesRead; }
     size_t remaining() const { return size_t(m_end - m_p) + size_t(std::max<qint64>(m_unread, 0)); }
     bool readFailed() const { return m_readFailed; }
 
@@ -71,7 +164,7 @@ public:
             ++m_line;
             const char* start = m_p;
             if (size_t(cr - start) > kMaxLineBytes) [[unlikely]]
-                throw ReadError{m_line, "a line is too long"};
+                throw ReadError{m_line, "a line is too long", true};
             m_p = cr + 1 + (cr[1] == '\n');
             return std::string_view(start, size_t(cr - start));
         }
@@ -95,23 +188,27 @@ public:
         }
     }
 
-    QString text() {
+    QString text(const char* field) {
+        m_field = field;
         const std::string_view s = next();
+        m_field = nullptr;
         if (s.empty())
             return QString();
         if (s.size() <= 3)
             return m_cache.get(s).str();
-        return vb::fromCp1252(s);
+        return m_buffer.decode(s);
     }
 
     // A note's or chord's code or text.
-    CompactText code() {
+    CompactText code(const char* field) {
+        m_field = field;
         const std::string_view s = next();
+        m_field = nullptr;
         if (s.empty())
             return CompactText();
         if (s.size() <= 3)
             return m_cache.get(s);
-        return vb::fromCp1252(s);
+        return m_buffer.decode(s);
     }
 
     int16_t number16() {
@@ -243,7 +340,7 @@ private:
         ++m_line;
         const char* start = m_p;
         if (size_t(lineEnd - start) > kMaxLineBytes)
-            throw ReadError{m_line, "a line is too long"};
+            throw ReadError{m_line, "a line is too long", true};
         m_p = lineEnd;
         if (m_p < m_end) {
             ++m_p;  // the CR
@@ -261,22 +358,11 @@ private:
         // No line the program writes is longer: a source without line ends is refused here,
         // not held whole.
         if (keep > kMaxLineBytes + 2)
-            throw ReadError{m_line + 1, "a line is too long"};
-        if (m_capacity < keep + kReadBlockBytes) {
-            // Only a line longer than a block gets here twice.
-            const size_t capacity = std::min(std::max(m_capacity * 2, keep + kReadBlockBytes),
-                                             kMaxLineBytes + 2 + kReadBlockBytes);
-            std::unique_ptr<char[]> block(new char[capacity]);
-            if (keep)
-                std::memcpy(block.get(), m_p, keep);
-            m_block = std::move(block);
-            m_capacity = capacity;
-        } else if (keep) {
-            std::memmove(m_block.get(), m_p, keep);
-        }
-        m_p = m_block.get();
-        m_end = m_p + keep;
-        const qint64 got = m_source->read(m_block.get() + keep, qint64(m_capacity - keep));
+            throw ReadError{m_line + 1, "a line is too long", true};
+        char* front = m_buffer.moveToFront(m_p, keep);
+        m_p = front;
+        m_end = front + keep;
+        const qint64 got = m_source->read(front + keep, qint64(m_buffer.room(keep)));
         if (got < 0) {
             m_readFailed = true;
             throw ReadError{m_line + 1, "the file could not be read"};
@@ -287,6 +373,7 @@ private:
         }
         m_end += got;
         m_unread -= got;
+        m_bytesRead += got;
         return true;
     }
 
@@ -298,8 +385,9 @@ private:
     qint64 m_unread = 0;
     bool m_atEnd = false;
     bool m_readFailed = false;
-    std::unique_ptr<char[]> m_block;
-    size_t m_capacity = 0;
+    qint64 m_bytesRead = 0;
+    const char* m_field = nullptr;
+    ReadBuffer m_buffer;
 };
 
 // No more elements than the rest of the data could hold: a hostile last index must not make
@@ -310,15 +398,15 @@ size_t reserveFor(int lastIndex, size_t remainingBytes, size_t minLinesPerElemen
 
 void readChord(Reader& r, Chord& c) {
     for (Note& n : c.Notes)
-        n.Fret = r.code();
+        n.Fret = r.code("fret");
     for (Note& n : c.Notes)
         n.Volume = r.number16();
     for (Note& n : c.Notes)
-        n.Technique = r.code();
+        n.Technique = r.code("note technique");
     c.Length = r.number16();
     c.Stroke = r.number32();
-    c.Technique = r.code();
-    c.Text = r.code();
+    c.Technique = r.code("chord technique");
+    c.Text = r.code("chord");
     c.LengthMod = r.number16();
 }
 
@@ -347,7 +435,7 @@ void readTrack(Reader& r, Track& t) {
     const int lastBar = r.lastIndex();
     t.MIDIChannel = r.number16();
     t.Instrument = r.number16();
-    t.Name = r.text();
+    t.Name = r.text("name");
     t.StringsCode = r.number32();
     t.VolumeBoost = r.number16();
     for (int k = 6; k >= 0; --k)
@@ -558,15 +646,15 @@ ReadResult readAll(Reader& r) {
         }
         result.signatureRead = true;
         TabFile& f = result.file;
-        f.ExtraInfo = r.text();
-        f.Album = r.text();
-        f.Artist = r.text();
-        f.Author = r.text();
-        f.Copyright = r.text();
-        f.Lyrics = r.text();
+        f.ExtraInfo = r.text("extra information");
+        f.Album = r.text("album");
+        f.Artist = r.text("artist");
+        f.Author = r.text("author");
+        f.Copyright = r.text("copyright");
+        f.Lyrics = r.text("lyrics");
         f.Shuffle = r.flag();
         f.Speed = r.number16();
-        f.Title = r.text();
+        f.Title = r.text("title");
         f.Reverb = r.flag();
         const int lastTrack = r.lastIndex();
         refuse(r, trackCountFault(size_t(lastTrack) + 1));
@@ -575,9 +663,11 @@ ReadResult readAll(Reader& r) {
             readTrack(r, f.Tracks.emplace_back());
         result.status = ReadStatus::Ok;
     } catch (const ReadError& e) {
-        result.status = ReadStatus::ReadFailure;
         result.line = e.line;
-        result.error = e.what;
+        // A text longer than any a file holds is no damage: the user hears which and where.
+        const bool tooLong = e.lineTooLong && r.field();
+        result.status = tooLong ? ReadStatus::TooLarge : ReadStatus::ReadFailure;
+        result.error = tooLong ? overlongTextFault(result.file, r.field()) : e.what;
         result.file = TabFile{};
     }
     return result;
@@ -643,27 +733,35 @@ public:
         const qint64 wanted = fileBytes + fileBytes / 2 + (qint64(2) << 20);
         const size_t pad = size_t(std::clamp<qint64>(wanted, qint64(4) << 20, qint64(1) << 30));
         // glibc slides its mmap threshold up past a freed mapped block's size, to 32 MiB at most:
-        // blocks of the stretch's size, or of 31 MiB for a larger stretch, then come from the heap,
-        // which grows by each in one step.
-        const size_t block = std::min<size_t>(pad, size_t(31) << 20);
+        // blocks below that then come from the heap, which grows by each in one step. The stretch
+        // is cut into blocks of one size, so that it is as large as asked whatever the size, and
+        // all of it is advised: one byte more must not grow a whole block more, or leave the
+        // records on small pages.
+        constexpr size_t kMostBlock = size_t(31) << 20;
+        const size_t blocks = (pad + kMostBlock - 1) / kMostBlock;
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t block = ((pad + blocks - 1) / blocks + page - 1) & ~(page - 1);
         const uintptr_t before = uintptr_t(sbrk(0));
         takeAndGive(block + (64 << 10));
-        if (pad == block) {
+        if (blocks == 1) {
             // Freed, the block joins the heap's free top (kept, as the trim threshold rose with
             // it) for the records.
             takeAndGive(block);
         } else {
             // Freed together under a small block held for the read, the blocks make one free
-            // stretch the records are cut from; the heap's top alone would be trimmed back.
+            // stretch the records are cut from, from its bottom up; the heap's top alone would be
+            // trimmed back.
             void* held[40] = {};
             size_t n = 0;
-            for (size_t grown = 0; grown < pad && n < std::size(held); grown += block) {
+            for (; n < blocks && n < std::size(held); ++n) {
                 void* b = malloc(block);
                 if (!b)
                     break;
-                held[n++] = b;
-                if (uintptr_t(b) > uintptr_t(sbrk(0)))
+                held[n] = b;
+                if (uintptr_t(b) > uintptr_t(sbrk(0))) {
+                    ++n;
                     break;  // mapped after all: the heap grows no further this way
+                }
             }
             // Above the cached sizes, so it comes from the top, above the blocks.
             m_cap = malloc(2048);
@@ -674,10 +772,20 @@ public:
         if (brk <= before || brk - before < block / 2)
             return;
         const uintptr_t huge = uintptr_t(2) << 20;
-        const uintptr_t from = (std::max(before, brk - std::min<uintptr_t>(brk - before, pad)) + huge - 1) & ~(huge - 1);
+        const uintptr_t from = (before + huge - 1) & ~(huge - 1);
         if (from >= brk)
             return;
         madvise(reinterpret_cast<void*>(from), brk - from, MADV_HUGEPAGE);
+        // Growing the heap wrote block headers into the stretch before the advice, and no huge
+        // page is made where a small one was: every whole huge page of the free stretch is given
+        // back, which frees the page tables too. The free chunk's own header lies below before +
+        // 64; nothing else in it is ever read.
+        const uintptr_t freeEnd =
+            m_cap && uintptr_t(m_cap) > before ? uintptr_t(m_cap) - 2 * sizeof(size_t) : brk;
+        const uintptr_t clearFrom = (std::max(from, before + 64) + huge - 1) & ~(huge - 1);
+        const uintptr_t clearTo = freeEnd & ~(huge - 1);
+        if (clearTo > clearFrom)
+            madvise(reinterpret_cast<void*>(clearFrom), clearTo - clearFrom, MADV_DONTNEED);
         // The heap's free top begins below `before`; a block from there to the first huge page
         // is never touched, so it costs no memory. Kept only where it landed at the top.
         void* probe = malloc(64);
@@ -728,14 +836,31 @@ ReadResult readTabFileFromPath(const QByteArray& path) {
             failed.status = ReadStatus::NotAFile;
         return failed;
     }
-    const HeapForRecords heap(file.size());
-    Reader r(file, file.size());
-    ReadResult read = readAll(r);
-    if (r.readFailed()) {
-        failed.error = file.errorString();
-        return failed;
+    return readTabFile(file, kMaxTabFileBytes);
+}
+
+ReadResult readTabFile(platform::InputStream& file, qint64 largestFile) {
+    ReadResult read;
+    {
+        const HeapForRecords heap(file.size());
+        Reader r(file, file.size());
+        read = readAll(r);
+        if (r.readFailed()) {
+            ReadResult failed;
+            failed.status = ReadStatus::CannotOpen;
+            failed.error = file.errorString();
+            return failed;
+        }
+        // The file may have grown while it was read: what was read is what counts, not its size
+        // when it was opened.
+        if (r.bytesRead() > largestFile) {
+            read = ReadResult{};
+            read.status = ReadStatus::TooLarge;
+            read.error = platform::inputStatusText(platform::InputStatus::TooLarge);
+            return read;
+        }
+        holdToSaveRule(read, std::max(file.size(), r.bytesRead()), largestFile);
     }
-    holdToSaveRule(read, file.size(), kMaxTabFileBytes);
     return read;
 }
 

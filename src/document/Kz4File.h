@@ -15,6 +15,10 @@
 #include <optional>
 #include <string_view>
 
+namespace platform {
+class InputStream;
+}
+
 namespace document {
 
 // The first line of every kz4 file, compared exactly.
@@ -35,7 +39,8 @@ enum class ReadStatus {
     BadSignature,  // the first line is not exactly the signature
     ReadFailure,   // the data ends early, a number or flag line does not convert, a last index < 0
     NotAFile,      // a folder, device or pipe: refused without reading or waiting
-    TooLarge,      // the file is larger than any kz4 file (kMaxTabFileBytes)
+    TooLarge,      // the file is larger than any kz4 file (kMaxTabFileBytes), holds a text longer
+                   // than any a file holds, or a song Save would refuse; error says which
 };
 
 struct ReadResult {
@@ -49,13 +54,18 @@ struct ReadResult {
 };
 
 // Reads a whole kz4 file from its bytes. An empty input fails at line 1 without a signature.
-// A song Save would refuse (whySaveRefuses) is not taken in: TooLarge, with Save's words.
+// A song Save would refuse (whySaveRefuses) is not taken in: TooLarge, with Save's words. So is a
+// text line longer than kMaxLineBytes, in the words of whatFileCannotHold (overlongTextFault).
 ReadResult readTabFile(std::string_view bytes);
 ReadResult readTabFile(const QByteArray& bytes);
 // As readTabFile, against a file limit of largestFile in place of kMaxTabFileBytes.
 ReadResult readTabFile(std::string_view bytes, qint64 largestFile);
 // Reads the file at path; CannotOpen when it cannot be read.
 ReadResult readTabFileFromPath(const QString& path);
+// As readTabFileFromPath, from a file already opened, against a file limit of largestFile. The
+// file may grow while it is read: the bytes read are held to the limit and to Save's rule, not its
+// size when it was opened.
+ReadResult readTabFile(platform::InputStream& file, qint64 largestFile = kMaxTabFileBytes);
 // The same for a path given by its bytes (a name that is not UTF-8).
 ReadResult readTabFileFromPath(const QByteArray& path);
 

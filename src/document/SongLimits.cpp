@@ -133,6 +133,24 @@ std::optional<QString> whatFileCannotHold(const TabFile& file) {
     return std::nullopt;
 }
 
+QString overlongTextFault(const TabFile& readSoFar, const char* what) {
+    const QString why = QStringLiteral("the %1 text has more than %2 characters")
+                            .arg(QLatin1String(what))
+                            .arg(kMaxTextLength);
+    if (readSoFar.Tracks.empty())
+        return QStringLiteral("The song: ") + why + u'.';
+    const std::size_t t = readSoFar.Tracks.size() - 1;
+    const Track& track = readSoFar.Tracks[t];
+    // The name is read before the track's bars, and is not there to be shown.
+    if (track.Bars.empty())
+        return QStringLiteral("Track %1: ").arg(t + 1) + why + u'.';
+    return trackPlace(readSoFar, t) +
+           QStringLiteral(", bar %1, chord %2: ")
+               .arg(track.Bars.size())
+               .arg(track.Bars.back().Chords.size()) +
+           why + u'.';
+}
+
 int64_t barTicksOf(int beats, int unit) {
     if (unit == 0)
         return 0;

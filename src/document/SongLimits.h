@@ -48,6 +48,10 @@ std::size_t textLength(const QString& text);
 // The first place in the song that a kz4 file cannot hold and why ("Track 1 ("Bass"), bar 3:
 // ..."), or nothing when the whole song can be saved and read back.
 std::optional<QString> whatFileCannotHold(const TabFile& file);
+// In the same words, a text too long to read, met in a file ("The song: the lyrics text has more
+// than ... characters."). readSoFar is the song read up to it, which tells its place: the song's
+// header, the last track's name, or the last chord of the last bar; what names the text.
+QString overlongTextFault(const TabFile& readSoFar, const char* what);
 
 struct Meter {
     int beats = 4;

@@ -531,6 +531,65 @@ TEST_F(WritePath, ATargetThatIsRefusedIsRefusedBeforeAnyQuestion) {
         }
 }
 
+// The start-up trace and the kz4 save meet the same file with one rule and one refusal: a file its
+// owner made read-only is refused by both (root, who opens anything, too) and keeps its bytes; a
+// file that may be written is written by both.
+TEST_F(WritePath, TheStartUpTraceIsRefusedWhereTheSaveIsAndInItsWords) {
+    struct Row {
+        const char* what;
+        mode_t mode;  // of the file there; 0 for a new name
+        bool throughLink = false;
+    };
+    const Row rows[] = {
+        {"the user's own file, read-only", 0444},
+        {"the user's own file, writable by the group and others only", 0466},
+        {"a link to the user's own read-only file", 0444, true},
+        {"the user's own file, writable", 0644},
+        {"a new name", 0},
+    };
+    const auto said = [&] {
+        QStringList prompts;
+        for (const auto& b : boxes.shown(RecordingDialogs::Kind::MsgBox))
+            prompts << b.prompt;
+        return prompts.join("\n---\n");
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString real = file("trace-target.kz4");
+        const QString target = r.throughLink ? file("trace-link.kz4") : real;
+        if (r.mode) {
+            put(real, kOld);
+            ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), r.mode), 0);
+        }
+        if (r.throughLink) {
+            ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(target).constData()),
+                      0);
+        }
+        const bool refused = r.mode && !(r.mode & S_IWUSR);
+
+        const QString traced = startuptrace::appendLine(QFile::encodeName(target), "window frmMain 12.500");
+        EXPECT_EQ(traced, platform::replaceRefusal(target));
+        if (refused) {
+            EXPECT_EQ(traced, "Permission denied.");
+            EXPECT_EQ(platform::readInputFile(real, 1 << 20).bytes, kOld);
+        } else {
+            EXPECT_TRUE(platform::readInputFile(real, 1 << 20).bytes.endsWith("window frmMain 12.500\n"));
+        }
+
+        boxes.clear();
+        view.fileDialog().FileName.clear();
+        boxes.answerFile(target);
+        boxes.answerMsgBox(platform::vbYes);  // replace what is there
+        EXPECT_EQ(mainwindow::SaveTabFile(view), !refused);
+        if (refused) {
+            EXPECT_EQ(said(), "Plectrona could not save this file. " + traced);
+            EXPECT_EQ(platform::readInputFile(real, 1 << 20).bytes, kOld);
+        }
+        QFile::remove(target);
+        QFile::remove(real);
+    }
+}
+
 // A first start whose writes fail: one message, which says why; the next start with room writes
 // the built-in chord types.
 TEST_F(WritePath, AFirstStartOnAFullDiskSaysWhyAndTheNextStartWritesTheChordTypes) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -50,6 +51,33 @@ std::string join(const std::vector<std::string>& lines, const char* end = "\r\n"
     for (const auto& l : lines)
         out += l + end;
     return out;
+}
+
+// A song of one bar of `chords` cleared chords.
+TabFile chordsSong(int chords) {
+    newDocument();
+    ResizeChords(0, 0, int16_t(chords - 1));
+    return Document;
+}
+
+// A kz4 file in the reader's short forms: numbers without their blanks, flags as digits, lone CR
+// line ends. Written again, its song takes over twice the bytes.
+QByteArray inShortForms(const QByteArray& written) {
+    QByteArray shortForm;
+    for (QByteArray line : written.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        else if (line.isEmpty())
+            continue;  // after the last line end
+        const QByteArray digits = line.mid(1, line.size() - 2);
+        if (line == "True" || line == "False")
+            line = line == "True" ? "1" : "0";
+        else if (line.size() >= 3 && (line[0] == ' ' || line[0] == '-') && line.endsWith(' ') &&
+                 std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            line = (line[0] == '-' ? "-" : "") + digits;
+        shortForm += line + '\r';
+    }
+    return shortForm;
 }
 
 }  // namespace
@@ -374,8 +402,8 @@ TEST(Kz4File, OpenFromPathFailures) {
     }
 }
 
-// A file is read a block at a time: a line may end on either side of a block's edge, or be
-// longer than a block, and read exactly as from memory.
+// A file is read a block at a time: a line may end on either side of a block's edge, be longer
+// than a block, or long enough to be decoded a piece at a time, and read exactly as from memory.
 TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
     const size_t block = document::kReadBlockBytes;
     const size_t signature = document::kSignature.size() + 2;
@@ -390,6 +418,7 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
         {"LoneCrEndsTheBlock", block - signature - 1, "\r", false},
         {"LineFillsTheBlock", block - signature, "\r\n", false},
         {"LineLongerThanTwoBlocks", 2 * block + block / 2, "\r\n", false},
+        {"LineDecodedInPieces", (size_t(5) << 20) + 3, "\r\n", false},
         {"FileLargeEnoughToGrowTheHeapFirst", 9 * block, "\r\n", false},
         {"FileLargerThanTheHeapsFirstGrowth", 80 * block, "\r\n", false},
         {"FileEndsAtTheBlockEdge", block - signature - 2, "\r\n", true},
@@ -402,7 +431,11 @@ TEST(Kz4File, FileLinesAcrossBlockEdgesReadAsFromMemory) {
     const QString path = dir.filePath(QStringLiteral("long.kz4"));
     for (const Row& r : rows) {
         auto lines = newFileLines();
-        std::string bytes = lines[0] + "\r\n" + std::string(r.length, 'x') + r.ending;
+        // Every byte but the line ends, the Windows-1252 ones above 0x7F too.
+        std::string text(r.length, ' ');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = char(0x20 + i % 0xE0);
+        std::string bytes = lines[0] + "\r\n" + text + r.ending;
         if (!r.truncated)
             bytes += join(std::vector<std::string>(lines.begin() + 2, lines.end()));
         QFile f(path);
@@ -529,23 +562,9 @@ TEST(Kz4File, SaveRefusesASongWhoseFileTheReaderWouldRefuse) {
 // is over twice as large: against a limit just below that, it is refused with Save's words; at
 // the limit it is read as it is. (Against the real limit such a file would take over 300 MB.)
 TEST(Kz4File, ASongThatSaveWouldRefuseIsNotReadIn) {
-    TabFile doc = newDocument();
-    ResizeChords(0, 0, 299);
-    const QByteArray written = document::writeTabFile(doc = Document);
-    QByteArray shortForm;
-    for (QByteArray line : written.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        else if (line.isEmpty())
-            continue;  // after the last line end
-        const QByteArray digits = line.mid(1, line.size() - 2);
-        if (line == "True" || line == "False")
-            line = line == "True" ? "1" : "0";
-        else if (line.size() >= 3 && (line[0] == ' ' || line[0] == '-') && line.endsWith(' ') &&
-                 std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            line = (line[0] == '-' ? "-" : "") + digits;
-        shortForm += line + '\r';
-    }
+    TabFile doc;
+    const QByteArray written = document::writeTabFile(doc = chordsSong(300));
+    const QByteArray shortForm = inShortForms(written);
     const qint64 size = written.size();
     ASSERT_LT(shortForm.size() * 2, size);
     ASSERT_EQ(document::tabFileSize(doc), size);
@@ -564,6 +583,102 @@ TEST(Kz4File, ASongThatSaveWouldRefuseIsNotReadIn) {
     EXPECT_EQ(over.file.Tracks.size(), 0u);
     EXPECT_EQ(document::whySaveRefuses(doc, size - 1), over.error);
     EXPECT_FALSE(document::whySaveRefuses(doc, size).has_value());
+}
+
+// A file that grows after it was opened (its writer appends to it while the open reads it) is held
+// to Save's rule by the bytes read, not by its size at the open: at the open it was small enough to
+// take in unchecked. Refused with Save's words when the song it became could not be saved; read
+// whole when it could.
+TEST(Kz4File, AFileThatGrowsWhileItIsReadIsHeldToSavesRuleByWhatWasRead) {
+    TabFile doc;
+    const QByteArray written = document::writeTabFile(doc = chordsSong(300));
+    const QByteArray shortForm = inShortForms(written);
+    const qint64 size = written.size();
+    const QByteArray atOpen = shortForm.left(shortForm.size() / 2);
+    struct Row {
+        const char* what;
+        qint64 largestFile;
+        ReadStatus status;
+        QString told;
+    } rows[] = {
+        {"a song Save writes", size, ReadStatus::Ok, {}},
+        {"a song Save refuses", size - 1, ReadStatus::TooLarge,
+         QStringLiteral(
+             "The song is too large: its file would be %1 bytes, and Plectrona opens no file larger "
+             "than %2 bytes.")
+             .arg(platform::groupedNumber(size), platform::groupedNumber(size - 1))},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("growing.kz4"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_LT(atOpen.size() * 4 + 64, r.largestFile) << "the size at the open asks for no check";
+        ASSERT_LE(shortForm.size(), r.largestFile);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(atOpen), atOpen.size());
+        }
+        platform::InputStream file;
+        QString error;
+        ASSERT_EQ(file.open(QFile::encodeName(path), r.largestFile, error), platform::InputStatus::Ok);
+        ASSERT_EQ(file.size(), atOpen.size());
+        std::thread writer([&] {
+            QFile f(path);
+            if (f.open(QIODevice::Append))
+                f.write(shortForm.mid(atOpen.size()));
+        });
+        writer.join();
+        const document::ReadResult read = document::readTabFile(file, r.largestFile);
+        EXPECT_EQ(read.status, r.status);
+        EXPECT_EQ(read.error, r.told);
+        EXPECT_TRUE(r.status == ReadStatus::Ok ? read.file.sameContent(doc) : read.file.Tracks.empty());
+    }
+}
+
+// A text line longer than any text a file holds is no damage but a song too large: refused as such,
+// naming the text and where it stands as Save names what it will not write, whether the bytes are
+// in memory or read from disk a block at a time. A longer line that is no text stays damage.
+TEST(Kz4File, ATextLongerThanAFileHoldsIsRefusedNamingIt) {
+    const QString more = QStringLiteral(" text has more than %1 characters.").arg(document::kMaxTextLength);
+    const QString chordPlace = QStringLiteral("Track 1 (\"Track 0\"), bar 1, chord 1: the ");
+    struct Row {
+        const char* what;
+        size_t line;  // 1-based, in the new-document file
+        bool fromDisk;
+        ReadStatus status;
+        QString told;
+    } rows[] = {
+        {"the lyrics, from disk", 7, true, ReadStatus::TooLarge, "The song: the lyrics" + more},
+        {"the title", 10, false, ReadStatus::TooLarge, "The song: the title" + more},
+        {"a track's name", 16, false, ReadStatus::TooLarge, "Track 1: the name" + more},
+        {"a chord's text", 55, false, ReadStatus::TooLarge, chordPlace + "chord" + more},
+        {"a chord's technique", 54, false, ReadStatus::TooLarge, chordPlace + "chord technique" + more},
+        {"a fret", 31, false, ReadStatus::TooLarge, chordPlace + "fret" + more},
+        {"the speed, a number", 9, false, ReadStatus::ReadFailure, "a line is too long"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long-line.kz4"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto lines = newFileLines();
+        lines[r.line - 1] = std::string(document::kMaxLineBytes + 1, '7');
+        const std::string bytes = join(lines);
+        document::ReadResult read;
+        if (r.fromDisk) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+            f.close();
+            read = document::readTabFileFromPath(path);
+        } else {
+            read = document::readTabFile(std::string_view(bytes));
+        }
+        EXPECT_EQ(read.status, r.status);
+        EXPECT_EQ(read.error, r.told);
+        EXPECT_EQ(read.line, int(r.line));
+        EXPECT_EQ(read.file.Tracks.size(), 0u);
+    }
 }
 
 TEST(Kz4File, TracksBarsAndChordsFollowInFileOrder) {

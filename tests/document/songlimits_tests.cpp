@@ -109,8 +109,10 @@ TEST(SongLimits, TheLongestTextSavesAndReopensAndOneMoreIsRefused) {
               "The song: the lyrics text has 67108865 characters, more than 67108864.");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    // The reader refuses the line the writer would have made.
-    EXPECT_EQ(document::readTabFile(document::writeTabFile(song)).status, document::ReadStatus::ReadFailure);
+    // The reader refuses the line the writer would have made, and says which text it is.
+    const document::ReadResult reread = document::readTabFile(document::writeTabFile(song));
+    EXPECT_EQ(reread.status, document::ReadStatus::TooLarge);
+    EXPECT_EQ(reread.error, "The song: the lyrics text has more than 67108864 characters.");
 }
 
 TEST(SongLimits, TextsAreCountedAsTheFileWritesThem) {

@@ -548,9 +548,15 @@ QString saveWholeFileAt(const QByteArray& pathBytes, const QByteArray& bytes) {
 int openRegularForWriting(const QByteArray& path, int flags, QString& error) {
     error.clear();
     struct stat st {};
+    const bool exists = !path.isEmpty() && ::stat(path.constData(), &st) == 0;
     // Not even opened when it is known to be something else: opening a device has effects of its own.
-    if (!path.isEmpty() && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (exists && !S_ISREG(st.st_mode)) {
         error = notRegularText(st);
+        return -1;
+    }
+    // Refused where a save refuses it, before an O_TRUNC could empty it: root opens a read-only file.
+    if (const int refused = exists ? writeRefusal(path, st) : 0) {
+        error = writeErrorText(refused);
         return -1;
     }
     // Not blocking: a pipe without a reader must not hold the program up before it is refused.
@@ -560,10 +566,15 @@ int openRegularForWriting(const QByteArray& path, int flags, QString& error) {
         error = writeErrorText(path.isEmpty() ? ENOENT : errno);
         return -1;
     }
-    if (::fstat(fd, &st) != 0)
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
         error = writeErrorText(errno);
     else
-        error = notRegularText(st);
+        error = notRegularText(opened);
+    // Another file put at the name since the check is held to the same rule.
+    if (const int refused =
+            error.isEmpty() && exists && !sameFile(st, opened) ? writeRefusal(path, opened) : 0)
+        error = writeErrorText(refused);
     if (!error.isEmpty()) {
         ::close(fd);
         return -1;

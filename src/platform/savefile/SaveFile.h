@@ -84,8 +84,9 @@ struct WriteError : std::runtime_error {
     QString reason() const { return QString::fromUtf8(what()); }
 };
 // A file written as it goes (a log): opened with the open(2) flags given (O_WRONLY | O_APPEND |
-// O_CREAT, ...) only when it is a regular file or a new name, through a link or not, as a whole-file
-// save is. The descriptor, or -1 with the reason in error.
+// O_CREAT, ...) only when it is a regular file or a new name, through a link or not, and refused
+// where a whole-file save is refused (a read-only file, also for root), in the same words. The
+// descriptor, or -1 with the reason in error.
 int openRegularForWriting(const QByteArray& path, int flags, QString& error);
 
 // As saveWholeFile, throwing WriteError on failure.

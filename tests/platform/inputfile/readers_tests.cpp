@@ -150,6 +150,8 @@ TEST(InputFileReaders, TheInstallersXdgSettingsAreReadThroughTheDoor) {
 // A kz4 line longer than any the program writes, or a source without line ends, is refused
 // after reading little more than that line.
 TEST(InputFileReaders, Kz4RefusesALineLongerThanAnyItWrites) {
+    const QString kLongExtraInformation =
+        QStringLiteral("The song: the extra information text has more than 67108864 characters.");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("long.kz4");
@@ -163,7 +165,8 @@ TEST(InputFileReaders, Kz4RefusesALineLongerThanAnyItWrites) {
         const document::ReadResult read = document::readTabFileFromPath(path);
         EXPECT_FALSE(read.ok());
         EXPECT_EQ(read.signatureRead, !start.isEmpty());
-        EXPECT_EQ(read.error, QStringLiteral("a line is too long"));
+        // Where a text stands, the refusal names it.
+        EXPECT_EQ(read.error, start.isEmpty() ? QStringLiteral("a line is too long") : kLongExtraInformation);
         // The line's block and the one it grew from, and what the heap keeps of smaller ones.
         EXPECT_LT(peakKiB() - before, long(document::kMaxLineBytes / 1024) * 4);
     }
@@ -171,7 +174,7 @@ TEST(InputFileReaders, Kz4RefusesALineLongerThanAnyItWrites) {
     QByteArray bytes("Plectrona 3.5\r\n");
     bytes.append(QByteArray(qsizetype(document::kMaxLineBytes) + 1, 'a'));
     bytes.append("\r\n");
-    EXPECT_EQ(document::readTabFile(bytes).error, QStringLiteral("a line is too long"));
+    EXPECT_EQ(document::readTabFile(bytes).error, kLongExtraInformation);
 }
 
 // A kz3 file is held to the same rule: a file of zeros just under the size limit is refused,

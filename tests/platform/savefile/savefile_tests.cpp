@@ -307,6 +307,43 @@ TEST(SaveFile, EachStateOfTheTargetIsRefusedWithItsReasonWrittenOrWrittenInPlace
     }
 }
 
+// A file written as it goes (a log appended to, a WAV file begun again) is refused wherever a save
+// of the same file is refused, in the same words, before an O_TRUNC could empty it: root, who may
+// open any file, too.
+TEST(SaveFile, AFileWrittenAsItGoesIsRefusedWhereASaveIsRefused) {
+    QTemporaryDir dir;
+    const QByteArray old = "the old file\r\n";
+    const struct {
+        const char* what;
+        mode_t mode;
+        int flags;
+        bool refused;
+    } rows[] = {
+        {"read-only, appended to", 0444, O_WRONLY | O_APPEND | O_CREAT, true},
+        {"read-only, begun again", 0444, O_WRONLY | O_CREAT | O_TRUNC, true},
+        {"writable by others only, begun again", 0466, O_WRONLY | O_CREAT | O_TRUNC, true},
+        {"writable, appended to", 0644, O_WRONLY | O_APPEND | O_CREAT, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString path = dir.filePath("log.txt");
+        QFile::remove(path);
+        put(path, old);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), r.mode), 0);
+        QString why;
+        const int fd = platform::openRegularForWriting(QFile::encodeName(path), r.flags, why);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_EQ(fd >= 0, !r.refused);
+        EXPECT_EQ(why, platform::replaceRefusal(path));
+        EXPECT_EQ(why, r.refused ? "Permission denied." : "");
+        if (r.refused) {
+            EXPECT_EQ(readAll(path), old);
+        }
+        EXPECT_EQ(platform::saveWholeFile(path, "new"), why);
+    }
+}
+
 // A save still running holds its scratch file: another save of the same target leaves it alone.
 // Only a regular file or a new name is written, whole or as it goes: anything else, through a link
 // or not, is refused with the reader's words and keeps its node (type, size, inode).
