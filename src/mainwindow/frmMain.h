@@ -5,10 +5,10 @@
 
 #include "mainwindow/FocusRegions.h"
 #include "mainwindow/MainView.h"
-#include "mainwindow/dialogs/AddressBox.h"
-#include "mainwindow/dialogs/DialogHost.h"
 #include "mainwindow/PlaybackWindows.h"
 #include "mainwindow/WheelSteps.h"
+#include "mainwindow/dialogs/AddressBox.h"
+#include "mainwindow/dialogs/DialogHost.h"
 #include "platform/controls/Form.h"
 #include "platform/dialogs/CommonDialog.h"
 

@@ -4,8 +4,8 @@
 #include "render/Drawing.h"
 
 #include <QFile>
-#include <QPageSize>
 #include <QImage>
+#include <QPageSize>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,9 +132,9 @@ protected:
         s_locales = new QTemporaryDir;
         for (const char* name : {"en_US", "de_DE"}) {
             QProcess p;
-            p.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QString::fromLatin1(name),
-                                                 QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                                 s_locales->filePath(QString::fromLatin1(name) + ".UTF-8")});
+            p.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QString::fromLatin1(name), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), s_locales->filePath(QString::fromLatin1(name) + ".UTF-8")});
             s_ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
             if (!s_ok)
                 return;
@@ -191,8 +191,9 @@ TEST(RenderPrinterTest, PaperOfALocalesMillimetres) {
         int width, height;
         QPageSize::PageSizeId id;
     };
-    const Row rows[] = {{210, 297, QPageSize::A4},     {216, 279, QPageSize::Letter}, {216, 356, QPageSize::Legal},
-                        {297, 420, QPageSize::A3},     {0, 0, QPageSize::A4},         {-210, 297, QPageSize::A4},
+    const Row rows[] = {{210, 297, QPageSize::A4},    {216, 279, QPageSize::Letter},
+                        {216, 356, QPageSize::Legal}, {297, 420, QPageSize::A3},
+                        {0, 0, QPageSize::A4},        {-210, 297, QPageSize::A4},
                         {200, 250, QPageSize::Custom}};
     for (const Row& r : rows) {
         const QPageSize size = platform::printer::paperSizeFromMillimetres(r.width, r.height);

@@ -167,7 +167,9 @@ double PrinterSurface::printableWidthInches() const {
 }
 
 QPageSize PrinterSurface::pageSize() const { return m_printer->pageLayout().pageSize(); }
-QRectF PrinterSurface::printableRectPoints() const { return m_printer->pageLayout().paintRect(QPageLayout::Point); }
+QRectF PrinterSurface::printableRectPoints() const {
+    return m_printer->pageLayout().paintRect(QPageLayout::Point);
+}
 
 int PrinterSurface::ScaleWidth() const { return m_scaleWidth > 0 ? m_scaleWidth : Width(); }
 int PrinterSurface::ScaleHeight() const { return m_scaleHeight > 0 ? m_scaleHeight : Height(); }
@@ -211,10 +213,12 @@ void PrinterSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 void PrinterSurface::paintText(int x, int baseline, const QString& text) {
     const QFont& font = paintFont();
-    if (m_fonts.empty() || m_fonts.back() != font)
+    if (m_fonts.empty() || m_fonts.back() != font) {
         m_fonts.push_back(font);
+        m_metrics.emplace(font, m_printer.get());
+    }
     m_texts.push_back(text);
-    const QRectF ink = QFontMetricsF(font, m_printer.get()).tightBoundingRect(text).translated(x, baseline);
+    const QRectF ink = m_metrics->boundingRect(text).translated(x, baseline);
     keep({PageOp::Kind::Text, QRectF(x, baseline, 0, 0), render::toQColor(ForeColor), int(m_texts.size()) - 1,
           int(m_fonts.size()) - 1},
          ink);
@@ -239,12 +243,19 @@ void PrinterSurface::emitPage() {
     QPainter& p = *m_painter;
     // Marks placed near the paper's edge (a repeat count, beams over the top row) would be cut
     // off by the printer: the page moves in, or shrinks, until they print.
-    p.setTransform(fitInside(m_ink, QRectF(0, 0, deviceWidth(), deviceHeight())));
+    const QTransform fit = fitInside(m_ink, QRectF(0, 0, deviceWidth(), deviceHeight()));
+    // A move alone is added to each place: the painter draws boxes far slower through a transform.
+    const QPointF move = fit.isTranslating() && !fit.isScaling() ? QPointF(fit.dx(), fit.dy()) : QPointF();
+    if (fit.isScaling())
+        p.setTransform(fit);
     int font = -1;
     for (const PageOp& op : m_ops) {
         switch (op.kind) {
         case PageOp::Kind::Box:
-            p.fillRect(op.place.toRect(), op.colour);
+            if (move.isNull())
+                p.fillRect(op.place.toRect(), op.colour);
+            else
+                p.fillRect(op.place.translated(move), op.colour);
             break;
         case PageOp::Kind::Text:
             if (op.font != font) {
@@ -252,12 +263,15 @@ void PrinterSurface::emitPage() {
                 p.setFont(m_fonts[size_t(font)]);
             }
             p.setPen(op.colour);
-            p.drawText(op.place.topLeft().toPoint(), m_texts[size_t(op.text)]);
+            if (move.isNull())
+                p.drawText(op.place.topLeft().toPoint(), m_texts[size_t(op.text)]);
+            else
+                p.drawText(op.place.topLeft() + move, m_texts[size_t(op.text)]);
             break;
         case PageOp::Kind::Circle:
             p.setPen(QPen(op.colour, op.pen));
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(op.place);
+            p.drawEllipse(op.place.translated(move));
             break;
         }
     }

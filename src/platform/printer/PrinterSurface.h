@@ -4,12 +4,14 @@
 
 #include "render/DrawingSurface.h"
 
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -131,6 +133,7 @@ private:
     std::vector<PageOp> m_ops;
     std::vector<QString> m_texts;
     std::vector<QFont> m_fonts;
+    std::optional<QFontMetricsF> m_metrics;  // of m_fonts.back()
     QRectF m_ink;
 };
 
