@@ -1525,6 +1525,14 @@ TEST_F(MainWindowTest, WheelOverTheViewScrollsItsRows) {
         EXPECT_EQ(win->VScroll1->value(), start + r.moved);
         EXPECT_EQ(win->view().CurrentBar, bar + r.moved);
     }
+    // The playback panel's picture follows the song, not the wheel: it lets the wheel pass.
+    QWidget* panel = frmMisc::instance().playbackView();
+    const int value = win->VScroll1->value();
+    QWheelEvent e(QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel, &e);
+    EXPECT_FALSE(e.isAccepted());
+    EXPECT_EQ(win->VScroll1->value(), value);
 }
 
 }  // namespace
