@@ -163,10 +163,12 @@ protected:
 };
 
 // The ink of a PDF page rendered at 144 dpi, in points from the paper's top-left corner.
-QRectF inkOfPage(const QString& pdf, const QString& png) {
+QRectF inkOfPage(const QString& pdf, const QString& png, int pageNumber = 1) {
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-gray"),
-                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, png});
+    const QString n = QString::number(pageNumber);
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-gray"), QStringLiteral("-png"),
+             QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-singlefile"), pdf, png});
     if (!p.waitForFinished(30000))
         return {};
     const QImage page(png + QStringLiteral(".png"));
@@ -328,4 +330,38 @@ TEST_F(LocalePaperTest, EveryMarkPrintsInsideThePrintableArea) {
         const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.contains(QString::fromLatin1(r.text))) << text.toStdString();
     }
+}
+
+// A page made smaller to fit leaves the next page of the job as the layout places it.
+TEST_F(LocalePaperTest, APageThatShrankLeavesTheNextAsLaidOut) {
+    namespace fm = FileManipulation;
+    fm::ResetDocument();
+    fm::ResizeBars(0, 9);
+    // Too wide to move in: a count right of every bar line and the room left of the rows is less.
+    for (int b = 0; b < 5; ++b) {
+        fm::barAt(0, b).RepeatCount = 32767;
+        fm::barAt(0, b).Chords.assign(8, Chord{});
+        for (Chord& c : fm::barAt(0, b).Chords) {
+            c.Length = 2;
+            c.Notes[0].Fret = QStringLiteral("41");
+        }
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("pages.pdf"));
+    QRectF printable;
+    {
+        const EnvScope env = paperFrom(nullptr, "de_DE.UTF-8");
+        PrinterSurface printer(pdf);
+        int first = 0;
+        EXPECT_EQ(PrintDocumentPages(printer, 0, 20, -30, first, fm::LastBarIndex(0) + 1), 2);
+        printable = printer.printableRectPoints();
+        printer.EndDoc();
+    }
+    const double unit = printable.width() / 1200;
+    const QRectF shrunk = inkOfPage(pdf, dir.filePath(QStringLiteral("one")), 1);
+    EXPECT_TRUE(printable.adjusted(-0.5, -0.5, 0.5, 0.5).contains(shrunk))
+        << shrunk.left() << " " << shrunk.top() << " " << shrunk.right() << " " << shrunk.bottom();
+    const QRectF laidOut = inkOfPage(pdf, dir.filePath(QStringLiteral("two")), 2);
+    EXPECT_NEAR(laidOut.left(), printable.left() + 30 * unit, 1.0);
+    EXPECT_NEAR(laidOut.right(), printable.left() + 1181 * unit, 1.0);
 }

@@ -166,7 +166,6 @@ double PrinterSurface::printableWidthInches() const {
     return deviceWidth() / std::max(1, m_printer->resolution());
 }
 
-QPageSize PrinterSurface::pageSize() const { return m_printer->pageLayout().pageSize(); }
 QRectF PrinterSurface::printableRectPoints() const {
     return m_printer->pageLayout().paintRect(QPageLayout::Point);
 }
@@ -246,8 +245,7 @@ void PrinterSurface::emitPage() {
     const QTransform fit = fitInside(m_ink, QRectF(0, 0, deviceWidth(), deviceHeight()));
     // A move alone is added to each place: the painter draws boxes far slower through a transform.
     const QPointF move = fit.isTranslating() && !fit.isScaling() ? QPointF(fit.dx(), fit.dy()) : QPointF();
-    if (fit.isScaling())
-        p.setTransform(fit);
+    p.setTransform(fit.isScaling() ? fit : QTransform());
     int font = -1;
     for (const PageOp& op : m_ops) {
         switch (op.kind) {

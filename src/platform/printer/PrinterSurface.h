@@ -81,8 +81,7 @@ public:
     int ScaleHeight() const override;
     // The printable area's width on the paper.
     double printableWidthInches() const;
-    // The paper, and the printable area on it, in points from the paper's top-left corner.
-    QPageSize pageSize() const;
+    // The printable area, in points from the paper's top-left corner.
     QRectF printableRectPoints() const;
 
     // Ends the page and starts the next; before anything is drawn it starts the first page only.
