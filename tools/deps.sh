@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wine fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth xdotool libx11-dev imagemagick qpdf poppler-utils python3-mido timidity openttd-openmsx
-  xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin libqt6svg6
+  xdg-utils desktop-file-utils shared-mime-info libglib2.0-bin libqt6svg6 locales
 )
 missing=()
 for p in "${packages[@]}"; do

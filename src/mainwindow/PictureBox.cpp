@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace mainwindow {
 
@@ -83,6 +84,13 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
         onMouseDown(event);
     else
         QWidget::mousePressEvent(event);
+}
+
+void PictureBox::wheelEvent(QWheelEvent* event) {
+    if (onWheel)
+        onWheel(event);
+    else
+        QWidget::wheelEvent(event);
 }
 
 // Arrow and Tab keys belong to the editor, not to focus changes.

@@ -28,11 +28,14 @@ public:
 
     std::function<void(QKeyEvent*)> onKeyDown;
     std::function<void(QMouseEvent*)> onMouseDown;
+    // Unset, the wheel goes on to the parent.
+    std::function<void(QWheelEvent*)> onWheel;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -47,7 +47,9 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using mainwindow::ImageButton;
@@ -386,6 +388,9 @@ void frmMain::buildDocumentView() {
     VScroll1->setObjectName("VScroll1");
     VScroll1->setRange(0, 0);
     VScroll1->setFocusPolicy(Qt::NoFocus);
+    // Left to itself the bar would take three rows a notch: most of the view.
+    VScroll1->installEventFilter(this);
+    picDocument->onWheel = [this](QWheelEvent* e) { handler([this, e] { scrollByWheel(*e); }); };
     connect(VScroll1, &QScrollBar::valueChanged, this, [this] { handler([this] { VScroll1_Change(); }); });
     Shape1 = new QFrame(picDocument);
     Shape1->setObjectName("Shape1");
@@ -606,6 +611,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             handler([this, key] { txtWebAddress_KeyDown(13, shiftState(key->modifiers())); });
     }
+    if (watched == VScroll1 && event->type() == QEvent::Wheel) {
+        handler([this, event] { scrollByWheel(*static_cast<QWheelEvent*>(event)); });
+        return true;
+    }
     if (watched == m_form && event->type() == QEvent::Resize) {
         handler([this] { Form_Resize(); });
     }
@@ -737,6 +746,20 @@ void frmMain::VScroll1_Change() {
 
 void frmMain::picDocument_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
     m_editor->picDocument_MouseDown(Button, Shift, X, Y);
+}
+
+void frmMain::scrollByWheel(QWheelEvent& event) {
+    event.accept();
+    const int rows = m_wheel.take(event, m_view.YSpace);
+    if (rows == 0)
+        return;
+    const int value = std::clamp(VScroll1->value() + rows * VScroll1->singleStep(), VScroll1->minimum(),
+                                 VScroll1->maximum());
+    // At the end a spin stores nothing up to undo on the way back.
+    if (value == VScroll1->value())
+        m_wheel.reset();
+    else
+        VScroll1->setValue(value);
 }
 
 // ---------------------------------------------------------------------------------------------

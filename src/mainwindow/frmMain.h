@@ -5,9 +5,10 @@
 
 #include "mainwindow/FocusRegions.h"
 #include "mainwindow/MainView.h"
+#include "mainwindow/PlaybackWindows.h"
+#include "mainwindow/WheelSteps.h"
 #include "mainwindow/dialogs/AddressBox.h"
 #include "mainwindow/dialogs/DialogHost.h"
-#include "mainwindow/PlaybackWindows.h"
 #include "platform/controls/Form.h"
 #include "platform/dialogs/CommonDialog.h"
 
@@ -28,6 +29,7 @@ class QListWidget;
 class QMenu;
 class QScrollBar;
 class QTimer;
+class QWheelEvent;
 class frmFileProperties;
 class frmHelp;
 
@@ -108,6 +110,8 @@ public:
     void StopTab();
     void tmrStopSnd_Timer();
     void picDocument_MouseDown(int16_t Button, int16_t Shift, float X, float Y);
+    // The wheel over the document view or its scroll bar: one row a notch, as the bar's own arrows.
+    void scrollByWheel(QWheelEvent& event);
     // The tablature editor of the document view.
     editor::DocumentEditor& editor() { return *m_editor; }
 
@@ -241,5 +245,6 @@ private:
     // Where the pointer left the toolbar's hover marker: outside the strip until it passes a button.
     int m_pointerMarkerX = -200;
     mainwindow::FocusRegions m_regions;
+    mainwindow::WheelSteps m_wheel;
     QMetaObject::Connection m_focusWatch;
 };

@@ -10,9 +10,9 @@
 
 namespace render {
 
-namespace {
-
 QColor toQColor(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+namespace {
 
 // The first n characters, never ending in half of a character.
 QString wholeLeft(const QString& text, qsizetype n) {
@@ -98,7 +98,7 @@ QFont surfaceFont(const QString& name, double pointSize, bool bold) {
 
 void PainterSurface::beginPainting(QPaintDevice* device) {
     m_painter = std::make_unique<QPainter>(device);
-    m_font.size = -1;  // a fresh painter has no font of ours yet
+    m_fontOnPainter = false;  // a fresh painter has no font of ours yet
     m_painter->setRenderHint(QPainter::Antialiasing, false);
     m_painter->setRenderHint(QPainter::TextAntialiasing, false);
 }
@@ -126,14 +126,18 @@ void PainterSurface::Cls() {
     CurrentY = 0;
 }
 
-void PainterSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
-    ensurePainting();
+QRect PainterSurface::deviceBox(int x1, int y1, int x2, int y2) const {
     const double left = std::min(x1, x2), right = std::max(x1, x2) + 1.0;
     const double top = std::min(y1, y2), bottom = std::max(y1, y2) + 1.0;
     const int dl = int(std::lround(left * m_sx)), dt = int(std::lround(top * m_sy));
     const int dr = std::max(dl + 1, int(std::lround(right * m_sx)));
     const int db = std::max(dt + 1, int(std::lround(bottom * m_sy)));
-    m_painter->fillRect(QRect(dl, dt, dr - dl, db - dt), toQColor(colour));
+    return QRect(dl, dt, dr - dl, db - dt);
+}
+
+void PainterSurface::LineBox(int x1, int y1, int x2, int y2, uint32_t colour) {
+    ensurePainting();
+    m_painter->fillRect(deviceBox(x1, y1, x2, y2), toQColor(colour));
 }
 
 void PainterSurface::Line(int x1, int y1, int x2, int y2, uint32_t colour) {
@@ -181,18 +185,22 @@ int PainterSurface::drawText(int x, int y, const QString& text) {
         m_font.font = currentFont();
         // Rows are laid out for Windows text: the top of a line lies the face's Windows ascent
         // above the baseline, whatever ascent Qt would pick.
-        const double pixelsPerEm = m_font.font.pointSizeF() * m_painter->device()->logicalDpiY() / 72.0;
+        const double pixelsPerEm = m_font.font.pointSizeF() * paintDevice()->logicalDpiY() / 72.0;
         m_font.ascent = platform::windowsAscentPixels(m_font.font, pixelsPerEm);
         m_font.height = platform::windowsLineHeightPixels(m_font.font, pixelsPerEm);
-        m_painter->setFont(m_font.font);
+        m_fontOnPainter = false;
     }
-    m_painter->setPen(toQColor(ForeColor));
     if (!text.isEmpty())
         paintText(int(std::lround(x * m_sx)), int(std::lround(y * m_sy)) + m_font.ascent, text);
     return std::max(1, int(std::lround(m_font.height / m_sy)));
 }
 
 void PainterSurface::paintText(int x, int baseline, const QString& text) {
+    if (!m_fontOnPainter) {
+        m_painter->setFont(m_font.font);
+        m_fontOnPainter = true;
+    }
+    m_painter->setPen(toQColor(ForeColor));
     m_painter->drawText(x, baseline, text);
 }
 

@@ -3,9 +3,11 @@
 // printer page all offer the same picture-box operations. Coordinates are in the surface's own
 // unit (pixels, or the printer page's user scale); colours are &HBBGGRR.
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -82,6 +84,9 @@ protected:
     virtual int drawText(int x, int y, const QString& text) = 0;
 };
 
+// &HBBGGRR as a Qt colour.
+QColor toQColor(uint32_t colour);
+
 // The platform font standing for a face the program names ("Tahoma", "Times New Roman", ...).
 QFont surfaceFont(const QString& name, double pointSize, bool bold);
 
@@ -106,8 +111,10 @@ protected:
     void endPainting();
     // Surface unit to device pixels; 1:1 until a user scale is set.
     void setUnitScale(double sx, double sy);
+    // The device pixels a filled box covers.
+    QRect deviceBox(int x1, int y1, int x2, int y2) const;
     int drawText(int x, int y, const QString& text) override;
-    // Draws one text with its baseline at (x, baseline) in device pixels, in the current font.
+    // Draws one text with its baseline at (x, baseline) in device pixels, in paintFont() and ForeColor.
     virtual void paintText(int x, int baseline, const QString& text);
     const QFont& paintFont() const { return m_font.font; }
     QPainter* painter() const { return m_painter.get(); }
@@ -131,6 +138,7 @@ private:
         int height = 0;
     };
     FontCache m_font;
+    bool m_fontOnPainter = false;
     // The metrics text was last measured with, for the font they stand for.
     struct MetricsCache {
         QString name;

@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLocale>
-#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -25,18 +24,7 @@ PrinterScaleSurface::PrinterScaleSurface(const QString& pdfFile) : platform::pri
     m_deviceDpi = m_sx * 96.0;
 }
 
-void PrinterScaleSurface::Circle(int x, int y, int r, uint32_t colour) {
-    // A point of the circle first: it starts the page when nothing was drawn yet.
-    PSet(x + r, y, colour);
-    QPainter* p = painter();
-    p->save();
-    p->scale(m_sx, m_sy);
-    // One unit wide like the lines, not one device dot.
-    p->setPen(QPen(QColor(vb::red(colour), vb::green(colour), vb::blue(colour)), 1.0));
-    p->setBrush(Qt::NoBrush);
-    p->drawEllipse(QPoint(x, y), r, r);
-    p->restore();
-}
+void PrinterScaleSurface::Circle(int x, int y, int r, uint32_t colour) { drawCircle(x, y, r, colour); }
 
 void PrinterScaleSurface::ScaleModePixels() {
     const double inches = printableWidthInches();

@@ -48,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1564,6 +1565,77 @@ TEST_F(MainWindowTest, StartsOnItsDefaultsBesideASettingsFileItCannotRead) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The wheel over the view or its scroll bar steps the rows as the bar's arrows do, one a notch;
+// a touchpad's pixels count a row per row height; the cursor keeps its row of the view.
+TEST_F(MainWindowTest, WheelOverTheViewScrollsItsRows) {
+    struct Turn {
+        bool onBar;
+        QPoint pixels, angle;
+    };
+    struct Row {
+        const char* what;
+        int start;  // -1: the last row
+        std::vector<Turn> turns;
+        int moved;
+    };
+    const QPoint none;
+    const Row rows[] = {
+        {"a notch down", 5, {{false, none, {0, -120}}}, 1},
+        {"a notch up", 5, {{false, none, {0, 120}}}, -1},
+        {"three notches down", 5, {{false, none, {0, -360}}}, 3},
+        {"thirds of a notch add up",
+         5,
+         {{false, none, {0, -40}}, {false, none, {0, -40}}, {false, none, {0, -40}}},
+         1},
+        {"a notch over the bar", 5, {{true, none, {0, -120}}}, 1},
+        {"a notch up over the bar", 5, {{true, none, {0, 120}}}, -1},
+        {"across, over the view", 5, {{false, none, {-120, 0}}, {false, none, {120, 0}}}, 0},
+        {"across, over the bar", 5, {{true, none, {-120, 0}}}, 0},
+        {"a row height of touchpad", 5, {{false, {0, -230}, {0, -24}}}, 1},
+        {"two row heights up", 5, {{false, {0, 460}, {0, 48}}}, -2},
+        {"pixels add up",
+         5,
+         {{false, {0, -100}, none}, {false, {0, -100}, none}, {false, {0, -30}, none}},
+         1},
+        {"back the other way", 5, {{false, none, {0, -80}}, {false, none, {0, 120}}}, -1},
+        {"past the end and back",
+         -1,
+         {{false, none, {0, -120}}, {false, none, {0, -120}}, {false, none, {0, 120}}},
+         -1},
+        {"past the top", 0, {{false, none, {0, 120}}}, 0},
+    };
+    win->resize(1000, 500);
+    win->show();
+    QCoreApplication::processEvents();
+    FileManipulation::ResetDocument();
+    Document.Tracks[0].Bars.resize(30, Document.Tracks[0].Bars[0]);
+    win->RefreshScrollBar();
+    ASSERT_GE(win->VScroll1->maximum(), 20);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const int start = r.start < 0 ? win->VScroll1->maximum() : r.start;
+        win->VScroll1->setValue(start);
+        const int bar = win->view().CurrentBar;
+        for (const Turn& t : r.turns) {
+            QWidget* target = t.onBar ? static_cast<QWidget*>(win->VScroll1) : win->picDocument;
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent e(at, target->mapToGlobal(at), t.pixels, t.angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &e);
+        }
+        EXPECT_EQ(win->VScroll1->value(), start + r.moved);
+        EXPECT_EQ(win->view().CurrentBar, bar + r.moved);
+    }
+    // The playback panel's picture follows the song, not the wheel: it lets the wheel pass.
+    QWidget* panel = frmMisc::instance().playbackView();
+    const int value = win->VScroll1->value();
+    QWheelEvent e(QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel, &e);
+    EXPECT_FALSE(e.isAccepted());
+    EXPECT_EQ(win->VScroll1->value(), value);
 }
 
 }  // namespace

@@ -246,6 +246,7 @@ void GuitarLessons::PrintLesson(const QString& pdfFile) {
         pdf = platform::printer::defaultPdfPath();
     if (pdf.isEmpty()) {
         printer.setDocName(QStringLiteral("Plectrona"));
+        printer.setPageSize(platform::printer::paperSize());
         m_text->document()->print(&printer);
         return;
     }
@@ -257,6 +258,7 @@ void GuitarLessons::PrintLesson(const QString& pdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(output.scratchPath());
         printer.setDocName(QStringLiteral("Plectrona"));
+        printer.setPageSize(platform::printer::paperSize());
         m_text->document()->print(&printer);
         // The print itself reports nothing: the PDF is checked whole before it takes its name.
         failure = output.finish();
