@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 void NoteOn(int16_t channel, int16_t note, int16_t velocity);
 // A note-on with velocity 0.
@@ -34,6 +35,9 @@ public:
 void EndPreviewNotes();
 // Forgets the preview's keys (a channel cut ended them).
 void ForgetPreviewNotes();
+// For tests: runs on the window thread between a preview's choice of a key to end and the send
+// of its note-off, where a tick may strike the key; empty for none.
+void SetPreviewEndSeam(std::function<void(int16_t channel, int16_t note)> seam);
 
 // The option globals ("OPT1".."OPTG") live with the option store.
 #include "mainwindow/options/Options.h"

@@ -181,14 +181,22 @@ void frmsecPiano::Form_KeyDown(int16_t KeyCode, int16_t) {
     const int k = toolbox::pianoNoteKey(KeyCode);
     if (k < 0)
         return;
-    vb::guarded([&] { NoteOn(0, static_cast<int16_t>(Octave * 12 + 24 + k), 127); });
+    // A preview like the editor's: its key-up ends only what it alone holds, never a key a
+    // playing song sounds.
+    vb::guarded([&] {
+        const PreviewScope preview;
+        NoteOn(0, static_cast<int16_t>(Octave * 12 + 24 + k), 127);
+    });
     vb::guarded([&] { setOutline((Octave - 1) * 12 + k, kRedText); });
 }
 
 void frmsecPiano::Form_KeyUp(int16_t KeyCode, int16_t) {
     const int k = toolbox::pianoNoteKey(KeyCode);
     if (k >= 0) {
-        vb::guarded([&] { NoteOff(0, static_cast<int16_t>(Octave * 12 + 24 + k)); });
+        vb::guarded([&] {
+            const PreviewScope preview;
+            NoteOff(0, static_cast<int16_t>(Octave * 12 + 24 + k));
+        });
         vb::guarded([&] { setOutline((Octave - 1) * 12 + k, kGrey); });
     }
     if (KeyCode >= 48 && KeyCode <= 56)
