@@ -60,11 +60,21 @@ bool previewEndWanted(void* key) {
     return !(exchangeKey(k->first, k->second, [](uint64_t b) { return b & kOther; }) & kOther);
 }
 
-std::function<void(int16_t, int16_t)> g_previewEndSeam;
+// A preview's strike takes its key under the same lock: a song's note-off whose key was taken
+// before is handed over after the note-on (and the key, no longer the preview's, gets no second
+// note-off); one taken after finds the preview's key and ends it with its sound. So a preview's
+// own note never sounds on unowned.
+bool previewStrikeWanted(void* key) {
+    const auto* k = static_cast<const std::pair<int16_t, int16_t>*>(key);
+    exchangeKey(k->first, k->second, [](uint64_t b) { return b & kOther ? b : kPreview; });
+    return true;
+}
+
+std::function<void(int16_t, int16_t, bool)> g_previewSendSeam;
 
 void sendPreviewEnd(int16_t channel, int16_t note, int16_t velocity = 0) {
-    if (g_previewEndSeam)
-        g_previewEndSeam(channel, note);
+    if (g_previewSendSeam)
+        g_previewSendSeam(channel, note, true);
     std::pair<int16_t, int16_t> key{channel, note};
     SendShortMessageIf(vb::add16(0x90, channel), note, velocity, true, previewEndWanted, &key);
 }
@@ -98,10 +108,14 @@ void NoteOn(int16_t channel, int16_t note, int16_t velocity) {
         return;
     }
     if (isKey(channel, note)) {
-        if (t_previewDepth > 0)
-            exchangeKey(channel, note, [](uint64_t b) { return b & kOther ? b : kPreview; });
-        else
-            exchangeKey(channel, note, [](uint64_t) { return kOther; });
+        if (t_previewDepth > 0) {
+            if (g_previewSendSeam)
+                g_previewSendSeam(channel, note, false);
+            std::pair<int16_t, int16_t> key{channel, note};
+            SendShortMessageIf(vb::add16(0x90, channel), note, velocity, true, previewStrikeWanted, &key);
+            return;
+        }
+        exchangeKey(channel, note, [](uint64_t) { return kOther; });
     }
     send(0x90, channel, note, velocity);
 }
@@ -130,8 +144,8 @@ void EndPreviewNotes() {
     }
 }
 
-void SetPreviewEndSeam(std::function<void(int16_t channel, int16_t note)> seam) {
-    g_previewEndSeam = std::move(seam);
+void SetPreviewSendSeam(std::function<void(int16_t channel, int16_t note, bool end)> seam) {
+    g_previewSendSeam = std::move(seam);
 }
 
 void ForgetPreviewNotes() {

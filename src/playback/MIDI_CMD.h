@@ -35,9 +35,9 @@ public:
 void EndPreviewNotes();
 // Forgets the preview's keys (a channel cut ended them).
 void ForgetPreviewNotes();
-// For tests: runs on the window thread between a preview's choice of a key to end and the send
-// of its note-off, where a tick may strike the key; empty for none.
-void SetPreviewEndSeam(std::function<void(int16_t channel, int16_t note)> seam);
+// For tests: runs on the window thread between a preview's choice of a key to strike or end and
+// the send, where a tick may strike or end the key meanwhile; empty for none.
+void SetPreviewSendSeam(std::function<void(int16_t channel, int16_t note, bool end)> seam);
 
 // The option globals ("OPT1".."OPTG") live with the option store.
 #include "mainwindow/options/Options.h"

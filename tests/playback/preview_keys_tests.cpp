@@ -162,7 +162,7 @@ protected:
         playback::ArmPreviewStop(tmrStopSnd, int16_t(track), 0, 0);
     }
     void TearDown() override {
-        SetPreviewEndSeam({});
+        SetPreviewSendSeam({});
         SequencerFixture::TearDown();
     }
 
@@ -229,18 +229,20 @@ TEST_F(PreviewKeys, EverySongVoiceLastsItsOwnLengthWhateverThePreviewStrikes) {
     }
 }
 
-// The window held up between a preview's choice of a key to end and its note-off's send (a
-// loaded machine, a guarded step, a program read) while the tick strikes that key: the song's
-// voice there still lasts its written length, whichever preview end it is. The song strikes 64
-// on channel 0 at tick 33; the seam runs that tick from inside the preview's end. The piano plays
-// in octave 3, where G is 64.
-TEST_F(PreviewKeys, ASongStrikeInsideAPreviewsEndKeepsTheSongsVoice) {
+// The window held up between a preview's choice of a key and its send (a loaded machine, a
+// guarded step, a program read) while the tick strikes that key or cuts its channel: the song's
+// voices still last their written lengths, whichever preview end it is, and once the preview has
+// ended, what sounds is what the song alone sounds. The song cuts channel 0 and strikes 64 at tick
+// 33; the seam runs that tick from inside the preview. The piano plays in octave 3 (G is 64).
+TEST_F(PreviewKeys, ASongTickInsideAPreviewsSendKeepsEveryVoiceToItsOwn) {
     frmsecPiano piano;
     piano.Form_KeyDown(51, 0);
     struct Case {
         const char* name;
         std::function<void(int)> at;
-        bool seam;  // the tick of 33 runs inside the preview's end of 0:64
+        int seamNote;  // the tick of 33 runs inside the preview's send on this key of channel 0...
+        bool seamEnd;  // ...its end, or its strike; -1: no seam
+        int heardBy;   // the tick by whose end the preview has ended
     };
     const Case cases[] = {
         {"the stop timer ends a preview of the song's next key",
@@ -250,19 +252,19 @@ TEST_F(PreviewKeys, ASongStrikeInsideAPreviewsEndKeepsTheSongsVoice) {
              if (k == 33)
                  playback::tmrStopSnd_Timer(tmrStopSnd);
          },
-         true},
+         64, true, 33},
         {"the next preview ends a preview of the song's next key",
          [&](int k) {
              if (k == 20 || k == 33)
                  preview(0, {{1, "0"}});
          },
-         true},
+         64, true, 0},
         {"a preview's dead note on the song's next key",
          [&](int k) {
              if (k == 33)
                  preview(0, {{1, "X"}});
          },
-         true},
+         64, true, 33},
         {"the piano's key-up on the song's next key",
          [&](int k) {
              if (k == 20)
@@ -270,7 +272,7 @@ TEST_F(PreviewKeys, ASongStrikeInsideAPreviewsEndKeepsTheSongsVoice) {
              if (k == 33)
                  piano.Form_KeyUp(71, 0);
          },
-         true},
+         64, true, 33},
         {"the piano's key-up on the key the song sounds",
          [&](int k) {
              if (k == 36)
@@ -278,7 +280,15 @@ TEST_F(PreviewKeys, ASongStrikeInsideAPreviewsEndKeepsTheSongsVoice) {
              if (k == 40)
                  piano.Form_KeyUp(71, 0);
          },
-         false},
+         -1, false, 40},
+        {"a preview's strike across the song's cut, then the stop timer",
+         [&](int k) {
+             if (k == 33)
+                 preview(0, {{1, "2"}});
+             if (k == 36)
+                 playback::tmrStopSnd_Timer(tmrStopSnd);
+         },
+         66, false, 36},
     };
     // Printed as text when they differ.
     const auto voices = [](const std::vector<Sent>& run) {
@@ -287,26 +297,38 @@ TEST_F(PreviewKeys, ASongStrikeInsideAPreviewsEndKeepsTheSongsVoice) {
             out[voice.toStdString()] = end;
         return out;
     };
-    const std::map<std::string, int> expected = voices(playTicks([](int) {}));
+    const auto soundingBy = [](const std::vector<Sent>& run, int tick) {
+        size_t n = 0;
+        while (n < run.size() && run[n].tick <= tick)
+            ++n;
+        std::vector<std::string> out;
+        for (const QString& k : soundingAfter(run, n))
+            out.push_back(k.toStdString());
+        return out;
+    };
+    const std::vector<Sent> alone = playTicks([](int) {});
+    const std::map<std::string, int> expected = voices(alone);
     ASSERT_EQ(expected.at("0:64@33"), 49);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int fired = 0;
-        SetPreviewEndSeam([&](int16_t channel, int16_t note) {
-            if (c.seam && fired == 0 && channel == 0 && note == 64 && m_next == 33) {
+        SetPreviewSendSeam([&](int16_t channel, int16_t note, bool end) {
+            if (fired == 0 && channel == 0 && note == c.seamNote && end == c.seamEnd && m_next == 33) {
                 ++fired;
                 tickNow();
             }
         });
         const std::vector<Sent> heard = playTicks(c.at);
-        SetPreviewEndSeam({});
-        EXPECT_EQ(fired, c.seam ? 1 : 0);
+        SetPreviewSendSeam({});
+        EXPECT_EQ(fired, c.seamNote >= 0 ? 1 : 0);
         EXPECT_EQ(voices(heard), expected);
+        if (c.heardBy > 0)
+            EXPECT_EQ(soundingBy(heard, c.heardBy), soundingBy(alone, c.heardBy));
         int previewStrikes = 0;
         for (const Sent& s : heard) {
             int channel, key, velocity;
-            if (!s.song && noteOn(s.text, channel, key, velocity) && velocity > 0 && key == 64)
+            if (!s.song && noteOn(s.text, channel, key, velocity) && velocity > 0)
                 ++previewStrikes;
         }
         EXPECT_GT(previewStrikes, 0);
