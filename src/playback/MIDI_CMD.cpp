@@ -50,8 +50,9 @@ template <class Change> uint64_t exchangeKey(int16_t channel, int16_t note, Chan
 // A preview's note-off is decided under the device layer's send lock, right before its
 // hand-over, never earlier: the tick takes the key (kOther) before its note-on reaches that lock,
 // so either the decision sees the song's key and nothing goes out, or the tick's note-on is
-// handed over after the note-off. The window's work between the preview's choice and its send
-// (a guarded step, a program read, a wait for a reopening) can then split nothing, and the tick
+// handed over after the note-off. A song's note-off or cut of the key meanwhile at worst makes
+// the note-off one too many. The window's work between the preview's choice and its send (a
+// guarded step, a program read, a wait for a reopening) can then split nothing, and the tick
 // never waits for more than that decision and a copy.
 bool previewEndWanted(void* key) {
     const auto* k = static_cast<const std::pair<int16_t, int16_t>*>(key);
@@ -60,10 +61,10 @@ bool previewEndWanted(void* key) {
     return !(exchangeKey(k->first, k->second, [](uint64_t b) { return b & kOther; }) & kOther);
 }
 
-// A preview's strike takes its key under the same lock: a song's note-off whose key was taken
-// before is handed over after the note-on (and the key, no longer the preview's, gets no second
-// note-off); one taken after finds the preview's key and ends it with its sound. So a preview's
-// own note never sounds on unowned.
+// A preview's strike takes its key under the same lock: a song's note-off or cut that clears the
+// key after that is handed over after the strike, so it ends the sound it cleared; one that
+// cleared it before may go either side of the strike, and at worst the preview's own note-off
+// then finds nothing sounding. No preview note sounds on with nobody holding its key.
 bool previewStrikeWanted(void* key) {
     const auto* k = static_cast<const std::pair<int16_t, int16_t>*>(key);
     exchangeKey(k->first, k->second, [](uint64_t b) { return b & kOther ? b : kPreview; });

@@ -18,12 +18,13 @@ void SilenceChannel(int16_t channel);
 // SilenceChannel for channels 0 to 8 only: percussion on 9 and channels 10-15 keep sounding.
 void SilenceAllChannels();
 
-// A preview (a chord sounded by an edit, the sidebar's chord player) sends its notes inside a
-// PreviewScope, which keeps the keys it alone leaves sounding: ending the preview can then end
-// those and leave a playing song's notes alone. A key another sender (the song, a tool) strikes
-// is that sender's from then on, also when a preview struck it first; a preview neither takes
-// such a key nor sends it a note-off; a channel cut ends every key on it. Scopes are the window
-// thread's and may nest; the song's tick keeps its keys from its own thread.
+// A preview (a chord sounded by an edit, the sidebar's chord player, the keyboard piano) sends
+// its notes inside a PreviewScope, which keeps the keys it alone leaves sounding: ending the
+// preview can then end those and leave a playing song's notes alone. A key another sender (the
+// song, a tool) strikes is that sender's from then on, also when a preview struck it first; a
+// preview neither takes such a key nor sends it a note-off, however the song's tick and the
+// preview's send fall; a channel cut ends every key on it. Scopes are the window thread's and may
+// nest; the song's tick keeps its keys from its own thread.
 class PreviewScope {
 public:
     PreviewScope();
