@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -45,13 +47,48 @@ template <class Change> uint64_t exchangeKey(int16_t channel, int16_t note, Chan
     return (was & mask) >> shift;
 }
 
-// The key's end as a sender asks it; false when the note-off is not to go out: a preview never
-// ends a key another sender sounds (its dead note strikes the song's key and leaves it there).
-bool endKey(int16_t channel, int16_t note) {
+// A preview's note-off is decided under the device layer's send lock, right before its
+// hand-over, never earlier: the tick takes the key (kOther) before its note-on reaches that lock,
+// so either the decision sees the song's key and nothing goes out, or the tick's note-on is
+// handed over after the note-off. A song's note-off or cut of the key meanwhile at worst makes
+// the note-off one too many. The window's work between the preview's choice and its send (a
+// guarded step, a program read, a wait for a reopening) can then split nothing, and the tick
+// never waits for more than that decision and a copy.
+bool previewEndWanted(void* key) {
+    const auto* k = static_cast<const std::pair<int16_t, int16_t>*>(key);
+    // A key only another sender sounds stays that sender's; a key nobody holds may still sound
+    // from the preview (a channel cut made it forget), and its end does no harm.
+    return !(exchangeKey(k->first, k->second, [](uint64_t b) { return b & kOther; }) & kOther);
+}
+
+// A preview's strike takes its key under the same lock: a song's note-off or cut that clears the
+// key after that is handed over after the strike, so it ends the sound it cleared; one that
+// cleared it before may go either side of the strike, and at worst the preview's own note-off
+// then finds nothing sounding. No preview note sounds on with nobody holding its key.
+bool previewStrikeWanted(void* key) {
+    const auto* k = static_cast<const std::pair<int16_t, int16_t>*>(key);
+    exchangeKey(k->first, k->second, [](uint64_t b) { return b & kOther ? b : kPreview; });
+    return true;
+}
+
+std::function<void(int16_t, int16_t, bool)> g_previewSendSeam;
+
+void sendPreviewEnd(int16_t channel, int16_t note, int16_t velocity = 0) {
+    if (g_previewSendSeam)
+        g_previewSendSeam(channel, note, true);
+    std::pair<int16_t, int16_t> key{channel, note};
+    SendShortMessageIf(vb::add16(0x90, channel), note, velocity, true, previewEndWanted, &key);
+}
+
+// The key's end as a sender asks it; false when the note-off is not to go out by the plain send:
+// a preview's end goes through sendPreviewEnd.
+bool endKey(int16_t channel, int16_t note, int16_t velocity) {
     if (!isKey(channel, note))
         return true;
-    if (t_previewDepth > 0)
-        return !(exchangeKey(channel, note, [](uint64_t b) { return b & kOther; }) & kOther);
+    if (t_previewDepth > 0) {
+        sendPreviewEnd(channel, note, velocity);
+        return false;
+    }
     exchangeKey(channel, note, [](uint64_t) { return uint64_t(0); });
     return true;
 }
@@ -67,21 +104,25 @@ void forgetChannel(int16_t channel) {
 
 void NoteOn(int16_t channel, int16_t note, int16_t velocity) {
     if (velocity <= 0) {
-        if (endKey(channel, note))
+        if (endKey(channel, note, velocity))
             send(0x90, channel, note, velocity);
         return;
     }
     if (isKey(channel, note)) {
-        if (t_previewDepth > 0)
-            exchangeKey(channel, note, [](uint64_t b) { return b & kOther ? b : kPreview; });
-        else
-            exchangeKey(channel, note, [](uint64_t) { return kOther; });
+        if (t_previewDepth > 0) {
+            if (g_previewSendSeam)
+                g_previewSendSeam(channel, note, false);
+            std::pair<int16_t, int16_t> key{channel, note};
+            SendShortMessageIf(vb::add16(0x90, channel), note, velocity, true, previewStrikeWanted, &key);
+            return;
+        }
+        exchangeKey(channel, note, [](uint64_t) { return kOther; });
     }
     send(0x90, channel, note, velocity);
 }
 
 void NoteOff(int16_t channel, int16_t note) {
-    if (endKey(channel, note))
+    if (endKey(channel, note, 0))
         send(0x90, channel, note, 0);
 }
 
@@ -91,16 +132,21 @@ PreviewScope::~PreviewScope() { --t_previewDepth; }
 
 void EndPreviewNotes() {
     for (size_t w = 0; w < g_keys.size(); ++w) {
-        // Taken first: a note-off that fails leaves nothing to end twice.
-        const uint64_t taken = g_keys[w].fetch_and(~kPreviewBits) & kPreviewBits;
+        // Only a choice: each key is taken as its note-off goes (sendPreviewEnd). A note-off that
+        // fails has taken its key all the same, so nothing is ended twice.
+        const uint64_t chosen = g_keys[w].load() & kPreviewBits;
         for (size_t k = 0; k < kKeysPerWord; ++k) {
-            if (!(taken & (uint64_t(1) << (2 * k))))
+            if (!(chosen & (uint64_t(1) << (2 * k))))
                 continue;
             const auto channel = int16_t(w / kWordsPerChannel);
             const auto note = int16_t(w % kWordsPerChannel * kKeysPerWord + k);
-            vb::guarded([channel, note] { send(0x90, channel, note, 0); });
+            vb::guarded([channel, note] { sendPreviewEnd(channel, note); });
         }
     }
+}
+
+void SetPreviewSendSeam(std::function<void(int16_t channel, int16_t note, bool end)> seam) {
+    g_previewSendSeam = std::move(seam);
 }
 
 void ForgetPreviewNotes() {

@@ -161,17 +161,24 @@ int32_t PackShortMessage(int16_t status, int16_t data1, int16_t data2) {
 }
 
 void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channelInRange) {
+    SendShortMessageIf(status, data1, data2, channelInRange, nullptr, nullptr);
+}
+
+bool SendShortMessageIf(int16_t status, int16_t data1, int16_t data2, bool channelInRange,
+                        bool (*wanted)(void*), void* context) {
     PackShortMessage(status, data1, data2);
     const pm::ShortMessage m{status, data1, data2, channelInRange};
     int r;
+    bool sent = false;
     // A program nobody announced is read before the locks a tick's send takes too.
     pm::midiOutPrepare(MIDIOutHandle, m);
     {
         const SendingTurn turn;
-        r = pm::midiOutShortMsg(MIDIOutHandle, m);
+        r = pm::midiOutShortMsgIf(MIDIOutHandle, m, wanted, context, sent);
     }
     if (r != pm::MMSYSERR_NOERROR)
         MIDIOutError(static_cast<int16_t>(r));
+    return sent;
 }
 
 void MIDIOutError(int16_t code) {

@@ -77,6 +77,11 @@ void UseMIDIPrograms(const char* user, const std::vector<MIDIProgram>& programs)
 // Packs and sends on MIDIOutHandle; vb::OverflowError (nothing sent) when data1 is outside
 // -128..127. channelInRange tells the device layer that status holds a channel above 15.
 void SendShortMessage(int16_t status, int16_t data1, int16_t data2, bool channelInRange = true);
+// As SendShortMessage, but wanted(context) decides whether the message goes, under the device
+// layer's lock that orders every send and right before the hand-over
+// (platform::midi::midiOutShortMsgIf); false when it did not go.
+bool SendShortMessageIf(int16_t status, int16_t data1, int16_t data2, bool channelInRange,
+                        bool (*wanted)(void*), void* context);
 // status + 256 x data1 + 65536 x data2, nothing masked; vb::OverflowError as for sending.
 int32_t PackShortMessage(int16_t status, int16_t data1, int16_t data2);
 // With MIDIDeviceCheck on: the "Sound Card Unavailable" box, then the save prompt, then the end.

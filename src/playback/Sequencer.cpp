@@ -183,11 +183,18 @@ void Sequencer::cancelStart() {
 bool Sequencer::startWhenReady(uint64_t generation, const std::function<void()>& start) {
     std::unique_lock lock(m_startLock);
     // The output may still be reading its SoundFont: waited out in short steps with the lock let
-    // go, so a stop takes it at once and wins; a stop or a new start wakes the wait.
+    // go, so a stop takes it at once and wins; a stop or a new start wakes the wait. The output is
+    // asked without the lock too: the device layer may be busy opening or closing a device, and a
+    // stop never waits behind that.
     for (;;) {
         if (m_startCancelled || generation != m_generation)
             return false;
-        if (MIDIOutReady())
+        lock.unlock();
+        const bool ready = MIDIOutReady();
+        lock.lock();
+        if (m_startCancelled || generation != m_generation)
+            return false;
+        if (ready)
             break;
         m_startWake.wait_for(lock, std::chrono::milliseconds(5));
     }

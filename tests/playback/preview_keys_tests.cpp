@@ -2,12 +2,15 @@
 
 #include "playback/ChordSounder.h"
 #include "playback/PlayCommands.h"
+#include "toolbox/keyboard/KeyboardInstruments.h"
 
 #include <QTimer>
 
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -123,7 +126,49 @@ protected:
         return out;
     }
 
+    // As play, but a tick may also run from inside a preview (tickNow), on a thread of its own as
+    // the timer's tick does; every tick keeps its number.
+    std::vector<Sent> playTicks(const std::function<void(int)>& at) {
+        song();
+        seq.PlayTab();
+        rec.clearRecord();
+        m_heard.clear();
+        m_next = 1;
+        while (m_next <= 70) {
+            const int k = m_next;
+            at(k);
+            take(k, false);
+            if (m_next == k)
+                tickNow();
+        }
+        seq.StopTab();
+        return m_heard;
+    }
+    void tickNow() {
+        take(m_next, false);
+        std::thread([this] { seq.PlayTimer_Timer(); }).join();
+        take(m_next, true);
+        ++m_next;
+    }
+    void take(int tick, bool song) {
+        for (const QString& m : sent())
+            m_heard.push_back({tick, song, m});
+        rec.clearRecord();
+    }
+    void preview(int track, const std::map<int, QString>& frets) {
+        for (int s = 1; s <= 7; ++s)
+            fm::SetNoteFret(int16_t(track), 0, 0, int16_t(s), frets.count(s) ? frets.at(s) : "");
+        PlayStrum(int16_t(track), 0, 0, -1, 0);
+        playback::ArmPreviewStop(tmrStopSnd, int16_t(track), 0, 0);
+    }
+    void TearDown() override {
+        SetPreviewSendSeam({});
+        SequencerFixture::TearDown();
+    }
+
     QTimer tmrStopSnd;
+    std::vector<Sent> m_heard;
+    int m_next = 1;
 };
 
 // Whatever a preview strikes during play and however it ends (its stop timer, or the next
@@ -181,6 +226,112 @@ TEST_F(PreviewKeys, EverySongVoiceLastsItsOwnLengthWhateverThePreviewStrikes) {
             // Once the preview has ended, what sounds is what the song alone sounds.
             EXPECT_EQ(soundingAfter(heard, beforeStop), soundingAfter(alone, aloneBeforeStop));
         }
+    }
+}
+
+// The window held up between a preview's choice of a key and its send (a loaded machine, a
+// guarded step, a program read) while the tick strikes that key or cuts its channel: the song's
+// voices still last their written lengths, whichever preview end it is, and once the preview has
+// ended, what sounds is what the song alone sounds. The song cuts channel 0 and strikes 64 at tick
+// 33; the seam runs that tick from inside the preview. The piano plays in octave 3 (G is 64).
+TEST_F(PreviewKeys, ASongTickInsideAPreviewsSendKeepsEveryVoiceToItsOwn) {
+    frmsecPiano piano;
+    piano.Form_KeyDown(51, 0);
+    struct Case {
+        const char* name;
+        std::function<void(int)> at;
+        int seamNote;  // the tick of 33 runs inside the preview's send on this key of channel 0...
+        bool seamEnd;  // ...its end, or its strike; -1: no seam
+        int heardBy;   // the tick by whose end the preview has ended
+    };
+    const Case cases[] = {
+        {"the stop timer ends a preview of the song's next key",
+         [&](int k) {
+             if (k == 20)
+                 preview(0, {{1, "0"}});
+             if (k == 33)
+                 playback::tmrStopSnd_Timer(tmrStopSnd);
+         },
+         64, true, 33},
+        {"the next preview ends a preview of the song's next key",
+         [&](int k) {
+             if (k == 20 || k == 33)
+                 preview(0, {{1, "0"}});
+         },
+         64, true, 0},
+        {"a preview's dead note on the song's next key",
+         [&](int k) {
+             if (k == 33)
+                 preview(0, {{1, "X"}});
+         },
+         64, true, 33},
+        {"the piano's key-up on the song's next key",
+         [&](int k) {
+             if (k == 20)
+                 piano.Form_KeyDown(71, 0);
+             if (k == 33)
+                 piano.Form_KeyUp(71, 0);
+         },
+         64, true, 33},
+        {"the piano's key-up on the key the song sounds",
+         [&](int k) {
+             if (k == 36)
+                 piano.Form_KeyDown(71, 0);
+             if (k == 40)
+                 piano.Form_KeyUp(71, 0);
+         },
+         -1, false, 40},
+        {"a preview's strike across the song's cut, then the stop timer",
+         [&](int k) {
+             if (k == 33)
+                 preview(0, {{1, "2"}});
+             if (k == 36)
+                 playback::tmrStopSnd_Timer(tmrStopSnd);
+         },
+         66, false, 36},
+    };
+    // Printed as text when they differ.
+    const auto voices = [](const std::vector<Sent>& run) {
+        std::map<std::string, int> out;
+        for (const auto& [voice, end] : songVoices(run))
+            out[voice.toStdString()] = end;
+        return out;
+    };
+    const auto soundingBy = [](const std::vector<Sent>& run, int tick) {
+        size_t n = 0;
+        while (n < run.size() && run[n].tick <= tick)
+            ++n;
+        std::vector<std::string> out;
+        for (const QString& k : soundingAfter(run, n))
+            out.push_back(k.toStdString());
+        return out;
+    };
+    const std::vector<Sent> alone = playTicks([](int) {});
+    const std::map<std::string, int> expected = voices(alone);
+    ASSERT_EQ(expected.at("0:64@33"), 49);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fired = 0;
+        SetPreviewSendSeam([&](int16_t channel, int16_t note, bool end) {
+            if (fired == 0 && channel == 0 && note == c.seamNote && end == c.seamEnd && m_next == 33) {
+                ++fired;
+                tickNow();
+            }
+        });
+        const std::vector<Sent> heard = playTicks(c.at);
+        SetPreviewSendSeam({});
+        EXPECT_EQ(fired, c.seamNote >= 0 ? 1 : 0);
+        EXPECT_EQ(voices(heard), expected);
+        if (c.heardBy > 0)
+            EXPECT_EQ(soundingBy(heard, c.heardBy), soundingBy(alone, c.heardBy));
+        int previewStrikes = 0;
+        for (const Sent& s : heard) {
+            int channel, key, velocity;
+            if (!s.song && noteOn(s.text, channel, key, velocity) && velocity > 0)
+                ++previewStrikes;
+        }
+        EXPECT_GT(previewStrikes, 0);
     }
 }
 

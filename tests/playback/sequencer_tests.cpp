@@ -677,6 +677,105 @@ TEST_F(Sequencer, AStartWhileTheSoundFontLoadsWaitsBesideTheWindowAndLosesToASto
     }
 }
 
+// Device -1 is the recording device; device 0 is one whose open, or whose port's close, waits
+// at a Hold while the test asks, as a device slow to start or to stop does.
+struct GatedDevices : platform::midi::DeviceProvider {
+    struct Port : platform::midi::OutputPort {
+        explicit Port(GatedDevices& owner) : owner(owner) {}
+        int send(const platform::midi::ShortMessage&) override { return platform::midi::MMSYSERR_NOERROR; }
+        int close() override {
+            if (Hold* hold = owner.closeHold)
+                hold->here();
+            return platform::midi::MMSYSERR_NOERROR;
+        }
+        GatedDevices& owner;
+    };
+    explicit GatedDevices(platform::midi::RecordingMidi& rec) : rec(rec) {}
+    int count() override { return 1; }
+    int caps(int32_t id, platform::midi::MIDIOUTCAPS& caps) override {
+        caps.szPname = QStringLiteral("gated");
+        return id == 0 ? platform::midi::MMSYSERR_NOERROR : rec.caps(id, caps);
+    }
+    int open(int32_t id, std::unique_ptr<platform::midi::OutputPort>& port) override {
+        if (id != 0)
+            return rec.open(id, port);
+        if (Hold* hold = openHold)
+            hold->here();
+        port = std::make_unique<Port>(*this);
+        return platform::midi::MMSYSERR_NOERROR;
+    }
+    platform::midi::RecordingMidi& rec;
+    std::atomic<Hold*> openHold{nullptr};
+    std::atomic<Hold*> closeHold{nullptr};
+};
+
+// A device held in its open or its close on another thread: a stop from the window returns
+// without waiting for it, whether the song plays or its start still waits for the SoundFont
+// (asking the device layer over and over meanwhile).
+TEST_F(Sequencer, AStopNeverWaitsBehindADeviceOpeningOrClosing) {
+    namespace pm = platform::midi;
+    addTrack({{4, 4}, {4, 4}});
+    GatedDevices gated(rec);
+    CloseMIDIOut();
+    pm::setProvider(&gated);
+    OpenMIDIOut(-1);
+    ASSERT_NE(MIDIOutHandle, 0);
+    for (const bool closing : {false, true}) {
+        for (const bool loading : {false, true}) {
+            SCOPED_TRACE(std::string(closing ? "a close" : "an open") +
+                         (loading ? ", the SoundFont loading" : ""));
+            Hold hold;
+            int32_t other = 0;
+            if (closing) {
+                ASSERT_EQ(pm::midiOutOpen(other, 0), pm::MMSYSERR_NOERROR);
+            }
+            gated.openHold = closing ? nullptr : &hold;
+            gated.closeHold = closing ? &hold : nullptr;
+            if (loading)
+                rec.holdLoad();
+            seq.PlayTab();
+            ASSERT_TRUE(seq.isPlaying());
+            std::thread device([&] {
+                if (closing)
+                    pm::midiOutClose(other);
+                else
+                    pm::midiOutOpen(other, 0);
+            });
+            ASSERT_TRUE(hold.waitArrived());
+            std::mutex m;
+            std::condition_variable cv;
+            bool stopped = false;
+            std::thread stopper([&] {
+                seq.StopTab();
+                const std::lock_guard l(m);
+                stopped = true;
+                cv.notify_all();
+            });
+            bool returned = false;
+            {
+                std::unique_lock l(m);
+                // Bounded only so a fault fails the test instead of hanging it.
+                returned = cv.wait_for(l, std::chrono::seconds(20), [&] { return stopped; });
+            }
+            hold.release();
+            stopper.join();
+            device.join();
+            EXPECT_TRUE(returned) << "the stop waited for the device";
+            gated.openHold = nullptr;
+            gated.closeHold = nullptr;
+            if (!closing)
+                pm::midiOutClose(other);
+            rec.endLoad();
+            seq.waitForStart();
+            EXPECT_FALSE(seq.isPlaying());
+            EXPECT_FALSE(playback::SongPlaying());
+            EXPECT_FALSE(view.timerEnabled);
+        }
+    }
+    CloseMIDIOut();
+    pm::setProvider(&rec);
+}
+
 TEST_F(Sequencer, PlayFromCursorReportsABarItCannotReach) {
     addTrack({{4}, {4}});
     addTrack({{4}, {4}, {4}, {4}});

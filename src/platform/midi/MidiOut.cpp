@@ -278,10 +278,12 @@ void follow(OpenPort& p, const ShortMessage& m) {
 }
 
 // Everything below is reached from the user-interface thread and from the timer thread. The lock
-// is held for a copy: a send hands its message over; opening, closing and the log's writes are
-// done outside it.
+// is held for a copy: a send hands its message over; a device's opening and closing and the log's
+// writes are done outside it.
 struct State {
     std::recursive_mutex mutex;
+    // Held by an open or a close, one at a time, outside `mutex` (taken first when both are).
+    std::mutex devices;
     DeviceProvider* override = nullptr;
     std::map<int32_t, OpenPort> ports;
     int32_t nextHandle = 1;
@@ -422,14 +424,16 @@ int midiOutOpen(int32_t& handle, int32_t deviceId) {
     if (log)
         log->flush();
     timeBase();  // taken before the device starts, so the device's output can count from it too
-    // Under the lock: a device is never opened beside a send or a close of another handle.
-    std::lock_guard lock(s.mutex);
+    // Opens and closes take turns under a lock of their own, which no send takes: a device that
+    // takes its time to open holds no send, no stop's silence and no start's question.
+    std::lock_guard devicesLock(s.devices);
     std::unique_ptr<OutputPort> port;
     const int r = devices->open(deviceId, port);
     if (r != MMSYSERR_NOERROR)
         return r;
     if (!port)
         return MMSYSERR_ERROR;
+    std::lock_guard lock(s.mutex);
     int32_t h = s.nextHandle++;
     if (s.nextHandle <= 0)
         s.nextHandle = 1;
@@ -439,8 +443,18 @@ int midiOutOpen(int32_t& handle, int32_t deviceId) {
 }
 
 int midiOutShortMsg(int32_t handle, const ShortMessage& message) {
+    bool sent = false;
+    return midiOutShortMsgIf(handle, message, nullptr, nullptr, sent);
+}
+
+int midiOutShortMsgIf(int32_t handle, const ShortMessage& message, SendWanted wanted, void* context,
+                      bool& sent) {
     State& s = state();
     std::lock_guard lock(s.mutex);
+    sent = false;
+    if (wanted && !wanted(context))
+        return MMSYSERR_NOERROR;
+    sent = true;
     auto it = s.ports.find(handle);
     if (it == s.ports.end())
         return MMSYSERR_INVALHANDLE;
@@ -496,7 +510,7 @@ int midiOutClose(int32_t handle) {
     State& s = state();
     std::unique_ptr<OutputPort> port;
     std::shared_ptr<LogFile> log;
-    int r = MMSYSERR_NOERROR;
+    std::lock_guard devicesLock(s.devices);
     {
         std::lock_guard lock(s.mutex);
         auto it = s.ports.find(handle);
@@ -519,8 +533,9 @@ int midiOutClose(int32_t handle) {
         port = std::move(it->second.port);
         s.ports.erase(it);
         log = s.log;
-        r = port->close();
     }
+    // Out of the list, so no send reaches it: the device may take its time to stop.
+    const int r = port->close();
     // Outside the lock: the log's writer may be slow.
     if (log)
         log->flush();

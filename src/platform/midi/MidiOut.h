@@ -80,6 +80,13 @@ int midiOutGetDevCaps(int32_t deviceId, MIDIOUTCAPS& caps);
 // Stores a non-zero handle on success; leaves handle 0 on failure.
 int midiOutOpen(int32_t& handle, int32_t deviceId);
 int midiOutShortMsg(int32_t handle, const ShortMessage& message);
+// As midiOutShortMsg, but `wanted(context)` decides whether the message goes at all, under the lock
+// that orders every send, right before the hand-over: a send that another thread makes after the
+// decision is handed over after this message. Not wanted: nothing is sent, MMSYSERR_NOERROR, and
+// `sent` false. The decision may only change a word or two (other senders wait for it).
+using SendWanted = bool (*)(void* context);
+int midiOutShortMsgIf(int32_t handle, const ShortMessage& message, SendWanted wanted, void* context,
+                      bool& sent);
 int midiOutClose(int32_t handle);
 // A program a user of the device is about to play, as its program change would select it.
 struct ProgramUse {

@@ -3,6 +3,7 @@
 #include "platform/fonts/Fonts.h"
 #include "platform/vb/Vb.h"
 #include "playback/MIDI_CMD.h"
+#include "playback/PlayCommands.h"
 #include "toolbox/shell/ToolLabel.h"
 #include "toolbox/shell/frmToolbox.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 using toolbox::ToolLabel;
 
@@ -181,14 +183,26 @@ void frmsecPiano::Form_KeyDown(int16_t KeyCode, int16_t) {
     const int k = toolbox::pianoNoteKey(KeyCode);
     if (k < 0)
         return;
-    vb::guarded([&] { NoteOn(0, static_cast<int16_t>(Octave * 12 + 24 + k), 127); });
+    // A preview like the editor's: its key-up ends only what it alone holds, never a key a
+    // playing song sounds.
+    vb::guarded([&] {
+        const PreviewScope preview;
+        NoteOn(0, static_cast<int16_t>(Octave * 12 + 24 + k), 127);
+    });
     vb::guarded([&] { setOutline((Octave - 1) * 12 + k, kRedText); });
 }
 
 void frmsecPiano::Form_KeyUp(int16_t KeyCode, int16_t) {
     const int k = toolbox::pianoNoteKey(KeyCode);
     if (k >= 0) {
-        vb::guarded([&] { NoteOff(0, static_cast<int16_t>(Octave * 12 + 24 + k)); });
+        // While a song plays, a preview's end; otherwise the key ends whoever struck it before (a
+        // splash note left ringing sounds from the piano's strike now).
+        vb::guarded([&] {
+            std::optional<PreviewScope> preview;
+            if (playback::SongPlaying())
+                preview.emplace();
+            NoteOff(0, static_cast<int16_t>(Octave * 12 + 24 + k));
+        });
         vb::guarded([&] { setOutline((Octave - 1) * 12 + k, kGrey); });
     }
     if (KeyCode >= 48 && KeyCode <= 56)

@@ -1,6 +1,7 @@
 #include "mainwindow/options/Options.h"
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/recording/RecordingMidi.h"
+#include "playback/MIDI_CMD.h"
 #include "playback/MIDI_OUT.h"
 #include "toolbox/keyboard/KeyboardInstruments.h"
 #include "toolbox/shell/ToolLabel.h"
@@ -68,6 +69,16 @@ TEST_F(KeyboardTest, PianoPlaysInTheChosenOctaveAndOutlinesDrawnKeysOnly) {
         }
         rec.clearRecord();
     }
+}
+
+// With no song playing the key-up ends its key whoever struck it before the piano: a note a tool
+// left ringing there (the splash's arpeggio) is the piano's once the piano strikes it.
+TEST_F(KeyboardTest, PianoKeyUpEndsItsKeyWhenNoSongPlays) {
+    frmsecPiano p;
+    NoteOn(0, 36, 127);
+    rec.clearRecord();
+    play(p, {"d65", "u65"});
+    EXPECT_EQ(sent(), "90 24 7F | 90 24 00");
 }
 
 // Right to left along a white-key row below the black keys: the window's own background, then

@@ -8,15 +8,18 @@ class RecordingPort : public OutputPort {
 public:
     explicit RecordingPort(RecordingMidi &owner) : m_owner(owner) { ++m_owner.m_openPorts; }
     ~RecordingPort() override {
+        const std::lock_guard lock(m_owner.m_record);
         if (m_open)
             --m_owner.m_openPorts;
     }
     int send(const ShortMessage &message) override {
+        const std::lock_guard lock(m_owner.m_record);
         m_owner.messages.push_back(message);
         m_owner.calls << message.text();
         return m_owner.messages.size() > m_owner.failFrom ? m_owner.sendResult : MMSYSERR_NOERROR;
     }
     int close() override {
+        const std::lock_guard lock(m_owner.m_record);
         m_owner.calls << QStringLiteral("close");
         if (m_open) {
             m_open = false;
@@ -81,6 +84,7 @@ int RecordingMidi::count() {
 }
 
 int RecordingMidi::caps(int32_t deviceId, MIDIOUTCAPS &caps) {
+    const std::lock_guard lock(m_record);
     calls << QStringLiteral("caps %1").arg(deviceId);
     if (std::find(capsFailures.begin(), capsFailures.end(), deviceId) != capsFailures.end())
         return MMSYSERR_ERROR;
@@ -97,14 +101,20 @@ int RecordingMidi::caps(int32_t deviceId, MIDIOUTCAPS &caps) {
 }
 
 int RecordingMidi::open(int32_t deviceId, std::unique_ptr<OutputPort> &port) {
-    calls << QStringLiteral("open %1").arg(deviceId);
-    if (openResult != MMSYSERR_NOERROR)
-        return openResult;
-    const bool known =
-        deviceId == -1 ? mapperName.has_value() : deviceId >= 0 && deviceId < deviceNames.size();
-    if (!known)
-        return MMSYSERR_BADDEVICEID;
-    port = std::make_unique<RecordingPort>(*this);
+    std::unique_ptr<OutputPort> made;
+    {
+        const std::lock_guard lock(m_record);
+        calls << QStringLiteral("open %1").arg(deviceId);
+        if (openResult != MMSYSERR_NOERROR)
+            return openResult;
+        const bool known =
+            deviceId == -1 ? mapperName.has_value() : deviceId >= 0 && deviceId < deviceNames.size();
+        if (!known)
+            return MMSYSERR_BADDEVICEID;
+        made = std::make_unique<RecordingPort>(*this);
+    }
+    // A port it replaces takes the record's lock as it goes.
+    port = std::move(made);
     return MMSYSERR_NOERROR;
 }
 

@@ -58,6 +58,8 @@ public:
 
 private:
     friend class RecordingPort;
+    // The record: a device opens and closes outside the lock the sends of other devices hold.
+    std::mutex m_record;
     int m_openPorts = 0;
     std::mutex m_loadLock;
     std::condition_variable m_loadEnded;
