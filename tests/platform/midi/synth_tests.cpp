@@ -228,12 +228,19 @@ TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
     // own file driver rendered 3% slow, which put the second one 50 ms early.
     // Paced from now: the WAV's timeline begins at the process's first open, which an earlier
     // test in this process may have made long ago.
+    // The send stamps its message between the clock's readings on either side of it, however
+    // long a busy machine holds this thread up in between.
     const auto begin = Clock::now();
     std::vector<double> sent;
+    std::vector<double> sentBy;
+    const auto seconds = [this](Clock::time_point t) {
+        return std::chrono::duration<double>(t - port->started()).count();
+    };
     for (int i = 0; i < 2; ++i) {
         std::this_thread::sleep_until(begin + std::chrono::milliseconds(200 + 1500 * i));
-        sent.push_back(std::chrono::duration<double>(Clock::now() - port->started()).count());
+        sent.push_back(seconds(Clock::now()));
         port->send({0x90, 64, 127});
+        sentBy.push_back(seconds(Clock::now()));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         port->send({0xB0, 120, 0});
     }
@@ -252,10 +259,13 @@ TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
             quiet = true;
     }
     ASSERT_EQ(onsets.size(), 2u);
-    EXPECT_NEAR(onsets[1] - onsets[0], sent[1] - sent[0], 0.025);
+    EXPECT_GE(onsets[1] - onsets[0], sent[1] - sentBy[0] - 0.025);
+    EXPECT_LE(onsets[1] - onsets[0], sentBy[1] - sent[0] + 0.025);
     // Each lands at most a period and a little after the time it was sent.
-    for (int i = 0; i < 2; ++i)
-        EXPECT_NEAR(onsets[i], sent[i], 0.025) << i;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(onsets[i], sent[i] - 0.025) << i;
+        EXPECT_LE(onsets[i], sentBy[i] + 0.025) << i;
+    }
 }
 
 TEST(BuiltInSynth, ReadsItsSoundFontOnceWhateverTheOpensAndCloses) {
