@@ -93,8 +93,8 @@ protected:
         if (testClock) {
             const auto lead = driver == QLatin1String("file") ? std::chrono::nanoseconds(pm::kRenderLead)
                                                               : std::chrono::nanoseconds::zero();
-            testClock->advanceBy(std::chrono::nanoseconds(int64_t(seconds * 1e9)) + std::chrono::milliseconds(10) +
-                                 lead);
+            testClock->advanceBy(std::chrono::nanoseconds(int64_t(seconds * 1e9)) +
+                                 std::chrono::milliseconds(10) + lead);
         }
         QDeadlineTimer deadline(30000);
         while (QFileInfo(wav).size() < wanted && !deadline.hasExpired())
