@@ -2,6 +2,7 @@
 #include "platform/midi/MidiOut.h"
 #include "platform/midi/TimeBase.h"
 #include "platform/midi/fluidsynth/FluidSynthOut.h"
+#include "platform/midi/fluidsynth/WavWriter.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -86,11 +87,15 @@ protected:
         openedBytes = QFileInfo(wav).size();
     }
     // Waits until the file holds this much audio after the open (it renders at the pace of the
-    // clock), then closes.
+    // clock, the "file" output its lead behind it), then closes.
     std::vector<int16_t> renderFor(double seconds) {
         const qint64 wanted = openedBytes + qint64(44100 * seconds) * 4;
-        if (testClock)
-            testClock->advanceBy(std::chrono::nanoseconds(int64_t(seconds * 1e9)) + std::chrono::milliseconds(10));
+        if (testClock) {
+            const auto lead = driver == QLatin1String("file") ? std::chrono::nanoseconds(pm::kRenderLead)
+                                                              : std::chrono::nanoseconds::zero();
+            testClock->advanceBy(std::chrono::nanoseconds(int64_t(seconds * 1e9)) +
+                                 std::chrono::milliseconds(10) + lead);
+        }
         QDeadlineTimer deadline(30000);
         while (QFileInfo(wav).size() < wanted && !deadline.hasExpired())
             QThread::msleep(10);
@@ -103,8 +108,9 @@ protected:
             port->send({0x90 + channel, note, velocity});
     }
 
-    // Strikes one note twice about 300 ms apart by their due times, the second handed over `late`
-    // after its due time, as a timer thread that woke late would; the file keeps the due spacing.
+    // Strikes one note twice about 300 ms apart by their due times, the first due as the output
+    // opens, the second handed over `late` after its due time, as a timer thread that woke late
+    // would; the file keeps the due spacing.
     void expectALateMessageOnItsDueSample(std::chrono::milliseconds late, double toleranceMs);
 
     // The time the live file keeps, where a test moves it by hand; else the steady clock.
@@ -222,12 +228,19 @@ TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
     // own file driver rendered 3% slow, which put the second one 50 ms early.
     // Paced from now: the WAV's timeline begins at the process's first open, which an earlier
     // test in this process may have made long ago.
+    // The send stamps its message between the clock's readings on either side of it, however
+    // long a busy machine holds this thread up in between.
     const auto begin = Clock::now();
     std::vector<double> sent;
+    std::vector<double> sentBy;
+    const auto seconds = [this](Clock::time_point t) {
+        return std::chrono::duration<double>(t - port->started()).count();
+    };
     for (int i = 0; i < 2; ++i) {
         std::this_thread::sleep_until(begin + std::chrono::milliseconds(200 + 1500 * i));
-        sent.push_back(std::chrono::duration<double>(Clock::now() - port->started()).count());
+        sent.push_back(seconds(Clock::now()));
         port->send({0x90, 64, 127});
+        sentBy.push_back(seconds(Clock::now()));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         port->send({0xB0, 120, 0});
     }
@@ -246,10 +259,13 @@ TEST_F(FileSynth, TheFileKeepsTheTimeOfTheMessages) {
             quiet = true;
     }
     ASSERT_EQ(onsets.size(), 2u);
-    EXPECT_NEAR(onsets[1] - onsets[0], sent[1] - sent[0], 0.025);
+    EXPECT_GE(onsets[1] - onsets[0], sent[1] - sentBy[0] - 0.025);
+    EXPECT_LE(onsets[1] - onsets[0], sentBy[1] - sent[0] + 0.025);
     // Each lands at most a period and a little after the time it was sent.
-    for (int i = 0; i < 2; ++i)
-        EXPECT_NEAR(onsets[i], sent[i], 0.025) << i;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GE(onsets[i], sent[i] - 0.025) << i;
+        EXPECT_LE(onsets[i], sentBy[i] + 0.025) << i;
+    }
 }
 
 TEST(BuiltInSynth, ReadsItsSoundFontOnceWhateverTheOpensAndCloses) {
@@ -342,22 +358,27 @@ void FileSynth::expectALateMessageOnItsDueSample(std::chrono::milliseconds late,
     constexpr auto spacing = std::chrono::nanoseconds(300'408'164);  // 13248 frames, rounded up
     const auto first = now();
     const auto second = first + spacing;
-    const auto sendAt = [this](Clock::time_point due, pm::ShortMessage m) {
+    // How late the most belated hand-over came, on the steady clock.
+    Clock::duration held{};
+    const auto sendAt = [this, &held](Clock::time_point due, pm::ShortMessage m) {
         const pm::DueScope scope(due);
         port->send(m);
+        if (!testClock)
+            held = std::max(held, Clock::now() - due);
     };
     sendAt(first, {0x90, 64, 127});
     waitUntil(first + std::chrono::milliseconds(150));
     sendAt(first + std::chrono::milliseconds(150), {0xB0, 120, 0});
     waitUntil(second + late);
     sendAt(second, {0x90, 64, 127});
-    // A machine so busy that this thread came later than the output's lead is not what is tested
-    // (the live file asks for each period two periods, 5.8 ms, before the clock reaches it).
-    if (!testClock && Clock::now() - second > std::chrono::milliseconds(140))
-        GTEST_SKIP() << "the test thread was held up past the output's lead";
     // Cut too, so the decaying note cannot swell back over the threshold and count again.
     waitUntil(second + std::chrono::milliseconds(150));
     sendAt(second + std::chrono::milliseconds(150), {0xB0, 120, 0});
+    // A machine so busy that this thread handed any of them over later than the output's lead is
+    // not what is tested (the live file asks for each period two periods, 5.8 ms, before the
+    // clock reaches it; its clock here is the test's).
+    if (held > std::chrono::milliseconds(140))
+        GTEST_SKIP() << "the test thread was held up past the output's lead";
     const qint64 opened = openedBytes;
     const std::vector<int16_t> samples = renderFor(1.0);
     ASSERT_FALSE(samples.empty());
@@ -378,6 +399,20 @@ void FileSynth::expectALateMessageOnItsDueSample(std::chrono::milliseconds late,
 
 TEST_F(FileSynth, AMessageSentLateLandsOnItsDueSample) {
     expectALateMessageOnItsDueSample(std::chrono::milliseconds(30), 1.0);
+}
+
+// On a clock that stands still from the open until the test moves it, the first strike is due on
+// the open's very instant, which used to fall on samples the open had already written as silence
+// (messages go in the limiter's look-ahead early) and sound a block late. The second is handed
+// over up to the 150 ms lead late. Each opens a file of its own a while after the last.
+TEST_F(FileSynthByHand, AMessageDueAtTheOpenOrSentLateWithinTheLeadLandsOnItsDueSample) {
+    for (const int late : {0, 30, 140}) {
+        SCOPED_TRACE(late);
+        testClock->advanceBy(std::chrono::milliseconds(20));
+        wav = dir.filePath(QStringLiteral("late%1.wav").arg(late));
+        openSynth();
+        expectALateMessageOnItsDueSample(std::chrono::milliseconds(late), 1.0);
+    }
 }
 
 // Within the lead a late tick moves no note on a live output either: handed over as sent, the

@@ -175,26 +175,32 @@ int FluidSynthDevice::open(std::unique_ptr<OutputPort>& port, const FluidSynthOp
     if (driver.isEmpty())
         drivers = options.audioDrivers.isEmpty() ? audioDrivers() : options.audioDrivers;
 
-    Holder& h = holder();
-    std::lock_guard lock(h.mutex);
-    if (!h.synth || h.synth->font != font) {
-        h.synth.reset();
-        h.synth = Synth::create(font);
-        ++h.created;
-        if (!h.synth)
+    std::unique_ptr<OutputPort> opened;
+    {
+        Holder& h = holder();
+        std::lock_guard lock(h.mutex);
+        if (!h.synth || h.synth->font != font) {
+            h.synth.reset();
+            h.synth = Synth::create(font);
+            ++h.created;
+            if (!h.synth)
+                return MMSYSERR_NODRIVER;
+        }
+        Synth& synth = *h.synth;
+        // Read once: a SoundFont that failed is not read again at every open.
+        if (synth.failed())
             return MMSYSERR_NODRIVER;
+        std::lock_guard synthLock(synth.mutex);
+        // Nothing else renders meanwhile: a port still open loses its output to this one.
+        synth.stopOutput();
+        synth.reset();
+        if (!synth.startOutput(drivers, file, options.testClock))
+            return MMSYSERR_NODRIVER;
+        opened = std::make_unique<FluidSynthPort>(h.synth);
     }
-    Synth& synth = *h.synth;
-    // Read once: a SoundFont that failed is not read again at every open.
-    if (synth.failed())
-        return MMSYSERR_NODRIVER;
-    std::lock_guard synthLock(synth.mutex);
-    // Nothing else renders meanwhile: a port still open loses its output to this one.
-    synth.stopOutput();
-    synth.reset();
-    if (!synth.startOutput(drivers, file, options.testClock))
-        return MMSYSERR_NODRIVER;
-    port = std::make_unique<FluidSynthPort>(h.synth);
+    // Outside the locks: a port the caller still holds open closes as it is replaced, and its
+    // close takes the synth's lock.
+    port = std::move(opened);
     return MMSYSERR_NOERROR;
 }
 

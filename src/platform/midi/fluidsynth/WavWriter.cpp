@@ -242,10 +242,11 @@ bool WavWriter::writeAll(const void* data, size_t bytes) {
 }
 
 // The silence from where the file ends (the time base for a new one) up to now, so its
-// timeline stays the MIDI log's.
+// timeline stays the MIDI log's. It stops as much earlier as messages go in before their due
+// time: one due at the open still finds its sample unwritten, and sounds on it.
 bool WavWriter::padToNow() {
     // One past the largest file stops the writer at its first period.
-    const uint64_t target = std::min(framesIn(now() - m_started), kMaxFrames);
+    const uint64_t target = std::min(framesIn(now() - m_started - m_timing.earlier), kMaxFrames);
     const std::vector<int16_t> silence(static_cast<size_t>(kPeriodSize) * 2 * 64, 0);
     while (m_frames < target) {
         const uint64_t n = std::min<uint64_t>(target - m_frames, silence.size() / 2);
