@@ -43,6 +43,7 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -534,8 +535,8 @@ TEST_F(ButtonKeysTest, EveryPromptComesUpWithItsProposedTextSelected) {
 }
 
 // A table over every drop-down whose shown text is not a selected item: its design value, or an
-// item's text typed into one that takes typing. Down gives the item after the value shown, Up the
-// one before.
+// item's text typed into one that takes typing. Down, or the wheel turned towards the user, gives
+// the item after the value shown; Up, or the wheel turned away, the one before.
 TEST_F(ButtonKeysTest, EveryDropDownStepsFromTheValueItShows) {
     platform::midi::RecordingMidi& rec = platform::midi::RecordingMidi::instance();
     platform::midi::setProvider(&rec);
@@ -573,26 +574,36 @@ TEST_F(ButtonKeysTest, EveryDropDownStepsFromTheValueItShows) {
     // The MIDI wizard's time signature, the kz3 import's ghost volume and the Music Formatter's boxes.
     EXPECT_GE(unselected, 12);
     for (const Case& c : cases) {
-        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
-            SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.shown.toStdString() +
-                         (key == Qt::Key_Down ? " Down" : " Up"));
-            answerEverything();
-            if (!c.shown.isEmpty()) {
+        for (bool wheel : {false, true}) {
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+                SCOPED_TRACE(c.box->objectName().toStdString() + " " + c.shown.toStdString() +
+                             (key == Qt::Key_Down ? " Down" : " Up") + (wheel ? " by the wheel" : ""));
+                answerEverything();
+                if (!c.shown.isEmpty()) {
+                    const QSignalBlocker quiet(c.box);
+                    c.box->setCurrentIndex(-1);
+                    c.box->setEditText(c.shown);
+                }
+                const QString shown = c.box->currentText();
+                const int at = c.box->findText(shown);
+                ASSERT_GE(at, 0) << shown.toStdString();
+                const int after = std::clamp(at + (key == Qt::Key_Down ? 1 : -1), 0, c.box->count() - 1);
+                if (wheel) {
+                    const QPointF middle = QRectF(c.box->rect()).center();
+                    QWheelEvent notch(middle, c.box->mapToGlobal(middle), {},
+                                      QPoint(0, key == Qt::Key_Up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                                      Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(c.box, &notch);
+                } else {
+                    QTest::keyClick(c.box, key);
+                }
+                EXPECT_EQ(c.box->currentIndex(), after);
+                EXPECT_EQ(c.box->currentText(), c.box->itemText(after));
+                // Back where it was, for the other key.
                 const QSignalBlocker quiet(c.box);
                 c.box->setCurrentIndex(-1);
-                c.box->setEditText(c.shown);
+                c.box->setEditText(shown);
             }
-            const QString shown = c.box->currentText();
-            const int at = c.box->findText(shown);
-            ASSERT_GE(at, 0) << shown.toStdString();
-            const int after = std::clamp(at + (key == Qt::Key_Down ? 1 : -1), 0, c.box->count() - 1);
-            QTest::keyClick(c.box, key);
-            EXPECT_EQ(c.box->currentIndex(), after);
-            EXPECT_EQ(c.box->currentText(), c.box->itemText(after));
-            // Back where it was, for the other key.
-            const QSignalBlocker quiet(c.box);
-            c.box->setCurrentIndex(-1);
-            c.box->setEditText(shown);
         }
     }
     frmToolbox::Unload();

@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -175,17 +178,36 @@ void DropDown::keyPressEvent(QKeyEvent* e) {
     // Qt steps from the selected row; where the box shows another value, the step starts there.
     if (plain && step && shownPlace() != currentIndex()) {
         e->accept();
-        const int to = stepTarget(key);
-        if (to < 0)
-            return;
-        setCurrentIndex(to);
-        if (isEditable())
-            setEditText(itemText(to));
-        emit activated(to);
-        emit textActivated(itemText(to));
+        stepFromShown(key);
         return;
     }
     QComboBox::keyPressEvent(e);
+}
+
+void DropDown::stepFromShown(int key) {
+    const int to = stepTarget(key);
+    if (to < 0)
+        return;
+    setCurrentIndex(to);
+    if (isEditable())
+        setEditText(itemText(to));
+    emit activated(to);
+    emit textActivated(itemText(to));
+}
+
+void DropDown::wheelEvent(QWheelEvent* e) {
+    // A notch over the closed box is an arrow of the pointer's: Qt would step from the selected
+    // row, which is not the value shown after typing or a write of the text alone.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const int turn = e->angleDelta().y();
+    if (turn == 0 || view()->isVisible() || shownPlace() == currentIndex() ||
+        !style()->styleHint(QStyle::SH_ComboBox_AllowWheelScrolling, &option, this)) {
+        QComboBox::wheelEvent(e);
+        return;
+    }
+    e->accept();
+    stepFromShown(turn > 0 ? Qt::Key_Up : Qt::Key_Down);
 }
 
 // A closed box would choose on every arrow; the pop-up moves, and a choose key chooses.

@@ -1,8 +1,9 @@
 #pragma once
 // The program's drop-down box. Closed, an arrow steps its value as on any desktop and Alt+Down or
 // F4 opens it; open, the arrows move through the list and Return, Enter or Space choose while
-// Escape leaves the value as it was. An arrow steps from the value the box shows, also when that
-// value is only its text (a design value, a typed one) and no row is selected.
+// Escape leaves the value as it was. An arrow, or a notch of the wheel over the closed box, steps
+// from the value the box shows, also when that value is only its text (a design value, a typed
+// one) and no row is selected.
 //
 // It is the one home of where the keyboard goes after a choice: a key (an arrow, a choice or
 // Escape in the open list) leaves it in the box; a choice made with the pointer, or the open list
@@ -51,6 +52,7 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
@@ -64,6 +66,8 @@ private:
     double shownPlace() const;
     void handOff();
     void popUpKey(QKeyEvent* e);
+    // Chooses the row a move key goes to from the value shown.
+    void stepFromShown(int key);
 
     bool m_keyLast = false;
     bool m_byKey = false;

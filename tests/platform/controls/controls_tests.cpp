@@ -364,9 +364,10 @@ TEST(DropDown, ArrowsStepTheClosedBoxAndTheKeyboardStays) {
     EXPECT_TRUE(box->choseByKey());
 }
 
-// An arrow steps from the value the box shows, selected or not: a design text, a typed item in
-// any letter case, a number between two rows of a rising list.
-TEST(DropDown, ArrowsStepFromTheValueShown) {
+// An arrow, or a notch of the wheel over the closed box, steps from the value the box shows,
+// selected or not: a design text, a typed item in any letter case, a number between two rows of a
+// rising list.
+TEST(DropDown, ArrowsAndTheWheelStepFromTheValueShown) {
     QWidget window;
     auto* volume = new controls::DropDown(&window);
     volume->setEditable(true);
@@ -389,18 +390,28 @@ TEST(DropDown, ArrowsStepFromTheValueShown) {
         {unit, 4, "3", Qt::Key_Up, "2"},         {unit, -1, "99", Qt::Key_Down, "16"},
         {volume, 1, "FF", Qt::Key_Down, "F"},
     };
-    for (const Row& r : rows) {
-        r.box->setCurrentIndex(r.selected);
-        r.box->setEditText(QString::fromLatin1(r.shown));
-        r.box->setFocus(Qt::TabFocusReason);
-        std::vector<int> chosen;
-        auto c = QObject::connect(r.box, &QComboBox::activated, [&](int i) { chosen.push_back(i); });
-        QTest::keyClick(r.box, r.key);
-        QObject::disconnect(c);
-        EXPECT_EQ(r.box->currentText(), r.after) << r.shown << " " << r.key;
-        EXPECT_EQ(r.box->currentIndex(), r.box->findText(r.after)) << r.shown << " " << r.key;
-        EXPECT_EQ(chosen, std::vector<int>{r.box->currentIndex()}) << r.shown << " " << r.key;
-    }
+    for (bool wheel : {false, true})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.shown << " " << r.key << (wheel ? " by the wheel" : ""));
+            r.box->setCurrentIndex(r.selected);
+            r.box->setEditText(QString::fromLatin1(r.shown));
+            r.box->setFocus(Qt::TabFocusReason);
+            std::vector<int> chosen;
+            auto c = QObject::connect(r.box, &QComboBox::activated, [&](int i) { chosen.push_back(i); });
+            if (wheel) {
+                const QPointF middle = QRectF(r.box->rect()).center();
+                QWheelEvent notch(middle, r.box->mapToGlobal(middle), {},
+                                  QPoint(0, r.key == Qt::Key_Up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(r.box, &notch);
+            } else {
+                QTest::keyClick(r.box, r.key);
+            }
+            QObject::disconnect(c);
+            EXPECT_EQ(r.box->currentText(), r.after);
+            EXPECT_EQ(r.box->currentIndex(), r.box->findText(r.after));
+            EXPECT_EQ(chosen, std::vector<int>{r.box->currentIndex()});
+        }
 }
 
 // After a key in the open list (a choice or Escape) the keyboard stays in the box, as after an
